@@ -1,0 +1,123 @@
+// Row kernels shared by the seed fills: spreading set pixels along the runs
+// of a mask row, a 32-bit word at a time.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "pxm_internal.h"
+
+namespace pxm::fill {
+
+constexpr uint32_t kLeftPixel = 0x80000000u;  // leftmost pixel of a word
+constexpr uint32_t kRightPixel = 1u;
+
+// Spreads s rightward (towards the low bits) through the set bits of m.
+inline uint32_t spreadRight(uint32_t s, uint32_t m) {
+    uint32_t p = m;
+    s &= m;
+    s |= p & (s >> 1);
+    p &= p >> 1;
+    s |= p & (s >> 2);
+    p &= p >> 2;
+    s |= p & (s >> 4);
+    p &= p >> 4;
+    s |= p & (s >> 8);
+    p &= p >> 8;
+    s |= p & (s >> 16);
+    return s;
+}
+
+// Spreads s leftward (towards the high bits) through the set bits of m: the
+// carry of m + s runs from each seed up to the top of its run.
+inline uint32_t spreadLeft(uint32_t s, uint32_t m) {
+    s &= m;
+    return (((m + s) ^ m) & m) | s;
+}
+
+// Rightward across a row of n words; a run reaching a word's last pixel
+// continues into the next word.
+inline void spreadRowRight(uint32_t* row, const uint32_t* mask, size_t n) {
+    uint32_t carry = 0;
+    for (size_t k = 0; k < n; ++k) {
+        uint32_t s = row[k] | (carry & mask[k]);
+        if (s) s = spreadRight(s, mask[k]);
+        row[k] = s;
+        carry = (s & kRightPixel) ? kLeftPixel : 0;
+    }
+}
+
+// Leftward across a row; a run reaching a word's first pixel continues into
+// the word on its left.
+inline void spreadRowLeft(uint32_t* row, const uint32_t* mask, size_t n) {
+    uint32_t carry = 0;
+    for (size_t k = n; k-- > 0;) {
+        uint32_t s = row[k] | (carry & mask[k]);
+        if (s) s = spreadLeft(s, mask[k]);
+        row[k] = s;
+        carry = (s & kLeftPixel) ? kRightPixel : 0;
+    }
+}
+
+// A row of scratch words from the C heap, or none when memory is short
+// (change counts may then count a word twice; they stay zero only when
+// nothing changed).
+struct RowScratch {
+    explicit RowScratch(size_t n) : words(new (std::nothrow) uint32_t[n ? n : 1]) {}
+    std::unique_ptr<uint32_t[]> words;
+};
+
+// Image-area geometry of a bordered bilevel buffer.
+struct Area {
+    int32_t width, height;
+    size_t words;
+};
+inline Area areaOf(int32_t fullWidth, int32_t fullHeight) {
+    Area a{fullWidth - 64, fullHeight - 64, 0};
+    if (a.width < 0) a.width = 0;
+    if (a.height < 0) a.height = 0;
+    a.words = rowWords(a.width, 1);
+    return a;
+}
+// Pixel (0, 0) of a bordered bilevel buffer.
+inline uint32_t* area0(uint32_t* base, int32_t stride) { return rowAt(base, 32, stride) + 1; }
+inline const uint32_t* area0(const uint32_t* base, int32_t stride) {
+    return rowAt(base, 32, stride) + 1;
+}
+
+// Copies the seed's area into the output (when they differ) and, when
+// asked, ANDs the mask into it.
+void prepareOutput(uint32_t* out, const uint32_t* seed, const uint32_t* mask, int32_t outStride,
+                   int32_t seedStride, int32_t maskStride, const Area& a, bool andMask);
+
+// Reconstruction pass shared by the 4- and 8-connected variants.
+template <bool kEight>
+int32_t seedFillPass(uint32_t* out, const uint32_t* mask, int32_t outStride, int32_t maskStride,
+                     const Area& a);
+
+}  // namespace pxm::fill
+
+namespace pxm::fill {
+
+// Checks seed, mask and a given output (bilevel, border 32, one or three
+// planes, one size) and makes an empty output like the seed. The planes
+// that the cores work on are returned. Reports nothing: the entry does.
+struct FillImages {
+    pixr* seed = nullptr;
+    pixr* mask = nullptr;
+    pixr* out = nullptr;
+    bool created = false;
+};
+PxmError prepareFill(PxmContext* ctx, pixr* seed, pixr* mask, pixr** out, FillImages* planes);
+
+// Passes after the first, on the output alone, while they change something.
+void repeatPasses(bool eight, const FillImages& f, int32_t maxPasses, int32_t changed);
+
+// The reconstruction entries: checks, first pass, further passes; an output
+// made here is destroyed again on failure.
+PxmError reconstructEntry(PxmContext* ctx, const char* file, long line, bool eight, pixr* seed,
+                          pixr* mask, int32_t maxPasses, pixr** out);
+
+}  // namespace pxm::fill
