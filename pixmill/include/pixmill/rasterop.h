@@ -33,16 +33,23 @@ enum {
 };
 
 /* Combines the width x height rectangle at (srcX, srcY) of the source with
-   the rectangle at (dstX, dstY) of the destination, or fills the destination
-   rectangle when srcBase is null. Positions are relative to the origins;
-   widths, x positions and origins are in pixels, strides in bytes; the
-   widths and heights of the buffers bound the clipping (counted from the
-   origins). Without PXM_ROP_NOCLIP the rectangle is clipped to both buffers;
-   with it only the buffers' top-left corners bound it.
+   the rectangle at (dstX, dstY) of the destination by the code's boolean
+   function, or, when srcBase is null, with a fill of all zeros (all ones when
+   a code bit above bit 4 is set); the source arguments are then ignored.
+   Positions are relative to the origins: pixel (x, y) lies at column
+   originX + x, row originY + y of the buffer. Widths, x positions and origins
+   are in pixels, strides in bytes; the source origin x times the depth must be
+   a multiple of 32. Without PXM_ROP_NOCLIP the rectangle is clipped to both
+   buffers' widths and heights counted from the origins; with it only the
+   buffers' top-left corners bound it (negative positions reach into a border,
+   the caller guarantees the right and bottom).
+   Rows are processed top-down and words left to right: a source in the same
+   buffer is read correctly when the destination lies above it, or in the same
+   rows at or left of it (in-place left shifts).
    Results: 8 for a depth other than 1, 2, 4, 8 or a source of another depth;
-   0 for a zero width or height; 2 for a negative one; else 0.
-   Reads no source word past the words a source row spans, writes no bit
-   outside the rectangle, allocates nothing. */
+   else 0 for a zero width or height; else 2 for a negative one; else 0.
+   Reads no source word outside the words a source row spans, writes no bit
+   outside the rectangle, allocates nothing, reports nothing. */
 PxmError pxmRasterop(void* dstBase, int32_t dstWidth, int32_t dstHeight, int32_t dstOriginX,
                      int32_t dstOriginY, int32_t dstX, int32_t dstY, int32_t width, int32_t height,
                      int32_t depth, int32_t dstStride, int32_t op, const void* srcBase,

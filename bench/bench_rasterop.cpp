@@ -1,0 +1,121 @@
+// Rasterop over the whole bilevel and grey pages beside a memcpy of the same
+// page buffer. ratio_to_memcpy = time per call / median memcpy time of the
+// whole buffer, measured in the same run just before each benchmark.
+#include <benchmark/benchmark.h>
+#include <pixmill/rasterop.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pages.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// Mean time of a memcpy between the two buffers over about as many copies as
+// the benchmark ran, measured right after it so that the caches and the clock
+// are in the same state.
+double memcpyMean(const std::vector<uint32_t>& from, std::vector<uint32_t>& to, int64_t runs) {
+    const int64_t n = std::clamp<int64_t>(runs, 5, 2000);
+    std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+    auto t0 = Clock::now();
+    for (int64_t i = 0; i < n; ++i) {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+    }
+    return seconds(t0) / static_cast<double>(n);
+}
+
+// Bytes are the whole page buffer, as for the memcpy it is compared with.
+void report(benchmark::State& state, const bench::RawPage& page, double elapsed,
+            const std::vector<uint32_t>& from, std::vector<uint32_t>& to) {
+    const int64_t runs = static_cast<int64_t>(state.iterations());
+    state.SetBytesProcessed(runs * static_cast<int64_t>(page.bytes()));
+    if (runs == 0) return;
+    const double base = memcpyMean(from, to, runs);  // after the loop: not in the timing
+    state.counters["ratio_to_memcpy"] = elapsed / static_cast<double>(runs) / base;
+}
+
+void memcpyPage(benchmark::State& state, const bench::RawPage* page) {
+    std::vector<uint32_t> src = page->data, dst(src.size());
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), page->bytes());
+        benchmark::ClobberMemory();
+    }
+    report(state, *page, seconds(t0), src, dst);
+}
+
+// The whole page into a second page buffer, the destination moved right by
+// `shift` pixels.
+void ropPage(benchmark::State& state, const bench::RawPage* page, int op, int shift) {
+    std::vector<uint32_t> src = page->data, dst(src.size());
+    const int32_t w = page->width, h = page->height, d = page->depth, s = page->bytesPerLine;
+    const int32_t b = bench::kPageBorder;
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        pxmRasterop(dst.data(), w + shift, h, b, b, shift, 0, w, h, d, s, op, src.data(), w, h, 0,
+                    0, b, b, d, s);
+        benchmark::ClobberMemory();
+    }
+    report(state, *page, seconds(t0), src, dst);
+}
+
+// XOR of the page with itself in one buffer: shift 0 combines each row with
+// the row below it, otherwise each row with itself `shift` pixels further right.
+void xorInPlace(benchmark::State& state, const bench::RawPage* page, int shift) {
+    std::vector<uint32_t> buf = page->data, scratch(buf.size());
+    const int32_t w = page->width, h = page->height, d = page->depth, s = page->bytesPerLine;
+    const int32_t b = bench::kPageBorder;
+    const int32_t down = shift ? 0 : 1;
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        pxmRasterop(buf.data(), w, h, b, b, 0, 0, w - shift, h - down, d, s, PXM_ROP_XOR,
+                    buf.data(), w, h, shift, down, b, b, d, s);
+        benchmark::ClobberMemory();
+    }
+    report(state, *page, seconds(t0), buf, scratch);
+}
+
+const int registered = [] {
+    struct Op {
+        const char* name;
+        int code;
+    };
+    const Op ops[] = {{"copy", PXM_ROP_SRC}, {"or", PXM_ROP_OR}, {"xor", PXM_ROP_XOR}};
+    struct Page {
+        const char* name;
+        const bench::RawPage* page;
+        std::vector<int> shifts;  // pixels
+    };
+    const Page pages[] = {{"bilevel", &bench::bilevelPage(), {0, 5, 13, 31}},
+                          {"grey", &bench::greyPage(), {0, 1, 3}}};
+    for (const Page& p : pages) {
+        const std::string page = p.name;
+        const int depth = p.page->depth;
+        benchmark::RegisterBenchmark(("memcpy/" + page).c_str(), memcpyPage, p.page);
+        for (const Op& op : ops)
+            for (int shift : p.shifts)
+                benchmark::RegisterBenchmark(("rop/" + page + "/" + op.name + "/dst+" +
+                                              std::to_string(shift * depth) + "bits")
+                                                 .c_str(),
+                                             ropPage, p.page, op.code, shift);
+        benchmark::RegisterBenchmark(("rop/" + page + "/xor-in-place/row-below").c_str(),
+                                     xorInPlace, p.page, 0);
+        const int left = depth == 1 ? 13 : 1;
+        benchmark::RegisterBenchmark(
+            ("rop/" + page + "/xor-in-place/left" + std::to_string(left * depth) + "bits").c_str(),
+            xorInPlace, p.page, left);
+    }
+    return 0;
+}();
+
+}  // namespace
