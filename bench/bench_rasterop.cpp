@@ -1,6 +1,5 @@
 // Rasterop over the whole bilevel and grey pages beside a memcpy of the same
-// page buffer. ratio_to_memcpy = time per call / median memcpy time of the
-// whole buffer, measured in the same run just before each benchmark.
+// page buffer (ratio_to_memcpy, see ratio.h).
 #include <benchmark/benchmark.h>
 #include <pixmill/rasterop.h>
 
@@ -11,47 +10,23 @@
 #include <vector>
 
 #include "pages.h"
+#include "ratio.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-// Mean time of a memcpy between the two buffers over about as many copies as
-// the benchmark ran, measured right after it so that the caches and the clock
-// are in the same state.
-double memcpyMean(const std::vector<uint32_t>& from, std::vector<uint32_t>& to, int64_t runs) {
-    const int64_t n = std::clamp<int64_t>(runs, 5, 2000);
-    std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
-    auto t0 = Clock::now();
-    for (int64_t i = 0; i < n; ++i) {
-        std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
-        benchmark::ClobberMemory();
-    }
-    return seconds(t0) / static_cast<double>(n);
-}
-
 // Bytes are the whole page buffer, as for the memcpy it is compared with.
-void report(benchmark::State& state, const bench::RawPage& page, double elapsed,
-            const std::vector<uint32_t>& from, std::vector<uint32_t>& to) {
-    const int64_t runs = static_cast<int64_t>(state.iterations());
-    state.SetBytesProcessed(runs * static_cast<int64_t>(page.bytes()));
-    if (runs == 0) return;
-    const double base = memcpyMean(from, to, runs);  // after the loop: not in the timing
-    state.counters["ratio_to_memcpy"] = elapsed / static_cast<double>(runs) / base;
+void report(benchmark::State& state, const bench::RawPage& page, double elapsed) {
+    bench::reportRatio(state, elapsed, page.bytes());
 }
 
 void memcpyPage(benchmark::State& state, const bench::RawPage* page) {
     std::vector<uint32_t> src = page->data, dst(src.size());
-    auto t0 = Clock::now();
+    auto t0 = bench::Clock::now();
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), page->bytes());
         benchmark::ClobberMemory();
     }
-    report(state, *page, seconds(t0), src, dst);
+    report(state, *page, bench::secondsSince(t0));
 }
 
 // The whole page into a second page buffer, the destination moved right by
@@ -60,29 +35,29 @@ void ropPage(benchmark::State& state, const bench::RawPage* page, int op, int sh
     std::vector<uint32_t> src = page->data, dst(src.size());
     const int32_t w = page->width, h = page->height, d = page->depth, s = page->bytesPerLine;
     const int32_t b = bench::kPageBorder;
-    auto t0 = Clock::now();
+    auto t0 = bench::Clock::now();
     for (auto _ : state) {
         pxmRasterop(dst.data(), w + shift, h, b, b, shift, 0, w, h, d, s, op, src.data(), w, h, 0,
                     0, b, b, d, s);
         benchmark::ClobberMemory();
     }
-    report(state, *page, seconds(t0), src, dst);
+    report(state, *page, bench::secondsSince(t0));
 }
 
 // XOR of the page with itself in one buffer: shift 0 combines each row with
 // the row below it, otherwise each row with itself `shift` pixels further right.
 void xorInPlace(benchmark::State& state, const bench::RawPage* page, int shift) {
-    std::vector<uint32_t> buf = page->data, scratch(buf.size());
+    std::vector<uint32_t> buf = page->data;
     const int32_t w = page->width, h = page->height, d = page->depth, s = page->bytesPerLine;
     const int32_t b = bench::kPageBorder;
     const int32_t down = shift ? 0 : 1;
-    auto t0 = Clock::now();
+    auto t0 = bench::Clock::now();
     for (auto _ : state) {
         pxmRasterop(buf.data(), w, h, b, b, 0, 0, w - shift, h - down, d, s, PXM_ROP_XOR,
                     buf.data(), w, h, shift, down, b, b, d, s);
         benchmark::ClobberMemory();
     }
-    report(state, *page, seconds(t0), buf, scratch);
+    report(state, *page, bench::secondsSince(t0));
 }
 
 const int registered = [] {

@@ -1,0 +1,29 @@
+#include "ratio.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace bench {
+
+double memcpySeconds(size_t bytes, int64_t runs) {
+    const int64_t n = std::clamp<int64_t>(runs, 5, 2000);
+    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    std::memcpy(to.data(), from.data(), bytes);
+    auto t0 = Clock::now();
+    for (int64_t i = 0; i < n; ++i) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    return secondsSince(t0) / static_cast<double>(n);
+}
+
+void reportRatio(benchmark::State& state, double elapsedSeconds, size_t bytes) {
+    const int64_t runs = static_cast<int64_t>(state.iterations());
+    state.SetBytesProcessed(runs * static_cast<int64_t>(bytes));
+    if (runs == 0) return;
+    const double base = memcpySeconds(bytes, runs);
+    state.counters["ratio_to_memcpy"] = elapsedSeconds / static_cast<double>(runs) / base;
+}
+
+}  // namespace bench

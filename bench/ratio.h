@@ -1,0 +1,39 @@
+// Speed as a ratio to a memcpy of the same bytes, measured in the same run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsSince(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// Mean time of a memcpy of `bytes` between two buffers, over about as many
+// copies as the benchmark ran (at least 5, at most 2000).
+double memcpySeconds(size_t bytes, int64_t runs);
+
+// Call after the timing loop: sets the bytes processed per iteration and the
+// counter ratio_to_memcpy = time per iteration / memcpy of `bytes`, the
+// memcpy measured right after the loop so that caches and clock are alike.
+void reportRatio(benchmark::State& state, double elapsedSeconds, size_t bytes);
+
+// Times the loop body of a benchmark and reports its ratio to a memcpy of
+// `bytes`.
+template <typename Body>
+void timedRatio(benchmark::State& state, size_t bytes, Body body) {
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        body();
+        benchmark::ClobberMemory();
+    }
+    reportRatio(state, secondsSince(t0), bytes);
+}
+
+}  // namespace bench
