@@ -1,0 +1,78 @@
+/* Conversion between image rows and device-independent bitmap rows: rows
+   bottom-up, each padded to a multiple of 4 bytes, pixels in byte order with
+   the leftmost pixel in the high bits of the first byte; 24-bit pixels as
+   three bytes plane 2, plane 1, plane 0 (blue, green, red). */
+#ifndef PIXMILL_DIB_H
+#define PIXMILL_DIB_H
+
+#include <pixmill/pixr.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Word routine: dst word k = src word k with its four bytes reversed
+   (complemented in the inverting form). Serves both directions; either
+   pointer may be unaligned. */
+typedef void (*PxmDibWordFn)(const void* src, void* dst, int32_t wordCount);
+/* Colour routine: interleaves the plane rows into the 24-bit row, or splits
+   the 24-bit row into the plane rows, over pixelCount pixels. Bytes after
+   the last pixel are not written; the 24-bit row may be unaligned. */
+typedef void (*PxmDib24Fn)(void* dibRow, uint32_t* plane0, uint32_t* plane1, uint32_t* plane2,
+                           int32_t pixelCount);
+
+/* Direction modes of the row routines and cores. */
+enum { PXM_DIB_TO_IMAGE = 0, PXM_DIB_FROM_IMAGE = 1 };
+
+/* Writes rowCount rows from firstRow of a single-plane image (any depth,
+   border 32) into buffer as bitmap rows of 4 * ceil(width * depth / 32)
+   bytes, the last row of the range first; invert complements every bit
+   (padding bits included). rowCount 0 converts every row from row 0 and
+   ignores firstRow. Results: 118 null buffer; 100 when the range is not
+   inside the image (nothing written); validator codes (1002 for more than
+   one plane). */
+PxmError pxmConvertRowsToDib(PxmContext* ctx, const pixr* image, int32_t invert, int32_t firstRow,
+                             int32_t rowCount, void* buffer);
+
+/* The same for a three-plane 8-bit image into 24-bit rows of
+   4 * ceil(width * 24 / 32) bytes; the bytes after the last pixel of each
+   row are not written. Results: 118, 100 as above; 113 when the planes
+   differ in size; validator codes (1002 not three planes, 1001 not 8-bit). */
+PxmError pxmConvertRowsToDib24(PxmContext* ctx, const pixr* image, int32_t firstRow,
+                               int32_t rowCount, void* buffer);
+
+/* Hands out a row routine through the one output the flags designate; the
+   other outputs are not touched. colour set: *colourFn gets the interleaving
+   routine for mode != 0 and the splitting one for mode 0. Otherwise the
+   word routine (inverting when invert is set) goes to *modeOneFn for mode 1,
+   *modeZeroFn for mode 0 and *otherModeFn for any other mode. A caller that
+   converts bitmap rows into image rows with the inverting routine clears the
+   row padding afterwards (pxmClearRowPadding).
+   Results: 2 when the designated output is null. */
+PxmError pxmSelectDibKernel(PxmContext* ctx, int32_t invert, int32_t mode, int32_t colour,
+                            PxmDibWordFn* modeOneFn, PxmDibWordFn* modeZeroFn,
+                            PxmDibWordFn* otherModeFn, PxmDib24Fn* colourFn);
+
+/* Cores (no context, no reports). firstRow is the address of pixel 0 of the
+   first image row of the range; the buffer's first bitmap row belongs to the
+   last image row. Each row converts ceil(rowBits / 32) words, rowBits being
+   width * depth of the image; mode 0 (bitmap into image) then clears the
+   bits after rowBits in the image row's last word. Modes 1 and 2 convert
+   image rows into bitmap rows. Results: 0; 6 for another mode; 2 for a null
+   pointer, a negative value or rows longer than dibRowBytes. */
+PxmError pxmConvertDibRows(void* buffer, uint32_t* firstRow, int32_t rowCount, int32_t invert,
+                           int32_t dibRowBytes, int32_t imageStride, int32_t mode, int32_t rowBits);
+
+/* Three planes of 8-bit rows and 24-bit bitmap rows: direction non-zero
+   interleaves the planes into the buffer, 0 splits the buffer into the
+   planes; image rows from the last of the range upwards. Results: 0; 2 for
+   a null pointer, a negative value or 3 * pixelCount > dibRowBytes. */
+PxmError pxmConvertDibRows24(void* buffer, uint32_t* plane0Row, uint32_t* plane1Row,
+                             uint32_t* plane2Row, int32_t rowCount, int32_t pixelCount,
+                             int32_t dibRowBytes, int32_t imageStride, int32_t direction);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
