@@ -1,0 +1,186 @@
+// Error diffusion of the grey page to bilevel (whole, and in 64-row strips)
+// and ordered dithering of the colour page into 1024 x 768, beside a memcpy
+// of the same page. ratio_to_memcpy = time per call / median memcpy time of
+// the page buffer (all three planes for the colour page), measured in the
+// same run just before each benchmark.
+#include <benchmark/benchmark.h>
+#include <pixmill/dither.h>
+#include <pixmill/floyd.h>
+#include <pixmill/props.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "pages.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// Bytes of the page: the grey page, or the three colour planes.
+std::vector<uint32_t> pageBytes(bool colour) {
+    std::vector<uint32_t> all;
+    if (!colour) return bench::greyPage().data;
+    for (int p = 0; p < 3; ++p) {
+        const auto& d = bench::colourPlane(p).data;
+        all.insert(all.end(), d.begin(), d.end());
+    }
+    return all;
+}
+
+double memcpyMedian(bool colour) {
+    std::vector<uint32_t> from = pageBytes(colour), to(from.size());
+    std::vector<double> t;
+    for (int i = 0; i < 41; ++i) {
+        auto t0 = Clock::now();
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+        t.push_back(seconds(t0));
+    }
+    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+    return t[t.size() / 2];
+}
+
+void report(benchmark::State& state, double elapsed, double base, size_t bytes) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    if (state.iterations() > 0)
+        state.counters["ratio_to_memcpy"] =
+            elapsed / static_cast<double>(state.iterations()) / base;
+}
+
+PxmContext* context() {
+    static PxmContext* ctx = [] {
+        PxmContext* c = nullptr;
+        pxmCreateContext(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                         0, nullptr, 0, &c);
+        return c;
+    }();
+    return ctx;
+}
+
+std::vector<uint8_t> identity() {
+    std::vector<uint8_t> t(256);
+    for (int i = 0; i < 256; ++i) t[i] = (uint8_t)i;
+    return t;
+}
+
+void memcpyPage(benchmark::State& state, bool colour) {
+    std::vector<uint32_t> src = pageBytes(colour), dst(src.size());
+    const double base = memcpyMedian(colour);
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size() * sizeof(uint32_t));
+        benchmark::ClobberMemory();
+    }
+    report(state, seconds(t0), base, src.size() * sizeof(uint32_t));
+}
+
+void floydWhole(benchmark::State& state) {
+    PxmContext* ctx = context();
+    pixr* page = bench::makeGreyImage(ctx);
+    const std::vector<uint8_t> tone = identity();
+    pixr* out = nullptr;
+    if (!page || pxmFloydGrey8ToBilevel(ctx, page, nullptr, tone.data(), &out) != 0) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    const double base = memcpyMedian(false);
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        pxmFloydGrey8ToBilevel(ctx, page, nullptr, tone.data(), &out);
+        benchmark::ClobberMemory();
+    }
+    report(state, seconds(t0), base, bench::greyPage().bytes());
+    pxmDestroyImage(ctx, &out);
+    pxmDestroyImage(ctx, &page);
+}
+
+// The page cut into 64-row band images beforehand; one strip run per pass.
+void floydStrips(benchmark::State& state) {
+    PxmContext* ctx = context();
+    pixr* page = bench::makeGreyImage(ctx);
+    pixr* out = nullptr;
+    if (!page ||
+        pxmCreateImage(ctx, page->width, page->height, 1, page->xRes, page->yRes, 32, &out) != 0) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    std::vector<pixr*> bands;
+    for (int32_t y = 0; y < page->height; y += 64) {
+        PxmRect r{};
+        r.x = 0, r.y = y, r.width = page->width, r.height = std::min(64, page->height - y);
+        pixr* band = nullptr;
+        pxmCropImage(ctx, page, &r, &band);
+        bands.push_back(band);
+    }
+    const std::vector<uint8_t> tone = identity();
+    const double base = memcpyMedian(false);
+    const int32_t w = page->width;
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        uint32_t firstRows = (uint32_t)bands[0]->height - 1;
+        PxmFloydStrip* s = nullptr;
+        pxmFloydStripStart(ctx, bands[0], 0, 0, w, tone.data(), &firstRows, &s);
+        pxmFloydStripFirst(ctx, 0, bands[0], 0, 1, s, out);
+        int32_t row = (int32_t)firstRows;
+        for (size_t b = 1; b < bands.size(); ++b)
+            for (int32_t y = 0; y < bands[b]->height; ++y)
+                pxmFloydStripNext(ctx, row++, bands[b], 0, y, s, out);
+        pxmFloydStripFinish(ctx, w, row, &s, out);
+        benchmark::ClobberMemory();
+    }
+    report(state, seconds(t0), base, bench::greyPage().bytes());
+    for (pixr*& band : bands) pxmDestroyImage(ctx, &band);
+    pxmDestroyImage(ctx, &out);
+    pxmDestroyImage(ctx, &page);
+}
+
+// The whole colour page onto a 1024 x 768 view: 6 x 6 x 6 cube at 8 bits
+// or 2 x 2 x 2 through the 16-colour remap at 4 bits.
+void orderedDither(benchmark::State& state, int depth) {
+    PxmContext* ctx = context();
+    pixr* page = bench::makeColourImage(ctx);
+    pixr* out = nullptr;
+    PxmDitherTable* table = nullptr;
+    const std::vector<uint8_t> id = identity();
+    const uint32_t levels = depth == 8 ? 6 : 2;
+    const uint8_t remap[8] = {0, 12, 10, 14, 9, 13, 11, 15};
+    if (!page || pxmCreateImage(ctx, 1024, 768, depth, 96u << 16, 96u << 16, 32, &out) != 0 ||
+        pxmCreateDitherTable(ctx, levels, levels, levels, id.data(), id.data(), id.data(),
+                             &table) != 0) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    const double base = memcpyMedian(true);
+    auto t0 = Clock::now();
+    for (auto _ : state) {
+        if (depth == 8)
+            pxmDitherColorTo8(ctx, page, nullptr, 0, 0, table, out);
+        else
+            pxmDitherColorTo4(ctx, page, nullptr, 0, 0, table, remap, 8, out);
+        benchmark::ClobberMemory();
+    }
+    report(state, seconds(t0), base, (size_t)1024 * 768 * 3);  // source samples read
+    ctx->free[0](table, 0, ctx->user[0]);
+    pxmDestroyImage(ctx, &out);
+    pxmDestroyImage(ctx, &page);
+}
+
+const int registered = [] {
+    benchmark::RegisterBenchmark("memcpy/grey", memcpyPage, false);
+    benchmark::RegisterBenchmark("floyd/grey8-to-bilevel/whole", floydWhole);
+    benchmark::RegisterBenchmark("floyd/grey8-to-bilevel/strips64", floydStrips);
+    benchmark::RegisterBenchmark("memcpy/colour", memcpyPage, true);
+    benchmark::RegisterBenchmark("odither/colour-to-1024x768/8bit", orderedDither, 8);
+    benchmark::RegisterBenchmark("odither/colour-to-1024x768/4bit", orderedDither, 4);
+    return 0;
+}();
+
+}  // namespace
