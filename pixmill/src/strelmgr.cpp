@@ -2,6 +2,7 @@
 // shared one, with reference counts per standard element.
 #include <pixmill/strel.h>
 
+#include "morph_internal.h"
 #include "pxm_internal.h"
 #include "strel_internal.h"
 
@@ -10,23 +11,66 @@ constexpr char kSrcFile[] = "strelmgr";
 
 PxmStrelManager* g_shared = nullptr;
 
-PxmContext g_heapContext = {
-    {pxmDefaultAlloc, pxmDefaultAlloc},     {pxmDefaultCalloc, pxmDefaultCalloc},
-    {pxmDefaultRealloc, pxmDefaultRealloc}, {pxmDefaultFree, pxmDefaultFree},
-    {0, 0},                                 nullptr,
-    nullptr,                                0};
+PxmContext g_heapContext = {{pxmDefaultAlloc, pxmDefaultAlloc},
+                            {pxmDefaultCalloc, pxmDefaultCalloc},
+                            {pxmDefaultRealloc, pxmDefaultRealloc},
+                            {pxmDefaultFree, pxmDefaultFree},
+                            {0, 0},
+                            nullptr,
+                            nullptr,
+                            0};
 
-bool validId(int32_t id) { return id >= PXM_STD_STREL_FIRST && id <= PXM_STD_STREL_LAST; }
+bool validId(int32_t id) {
+    return id >= PXM_STD_STREL_FIRST && id <= PXM_STD_STREL_LAST;
+}
 
 }  // namespace
 
 namespace pxm {
-PxmContext* sharedHeapContext() { return &g_heapContext; }
+
+PxmContext* sharedHeapContext() {
+    return &g_heapContext;
+}
+
+PxmError loadStdSet(PxmContext* ctx, int32_t first, int32_t last, uint32_t PxmStrelManager::*flag,
+                    const char* file) {
+    if (!ctx) return fail(ctx, file, __LINE__, PXM_ERR_NO_CONTEXT);
+    PxmStrelManager* m = ctx->strelManager;
+    if (!m) return fail(ctx, file, __LINE__, PXM_ERR_NO_STREL_MANAGER);
+    if (m->*flag) return PXM_OK;
+    for (int32_t id = first; id <= last; ++id) {
+        PxmError err = pxmLoadStdStrel(ctx, id);
+        if (err != PXM_OK) {
+            // Give back what this load took; the ids before id are held.
+            for (int32_t k = first; k < id; ++k) pxmReleaseStdStrel(ctx, m, k);
+            m->*flag = 0;
+            return fail(ctx, file, __LINE__, err);
+        }
+    }
+    m->*flag = 1;
+    return PXM_OK;
+}
+
+PxmError freeStdSet(PxmContext* ctx, int32_t first, int32_t last, uint32_t PxmStrelManager::*flag,
+                    const char* file) {
+    if (!ctx) return fail(ctx, file, __LINE__, PXM_ERR_NO_CONTEXT);
+    PxmStrelManager* m = ctx->strelManager;
+    if (!m) return fail(ctx, file, __LINE__, PXM_ERR_NO_STREL_MANAGER);
+    for (int32_t id = first; id <= last; ++id) {
+        PxmError err = pxmReleaseStdStrel(ctx, m, id);
+        if (err != PXM_OK) return fail(ctx, file, __LINE__, err);
+    }
+    m->*flag = 0;
+    return PXM_OK;
+}
+
 }  // namespace pxm
 
 extern "C" {
 
-PxmStrelManager* pxmSharedStrelManager(void) { return g_shared; }
+PxmStrelManager* pxmSharedStrelManager(void) {
+    return g_shared;
+}
 
 PxmError pxmAllocStrelManager(PxmContext* ctx, PxmStrelManager** out) {
     if (!ctx) return PXM_FAIL(ctx, PXM_ERR_NO_CONTEXT);
@@ -114,6 +158,40 @@ PxmError pxmAttachStrelManager(PxmContext* ctx) {
     }
     ++g_shared->contextCount;
     ctx->strelManager = own;
+    return PXM_OK;
+}
+
+PxmError pxmLoadStdStrel(PxmContext* ctx, int32_t id) {
+    if (!ctx) return PXM_FAIL(ctx, PXM_ERR_NO_CONTEXT);
+    PxmStrelManager* m = ctx->strelManager;
+    if (!m || !m->shared) return PXM_FAIL(ctx, PXM_ERR_NO_STREL_MANAGER);
+    if (!validId(id)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    PxmStrelSlot& own = m->slots[id];
+    PxmStrelSlot& common = m->shared->slots[id];
+    if (!own.strel && common.count < 1) {
+        // First holder in the process: the element lives on the C heap.
+        PxmStrel* s = nullptr;
+        PxmError err = pxm::buildStdStrel(pxm::sharedHeapContext(), id, &s);
+        if (err != PXM_OK) return PXM_FAIL(ctx, err);
+        common.strel = s;
+        common.count = 0;
+    }
+    ++common.count;
+    ++own.count;
+    own.strel = common.strel;
+    return PXM_OK;
+}
+
+PxmError pxmGetStdStrel(PxmContext* ctx, int32_t id, PxmStrel** out) {
+    if (!ctx) return PXM_FAIL(ctx, PXM_ERR_NO_CONTEXT);
+    PxmStrelManager* m = ctx->strelManager;
+    if (!m) return PXM_FAIL(ctx, PXM_ERR_NO_STREL_MANAGER);
+    if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    if (*out) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    if (id < PXM_STD_STREL_FIRST || id > PXM_STREL_KIND_CUSTOM)
+        return PXM_FAIL(ctx, PXM_ERR_STREL_ID);
+    if (!m->slots[id].strel) return PXM_FAIL(ctx, PXM_ERR_STREL_NOT_BUILT);
+    *out = m->slots[id].strel;
     return PXM_OK;
 }
 

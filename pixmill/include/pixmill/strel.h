@@ -20,8 +20,8 @@ enum {
 
 /* A grid of cells around a centre; cell (i, j) is cells[j][i] and lies at
    offset (i - centreX, j - centreY) from the pixel being computed. The
-   compiled codes are single blocks from allocator set 0, made on first use
-   by the morphology and freed with the element. */
+   compiled codes are single blocks (plans) from allocator set 0, made on
+   first use by the morphology and freed with the element. */
 typedef struct PxmStrel {
     int32_t width;
     int32_t height;
@@ -42,7 +42,8 @@ typedef struct PxmStrelSlot {
 
 /* The process has one shared manager that owns the standard elements; each
    context has a manager of its own holding the same pointers with that
-   context's reference counts. */
+   context's reference counts. Standard elements and their compiled codes
+   are allocated through the C heap, not through any context. */
 typedef struct PxmStrelManager {
     struct PxmStrelManager* shared; /* the shared manager points to itself */
     int32_t contextCount;           /* shared manager only */
@@ -52,7 +53,7 @@ typedef struct PxmStrelManager {
 } PxmStrelManager;
 
 /* New element of width x height don't-care cells, centre (0, 0), kind 65.
-   *out is written also on failure (then null). 1 when memory runs out. */
+ *out is written also on failure (then null). 1 when memory runs out. */
 PxmError pxmCreateStrel(PxmContext* ctx, int32_t width, int32_t height, PxmStrel** out);
 /* Frees cells, compiled codes and record; clears *strel. Empty pointer: 0. */
 PxmError pxmDestroyStrel(PxmContext* ctx, PxmStrel** strel);
@@ -72,6 +73,60 @@ PxmError pxmReleaseStdStrel(PxmContext* ctx, PxmStrelManager* manager, int32_t i
 PxmError pxmReleaseAllStdStrels(PxmContext* ctx, PxmStrelManager* manager);
 /* The process's shared manager, null while no context exists. */
 PxmStrelManager* pxmSharedStrelManager(void);
+
+/* Standard elements 1-64, built once per process through the shared manager
+   and counted per context. The elements stay the manager's: callers never
+   destroy them. */
+
+/* Makes standard element id available to this context and counts one more
+   reference. 121 no context; 4001 no manager; 2 id outside 1-64; 1 when
+   the element cannot be built (nothing stored). */
+PxmError pxmLoadStdStrel(PxmContext* ctx, int32_t id);
+/* *out = the context's element of standard id. 121 no context; 4001 no
+   manager; 118 null out; 2 *out already set; 4003 id outside 1-65; 4004
+   not loaded by this context (always for 65). */
+PxmError pxmGetStdStrel(PxmContext* ctx, int32_t id, PxmStrel** out);
+/* Load or release ids 1-45 (base set) and 46-56 (extra set) as one set.
+   Loading a loaded set does nothing; a failed load leaves the set released
+   and its flag clear. Freeing releases every id in order and stops at the
+   first failure (12 for an id not held), leaving the flag as it was.
+   121 no context, 4001 no manager. */
+PxmError pxmLoadBaseStrels(PxmContext* ctx);
+PxmError pxmFreeBaseStrels(PxmContext* ctx);
+PxmError pxmLoadExtraStrels(PxmContext* ctx);
+PxmError pxmFreeExtraStrels(PxmContext* ctx);
+
+/* Element builders; the caller owns the element (pxmDestroyStrel). *out
+   must be empty (else 2); 118 null out; 2 a size below 1; 1 out of memory. */
+
+/* All hits, centre ((width - 1) / 2, (height - 1) / 2). */
+PxmError pxmCreateCenteredRectStrel(PxmContext* ctx, int32_t width, int32_t height, PxmStrel** out);
+/* All hits with the given centre (which may lie outside the grid). */
+PxmError pxmCreateRectStrel(PxmContext* ctx, int32_t width, int32_t height, int32_t centreX,
+                            int32_t centreY, PxmStrel** out);
+/* Thin horizontal line detector: 5 x (2n + 1), centre (2, n); hits at
+   columns 0, 2, 4 of row n, misses at those columns of rows 0 and 2n (the
+   hits win for n = 0). 2 for n < 0. */
+PxmError pxmCreateThinHLineStrel(PxmContext* ctx, int32_t n, PxmStrel** out);
+/* The transposed detector: (2n + 1) x 5, centre (n, 2). */
+PxmError pxmCreateThinVLineStrel(PxmContext* ctx, int32_t n, PxmStrel** out);
+
+/* Shape kinds of pxmClassifyStrel. */
+enum {
+    PXM_STREL_HLINE = 1,    /* one row of hits (also 1 x 1) */
+    PXM_STREL_VLINE = 2,    /* one column of two or more hits */
+    PXM_STREL_LINE_GAP = 3, /* one row or column with a cell that is not a hit */
+    PXM_STREL_RECT = 4,     /* two or more rows and columns, all hits */
+    PXM_STREL_OTHER = 6
+};
+/* *kind = the shape kind. 2 null element; 118 null kind. */
+PxmError pxmClassifyStrel(PxmContext* ctx, const PxmStrel* strel, int32_t* kind);
+/* Splits an all-hit rectangle into the line width x 1 with the element's
+   centre column and the line 1 x height with its centre row; the caller
+   owns both. 2 null element, null or filled output; 4002 not a rectangle;
+   1 out of memory (nothing made). */
+PxmError pxmSplitRectStrel(PxmContext* ctx, const PxmStrel* strel, PxmStrel** hline,
+                           PxmStrel** vline);
 
 #ifdef __cplusplus
 }
