@@ -40,7 +40,7 @@ PxmError pxmSeedFillPass8(uint32_t* out, const uint32_t* seed, const uint32_t* m
                           int32_t* changed) {
     Area a = pxm::fill::areaOf(fullWidth, fullHeight);
     pxm::fill::prepareOutput(out, seed, mask, outStride, seedStride, maskStride, a, firstPass != 0);
-    int32_t n = pxm::fill::seedFillPass<true>(out, mask, outStride, maskStride, a);
+    int32_t n = pxm::fill::seedFillPass<true>(out, mask, outStride, maskStride, a, false);
     if (changed) *changed = n;
     return PXM_OK;
 }

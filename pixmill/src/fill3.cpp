@@ -39,13 +39,14 @@ inline uint32_t touching(const uint32_t* prev, size_t k, size_t n) {
 
 template <bool kEight>
 int32_t seedFillPass(uint32_t* out, const uint32_t* mask, int32_t outStride, int32_t maskStride,
-                     const Area& a) {
+                     const Area& a, bool rowsWhole) {
     RowScratch old(a.words);
     int32_t changed = 0;
     uint32_t* origin = area0(out, outStride);
     const uint32_t* maskOrigin = area0(mask, maskStride);
     // whole: the row already is a union of whole mask runs (it was stepped
-    // in the downward half), so only new contacts need spreading.
+    // in the downward half, or by an earlier pass of ours), so only new
+    // contacts need spreading.
     auto step = [&](int32_t y, const uint32_t* prev, bool whole) {
         uint32_t* o = rowAt(origin, (size_t)y, (size_t)outStride);
         const uint32_t* m = rowAt(maskOrigin, (size_t)y, (size_t)maskStride);
@@ -68,14 +69,16 @@ int32_t seedFillPass(uint32_t* out, const uint32_t* mask, int32_t outStride, int
     // The rows above the first and below the last are clear border rows.
     const uint32_t* above = rowAt(origin, 0, (size_t)outStride) - outStride / 4;
     for (int32_t y = 0; y < a.height; ++y)
-        step(y, y == 0 ? above : rowAt(origin, (size_t)(y - 1), (size_t)outStride), false);
+        step(y, y == 0 ? above : rowAt(origin, (size_t)(y - 1), (size_t)outStride), rowsWhole);
     for (int32_t y = a.height; y-- > 0;)
         step(y, rowAt(origin, (size_t)(y + 1), (size_t)outStride), true);
     return changed;
 }
 
-template int32_t seedFillPass<false>(uint32_t*, const uint32_t*, int32_t, int32_t, const Area&);
-template int32_t seedFillPass<true>(uint32_t*, const uint32_t*, int32_t, int32_t, const Area&);
+template int32_t seedFillPass<false>(uint32_t*, const uint32_t*, int32_t, int32_t, const Area&,
+                                     bool);
+template int32_t seedFillPass<true>(uint32_t*, const uint32_t*, int32_t, int32_t, const Area&,
+                                    bool);
 
 PxmError prepareFill(PxmContext* ctx, pixr* seed, pixr* mask, pixr** out, FillImages* f) {
     if (!out) return PXM_ERR_NULL_POINTER;
@@ -106,8 +109,8 @@ void repeatPasses(bool eight, const FillImages& f, int32_t maxPasses, int32_t ch
     Area a = areaOf(f.out->width + 64, f.out->height + 64);
     int32_t os = (int32_t)f.out->bytesPerLine, ms = (int32_t)f.mask->bytesPerLine;
     for (int32_t pass = 1; pass < maxPasses && changed > 0; ++pass)
-        changed = eight ? seedFillPass<true>(f.out->data, f.mask->data, os, ms, a)
-                        : seedFillPass<false>(f.out->data, f.mask->data, os, ms, a);
+        changed = eight ? seedFillPass<true>(f.out->data, f.mask->data, os, ms, a, true)
+                        : seedFillPass<false>(f.out->data, f.mask->data, os, ms, a, true);
 }
 
 // Runs the first pass with the mask ANDed in, then the further passes.
@@ -195,7 +198,7 @@ PxmError pxmSeedFillPass4(uint32_t* out, const uint32_t* seed, const uint32_t* m
                           int32_t* changed) {
     pxm::fill::Area a = pxm::fill::areaOf(fullWidth, fullHeight);
     pxm::fill::prepareOutput(out, seed, mask, outStride, seedStride, maskStride, a, firstPass != 0);
-    int32_t n = pxm::fill::seedFillPass<false>(out, mask, outStride, maskStride, a);
+    int32_t n = pxm::fill::seedFillPass<false>(out, mask, outStride, maskStride, a, false);
     if (changed) *changed = n;
     return PXM_OK;
 }

@@ -92,10 +92,12 @@ inline const uint32_t* area0(const uint32_t* base, int32_t stride) {
 void prepareOutput(uint32_t* out, const uint32_t* seed, const uint32_t* mask, int32_t outStride,
                    int32_t seedStride, int32_t maskStride, const Area& a, bool andMask);
 
-// Reconstruction pass shared by the 4- and 8-connected variants.
+// Reconstruction pass shared by the 4- and 8-connected variants. rowsWhole:
+// every output row is already a union of whole mask runs (the output of an
+// earlier pass), so rows that gain nothing from their neighbour are skipped.
 template <bool kEight>
 int32_t seedFillPass(uint32_t* out, const uint32_t* mask, int32_t outStride, int32_t maskStride,
-                     const Area& a);
+                     const Area& a, bool rowsWhole);
 
 }  // namespace pxm::fill
 

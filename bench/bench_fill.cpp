@@ -1,0 +1,102 @@
+// Seed fills and grey dilation on the standard pages, beside a memcpy of the
+// page buffer (ratio_to_memcpy, see ratio.h).
+#include <benchmark/benchmark.h>
+#include <pixmill/fill.h>
+#include <pixmill/morphg.h>
+#include <pixmill/props.h>
+#include <pixmill/rasterop.h>
+#include <pixmill/strel.h>
+
+#include "pages.h"
+#include "ratio.h"
+
+namespace {
+
+struct Fixture {
+    PxmContext* ctx = nullptr;
+    Fixture() {
+        pxmCreateContext(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                         nullptr, 0, nullptr, 0, &ctx);
+    }
+    ~Fixture() { pxmDestroyContext(&ctx); }
+};
+
+// The background of the text page, reconstructed from the page frame.
+void outerBackground(benchmark::State& state) {
+    Fixture f;
+    pixr* page = bench::makeBilevelImage(f.ctx);
+    pixr* out = nullptr;
+    pxmCreateImageLike(f.ctx, page, &out);
+    bench::timedRatio(state, bench::bilevelPage().bytes(),
+                      [&] { pxmFillOuterBackground(f.ctx, page, 4, &out); });
+    pxmDestroyImage(f.ctx, &out);
+    pxmDestroyImage(f.ctx, &page);
+}
+
+// Reconstruction of the ink from a sparse seed (every 64th row of the page).
+void seedFill(benchmark::State& state, bool eight) {
+    Fixture f;
+    pixr* page = bench::makeBilevelImage(f.ctx);
+    pixr* seed = nullptr;
+    pxmCreateImageLike(f.ctx, page, &seed);
+    for (int32_t y = 0; y < page->height; y += 64)
+        pxmImageRasterop(f.ctx, 0, y, page, PXM_ROP_SRC, 0, y, page->width, 1, seed);
+    pixr* out = nullptr;
+    pxmCreateImageLike(f.ctx, page, &out);
+    bench::timedRatio(state, bench::bilevelPage().bytes(), [&] {
+        (eight ? pxmSeedFill8 : pxmSeedFill)(f.ctx, seed, page, 4, &out);
+    });
+    for (pixr** p : {&out, &seed, &page}) pxmDestroyImage(f.ctx, p);
+}
+
+void greyDilate(benchmark::State& state, int w, int h) {
+    Fixture f;
+    pixr* page = bench::makeGreyImage(f.ctx);
+    pixr* out = nullptr;
+    pxmCreateImageLike(f.ctx, page, &out);
+    PxmStrel* s = nullptr;
+    pxmCreateCenteredRectStrel(f.ctx, w, h, &s);
+    bench::timedRatio(state, bench::greyPage().bytes(),
+                      [&] { pxmGreyDilate(f.ctx, page, s, &out); });
+    pxmDestroyStrel(f.ctx, &s);
+    pxmDestroyImage(f.ctx, &out);
+    pxmDestroyImage(f.ctx, &page);
+}
+
+void nearestFill(benchmark::State& state) {
+    Fixture f;
+    pixr* page = bench::makeGreyImage(f.ctx);
+    pixr* work = nullptr;
+    pxmCreateImageLike(f.ctx, page, &work);
+    // Keep every 16th pixel of every 16th row; the rest is filled.
+    auto reset = [&] {
+        pxmImageRasterop(f.ctx, 0, 0, nullptr, PXM_ROP_CLEAR, 0, 0, page->width, page->height,
+                         work);
+        for (int32_t y = 0; y < page->height; y += 16)
+            for (int32_t x = 0; x < page->width; x += 16) {
+                uint32_t v = 0;
+                pxmGetPixel(f.ctx, page, x, y, &v);
+                pxmSetPixel(f.ctx, work, x, y, v | 1);
+            }
+    };
+    reset();
+    pixr* sample = nullptr;
+    pxmDuplicateImage(f.ctx, work, &sample);
+    bench::timedRatio(state, bench::greyPage().bytes(), [&] {
+        state.PauseTiming();
+        pxmDuplicateImage(f.ctx, sample, &work);
+        state.ResumeTiming();
+        pxmFillZerosFromNearest(f.ctx, work);
+    });
+    for (pixr** p : {&sample, &work, &page}) pxmDestroyImage(f.ctx, p);
+}
+
+BENCHMARK(outerBackground)->Name("fill/bilevel/outer-background")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(seedFill, four, false)->Name("fill/bilevel/seed4")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(seedFill, eight, true)->Name("fill/bilevel/seed8")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(greyDilate, sq3, 3, 3)->Name("dilate/grey/3x3")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(greyDilate, h15, 15, 1)->Name("dilate/grey/15x1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(greyDilate, v15, 1, 15)->Name("dilate/grey/1x15")->Unit(benchmark::kMillisecond);
+BENCHMARK(nearestFill)->Name("fill/grey/nearest")->Unit(benchmark::kMillisecond);
+
+}  // namespace
