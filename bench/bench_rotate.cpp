@@ -1,0 +1,70 @@
+// Quarter turns of the standard bilevel and grey pages, into a second buffer
+// and in place through a scratch a quarter of the page height wide. The
+// ratio counter is the time per turn over a memcpy of the same page buffer.
+#include <benchmark/benchmark.h>
+#include <pixmill/rotatop.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pages.h"
+#include "ratio.h"
+
+namespace {
+
+void copyTurn(benchmark::State& state, const bench::RawPage* page, bool clockwise) {
+    const int32_t w = page->width, h = page->height, d = page->depth;
+    const int32_t dstStride = bench::pageStride(h, d);
+    std::vector<uint32_t> dst(static_cast<size_t>(dstStride) * bench::pageRows(w, d) / 4);
+    auto turn = clockwise ? pxmRotateBuffer90 : pxmRotateBuffer270;
+    bench::timedRatio(state, page->bytes(), [&] {
+        turn(dst.data(), page->data.data(), w + 64, h + 64, page->bytesPerLine, dstStride, d);
+    });
+}
+
+void inPlaceTurn(benchmark::State& state, const bench::RawPage* page, bool clockwise) {
+    std::vector<uint32_t> buf = page->data;
+    const int32_t d = page->depth;
+    const int32_t longest = std::max(page->width, page->height);
+    const int32_t scratchFull = 64 + (longest / 4 + 31) / 32 * 32;
+    const int32_t scratchStride = bench::pageStride(scratchFull - 64, d);
+    std::vector<uint32_t> scratch(static_cast<size_t>(scratchStride) * bench::pageRows(longest, d) /
+                                  4);
+    auto turn = clockwise ? pxmRotateBuffer90InPlace : pxmRotateBuffer270InPlace;
+    int32_t w = page->width, h = page->height;
+    bench::timedRatio(state, page->bytes(), [&] {
+        turn(scratch.data(), buf.data(), w + 64, h + 64, scratchFull, bench::pageStride(w, d),
+             scratchStride, d);
+        std::swap(w, h);
+    });
+}
+
+void memcpyPage(benchmark::State& state, const bench::RawPage* page) {
+    std::vector<uint32_t> dst(page->data.size());
+    bench::timedRatio(state, page->bytes(),
+                      [&] { std::copy(page->data.begin(), page->data.end(), dst.begin()); });
+}
+
+const int registered = [] {
+    struct Page {
+        const char* name;
+        const bench::RawPage* page;
+    };
+    const Page pages[] = {{"bilevel", &bench::bilevelPage()}, {"grey", &bench::greyPage()}};
+    for (const Page& p : pages) {
+        const std::string name = p.name;
+        benchmark::RegisterBenchmark(("memcpy/" + name).c_str(), memcpyPage, p.page);
+        benchmark::RegisterBenchmark(("rotate90/" + name + "/copy").c_str(), copyTurn, p.page,
+                                     true);
+        benchmark::RegisterBenchmark(("rotate270/" + name + "/copy").c_str(), copyTurn, p.page,
+                                     false);
+        benchmark::RegisterBenchmark(("rotate90/" + name + "/in-place").c_str(), inPlaceTurn,
+                                     p.page, true);
+        benchmark::RegisterBenchmark(("rotate270/" + name + "/in-place").c_str(), inPlaceTurn,
+                                     p.page, false);
+    }
+    return 0;
+}();
+
+}  // namespace

@@ -1,0 +1,73 @@
+/* Run filters: keep or fill the runs of set pixels (or the gaps between
+   them) of the rows or columns of a bilevel image by their length. */
+#ifndef PIXMILL_RUNFILT_H
+#define PIXMILL_RUNFILT_H
+
+#include <pixmill/pixr.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Working buffers for filtering images of one size; from allocator set 0,
+   owned by the caller from pxmCreateRunFilter to pxmFreeRunFilter. */
+typedef struct PxmRunFilter {
+    int32_t* runBuffer;     /* start/end pairs of one line */
+    uint32_t runBufferSize; /* bytes */
+    uint32_t* columnBuffer; /* 96 rows of columnRowBytes; null for rows only */
+    int32_t columnBufferSize;
+    uint32_t columnRowBytes;
+} PxmRunFilter;
+
+/* Buffer sizes for an image of the given full width and height (border
+   included) and a mode: 0 columns, 1 rows, 2 both. 0; 2 bad mode or size;
+   1 sizes beyond the field types. */
+PxmError pxmRunFilterSizes(int32_t fullWidth, int32_t fullHeight, int32_t mode, uint32_t* runBytes,
+                           uint32_t* columnRowBytes, int32_t* columnBytes);
+
+/* A filter for images no larger than image (bilevel, one plane, border 32).
+   0; 118 null out; 2 bad mode; 1 no memory; validator codes. */
+PxmError pxmCreateRunFilter(PxmContext* ctx, const pixr* image, int32_t mode, PxmRunFilter** out);
+/* Frees the buffers and the record and clears *filter; 2 without a filter. */
+PxmError pxmFreeRunFilter(PxmContext* ctx, PxmRunFilter** filter);
+
+/* Filters the rows (columns) of source. Polarity 1 measures runs of set
+   pixels and keeps the selected ones; any other polarity measures gaps and
+   sets everything of a line but the selected gaps. With edge rule equal to
+   the polarity, runs or gaps reaching a line end count as unbounded there.
+   Selection 0 selects lengths in [minimum, maximum], 1 those outside; any
+   other value selects nothing. *out: null = a new output (clear for
+   polarity 1, set for gaps); an existing image of the source's size (within
+   the output protocol) is added to (runs) or has the selected gaps cleared;
+   source itself = in place. filter: null = a temporary one; else one made
+   for lines at least as long (113 otherwise). 0 or the codes of validation,
+   output preparation and the cores (14 when the column filter is stopped by
+   the progress poll, the output partly filtered), all reported. */
+PxmError pxmRunFilterRows(PxmContext* ctx, PxmRunFilter* filter, pixr* source, int32_t polarity,
+                          int32_t edgeRule, int32_t minimum, int32_t maximum, int32_t selection,
+                          pixr** out);
+PxmError pxmRunFilterColumns(PxmContext* ctx, PxmRunFilter* filter, pixr* source, int32_t polarity,
+                             int32_t edgeRule, int32_t minimum, int32_t maximum, int32_t selection,
+                             pixr** out);
+
+/* Cores on bordered buffers (full sizes include the border; dst == src is
+   in place). A null run buffer (column buffer) is taken from the C heap for
+   the call. Row core: 0; 1 no memory; 7 when the run buffer cannot hold a
+   row's runs (filtering ends there). Column core: the same, 2 for a column
+   buffer with rows too short, and the codes of the quarter turns (14 when
+   stopped). */
+PxmError pxmRunFilterRowsCore(int32_t* runBuffer, uint32_t runBufferSize, const uint32_t* src,
+                              int32_t fullWidth, int32_t fullHeight, int32_t srcStride,
+                              int32_t dstStride, int32_t polarity, int32_t edgeRule,
+                              int32_t minimum, int32_t maximum, int32_t selection, uint32_t* dst);
+PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uint32_t* columnBuffer,
+                                 uint32_t columnRowBytes, const uint32_t* src, int32_t fullWidth,
+                                 int32_t fullHeight, int32_t srcStride, int32_t dstStride,
+                                 int32_t polarity, int32_t edgeRule, int32_t minimum,
+                                 int32_t maximum, int32_t selection, uint32_t* dst);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

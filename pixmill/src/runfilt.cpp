@@ -1,0 +1,337 @@
+// Run filters over the rows and columns of bilevel images. Columns are
+// filtered as rows after a quarter turn of 32-column strips.
+#include <pixmill/ccs.h>
+#include <pixmill/props.h>
+#include <pixmill/rasterop.h>
+#include <pixmill/rotatop.h>
+#include <pixmill/runfilt.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "pxm_internal.h"
+
+namespace {
+constexpr char kSrcFile[] = "runfilt";
+
+// Fictitious ends of the edge rule: far before column 0 and far after the
+// line's last column.
+constexpr int64_t kFar = 65536;
+int64_t farRight(int32_t n) {
+    return std::max<int64_t>(kFar, (int64_t)n + kFar / 2);
+}
+
+// Bits first..last of a row (columns from the row start), both inclusive.
+void setBits(uint32_t* row, int64_t first, int64_t last) {
+    int64_t w0 = first >> 5, w1 = last >> 5;
+    uint32_t head = 0xFFFFFFFFu >> (first & 31), tail = ~(0xFFFFFFFFu >> (last & 31) >> 1);
+    if (w0 == w1) {
+        row[w0] |= head & tail;
+        return;
+    }
+    row[w0] |= head;
+    for (int64_t k = w0 + 1; k < w1; ++k) row[k] = 0xFFFFFFFFu;
+    row[w1] |= tail;
+}
+
+void clearBits(uint32_t* row, int64_t first, int64_t last) {
+    int64_t w0 = first >> 5, w1 = last >> 5;
+    uint32_t head = 0xFFFFFFFFu >> (first & 31), tail = ~(0xFFFFFFFFu >> (last & 31) >> 1);
+    if (w0 == w1) {
+        row[w0] &= ~(head & tail);
+        return;
+    }
+    row[w0] &= ~head;
+    for (int64_t k = w0 + 1; k < w1; ++k) row[k] = 0;
+    row[w1] &= ~tail;
+}
+
+struct Params {
+    int32_t polarity, edgeRule, minimum, maximum, selection;
+    bool selected(int64_t length) const {
+        if (selection == 0) return minimum <= length && length <= maximum;
+        if (selection == 1) return length < minimum || length > maximum;
+        return false;
+    }
+};
+
+size_t pairsFor(int32_t n) {
+    return (size_t)(n / 2) + 3;
+}
+
+// One row: runs[0..count) are the row's runs in image columns.
+void filterRow(const int32_t* runs, size_t count, int32_t w, const Params& p, bool inPlace,
+               uint32_t* dstRow) {
+    const bool edges = p.edgeRule == p.polarity;
+    // Writes image columns s..e (clipped to the row) into the row.
+    auto write = [&](int64_t s, int64_t e, bool set) {
+        s = std::max<int64_t>(s, 0);
+        e = std::min<int64_t>(e, w - 1);
+        if (s > e) return;
+        if (set)
+            setBits(dstRow, s + 32, e + 32);
+        else
+            clearBits(dstRow, s + 32, e + 32);
+    };
+    if (p.polarity == 1) {
+        for (size_t i = 0; i < count; ++i) {
+            int64_t s = runs[2 * i], e = runs[2 * i + 1];
+            int64_t ms = edges && s == 0 ? -kFar : s;
+            int64_t me = edges && e == w - 1 ? farRight(w) : e;
+            bool sel = p.selected(me - ms + 1);
+            if (inPlace && !sel) write(s, e, false);
+            if (!inPlace && sel) write(s, e, true);
+        }
+        return;
+    }
+    const int64_t before = edges ? -kFar : -1, after = edges ? farRight(w) : w;
+    for (size_t i = 0; i <= count; ++i) {
+        int64_t prevEnd = i == 0 ? before : runs[2 * i - 1];
+        int64_t nextStart = i == count ? after : runs[2 * i];
+        // No gap before a run at column 0 or after one at the last column.
+        if ((i == 0 && count > 0 && nextStart == 0) ||
+            (i == count && count > 0 && prevEnd == w - 1))
+            continue;
+        bool sel = p.selected(nextStart - prevEnd - 1);
+        if (inPlace && !sel) write(prevEnd + 1, nextStart - 1, true);
+        if (!inPlace && sel) write(prevEnd + 1, nextStart - 1, false);
+    }
+}
+
+// Frees a C-heap block on every path out of a core.
+struct HeapBlock {
+    void* p = nullptr;
+    ~HeapBlock() { std::free(p); }
+};
+
+bool validBilevel(PxmContext* ctx, const pixr* img, PxmError* err) {
+    *err = pxmValidateImage(ctx, img, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ONE_PLANE,
+                            PXM_ACCEPT_BORDER_32);
+    return *err == PXM_OK;
+}
+
+// Whether a filter holds the buffers for the lines of source.
+bool filterFits(const PxmRunFilter* f, const pixr* source, bool columns) {
+    int32_t n = columns ? source->height : source->width;
+    if (f->runBufferSize / 8 < pairsFor(n) || !f->runBuffer) return false;
+    if (!columns || f->columnBufferSize == 0) return true;
+    uint64_t rowBytes = 4 * (((uint64_t)source->height + 64 + 31) / 32);
+    return f->columnBuffer && f->columnRowBytes >= rowBytes &&
+           (uint64_t)f->columnBufferSize >= 96 * (uint64_t)f->columnRowBytes;
+}
+
+PxmError filterEntry(PxmContext* ctx, PxmRunFilter* filter, pixr* source, const Params& p,
+                     pixr** out, bool columns) {
+    if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    PxmError err = PXM_OK;
+    if (!validBilevel(ctx, source, &err)) return PXM_FAIL(ctx, err);
+    const bool inPlace = *out == source;
+    if (*out && !inPlace && !validBilevel(ctx, *out, &err)) return PXM_FAIL(ctx, err);
+    if (filter && !filterFits(filter, source, columns)) return PXM_FAIL(ctx, PXM_ERR_SIZE_DIFFERS);
+    PxmRunFilter* temp = nullptr;
+    if (!filter) {
+        err = pxmCreateRunFilter(ctx, source, columns ? 0 : 1, &temp);
+        if (err != PXM_OK) return PXM_FAIL(ctx, err);
+        filter = temp;
+    }
+    int32_t dx = 0, dy = 0, created = 0;
+    if (!inPlace) {
+        if (p.polarity == 1) {
+            err = pxmPrepareOutput(ctx, source->width, source->height, 1, source->xRes,
+                                   source->yRes, 32, out, &dx, &dy, &created);
+        } else {
+            err = pxmPrepareOutputLike(ctx, source, out, &dx, &dy, &created);
+            if (err == PXM_OK && created) {
+                err = pxmImageRasterop(ctx, 0, 0, nullptr, PXM_ROP_SET, 0, 0, source->width,
+                                       source->height, *out);
+                if (err == PXM_OK) err = pxmFillBorder(ctx, *out, 0);
+            }
+        }
+    }
+    if (err == PXM_OK) {
+        pixr* o = *out;
+        const int32_t fw = source->width + 64, fh = source->height + 64;
+        const auto ss = (int32_t)source->bytesPerLine, ds = (int32_t)o->bytesPerLine;
+        err = columns ? pxmRunFilterColumnsCore(
+                            filter->runBuffer, filter->runBufferSize,
+                            filter->columnBufferSize ? filter->columnBuffer : nullptr,
+                            filter->columnRowBytes, source->data, fw, fh, ss, ds, p.polarity,
+                            p.edgeRule, p.minimum, p.maximum, p.selection, o->data)
+                      : pxmRunFilterRowsCore(filter->runBuffer, filter->runBufferSize, source->data,
+                                             fw, fh, ss, ds, p.polarity, p.edgeRule, p.minimum,
+                                             p.maximum, p.selection, o->data);
+    }
+    if (err == PXM_OK && !inPlace)
+        err = pxm::finishOutput(ctx, *out, source->width, source->height);
+    if (temp) pxmFreeRunFilter(ctx, &temp);
+    if (err != PXM_OK) {
+        if (created) pxmDestroyImage(ctx, out);
+        return PXM_FAIL(ctx, err);
+    }
+    return PXM_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+PxmError pxmRunFilterSizes(int32_t fullWidth, int32_t fullHeight, int32_t mode, uint32_t* runBytes,
+                           uint32_t* columnRowBytes, int32_t* columnBytes) {
+    if (mode < 0 || mode > 2 || fullWidth < 64 || fullHeight < 64) return PXM_ERR_BAD_ARG;
+    int64_t w = fullWidth - 64, h = fullHeight - 64;
+    int64_t n = mode == 0 ? h : mode == 1 ? w : std::max(w, h);
+    uint64_t run = (uint64_t)(n / 2) * 8 + 24;
+    uint64_t rowBytes = mode == 1 ? 0 : 4 * (((uint64_t)fullHeight + 31) / 32);
+    uint64_t colBytes = 96 * rowBytes;
+    if (run > UINT32_MAX || colBytes > INT32_MAX) return PXM_ERR_NO_MEMORY;
+    if (runBytes) *runBytes = (uint32_t)run;
+    if (columnRowBytes) *columnRowBytes = (uint32_t)rowBytes;
+    if (columnBytes) *columnBytes = (int32_t)colBytes;
+    return PXM_OK;
+}
+
+PxmError pxmCreateRunFilter(PxmContext* ctx, const pixr* image, int32_t mode, PxmRunFilter** out) {
+    if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    PxmError err = PXM_OK;
+    if (!validBilevel(ctx, image, &err)) return PXM_FAIL(ctx, err);
+    uint32_t runBytes = 0, rowBytes = 0;
+    int32_t colBytes = 0;
+    err = pxmRunFilterSizes(image->width + 64, image->height + 64, mode, &runBytes, &rowBytes,
+                            &colBytes);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    auto* f = pxm::newRecord<PxmRunFilter>(ctx);
+    if (!f) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
+    f->runBuffer = static_cast<int32_t*>(pxm::allocIn(ctx, PXM_SET_RECORDS, runBytes));
+    f->runBufferSize = runBytes;
+    if (f->runBuffer && colBytes) {
+        f->columnBuffer =
+            static_cast<uint32_t*>(pxm::callocIn(ctx, PXM_SET_RECORDS, (size_t)colBytes, 1));
+        f->columnBufferSize = colBytes;
+        f->columnRowBytes = rowBytes;
+    }
+    if (!f->runBuffer || (colBytes && !f->columnBuffer)) {
+        pxm::freeRecord(ctx, f->runBuffer);
+        pxm::freeRecord(ctx, f);
+        return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
+    }
+    *out = f;
+    return PXM_OK;
+}
+
+PxmError pxmFreeRunFilter(PxmContext* ctx, PxmRunFilter** filter) {
+    if (!filter || !*filter) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    PxmRunFilter* f = *filter;
+    pxm::freeRecord(ctx, f->runBuffer);
+    if (f->columnBufferSize != 0) pxm::freeRecord(ctx, f->columnBuffer);
+    pxm::freeRecord(ctx, f);
+    *filter = nullptr;
+    return PXM_OK;
+}
+
+PxmError pxmRunFilterRowsCore(int32_t* runBuffer, uint32_t runBufferSize, const uint32_t* src,
+                              int32_t fullWidth, int32_t fullHeight, int32_t srcStride,
+                              int32_t dstStride, int32_t polarity, int32_t edgeRule,
+                              int32_t minimum, int32_t maximum, int32_t selection, uint32_t* dst) {
+    if (!src || !dst || fullWidth < 64 || fullHeight < 64) return PXM_ERR_BAD_ARG;
+    const int32_t w = fullWidth - 64, h = fullHeight - 64;
+    if (w == 0 || h == 0) return PXM_OK;
+    HeapBlock own;
+    size_t pairs = runBufferSize / 8;
+    if (!runBuffer) {
+        pairs = pairsFor(w);
+        own.p = std::malloc(pairs * 8);
+        if (!own.p) return PXM_ERR_NO_MEMORY;
+        runBuffer = static_cast<int32_t*>(own.p);
+    }
+    // Pair 0 and the pair after the runs are the edge rule's fictitious
+    // neighbours: the runs need all but two.
+    if (pairs < 3) return PXM_ERR_LIST_FULL;
+    const bool inPlace = src == dst;
+    const Params p{polarity, edgeRule, minimum, maximum, selection};
+    int32_t* runs = runBuffer + 2;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint32_t* row = pxm::rowAt(src, (size_t)(32 + y), (size_t)srcStride);
+        int32_t* end = nullptr;
+        PxmError err = pxmRowRunsToArray(
+            row, 32 + w - 1, 32, runs, (int32_t)std::min<size_t>(pairs - 2, INT32_MAX), -32, &end);
+        if (err != PXM_OK) return err;
+        filterRow(runs, (size_t)(end - runs) / 2, w, p, inPlace,
+                  pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride));
+    }
+    return PXM_OK;
+}
+
+PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uint32_t* columnBuffer,
+                                 uint32_t columnRowBytes, const uint32_t* src, int32_t fullWidth,
+                                 int32_t fullHeight, int32_t srcStride, int32_t dstStride,
+                                 int32_t polarity, int32_t edgeRule, int32_t minimum,
+                                 int32_t maximum, int32_t selection, uint32_t* dst) {
+    if (!src || !dst || fullWidth < 64 || fullHeight < 64) return PXM_ERR_BAD_ARG;
+    const int32_t w = fullWidth - 64, h = fullHeight - 64;
+    if (w == 0 || h == 0) return PXM_OK;
+    const size_t rowBytes = 4 * (((size_t)fullHeight + 31) / 32);
+    HeapBlock ownRuns, ownColumns;
+    if (!runBuffer) {
+        runBufferSize = (uint32_t)(pairsFor(h) * 8);
+        ownRuns.p = std::malloc(runBufferSize);
+        if (!ownRuns.p) return PXM_ERR_NO_MEMORY;
+        runBuffer = static_cast<int32_t*>(ownRuns.p);
+    }
+    if (!columnBuffer) {
+        ownColumns.p = std::calloc(96, rowBytes);
+        if (!ownColumns.p) return PXM_ERR_NO_MEMORY;
+        columnBuffer = static_cast<uint32_t*>(ownColumns.p);
+        columnRowBytes = (uint32_t)rowBytes;
+    }
+    if (columnRowBytes < rowBytes) return PXM_ERR_BAD_ARG;
+    const bool inPlace = src == dst;
+    auto* columns = reinterpret_cast<uint8_t*>(columnBuffer);
+    // The strip turned back lands in the spare bottom rows of the column
+    // buffer as one word per image row (stride 4): row y at word 33 + y.
+    auto* back = reinterpret_cast<uint32_t*>(columns + 64 * (size_t)columnRowBytes);
+    PxmError err = PXM_OK;
+    for (int32_t x0 = 0; x0 < w && err == PXM_OK; x0 += 32) {
+        // The strip, as the image area of a slab 96 columns wide, is turned
+        // counter-clockwise: column x0 + i becomes interior row 31 - i, read
+        // from the top of the column at its left end.
+        const uint32_t* slab = src + x0 / 32;
+        err = pxmRotateBuffer270(columnBuffer, slab, 96, fullHeight, srcStride,
+                                 (int32_t)columnRowBytes, 1);
+        if (err != PXM_OK) break;
+        // Only the rows of existing columns are filtered.
+        const int32_t lines = std::min(32, w - x0);
+        uint32_t* first = pxm::rowAt(columnBuffer, (size_t)(32 - lines), columnRowBytes);
+        err = pxmRunFilterRowsCore(runBuffer, runBufferSize, first, fullHeight, lines + 64,
+                                   (int32_t)columnRowBytes, (int32_t)columnRowBytes, polarity,
+                                   edgeRule, minimum, maximum, selection, first);
+        if (err != PXM_OK) break;
+        err = pxmRotateBuffer90(back, columnBuffer, fullHeight, 96, (int32_t)columnRowBytes, 4, 1);
+        if (err != PXM_OK) break;
+        // Separate outputs take the filtered strip the way the row filter
+        // writes: runs are added, gaps cleared.
+        for (int32_t y = 0; y < h; ++y) {
+            uint32_t v = back[33 + y];
+            uint32_t& d = pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride)[1 + x0 / 32];
+            d = inPlace ? v : polarity == 1 ? d | v : d & v;
+        }
+    }
+    std::memset(back, 0, 4 * ((size_t)h + 41));
+    return err;
+}
+
+PxmError pxmRunFilterRows(PxmContext* ctx, PxmRunFilter* filter, pixr* source, int32_t polarity,
+                          int32_t edgeRule, int32_t minimum, int32_t maximum, int32_t selection,
+                          pixr** out) {
+    return filterEntry(ctx, filter, source, Params{polarity, edgeRule, minimum, maximum, selection},
+                       out, false);
+}
+
+PxmError pxmRunFilterColumns(PxmContext* ctx, PxmRunFilter* filter, pixr* source, int32_t polarity,
+                             int32_t edgeRule, int32_t minimum, int32_t maximum, int32_t selection,
+                             pixr** out) {
+    return filterEntry(ctx, filter, source, Params{polarity, edgeRule, minimum, maximum, selection},
+                       out, true);
+}
+
+}  // extern "C"
