@@ -1,8 +1,7 @@
 // Error diffusion of the grey page to bilevel (whole, and in 64-row strips)
 // and ordered dithering of the colour page into 1024 x 768, beside a memcpy
-// of the same page. ratio_to_memcpy = time per call / median memcpy time of
-// the page buffer (all three planes for the colour page), measured in the
-// same run just before each benchmark.
+// of the same page buffer, all three planes for the colour page
+// (ratio_to_memcpy, see ratio.h).
 #include <benchmark/benchmark.h>
 #include <pixmill/dither.h>
 #include <pixmill/floyd.h>
@@ -15,14 +14,9 @@
 #include <vector>
 
 #include "pages.h"
+#include "ratio.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
 
 // Bytes of the page: the grey page, or the three colour planes.
 std::vector<uint32_t> pageBytes(bool colour) {
@@ -35,24 +29,8 @@ std::vector<uint32_t> pageBytes(bool colour) {
     return all;
 }
 
-double memcpyMedian(bool colour) {
-    std::vector<uint32_t> from = pageBytes(colour), to(from.size());
-    std::vector<double> t;
-    for (int i = 0; i < 41; ++i) {
-        auto t0 = Clock::now();
-        std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
-        benchmark::ClobberMemory();
-        t.push_back(seconds(t0));
-    }
-    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
-    return t[t.size() / 2];
-}
-
-void report(benchmark::State& state, double elapsed, double base, size_t bytes) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-    if (state.iterations() > 0)
-        state.counters["ratio_to_memcpy"] =
-            elapsed / static_cast<double>(state.iterations()) / base;
+void report(benchmark::State& state, double elapsed, size_t bytes) {
+    bench::reportRatio(state, elapsed, bytes);
 }
 
 PxmContext* context() {
@@ -73,13 +51,12 @@ std::vector<uint8_t> identity() {
 
 void memcpyPage(benchmark::State& state, bool colour) {
     std::vector<uint32_t> src = pageBytes(colour), dst(src.size());
-    const double base = memcpyMedian(colour);
-    auto t0 = Clock::now();
+    auto t0 = bench::Clock::now();
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), src.size() * sizeof(uint32_t));
         benchmark::ClobberMemory();
     }
-    report(state, seconds(t0), base, src.size() * sizeof(uint32_t));
+    report(state, bench::secondsSince(t0), src.size() * sizeof(uint32_t));
 }
 
 void floydWhole(benchmark::State& state) {
@@ -91,13 +68,12 @@ void floydWhole(benchmark::State& state) {
         state.SkipWithError("setup failed");
         return;
     }
-    const double base = memcpyMedian(false);
-    auto t0 = Clock::now();
+    auto t0 = bench::Clock::now();
     for (auto _ : state) {
         pxmFloydGrey8ToBilevel(ctx, page, nullptr, tone.data(), &out);
         benchmark::ClobberMemory();
     }
-    report(state, seconds(t0), base, bench::greyPage().bytes());
+    report(state, bench::secondsSince(t0), bench::greyPage().bytes());
     pxmDestroyImage(ctx, &out);
     pxmDestroyImage(ctx, &page);
 }
@@ -121,9 +97,8 @@ void floydStrips(benchmark::State& state) {
         bands.push_back(band);
     }
     const std::vector<uint8_t> tone = identity();
-    const double base = memcpyMedian(false);
     const int32_t w = page->width;
-    auto t0 = Clock::now();
+    auto t0 = bench::Clock::now();
     for (auto _ : state) {
         uint32_t firstRows = (uint32_t)bands[0]->height - 1;
         PxmFloydStrip* s = nullptr;
@@ -136,7 +111,7 @@ void floydStrips(benchmark::State& state) {
         pxmFloydStripFinish(ctx, w, row, &s, out);
         benchmark::ClobberMemory();
     }
-    report(state, seconds(t0), base, bench::greyPage().bytes());
+    report(state, bench::secondsSince(t0), bench::greyPage().bytes());
     for (pixr*& band : bands) pxmDestroyImage(ctx, &band);
     pxmDestroyImage(ctx, &out);
     pxmDestroyImage(ctx, &page);
@@ -158,8 +133,7 @@ void orderedDither(benchmark::State& state, int depth) {
         state.SkipWithError("setup failed");
         return;
     }
-    const double base = memcpyMedian(true);
-    auto t0 = Clock::now();
+    auto t0 = bench::Clock::now();
     for (auto _ : state) {
         if (depth == 8)
             pxmDitherColorTo8(ctx, page, nullptr, 0, 0, table, out);
@@ -167,7 +141,7 @@ void orderedDither(benchmark::State& state, int depth) {
             pxmDitherColorTo4(ctx, page, nullptr, 0, 0, table, remap, 8, out);
         benchmark::ClobberMemory();
     }
-    report(state, seconds(t0), base, (size_t)1024 * 768 * 3);  // source samples read
+    report(state, bench::secondsSince(t0), pageBytes(true).size() * sizeof(uint32_t));
     ctx->free[0](table, 0, ctx->user[0]);
     pxmDestroyImage(ctx, &out);
     pxmDestroyImage(ctx, &page);

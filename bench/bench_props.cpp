@@ -1,8 +1,7 @@
 // Whole-page duplication, inversion, set-bit count and bitmap-row conversion
 // of the standard pages, each beside a memcpy of the same bytes.
-// ratio_to_memcpy = time per call / median memcpy time of those bytes,
-// measured in the same run just before each benchmark (below 3 means at
-// least a third of memcpy speed).
+// ratio_to_memcpy: see ratio.h (below 3 means at least a third of memcpy
+// speed).
 #include <benchmark/benchmark.h>
 #include <pixmill/dib.h>
 #include <pixmill/logicops.h>
@@ -15,33 +14,12 @@
 #include <vector>
 
 #include "pages.h"
+#include "ratio.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-double memcpyMedian(size_t bytes) {
-    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
-    std::vector<double> t;
-    for (int i = 0; i < 41; ++i) {
-        auto t0 = Clock::now();
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::ClobberMemory();
-        t.push_back(seconds(t0));
-    }
-    std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
-    return t[t.size() / 2];
-}
-
-void report(benchmark::State& state, size_t bytes, double elapsed, double base) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-    if (state.iterations() > 0)
-        state.counters["ratio_to_memcpy"] =
-            elapsed / static_cast<double>(state.iterations()) / base;
+void report(benchmark::State& state, size_t bytes, double elapsed) {
+    bench::reportRatio(state, elapsed, bytes);
 }
 
 enum class Page { Bilevel, Grey, Colour };
@@ -87,26 +65,24 @@ void memcpyBytes(benchmark::State& state, Page page, bool dib) {
     PageImage pi(page);
     const size_t bytes = dib ? pi.dibBytes() : pi.bufferBytes();
     std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
-    const double base = memcpyMedian(bytes);
-    auto t0 = Clock::now();
+    auto t0 = bench::Clock::now();
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::ClobberMemory();
     }
-    report(state, bytes, seconds(t0), base);
+    report(state, bytes, bench::secondsSince(t0));
 }
 
 void duplicateInto(benchmark::State& state, Page page) {
     PageImage pi(page);
     pixr* out = nullptr;
     pxmCreateImageLike(pi.ctx, pi.img, &out);
-    const double base = memcpyMedian(pi.bufferBytes());
-    auto t0 = Clock::now();
+    auto t0 = bench::Clock::now();
     for (auto _ : state) {
         if (pxmDuplicateImage(pi.ctx, pi.img, &out) != PXM_OK) state.SkipWithError("duplicate");
         benchmark::ClobberMemory();
     }
-    report(state, pi.bufferBytes(), seconds(t0), base);
+    report(state, pi.bufferBytes(), bench::secondsSince(t0));
     pxmDestroyImage(pi.ctx, &out);
 }
 
@@ -117,34 +93,31 @@ void invert(benchmark::State& state, Page page, bool inPlace) {
         out = pi.img;
     else
         pxmCreateImageLike(pi.ctx, pi.img, &out);
-    const double base = memcpyMedian(pi.bufferBytes());
-    auto t0 = Clock::now();
+    auto t0 = bench::Clock::now();
     for (auto _ : state) {
         if (pxmInvertImage(pi.ctx, pi.img, &out) != PXM_OK) state.SkipWithError("invert");
         benchmark::ClobberMemory();
     }
-    report(state, pi.bufferBytes(), seconds(t0), base);
+    report(state, pi.bufferBytes(), bench::secondsSince(t0));
     if (!inPlace) pxmDestroyImage(pi.ctx, &out);
 }
 
 void countPixels(benchmark::State& state, Page page) {
     PageImage pi(page);
-    const double base = memcpyMedian(pi.bufferBytes());
     uint64_t n = 0;
-    auto t0 = Clock::now();
+    auto t0 = bench::Clock::now();
     for (auto _ : state) {
         if (pxmCountSetPixels(pi.ctx, pi.img, &n) != PXM_OK) state.SkipWithError("count");
         benchmark::DoNotOptimize(n);
     }
-    report(state, pi.bufferBytes(), seconds(t0), base);
+    report(state, pi.bufferBytes(), bench::secondsSince(t0));
 }
 
 void toDib(benchmark::State& state, Page page, int32_t invertFlag) {
     PageImage pi(page);
     const size_t bytes = pi.dibBytes();
     std::vector<uint8_t> buf(bytes);
-    const double base = memcpyMedian(bytes);
-    auto t0 = Clock::now();
+    auto t0 = bench::Clock::now();
     for (auto _ : state) {
         PxmError err = page == Page::Colour
                            ? pxmConvertRowsToDib24(pi.ctx, pi.img, 0, 0, buf.data())
@@ -152,7 +125,7 @@ void toDib(benchmark::State& state, Page page, int32_t invertFlag) {
         if (err != PXM_OK) state.SkipWithError("convert");
         benchmark::ClobberMemory();
     }
-    report(state, bytes, seconds(t0), base);
+    report(state, bytes, bench::secondsSince(t0));
 }
 
 const int registered = [] {

@@ -1,7 +1,5 @@
 // Thresholding and the run-count histogram of the standard grey page beside
-// a memcpy of the same page buffer. ratio_to_memcpy = time per call / mean
-// memcpy time of the whole grey buffer, measured in the same run right
-// after each benchmark.
+// a memcpy of the same page buffer (ratio_to_memcpy, see ratio.h).
 #include <benchmark/benchmark.h>
 #include <pixmill/hist.h>
 #include <pixmill/props.h>
@@ -14,34 +12,16 @@
 #include <vector>
 
 #include "pages.h"
+#include "ratio.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point from) {
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
-double memcpyMean(int64_t runs) {
-    const bench::RawPage& page = bench::greyPage();
-    std::vector<uint32_t> from = page.data, to(from.size());
-    const int64_t n = std::clamp<int64_t>(runs, 5, 2000);
-    std::memcpy(to.data(), from.data(), page.bytes());
-    auto t0 = Clock::now();
-    for (int64_t i = 0; i < n; ++i) {
-        std::memcpy(to.data(), from.data(), page.bytes());
-        benchmark::ClobberMemory();
-    }
-    return seconds(t0) / static_cast<double>(n);
-}
+using bench::Clock;
+using bench::secondsSince;
 
 // elapsed: seconds spent in the measured calls only.
 void report(benchmark::State& state, double elapsed) {
-    const int64_t runs = static_cast<int64_t>(state.iterations());
-    state.SetBytesProcessed(runs * static_cast<int64_t>(bench::greyPage().bytes()));
-    if (runs == 0) return;
-    state.counters["ratio_to_memcpy"] = elapsed / static_cast<double>(runs) / memcpyMean(runs);
+    bench::reportRatio(state, elapsed, bench::greyPage().bytes());
 }
 
 PxmContext* context() {
@@ -66,7 +46,7 @@ void memcpyPage(benchmark::State& state) {
         std::memcpy(dst.data(), src.data(), page.bytes());
         benchmark::ClobberMemory();
     }
-    report(state, seconds(t0));
+    report(state, secondsSince(t0));
 }
 
 // Into a new bilevel image, created and destroyed by every call.
@@ -80,7 +60,7 @@ void thresholdNew(benchmark::State& state, Band band) {
             state.SkipWithError("threshold failed");
         pxmDestroyImage(ctx, &out);
     }
-    report(state, seconds(t0));
+    report(state, secondsSince(t0));
     pxmDestroyImage(ctx, &grey);
 }
 
@@ -98,7 +78,7 @@ void thresholdInPlace(benchmark::State& state, Band band) {
         pixr* out = page;
         if (pxmThresholdImage(ctx, page, band.low, band.high, band.mode, &out) != PXM_OK)
             state.SkipWithError("threshold failed");
-        elapsed += seconds(t0);
+        elapsed += secondsSince(t0);
         state.PauseTiming();
         pxmDestroyImage(ctx, &page);
         state.ResumeTiming();
@@ -117,7 +97,7 @@ void runCountHist(benchmark::State& state, int32_t direction) {
             state.SkipWithError("histogram failed");
         benchmark::DoNotOptimize(hist->base[128]);
     }
-    report(state, seconds(t0));
+    report(state, secondsSince(t0));
     pxmFreeHist(ctx, &hist);
     pxmDestroyImage(ctx, &grey);
 }
