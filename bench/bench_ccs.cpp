@@ -12,15 +12,7 @@
 
 namespace {
 
-PxmContext* context() {
-    static PxmContext* ctx = [] {
-        PxmContext* c = nullptr;
-        pxmCreateContext(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
-                         0, nullptr, 0, &c);
-        return c;
-    }();
-    return ctx;
-}
+using bench::context;
 
 const pixr* textPage() {
     static pixr* img = bench::makeBilevelImage(context());

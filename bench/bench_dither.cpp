@@ -33,15 +33,7 @@ void report(benchmark::State& state, double elapsed, size_t bytes) {
     bench::reportRatio(state, elapsed, bytes);
 }
 
-PxmContext* context() {
-    static PxmContext* ctx = [] {
-        PxmContext* c = nullptr;
-        pxmCreateContext(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
-                         0, nullptr, 0, &c);
-        return c;
-    }();
-    return ctx;
-}
+using bench::context;
 
 std::vector<uint8_t> identity() {
     std::vector<uint8_t> t(256);

@@ -24,15 +24,7 @@ void report(benchmark::State& state, double elapsed) {
     bench::reportRatio(state, elapsed, bench::greyPage().bytes());
 }
 
-PxmContext* context() {
-    static PxmContext* ctx = [] {
-        PxmContext* c = nullptr;
-        pxmCreateContext(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
-                         0, nullptr, 0, &c);
-        return c;
-    }();
-    return ctx;
-}
+using bench::context;
 
 struct Band {
     int32_t low, high, mode;

@@ -6,6 +6,16 @@
 
 namespace bench {
 
+PxmContext* context() {
+    static PxmContext* ctx = [] {
+        PxmContext* c = nullptr;
+        pxmCreateContext(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                         0, nullptr, 0, &c);
+        return c;
+    }();
+    return ctx;
+}
+
 double memcpySeconds(size_t bytes, int64_t runs) {
     const int64_t n = std::clamp<int64_t>(runs, 5, 2000);
     std::vector<uint8_t> from(bytes, 0x5A), to(bytes);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <pixmill/context.h>
 
 #include <chrono>
 #include <cstddef>
@@ -14,6 +15,9 @@ using Clock = std::chrono::steady_clock;
 inline double secondsSince(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
+
+// A context of C-heap routines for the whole run.
+PxmContext* context();
 
 // Mean time of a memcpy of `bytes` between two buffers, over about as many
 // copies as the benchmark ran (at least 5, at most 2000).

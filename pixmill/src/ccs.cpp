@@ -14,19 +14,6 @@ extern void* (*componentHeapAlloc)(size_t);
 namespace {
 constexpr char kSrcFile[] = "ccs";
 
-// Sets bits first..last (columns from the row start) of a row.
-void setBits(uint32_t* row, int64_t first, int64_t last) {
-    int64_t w0 = first >> 5, w1 = last >> 5;
-    uint32_t head = 0xFFFFFFFFu >> (first & 31);
-    uint32_t tail = ~(0xFFFFFFFFu >> (last & 31) >> 1);
-    if (w0 == w1) {
-        row[w0] |= head & tail;
-        return;
-    }
-    row[w0] |= head;
-    for (int64_t k = w0 + 1; k < w1; ++k) row[k] = 0xFFFFFFFFu;
-    row[w1] |= tail;
-}
 
 }  // namespace
 
@@ -106,7 +93,7 @@ PxmError pxmDrawComponentRuns(uint32_t* base, int32_t stride, const PxmComponent
         int64_t s = std::max<int64_t>((int64_t)runs[i].start + columnOffset, left);
         int64_t e = std::min<int64_t>((int64_t)runs[i].end + columnOffset, right);
         if (s > e) continue;
-        setBits(pxm::rowAt(base, (size_t)row, (size_t)stride), s, e);
+        pxm::setRowBits(pxm::rowAt(base, (size_t)row, (size_t)stride), s, e);
     }
     return PXM_OK;
 }

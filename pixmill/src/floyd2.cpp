@@ -37,17 +37,6 @@ void buildWork(Work& w) {
     }
 }
 
-// Each plane of a three-plane source must match the primary one.
-PxmError checkPlanes(const pixr* source, const pixr* primary) {
-    for (int i = 0; i < 3; ++i) {
-        const pixr* p = source->planes[i];
-        if (!p) return PXM_ERR_NULL_IMAGE;
-        if (p->depth != 8) return PXM_ERR_DEPTH_NOT_ALLOWED;
-        if (p->border != 32) return PXM_ERR_BORDER_NOT_ALLOWED;
-        if (p->width != primary->width || p->height != primary->height) return PXM_ERR_SIZE_DIFFERS;
-    }
-    return PXM_OK;
-}
 
 void diffuse(Work& w, const pixr* source, int32_t x0, int32_t y0, int32_t width, int32_t height,
              const uint8_t* const tables[3], const uint8_t* entries, const uint8_t* map,
@@ -108,7 +97,7 @@ PxmError pxmFloydColorToPalette(PxmContext* ctx, const pixr* source, const PxmRe
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     pixr* primary = nullptr;
     err = pxmGetPrimaryPlane(ctx, const_cast<pixr*>(source), &primary);
-    if (err == PXM_OK) err = checkPlanes(source, primary);
+    if (err == PXM_OK) err = pxm::checkColourPlanes(source, primary);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     uint32_t attribute = 0;
     err = pxmGetAttribute(ctx, source, &attribute);

@@ -36,17 +36,6 @@ constexpr std::array<uint8_t, 256> shiftedMatrix() {
 }
 constexpr std::array<uint8_t, 256> kThreshold = shiftedMatrix();
 
-// Each plane of a three-plane source must match the primary one.
-PxmError checkPlanes(const pixr* source, const pixr* primary) {
-    for (int i = 0; i < 3; ++i) {
-        const pixr* p = source->planes[i];
-        if (!p) return PXM_ERR_NULL_IMAGE;
-        if (p->depth != 8) return PXM_ERR_DEPTH_NOT_ALLOWED;
-        if (p->border != 32) return PXM_ERR_BORDER_NOT_ALLOWED;
-        if (p->width != primary->width || p->height != primary->height) return PXM_ERR_SIZE_DIFFERS;
-    }
-    return PXM_OK;
-}
 
 // Largest palette index the table can produce.
 uint32_t largestIndex(const PxmDitherTable* t) {
@@ -98,7 +87,7 @@ PxmError dither(PxmContext* ctx, const pixr* source, const PxmRect* rect, int32_
     if (err != PXM_OK) return err;
     pixr* primary = nullptr;
     err = pxmGetPrimaryPlane(ctx, const_cast<pixr*>(source), &primary);
-    if (err == PXM_OK) err = checkPlanes(source, primary);
+    if (err == PXM_OK) err = pxm::checkColourPlanes(source, primary);
     if (err == PXM_OK)
         err = pxmValidateImage(ctx, out, PXM_ACCEPT_FLAG_0,
                                remap ? PXM_ACCEPT_DEPTH_4 : PXM_ACCEPT_DEPTH_8,

@@ -85,3 +85,35 @@ namespace pxm {
 PxmError finishOutput(PxmContext* ctx, pixr* out, int32_t width, int32_t height);
 
 }  // namespace pxm
+
+namespace pxm {
+
+// Sets bits first..last (both inclusive, counted from the row start) of a
+// packed bilevel row.
+inline void setRowBits(uint32_t* row, int64_t first, int64_t last) {
+    int64_t w0 = first >> 5, w1 = last >> 5;
+    uint32_t head = 0xFFFFFFFFu >> (first & 31);
+    uint32_t tail = ~(0xFFFFFFFFu >> (last & 31) >> 1);
+    if (w0 == w1) {
+        row[w0] |= head & tail;
+        return;
+    }
+    row[w0] |= head;
+    for (int64_t k = w0 + 1; k < w1; ++k) row[k] = 0xFFFFFFFFu;
+    row[w1] |= tail;
+}
+
+// Every plane of a three-plane image is present, 8-bit, bordered and of the
+// primary plane's size: 1003, 1001, 1004 or 113 otherwise.
+inline PxmError checkColourPlanes(const pixr* source, const pixr* primary) {
+    for (int i = 0; i < 3; ++i) {
+        const pixr* p = source->planes[i];
+        if (!p) return PXM_ERR_NULL_IMAGE;
+        if (p->depth != 8) return PXM_ERR_DEPTH_NOT_ALLOWED;
+        if (p->border != 32) return PXM_ERR_BORDER_NOT_ALLOWED;
+        if (p->width != primary->width || p->height != primary->height) return PXM_ERR_SIZE_DIFFERS;
+    }
+    return PXM_OK;
+}
+
+}  // namespace pxm

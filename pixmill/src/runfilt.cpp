@@ -22,18 +22,6 @@ int64_t farRight(int32_t n) {
     return std::max<int64_t>(kFar, (int64_t)n + kFar / 2);
 }
 
-// Bits first..last of a row (columns from the row start), both inclusive.
-void setBits(uint32_t* row, int64_t first, int64_t last) {
-    int64_t w0 = first >> 5, w1 = last >> 5;
-    uint32_t head = 0xFFFFFFFFu >> (first & 31), tail = ~(0xFFFFFFFFu >> (last & 31) >> 1);
-    if (w0 == w1) {
-        row[w0] |= head & tail;
-        return;
-    }
-    row[w0] |= head;
-    for (int64_t k = w0 + 1; k < w1; ++k) row[k] = 0xFFFFFFFFu;
-    row[w1] |= tail;
-}
 
 void clearBits(uint32_t* row, int64_t first, int64_t last) {
     int64_t w0 = first >> 5, w1 = last >> 5;
@@ -70,7 +58,7 @@ void filterRow(const int32_t* runs, size_t count, int32_t w, const Params& p, bo
         e = std::min<int64_t>(e, w - 1);
         if (s > e) return;
         if (set)
-            setBits(dstRow, s + 32, e + 32);
+            pxm::setRowBits(dstRow, s + 32, e + 32);
         else
             clearBits(dstRow, s + 32, e + 32);
     };

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 namespace pxm {
@@ -133,13 +134,8 @@ struct HeapFailure {
     ~HeapFailure() { pxm::componentHeapAlloc = std::malloc; }
 };
 
-class Components : public ::testing::Test {
+class Components : public pxmtest::ContextTest {
   protected:
-    void SetUp() override { ctx = pxmtest::makeContext(stats); }
-    void TearDown() override {
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     pixr* make(int w, int h, int d = 1) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, d, 300 << 16, 300 << 16, 32, &img), PXM_OK);
@@ -216,8 +212,6 @@ class Components : public ::testing::Test {
             pxmDestroyRectList(ctx, &rects);
         }
     }
-    pxmtest::AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{1160};
 };
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 using pxmtest::AllocStats;
@@ -15,13 +16,8 @@ namespace {
 
 constexpr uint32_t kRes = 300u << 16;
 
-class RunThresh : public ::testing::Test {
+class RunThresh : public pxmtest::ContextTest {
   protected:
-    void SetUp() override { ctx = pxmtest::makeContext(stats); }
-    void TearDown() override {
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     pixr* make(int w, int h, int d, uint32_t border = 32) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, d, kRes, kRes, border, &img), PXM_OK);
@@ -48,8 +44,6 @@ class RunThresh : public ::testing::Test {
             }
         return img;
     }
-    AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{31};
 };
 

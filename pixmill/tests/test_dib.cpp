@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pxm_internal.h"
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 using pxmtest::getPixel;
@@ -18,13 +19,8 @@ namespace {
 
 constexpr uint8_t kFill = 0xCD;  // bytes the conversion must not touch
 
-class Dib : public ::testing::Test {
+class Dib : public pxmtest::ContextTest {
   protected:
-    void SetUp() override { ctx = pxmtest::makeContext(stats); }
-    void TearDown() override {
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     pixr* make(int w, int h, int d, int planes = 1) {
         pixr* img = nullptr;
         if (planes == 1)
@@ -46,8 +42,6 @@ class Dib : public ::testing::Test {
         pxmtest::fillRandom(img, rng);
         return img;
     }
-    pxmtest::AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{31};
 };
 

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 using pxmtest::getPixel;
@@ -17,24 +18,13 @@ uint8_t byteOf(const pixr* img, int k, int y) {
     return row[k ^ 3];
 }
 
-class Edit : public ::testing::Test {
+class Edit : public pxmtest::ContextTest {
 protected:
-    void SetUp() override {
-        pxmtest::progressGoOn();
-        ctx = pxmtest::makeContext(stats);
-    }
-    void TearDown() override {
-        pxmtest::progressGoOn();
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     pixr* make(int w, int h, int d) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, d, 200 << 16, 100 << 16, 32, &img), PXM_OK);
         return img;
     }
-    pxmtest::AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{99};
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pxm_internal.h"
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 using pxmtest::getPixel;
@@ -18,13 +19,8 @@ namespace {
 
 using Grid = std::vector<std::vector<int>>;
 
-class Fill : public ::testing::Test {
+class Fill : public pxmtest::ContextTest {
 protected:
-    void SetUp() override { ctx = pxmtest::makeContext(stats); }
-    void TearDown() override {
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     pixr* make(int w, int h, int d = 1) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, d, 0, 0, 32, &img), PXM_OK);
@@ -51,8 +47,6 @@ protected:
                 g[y][x] = want == 'S' ? rows[y][x] == 'S' : rows[y][x] != '.';
         return fromGrid(g);
     }
-    pxmtest::AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{2024};
 };
 

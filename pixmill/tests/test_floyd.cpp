@@ -13,6 +13,7 @@
 
 #include "floyd_ref.h"
 #include "pxm_internal.h"
+#include "pxmfixture.h"
 #include "pxmtest.h"
 #include "pages.h"
 
@@ -26,17 +27,8 @@ std::vector<uint8_t> identityTone() {
     return t;
 }
 
-class Floyd : public ::testing::Test {
+class Floyd : public pxmtest::ContextTest {
   protected:
-    void SetUp() override {
-        pxmtest::progressGoOn();
-        ctx = pxmtest::makeContext(stats);
-    }
-    void TearDown() override {
-        pxmtest::progressGoOn();
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     pixr* make(int w, int h, int d) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, d, 300u << 16, 200u << 16, 32, &img), PXM_OK);
@@ -61,8 +53,6 @@ class Floyd : public ::testing::Test {
             }
         return img;
     }
-    pxmtest::AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{7};
     const std::vector<uint8_t> identity = identityTone();
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pxm_internal.h"
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 using pxmtest::AllocStats;
@@ -18,13 +19,8 @@ namespace {
 
 constexpr uint32_t kRes = 300u << 16;
 
-class Hist : public ::testing::Test {
+class Hist : public pxmtest::ContextTest {
   protected:
-    void SetUp() override { ctx = pxmtest::makeContext(stats); }
-    void TearDown() override {
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     PxmHist* hist(int lo, const std::vector<int32_t>& counts, int margin = 1) {
         PxmHist* h = nullptr;
         EXPECT_EQ(pxmCreateHistCleared(ctx, lo, lo + (int)counts.size() - 1, margin, &h), PXM_OK);
@@ -42,8 +38,6 @@ class Hist : public ::testing::Test {
         for (int i = from; i <= to; ++i) v.push_back(h->base[i]);
         return v;
     }
-    AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{99};
 };
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 using pxmtest::getPixel;
@@ -22,13 +23,8 @@ pixr* planeOf(pixr* img, int i) {
     return img->planeCount > 1 ? img->planes[i] : img;
 }
 
-class Logic : public ::testing::Test {
+class Logic : public pxmtest::ContextTest {
   protected:
-    void SetUp() override { ctx = pxmtest::makeContext(stats); }
-    void TearDown() override {
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     pixr* make(int w, int h, int d, int planes = 1, uint32_t border = 32,
                uint32_t res = 300u << 16) {
         pixr* img = nullptr;
@@ -50,8 +46,6 @@ class Logic : public ::testing::Test {
         EXPECT_EQ(pxmDuplicateImage(ctx, img, &c), PXM_OK);
         return c;
     }
-    pxmtest::AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{2024};
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 using pxmtest::getPixel;
@@ -16,13 +17,8 @@ using pxmtest::setPixel;
 
 namespace {
 
-class GreyDilate : public ::testing::Test {
+class GreyDilate : public pxmtest::ContextTest {
 protected:
-    void SetUp() override { ctx = pxmtest::makeContext(stats); }
-    void TearDown() override {
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     pixr* grey(int w, int h) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, 8, 0, 0, 32, &img), PXM_OK);
@@ -44,8 +40,6 @@ protected:
     PxmStrel* brick(int w, int h, int cx, int cy) {
         return element(std::vector<std::string>(h, std::string(w, '#')), cx, cy);
     }
-    pxmtest::AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{77};
 };
 

@@ -8,6 +8,7 @@
 
 #include "floyd_ref.h"
 #include "pxm_internal.h"
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 namespace {
@@ -18,15 +19,8 @@ struct Variant {
 };
 const Variant kVariants[] = {{"8to1", 8, 1, 4}, {"4to1", 4, 1, 8}, {"8to2", 8, 2, 4}};
 
-class RowSteps : public ::testing::Test {
+class RowSteps : public pxmtest::ContextTest {
   protected:
-    void SetUp() override { ctx = pxmtest::makeContext(stats); }
-    void TearDown() override {
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
-    pxmtest::AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{2024};
 };
 

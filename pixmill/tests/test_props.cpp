@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pxm_internal.h"
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 using pxmtest::AllocStats;
@@ -16,13 +17,8 @@ using pxmtest::getPixel;
 
 namespace {
 
-class Props : public ::testing::Test {
+class Props : public pxmtest::ContextTest {
 protected:
-    void SetUp() override { ctx = pxmtest::makeContext(stats); }
-    void TearDown() override {
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     pixr* make(int w, int h, int d, uint32_t res = 300u << 16) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, d, res, res, 32, &img), PXM_OK);
@@ -33,8 +29,6 @@ protected:
         pxmtest::fillRandom(img, rng, 0.5);
         return img;
     }
-    AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{12345};
 };
 

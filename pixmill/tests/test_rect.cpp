@@ -4,19 +4,13 @@
 
 #include <cmath>
 
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 namespace {
 
-class Rects : public ::testing::Test {
+class Rects : public pxmtest::ContextTest {
 protected:
-    void SetUp() override { ctx = pxmtest::makeContext(stats); }
-    void TearDown() override {
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
-    pxmtest::AllocStats stats;
-    PxmContext* ctx = nullptr;
 };
 
 TEST_F(Rects, CreateAndDestroy) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pxm_internal.h"
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 using pxmtest::getPixel;
@@ -26,17 +27,8 @@ size_t bufferBytes(const pixr* img) {
     return rows * img->bytesPerLine;
 }
 
-class Rotate : public ::testing::Test {
+class Rotate : public pxmtest::ContextTest {
   protected:
-    void SetUp() override {
-        pxmtest::progressGoOn();
-        ctx = pxmtest::makeContext(stats);
-    }
-    void TearDown() override {
-        pxmtest::progressGoOn();
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     pixr* make(int w, int h, int d) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, d, 300 << 16, 200 << 16, 32, &img), PXM_OK);
@@ -80,8 +72,6 @@ class Rotate : public ::testing::Test {
         }
         return err;
     }
-    pxmtest::AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{2024};
 };
 

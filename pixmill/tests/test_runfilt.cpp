@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 using pxmtest::getPixel;
@@ -53,17 +54,8 @@ std::vector<int> filterLine(const std::vector<int>& in, const Params& p) {
     return out;
 }
 
-class RunFilter : public ::testing::Test {
+class RunFilter : public pxmtest::ContextTest {
   protected:
-    void SetUp() override {
-        pxmtest::progressGoOn();
-        ctx = pxmtest::makeContext(stats);
-    }
-    void TearDown() override {
-        pxmtest::progressGoOn();
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     pixr* make(int w, int h) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, 1, 300 << 16, 200 << 16, 32, &img), PXM_OK);
@@ -102,8 +94,6 @@ class RunFilter : public ::testing::Test {
         }
         EXPECT_TRUE(pxmtest::borderAndPaddingClear(out));
     }
-    pxmtest::AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{1161};
 };
 

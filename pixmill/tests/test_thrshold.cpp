@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pxm_internal.h"
+#include "pxmfixture.h"
 #include "pxmtest.h"
 
 using pxmtest::AllocStats;
@@ -23,13 +24,8 @@ namespace {
 
 constexpr uint32_t kRes = 300u << 16;
 
-class Thresh : public ::testing::Test {
+class Thresh : public pxmtest::ContextTest {
   protected:
-    void SetUp() override { ctx = pxmtest::makeContext(stats); }
-    void TearDown() override {
-        pxmtest::destroyContext(ctx);
-        EXPECT_EQ(stats.liveBlocks, 0);
-    }
     pixr* make(int w, int h, int d, uint32_t xRes = kRes, uint32_t yRes = kRes) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, d, xRes, yRes, 32, &img), PXM_OK);
@@ -66,8 +62,6 @@ class Thresh : public ::testing::Test {
             }
         return ::testing::AssertionSuccess();
     }
-    AllocStats stats;
-    PxmContext* ctx = nullptr;
     std::mt19937 rng{2024};
 };
 
