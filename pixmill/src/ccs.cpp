@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ccs_internal.h"
 #include "pxm_internal.h"
 
-namespace pxm {
-extern void* (*componentHeapAlloc)(size_t);
-}
 
 namespace {
 constexpr char kSrcFile[] = "ccs";

@@ -6,13 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ccs_internal.h"
 #include "pxm_internal.h"
 
-namespace pxm {
-// C-heap allocation of the component family (pools, component records);
-// tests replace it to make allocations fail. Blocks go back with std::free.
-void* (*componentHeapAlloc)(size_t) = std::malloc;
-}  // namespace pxm
+void* (*pxm::componentHeapAlloc)(size_t) = std::malloc;
 
 // A block of a pool. The first block is the pool: it holds the free list
 // shared by every block of the chain.

@@ -11,12 +11,10 @@
 #include <tuple>
 #include <vector>
 
+#include "ccs_internal.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
 
-namespace pxm {
-extern void* (*componentHeapAlloc)(size_t);
-}
 
 using pxmtest::getPixel;
 using pxmtest::setPixel;
