@@ -157,40 +157,40 @@ void clearAllButPixels(pixr* img) {
     std::memset(base + below * stride, 0, (rows - below) * stride);
 }
 
+// A single-plane image over a buffer from sizing mode kAlloc or
+// kAllocZeroed; *out is written only on success. The caller reports.
+PxmError createPlain(PxmContext* ctx, int32_t width, int32_t height, int32_t depth, uint32_t xRes,
+                     uint32_t yRes, uint32_t border, int mode, pixr** out) {
+    if (!out) return PXM_ERR_NULL_POINTER;
+    uint32_t* buffer = nullptr;
+    PxmError err = sizeBuffer(ctx, width, height, depth, border, mode, &buffer);
+    if (err != PXM_OK) return err;
+    pixr* rec = nullptr;
+    err = buildPlane(ctx, width, height, depth, xRes, yRes, border, buffer, &rec);
+    if (err != PXM_OK) {
+        freeBuffer(ctx, buffer);
+        return err;
+    }
+    *out = rec;
+    return PXM_OK;
+}
+
 }  // namespace
 
 extern "C" {
 
 PxmError pxmCreateImage(PxmContext* ctx, int32_t width, int32_t height, int32_t depth,
                         uint32_t xRes, uint32_t yRes, uint32_t border, pixr** out) {
-    if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    uint32_t* buffer = nullptr;
-    PxmError err = sizeBuffer(ctx, width, height, depth, border, kAllocZeroed, &buffer);
+    PxmError err = createPlain(ctx, width, height, depth, xRes, yRes, border, kAllocZeroed, out);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    pixr* rec = nullptr;
-    err = buildPlane(ctx, width, height, depth, xRes, yRes, border, buffer, &rec);
-    if (err != PXM_OK) {
-        freeBuffer(ctx, buffer);
-        return PXM_FAIL(ctx, err);
-    }
-    *out = rec;
     return PXM_OK;
 }
 
 PxmError pxmCreateImageNoClear(PxmContext* ctx, int32_t width, int32_t height, int32_t depth,
                                uint32_t xRes, uint32_t yRes, uint32_t border, pixr** out) {
-    if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    uint32_t* buffer = nullptr;
-    PxmError err = sizeBuffer(ctx, width, height, depth, border, kAlloc, &buffer);
+    PxmError err = createPlain(ctx, width, height, depth, xRes, yRes, border, kAlloc, out);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    pixr* rec = nullptr;
-    err = buildPlane(ctx, width, height, depth, xRes, yRes, border, buffer, &rec);
-    if (err != PXM_OK) {
-        freeBuffer(ctx, buffer);
-        return PXM_FAIL(ctx, err);
-    }
-    clearAllButPixels(rec);
-    *out = rec;
+    clearAllButPixels(*out);
     return PXM_OK;
 }
 
