@@ -32,14 +32,25 @@ PxmError runCore(PxmContext* ctx, Kind kind, const pixr* source, PxmStrel* s, pi
                                : pxmDilateCore(ctx, source, s, dest);
 }
 
-PxmError morph(PxmContext* ctx, Kind kind, pixr* source, PxmStrel* s, pixr** out) {
+// Checks the arguments and prepares the output like the source; *created
+// tells whether the output was made here. Failures are reported.
+PxmError begin(PxmContext* ctx, pixr* source, PxmStrel* s, pixr** out, pixr** result,
+               int32_t* created) {
     if (!source || !s || !out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     PxmError err = validateSource(ctx, source);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    pixr* result = *out;
-    int32_t dx = 0, dy = 0, created = 0;
-    err = pxmPrepareOutputLike(ctx, source, &result, &dx, &dy, &created);
+    *result = *out;
+    int32_t dx = 0, dy = 0;
+    err = pxmPrepareOutputLike(ctx, source, result, &dx, &dy, created);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    return PXM_OK;
+}
+
+PxmError morph(PxmContext* ctx, Kind kind, pixr* source, PxmStrel* s, pixr** out) {
+    pixr* result = nullptr;
+    int32_t created = 0;
+    PxmError err = begin(ctx, source, s, out, &result, &created);
+    if (err != PXM_OK) return err;
     pixr* copy = nullptr;
     err = prepareElement(ctx, s, kind);
     if (err == PXM_OK && result == source) {
@@ -61,13 +72,10 @@ PxmError morph(PxmContext* ctx, Kind kind, pixr* source, PxmStrel* s, pixr** out
 
 // Opening (erode, then dilate) or closing (dilate, then erode).
 PxmError twoSteps(PxmContext* ctx, Kind first, pixr* source, PxmStrel* s, pixr** out) {
-    if (!source || !s || !out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    PxmError err = validateSource(ctx, source);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    pixr* result = *out;
-    int32_t dx = 0, dy = 0, created = 0;
-    err = pxmPrepareOutputLike(ctx, source, &result, &dx, &dy, &created);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    pixr* result = nullptr;
+    int32_t created = 0;
+    PxmError err = begin(ctx, source, s, out, &result, &created);
+    if (err != PXM_OK) return err;
     Kind second = first == Kind::erode ? Kind::dilate : Kind::erode;
     pixr* temp = nullptr;
     err = pxmCreateImageLike(ctx, source, &temp);
