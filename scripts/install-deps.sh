@@ -9,6 +9,19 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  clang-14
+  libclang-rt-14-dev
+  zlib1g-dev
+  libtiff-dev
+  libgif-dev
+  libjpeg62-turbo-dev
+  qt6-base-dev
+  libcups2-dev
+  libsane-dev
+  libsane1
+  sane-utils
+  liblcms2-dev
+  poppler-utils
 )
 
 missing=()
