@@ -86,9 +86,17 @@ for p in "${programs[@]}"; do
     count=0
     [ -f "$results/$name.tsv" ] && count=$(($(wc -l <"$results/$name.tsv") - 1))
     case $rc in
-        0) echo "$count benchmarks, $((SECONDS - t0)) s" ;;
-        2) echo "no benchmark matches" ;;
+        0) echo "measured $count in $((SECONDS - t0)) s" ;;
+        2)
+            echo "no benchmark matches"
+            [ ${#extra[@]} -eq 0 ] || rm -f "${extra[0]#--benchmark_out=}"
+            ;;
         *)
+            if grep -q "unrecognized command-line flag" "$results/$name.txt"; then
+                echo
+                grep "unrecognized command-line flag" "$results/$name.txt" >&2
+                exit 1
+            fi
             echo "FAILED (exit $rc); the end of $results/$name.txt:"
             tail -n 5 "$results/$name.txt" | sed 's/^/      /'
             failed=1

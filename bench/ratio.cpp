@@ -1,7 +1,6 @@
 #include "ratio.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -19,26 +18,19 @@ PxmContext* context() {
 
 double memcpySeconds(size_t bytes, int64_t runs) {
     constexpr double kBudgetSeconds = 0.1;
-    constexpr int kBatches = 5;
     std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
     auto t0 = Clock::now();
     std::memcpy(to.data(), from.data(), bytes);
     benchmark::ClobberMemory();
     const double first = std::max(secondsSince(t0), 1e-9);
     const auto affordable = static_cast<int64_t>(kBudgetSeconds / first);
-    const int64_t copies = std::clamp<int64_t>(std::min(runs, affordable), kBatches, 2000);
-    const int64_t perBatch = copies / kBatches;
-    std::array<double, kBatches> batch{};
-    for (double& seconds : batch) {
-        t0 = Clock::now();
-        for (int64_t i = 0; i < perBatch; ++i) {
-            std::memcpy(to.data(), from.data(), bytes);
-            benchmark::ClobberMemory();
-        }
-        seconds = secondsSince(t0) / static_cast<double>(perBatch);
+    const int64_t copies = std::clamp<int64_t>(std::min(runs, affordable), 5, 2000);
+    t0 = Clock::now();
+    for (int64_t i = 0; i < copies; ++i) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
     }
-    std::nth_element(batch.begin(), batch.begin() + kBatches / 2, batch.end());
-    return batch[kBatches / 2];
+    return secondsSince(t0) / static_cast<double>(copies);
 }
 
 void reportRatio(benchmark::State& state, double elapsedSeconds, size_t bytes) {

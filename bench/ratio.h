@@ -19,10 +19,9 @@ inline double secondsSince(Clock::time_point from) {
 // A context of C-heap routines for the whole run.
 PxmContext* context();
 
-// Time of one memcpy of `bytes` between two buffers: the median of five
-// batches of copies, about as many copies in all as the benchmark ran (at
-// least 5, at most 2000) but no more than about 0.1 s of copying. The median
-// keeps an interrupted batch from moving the reference.
+// Mean time of a memcpy of `bytes` between two buffers, over about as many
+// copies as the benchmark ran (at least 5, at most 2000), but no more than
+// about 0.1 s of copying.
 double memcpySeconds(size_t bytes, int64_t runs);
 
 // Call after the timing loop: sets the bytes processed per iteration and the

@@ -234,10 +234,15 @@ Totals printSummary(std::ostream& out, const std::vector<ProgramResults>& progra
     Totals t;
     char line[512];
     for (const ProgramResults& p : programs) {
-        const double noise = noiseOf(p.results).value_or(runNoise.value_or(0));
+        const std::optional<double> own = noiseOf(p.results);
+        const std::optional<double> noiseSeen = own ? own : runNoise;
+        const double noise = noiseSeen.value_or(0);
         out << '\n'
-            << p.program << "   (noise " << percent(noise) << ", raw output " << p.rawOutput
-            << ")\n";
+            << p.program << "   ("
+            << (own         ? "noise " + percent(noise)
+                : noiseSeen ? "noise of the run " + percent(noise)
+                            : std::string("noise not measured"))
+            << ", raw output " << p.rawOutput << ")\n";
         std::snprintf(line, sizeof line, "  %-*s %10s %8s %6s  %s\n", (int)width, "benchmark",
                       "time/call", "ratio", "goal", "verdict");
         out << line;
@@ -278,11 +283,11 @@ Totals printSummary(std::ostream& out, const std::vector<ProgramResults>& progra
     out << ".\n";
     for (const std::string& name : t.missed) out << "  not met: " << name << '\n';
     out << "Noise: the memcpy rows time a memcpy against the same reference, so their distance\n"
-           "from 1 is how far two measurements of one thing differ in this run ("
-        << (runNoise ? "up to " + percent(*runNoise) : std::string("none measured"))
-        << "); a ratio\n"
-           "that close to its goal is marked \"within noise\". The reference is this machine's\n"
-           "memcpy: ratios carry over to other machines only roughly.\n";
+           "from 1 shows how far two measurements of one thing differ in this run: "
+        << (runNoise ? "up to " + percent(*runNoise) : std::string("no memcpy row ran"))
+        << ".\n"
+           "A ratio that close to its goal is marked \"within noise\". The reference is this\n"
+           "machine's memcpy: ratios carry over to other machines only roughly.\n";
     return t;
 }
 
