@@ -34,6 +34,7 @@ class ScratchEnvironment : public ::testing::Environment {
         setenv("TMPDIR", inScratch("tmp").c_str(), 1);
         setenv("QV_WINDOWS_DIR", inScratch("windows").c_str(), 1);
         setenv("QV_SYSTEM_DIR", inScratch("system").c_str(), 1);
+        unsetenv("QV_DEBUG_OUTPUT");
     }
     void TearDown() override {
         if (folder().empty()) return;

@@ -1,6 +1,7 @@
 // The scratch folder of a kernel test program. Before any test runs, HOME,
 // XDG_DATA_HOME, XDG_RUNTIME_DIR (mode 0700), TMPDIR, QV_WINDOWS_DIR and
-// QV_SYSTEM_DIR all point into it; it is removed when the program ends.
+// QV_SYSTEM_DIR all point into it (and QV_DEBUG_OUTPUT is cleared); it is
+// removed when the program ends.
 #ifndef KERNEL_TESTS_SCRATCH_H
 #define KERNEL_TESTS_SCRATCH_H
 

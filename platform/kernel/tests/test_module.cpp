@@ -1,7 +1,9 @@
 // Modules by platform name and by path, exports by name and ordinal, load
 // counts, unloading, and the string table of a loaded module.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <win/error.h>
+#include <win/folders.h>
 #include <win/module.h>
 #include <win/strings.h>
 #include <win/system.h>
@@ -77,6 +79,30 @@ TEST(LoadLibrary, ThePlatformNameOfTheSourceManagerAndItsOrdinal) {
     EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
     EXPECT_EQ(moduleFile(m), testFolder() + "/libplatform_twain.so");
     EXPECT_TRUE(FreeLibrary(m));
+}
+
+// A platform name we do not map is also looked for as itself in the system
+// and Windows folders, and a path's file name gives the platform name.
+TEST(LoadLibrary, PlatformFoldersAndPlatformNamesInPaths) {
+    char windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    std::string library = testFolder() + "/libqvtestmodule.so";
+    std::string entry = std::string(windows) + "/GERM.DLL";
+    ASSERT_EQ(symlink(library.c_str(), entry.c_str()), 0);
+    HMODULE germ = LoadLibraryA("germ.dll");
+    unlink(entry.c_str());
+    ASSERT_TRUE(germ);
+    EXPECT_EQ(moduleFile(germ), library);
+    EXPECT_EQ(GetProcAddress(germ, MAKEINTRESOURCEA(1)), nullptr);
+
+    std::string named = kerneltest::freshFolder("named") + "/TWAIN_32.DLL";
+    ASSERT_EQ(symlink(library.c_str(), named.c_str()), 0);
+    HMODULE twain = LoadLibraryA(kerneltest::backslashed(named).c_str());
+    EXPECT_EQ(twain, germ);
+    EXPECT_EQ(GetProcAddress(twain, MAKEINTRESOURCEA(1)), GetProcAddress(twain, "DSM_Entry"));
+    EXPECT_NE(GetProcAddress(twain, MAKEINTRESOURCEA(1)), nullptr);
+    EXPECT_TRUE(FreeLibrary(twain));
+    EXPECT_TRUE(FreeLibrary(germ));
 }
 
 TEST(GetProcAddress, AnswersOnlyTheModulesOwnExports) {

@@ -1,10 +1,13 @@
 // Version, the replaceable clock, debugger output and string tables.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <win/error.h>
 #include <win/module.h>
 #include <win/strings.h>
 #include <win/system.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -51,6 +54,29 @@ TEST(DebugOutput, GoesToTheInstalledSinkAndIsSilentOtherwise) {
     SetDebugOutputSink(nullptr, nullptr);
     OutputDebugStringA("nowhere\r\n");
     EXPECT_EQ(seen, "CreateTransparentBitmap, cColor invalid. \r\n");
+}
+
+TEST(DebugOutput, GoesToStderrWhenTheEnvironmentAsks) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(fds[1], 2);
+        OutputDebugStringA("silent ");
+        setenv("QV_DEBUG_OUTPUT", "0", 1);
+        OutputDebugStringA("still silent ");
+        setenv("QV_DEBUG_OUTPUT", "1", 1);
+        OutputDebugStringA("shown");
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string got;
+    char chunk[256];
+    for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) got.append(chunk, n);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(got, "shown");
 }
 
 const StringResource kStrings[] = {
