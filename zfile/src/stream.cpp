@@ -69,7 +69,14 @@ int32_t Stream::tokenRead(int64_t offset, uint8_t* buffer, size_t n) {
 
 int32_t Stream::tokenWrite(int64_t offset, const uint8_t* buffer, size_t n) {
     if (!token_.write) return ZF_E_READONLY;
-    return transfer(offset, Op::Write, buffer, n, token_.write, ZF_E_IO);
+    const int32_t r = transfer(offset, Op::Write, buffer, n, token_.write, ZF_E_IO);
+    if (r != ZF_OK) {
+        // What was buffered is lost: the stream is as long as the token says.
+        readLen_ = 0;
+        const int64_t real = token_.length(token_.stream);
+        if (real >= 0) length_ = real;
+    }
+    return r;
 }
 
 int32_t Stream::fill(int64_t start, size_t n) {

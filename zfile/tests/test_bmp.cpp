@@ -17,19 +17,8 @@ using zftest::Instance;
 using zftest::MemStream;
 using zftest::Rgb;
 
-// Opens bytes and reads page 1, image 1 (rows bottom first); the result of
-// the first call that fails.
 int32_t readBmp(const std::vector<uint8_t>& bytes, Image& out, int32_t strip = 2) {
-    MemStream file(bytes);
-    Instance inst;
-    int32_t doc = 0, format = 0;
-    ZF_IMAGEINFO_S info;
-    int32_t r = zftest::openPage(inst, file, 1, doc, format, info);
-    if (r == ZF_OK) {
-        EXPECT_EQ(format, ZF_FORMAT_BMP);
-        r = zftest::readImage(inst, doc, 1, strip, ZF_STREAM_BOTTOMUP, out, 1);
-    }
-    return r;
+    return zftest::readFirstImage(bytes, ZF_FORMAT_BMP, out, strip, 1);
 }
 
 std::vector<Rgb> randomPalette(int n, uint32_t seed) {
@@ -446,14 +435,10 @@ TEST(BmpWrite, UnfinishedPageLeavesNoSignature) {
     {
         Instance inst;
         ZF_TOKEN_S token = file.token();
-        int32_t doc = 0, n = 0, opt = 0, q = 0;
+        int32_t doc = 0;
         ASSERT_EQ(ZF_CreateDocument(inst, &doc, ZF_FORMAT_BMP, &token), ZF_OK);
-        ASSERT_EQ(ZF_AddPageStart(inst, doc, 0), ZF_OK);
         const Image image = zftest::randomImage(ZF_TYPE_RGB, 4, 4, 3);
-        ZF_IMAGEINFO_S rec = zftest::recordOf(image);
-        ASSERT_EQ(ZF_AddImage(inst, doc, &rec, &n), ZF_OK);
-        ASSERT_EQ(ZF_ImageWriteStart(inst, doc, n, 0, 12, &opt, &q), ZF_OK);
-        ASSERT_EQ(ZF_ImageWriteStrip(inst, doc, 4, image.pixels.data()), ZF_OK);
+        ASSERT_EQ(zftest::startImage(inst, doc, image, 4), ZF_OK);
         ASSERT_EQ(ZF_ImageWriteFinish(inst, doc), ZF_OK);
         ASSERT_EQ(ZF_CloseDocument(inst, doc), ZF_OK);  // without AddPageFinish
     }

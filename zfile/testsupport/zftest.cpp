@@ -220,6 +220,27 @@ int32_t openPage(int32_t inst, MemStream& stream, int32_t page, int32_t& doc, in
     return ZF_GetImageInfo(inst, doc, 1, &info);
 }
 
+int32_t startImage(int32_t inst, int32_t doc, const Image& image, int32_t rows) {
+    if (int32_t r = ZF_AddPageStart(inst, doc, 0)) return r;
+    ZF_IMAGEINFO_S rec = recordOf(image);
+    int32_t n = 0, option = 0, quality = 0;
+    if (int32_t r = ZF_AddImage(inst, doc, &rec, &n)) return r;
+    const int32_t rowBytes = static_cast<int32_t>(image.rowBytes());
+    if (int32_t r = ZF_ImageWriteStart(inst, doc, n, 0, rowBytes, &option, &quality)) return r;
+    return ZF_ImageWriteStrip(inst, doc, rows, image.pixels.data());
+}
+
+int32_t readFirstImage(const std::vector<uint8_t>& bytes, int32_t format, Image& out, int32_t strip,
+                       int32_t extra) {
+    MemStream file(bytes);
+    Instance inst;
+    int32_t doc = 0, got = 0;
+    ZF_IMAGEINFO_S info;
+    if (int32_t r = openPage(inst, file, 1, doc, got, info)) return r;
+    if (got != format) return ZF_E_FORMAT;
+    return readImage(inst, doc, 1, strip, bottomUp(format) ? ZF_STREAM_BOTTOMUP : 0, out, extra);
+}
+
 int32_t writeDocument(MemStream& stream, int32_t format, const std::vector<Image>& pages,
                       int32_t stripRows) {
     Instance inst;

@@ -76,6 +76,15 @@ int32_t writePage(int32_t inst, int32_t doc, const Image& image, int32_t stripRo
 int32_t readImage(int32_t inst, int32_t doc, int32_t n, int32_t stripRows, int32_t flags,
                   Image& out, int32_t extra = 0);
 
+// Starts a page with `image` and writes its first `rows` rows in one strip
+// (top rows, packed), without finishing the image or the page.
+int32_t startImage(int32_t inst, int32_t doc, const Image& image, int32_t rows);
+
+// Opens bytes for reading, expects `format` and reads page 1's image 1 in
+// strips of `strip` rows, `extra` bytes of padding per row (see readImage).
+int32_t readFirstImage(const std::vector<uint8_t>& bytes, int32_t format, Image& out, int32_t strip,
+                       int32_t extra);
+
 // A new document of `format` on stream holding one page per image.
 int32_t writeDocument(MemStream& stream, int32_t format, const std::vector<Image>& pages,
                       int32_t stripRows = 0);
