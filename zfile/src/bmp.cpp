@@ -197,6 +197,8 @@ class BmpReader : public RowReader {
         if (L.compression == kRle8 || L.compression == kRle4) {
             src_.emplace(s, L.dataOffset, s.length());
             rle_.emplace(L.bpp, L.width, L.height);
+        } else if (L.bpp <= 8 && L.map.identity && bitsOfType(L.map.type) == L.bpp) {
+            direct_ = true;  // rows as stored
         } else if (L.stride > static_cast<int64_t>(Stream::kBufferBytes)) {
             line_.resize(static_cast<size_t>(L.stride));
         }
@@ -220,6 +222,10 @@ class BmpReader : public RowReader {
         }
         const int64_t fileRow = L_.topDown ? L_.height - 1 - k : k;
         const int64_t offset = L_.dataOffset + fileRow * L_.stride;
+        if (direct_) {
+            return s_.readDirect(offset, dst,
+                                 static_cast<size_t>(packedRowBytes(L_.map.type, L_.width)));
+        }
         const uint8_t* p = nullptr;
         if (line_.empty()) {
             if (int32_t r = s_.readSpan(offset, static_cast<size_t>(L_.stride), &p)) return r;
@@ -253,6 +259,7 @@ class BmpReader : public RowReader {
     Stream& s_;
     const BmpLayout& L_;
     int32_t next_ = 0;
+    bool direct_ = false;
     std::vector<uint8_t> scratch_;
     std::vector<uint8_t> line_;
     std::optional<ByteSource> src_;
@@ -303,6 +310,17 @@ class BmpWriter : public RowWriter {
 
     int32_t write(const uint8_t* src, int32_t rows, size_t rowBytes) override {
         const size_t stride = static_cast<size_t>(stride_);
+        // Rows that need neither a byte order nor pad bits go out as they are.
+        if (rec_.type != ZF_TYPE_RGB && mask_ == 0xFF) {
+            static const uint8_t kZeros[4] = {};
+            for (int32_t i = 0; i < rows; ++i, src += rowBytes, offset_ += stride_) {
+                if (int32_t r = s_.writeDirect(offset_, src, packed_)) return r;
+                if (stride == packed_) continue;
+                const int64_t pad = offset_ + static_cast<int64_t>(packed_);
+                if (int32_t r = s_.writeDirect(pad, kZeros, stride - packed_)) return r;
+            }
+            return ZF_OK;
+        }
         for (int32_t i = 0; i < rows; ++i, src += rowBytes, offset_ += stride_) {
             uint8_t* out = line_.data();
             if (line_.empty()) {

@@ -32,6 +32,14 @@ int32_t Stream::attach(const ZF_TOKEN_S* token, bool writable, bool empty) {
 }
 
 int32_t Stream::place(int64_t offset, Op op) {
+    // A short way forward while reading is read over: no seek, which a
+    // buffered file stream may answer by dropping its buffer.
+    const int64_t gap = offset - tokenPos_;
+    if (op == Op::Read && last_ == Op::Read && tokenPos_ >= 0 && gap > 0 && gap <= 64) {
+        uint8_t skip[64];
+        const bool whole = token_.read(token_.stream, skip, static_cast<int32_t>(gap)) == gap;
+        tokenPos_ = whole ? offset : -1;
+    }
     if (tokenPos_ != offset || last_ != op) {
         if (token_.seek(token_.stream, offset) != offset) {
             tokenPos_ = -1;
@@ -114,10 +122,7 @@ int32_t Stream::readAt(int64_t offset, void* buffer, size_t n) {
         return ZF_E_CORRUPT;
     }
     if (n == 0) return ZF_OK;
-    if (n >= kBufferBytes) {
-        if (int32_t r = flush()) return r;
-        return tokenRead(offset, static_cast<uint8_t*>(buffer), n);
-    }
+    if (n >= kBufferBytes) return readDirect(offset, buffer, n);
     const uint8_t* p = nullptr;
     if (int32_t r = readSpan(offset, n, &p)) return r;
     std::memcpy(buffer, p, n);
@@ -141,18 +146,28 @@ int32_t Stream::writeSpan(int64_t offset, size_t n, uint8_t** bytes) {
 
 int32_t Stream::writeAt(int64_t offset, const void* buffer, size_t n) {
     if (n == 0) return ZF_OK;
-    if (n >= kBufferBytes) {
-        if (offset < 0) return ZF_E_ARG;
-        if (int32_t r = flush()) return r;
-        readLen_ = 0;
-        const int32_t r = tokenWrite(offset, static_cast<const uint8_t*>(buffer), n);
-        if (r == ZF_OK) length_ = std::max(length_, offset + static_cast<int64_t>(n));
-        return r;
-    }
+    if (n >= kBufferBytes) return writeDirect(offset, buffer, n);
     uint8_t* p = nullptr;
     if (int32_t r = writeSpan(offset, n, &p)) return r;
     std::memcpy(p, buffer, n);
     return ZF_OK;
+}
+
+int32_t Stream::readDirect(int64_t offset, void* buffer, size_t n) {
+    if (offset < 0 || offset > length_ || n > static_cast<uint64_t>(length_ - offset)) {
+        return ZF_E_CORRUPT;
+    }
+    if (int32_t r = flush()) return r;
+    return tokenRead(offset, static_cast<uint8_t*>(buffer), n);
+}
+
+int32_t Stream::writeDirect(int64_t offset, const void* buffer, size_t n) {
+    if (offset < 0) return ZF_E_ARG;
+    if (int32_t r = flush()) return r;
+    readLen_ = 0;
+    const int32_t r = tokenWrite(offset, static_cast<const uint8_t*>(buffer), n);
+    if (r == ZF_OK) length_ = std::max(length_, offset + static_cast<int64_t>(n));
+    return r;
 }
 
 int32_t Stream::flush() {

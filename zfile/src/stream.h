@@ -42,6 +42,11 @@ class Stream {
     // Hands buffered writes to the token.
     int32_t flush();
 
+    // Unbuffered transfers straight between the token and the caller's
+    // memory, for rows that need no conversion; checks as readAt/writeAt.
+    int32_t readDirect(int64_t offset, void* buffer, size_t n);
+    int32_t writeDirect(int64_t offset, const void* buffer, size_t n);
+
   private:
     enum class Op { None, Read, Write };
 

@@ -80,6 +80,14 @@ TEST(Stream, SeeksBeforeEveryChangeOfDirection) {
     ASSERT_EQ(s.flush(), ZF_OK);  // the token stands there, writing
     EXPECT_EQ(log.take(), (Calls{"s100", "w8", "w8"}));
     EXPECT_EQ(s.length(), 116);
+
+    // Direct reads: a short way forward is read over, a long one sought.
+    ASSERT_EQ(s.readDirect(0, b, 10), ZF_OK);
+    ASSERT_EQ(s.readDirect(13, b, 10), ZF_OK);
+    ASSERT_EQ(s.readDirect(100, b, 10), ZF_OK);
+    EXPECT_EQ(log.take(), (Calls{"s0", "r10", "r3", "r10", "s100", "r10"}));
+    EXPECT_EQ(s.readDirect(110, b, 7), ZF_E_CORRUPT);
+    EXPECT_EQ(s.readDirect(200, b, 0), ZF_E_CORRUPT);
 }
 
 TEST(Stream, TransfersSplitAtOneGiB) {
