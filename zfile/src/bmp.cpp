@@ -157,6 +157,7 @@ int32_t parseBmp(Stream& s, const Limits& limits, BmpLayout& L) {
     if (L.dataOffset < headerEnd || L.dataOffset >= length) return ZF_E_CORRUPT;
 
     int32_t type = ZF_TYPE_RGB;
+    L.map = IndexMap{};
     if (bpp <= 8) {
         const int64_t entry = core ? 3 : 4;
         const int64_t reach = int64_t{1} << bpp;
