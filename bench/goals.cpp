@@ -45,6 +45,9 @@ constexpr Goal kGoals[] = {
     {"rotate90/bilevel/in-place", 90},
     // 8-connected components with their boxes on the standard text page.
     {"rects8/text", 170},
+    // The standard 8-bit page written and read as BMP through the file module.
+    {"zfile/bmp-write/grey8-page", 3},
+    {"zfile/bmp-read/grey8-page", 3},
 };
 
 }  // namespace
