@@ -249,10 +249,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
         windowName, className, exStyle};
     if (!user::callProcedure(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
-        if (IsWindow(hwnd)) {
-            user::callProcedure(hwnd, WM_NCDESTROY, 0, 0);
-            user::releaseWindow(hwnd);
-        }
+        user::finishDestroy(hwnd);  // WM_NCDESTROY only: it never was created
         return HWND();
     }
     if (!IsWindow(hwnd)) return HWND();

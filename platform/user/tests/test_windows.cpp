@@ -86,6 +86,22 @@ TEST_F(Windows, ProcedureCanRefuseCreation) {
     EXPECT_TRUE(UnregisterClassA("QvRefused", HINSTANCE()));
 }
 
+TEST_F(Windows, ChildrenMadeDuringARefusedCreationGoWithIt) {
+    HWND refused, child;
+    setReaction([&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
+        if (m != WM_NCCREATE || refused) return false;
+        refused = h;
+        child = messageWindow(h, WS_CHILD);
+        *r = FALSE;
+        return true;
+    });
+    EXPECT_FALSE(messageWindow());
+    ASSERT_TRUE(refused && child);
+    EXPECT_FALSE(IsWindow(refused));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(log().messages(child), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_NCDESTROY}));
+}
+
 TEST_F(Windows, CreationErrors) {
     HWND stale = messageWindow();
     DestroyWindow(stale);
