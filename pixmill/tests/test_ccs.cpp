@@ -11,10 +11,9 @@
 #include <tuple>
 #include <vector>
 
-#include "ccs_internal.h"
+#include "pxm_internal.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
-
 
 using pxmtest::getPixel;
 using pxmtest::setPixel;
@@ -127,9 +126,9 @@ struct HeapFailure {
     HeapFailure(long at) {
         calls = 0;
         failAt = at;
-        pxm::componentHeapAlloc = alloc;
+        pxm::heapAlloc = alloc;
     }
-    ~HeapFailure() { pxm::componentHeapAlloc = std::malloc; }
+    ~HeapFailure() { pxm::heapAlloc = std::malloc; }
 };
 
 class Components : public pxmtest::ContextTest {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "floyd_ref.h"
+#include "pages.h"
 #include "pxm_internal.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
-#include "pages.h"
 
 using pxmtest::getPixel;
 
@@ -768,12 +768,10 @@ TEST_F(ColourFloyd, ArgumentErrors) {
     ASSERT_EQ(diffuse(one, &inside, pal16, map, 0, 4, &out), PXM_OK);
     EXPECT_EQ(getPixel(out, 0, 0), 15u);
     pxmDestroyImage(ctx, &out);
-    // Planes of different sizes are refused.
-    pixr* odd = nullptr;
-    pixr* planes[3] = {nullptr, nullptr, nullptr};
-    for (int p = 0; p < 3; ++p) planes[p] = make(p == 2 ? 10 : 20, 10, 8);
-    ASSERT_EQ(pxmCreatePlaneSet(ctx, planes, 3, PXM_MODEL_RGB, &odd), PXM_OK);
-    EXPECT_EQ(diffuse(odd, nullptr, pal16, map, 0, 8, &out), 113);
+    // Planes of different sizes (a record edited field by field) are refused.
+    pixr* odd = colour(20, 10);
+    odd->planes[2]->width = 10;
+    EXPECT_EQ(diffuse(odd, nullptr, pal16, map, 0, 8, &out), PXM_ERR_SIZE_DIFFERS);
     std::string fault = pxmtest::injectFailures(
         stats, [&] { return diffuse(src, nullptr, pal16, map, 0, 8, &out); },
         [&] { pxmDestroyImage(ctx, &out); });

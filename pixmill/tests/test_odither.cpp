@@ -295,9 +295,9 @@ TEST_F(ODither, DitherErrorsLeaveTheOutputAlone) {
     pixr* out8 = grey(30, 10, 8);
     pixr* out4 = grey(30, 10, 4);
     pixr* out3 = colour(30, 10);
-    pixr* planes[3] = {grey(20, 10, 8), grey(20, 10, 8), grey(20, 9, 8)};
-    pixr* odd = nullptr;
-    ASSERT_EQ(pxmCreatePlaneSet(ctx, planes, 3, PXM_MODEL_RGB, &odd), PXM_OK);
+    // Planes of different sizes: a record edited field by field.
+    pixr* odd = colour(20, 10);
+    odd->planes[2]->height = 9;
     pxmtest::fillRandom(out8, rng);
     pxmtest::fillRandom(out4, rng);
     pixr* keep8 = nullptr;

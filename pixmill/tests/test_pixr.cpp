@@ -11,7 +11,7 @@ using pxmtest::AllocStats;
 namespace {
 
 class Images : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ctx = pxmtest::makeContext(records, pixels); }
     void TearDown() override {
         pxmtest::destroyContext(ctx);
@@ -35,13 +35,18 @@ struct Geometry {
 
 TEST_F(Images, BufferGeometry) {
     const Geometry cases[] = {
-        {1, 1, 1, 32, 12, 96},   {5, 3, 8, 32, 72, 68},   {9, 7, 4, 32, 8 + 32, 72},
-        {3, 17, 2, 32, 4 + 16, 96}, {33, 5, 1, 0, 8, 32}, {5, 3, 8, 0, 8, 4},
-        {2550, 3300, 1, 32, 320 + 8, 3392}, {16, 2, 16, 32, 32 + 128, 2 + 64},
+        {1, 1, 1, 32, 12, 96},
+        {5, 3, 8, 32, 72, 68},
+        {9, 7, 4, 32, 8 + 32, 72},
+        {3, 17, 2, 32, 4 + 16, 96},
+        {33, 5, 1, 0, 8, 32},
+        {5, 3, 8, 0, 8, 4},
+        {2550, 3300, 1, 32, 320 + 8, 3392},
+        {16, 2, 16, 32, 32 + 128, 2 + 64},
     };
     for (const Geometry& g : cases) {
-        SCOPED_TRACE(testing::Message() << g.width << "x" << g.height << "x" << g.depth << " b"
-                                        << g.border);
+        SCOPED_TRACE(testing::Message()
+                     << g.width << "x" << g.height << "x" << g.depth << " b" << g.border);
         pixr* img = make(g.width, g.height, g.depth, g.border);
         ASSERT_NE(img, nullptr);
         EXPECT_EQ(img->bytesPerLine, g.bytesPerLine);
@@ -231,12 +236,13 @@ TEST_F(Images, MultiPlaneRecords) {
     pxmDestroyImage(ctx, &shared);
 
     // The primary plane of a colour image (model 1 or 2) is plane 1.
-    pixr* parts[3] = {make(8, 8, 8), make(8, 8, 4), make(8, 8, 8)};
+    pixr* parts[3] = {make(8, 8, 8), make(8, 8, 8), make(8, 8, 8)};
+    parts[1]->attribute = 7;
     pixr* set = nullptr;
     ASSERT_EQ(pxmCreatePlaneSet(ctx, parts, 3, 1, &set), PXM_OK);
-    int32_t depth = 0;
-    ASSERT_EQ(pxmGetDepth(ctx, set, &depth), PXM_OK);
-    EXPECT_EQ(depth, 4);
+    uint32_t attribute = 0;
+    ASSERT_EQ(pxmGetAttribute(ctx, set, &attribute), PXM_OK);
+    EXPECT_EQ(attribute, 7u);
     pixr* primary = nullptr;
     ASSERT_EQ(pxmGetPrimaryPlane(ctx, set, &primary), PXM_OK);
     EXPECT_EQ(primary, parts[1]);
@@ -277,7 +283,8 @@ TEST_F(Images, Validator) {
     pixr two{};
     two.planeCount = 2;
     two.planes[0] = two.planes[1] = img;
-    EXPECT_EQ(pxmValidateImage(ctx, &two, 0xFFFF, 0xFF, 0xFFFF, 0xFFFF), PXM_ERR_PLANES_NOT_ALLOWED);
+    EXPECT_EQ(pxmValidateImage(ctx, &two, 0xFFFF, 0xFF, 0xFFFF, 0xFFFF),
+              PXM_ERR_PLANES_NOT_ALLOWED);
     pxmDestroyImage(ctx, &img);
 }
 

@@ -14,6 +14,10 @@ extern "C" {
    must end below column 2^30 - 2. */
 enum { PXM_RUN_HEAD_COLUMN = -0x40000000, PXM_RUN_TAIL_COLUMN = 0x40000000 };
 
+/* Connectivity of the component scans: the value is how far beyond a run's
+   ends a run of the next row may begin and still touch it. */
+enum { PXM_CONNECT_4 = 0, PXM_CONNECT_8 = 1 };
+
 struct PxmOpenComponent;
 
 /* One run of set pixels (first and last column, both inclusive). */

@@ -24,6 +24,10 @@ typedef struct PxmDitherTable {
 PxmError pxmCreateDitherTable(PxmContext* ctx, uint32_t levels0, uint32_t levels1, uint32_t levels2,
                               const uint8_t* levelTable0, const uint8_t* levelTable1,
                               const uint8_t* levelTable2, PxmDitherTable** out);
+/* Frees a table of pxmCreateDitherTable through the context that made it
+   and clears *table. PXM_ERR_NULL_POINTER null pointer (an empty one gives
+   PXM_OK); PXM_ERR_NO_CONTEXT. */
+PxmError pxmDestroyDitherTable(PxmContext* ctx, PxmDitherTable** table);
 
 /* Dithers the rectangle of a colour source (three 8-bit planes, border 32;
    null rect: all of it) onto the whole of the caller's existing output

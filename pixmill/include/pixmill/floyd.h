@@ -87,6 +87,10 @@ PxmError pxmFloydStripFinish(PxmContext* ctx, int32_t width, int32_t height, Pxm
    Results: 0; 118 null palette, entries or map pointer; 120 *map set;
    2 more than 256 entries; 1 no memory. */
 PxmError pxmCreateInverseColorMap(PxmContext* ctx, const PxmPalette* palette, uint8_t** map);
+/* Frees a map of pxmCreateInverseColorMap through the context that made it
+   and clears *map. PXM_ERR_NULL_POINTER null pointer (an empty one gives
+   PXM_OK); PXM_ERR_NO_CONTEXT. */
+PxmError pxmDestroyInverseColorMap(PxmContext* ctx, uint8_t** map);
 
 /* Diffuses a colour image (three 8-bit planes, border 32, attribute 0) to a
    4- or 8-bit palette image: each plane goes through its table (256

@@ -46,6 +46,10 @@ PxmError pxmCopyHist(PxmContext* ctx, const PxmHist* source, PxmHist** dest);
    *dest == source smooths in place. 2 for width < 1 or a missing source. */
 PxmError pxmSmoothHist(PxmContext* ctx, const PxmHist* source, int32_t width, PxmHist** dest);
 
+/* Directions of pxmRunCountHist: runs of pixels at or below a level, or at
+   or above it. */
+enum { PXM_RUNS_DARK = 0, PXM_RUNS_LIGHT = 1 };
+
 /* Run-count histogram of a 4- or 8-bit grey image (one or three planes,
    read through the primary plane; border 32) over levels 0..255 with 4-bit
    pixels read as level * 16. direction 0: count(t) is the number of
@@ -70,6 +74,10 @@ PxmError pxmRunCountHist(PxmContext* ctx, const pixr* image, int32_t direction, 
    half-width; 1 no memory. */
 PxmError pxmFilterCurve(PxmContext* ctx, const int32_t* curve, int32_t n, int32_t order,
                         int32_t widthClass, int32_t** result);
+/* Frees an array of pxmFilterCurve through the context that made it and
+   clears *curve. PXM_ERR_NULL_POINTER null pointer (an empty one gives
+   PXM_OK); PXM_ERR_NO_CONTEXT. */
+PxmError pxmFreeCurve(PxmContext* ctx, int32_t** curve);
 /* Replaces every run of zeros between two non-zero entries a and b by a
    ramp: entry m of a run of k becomes (m * b + (k - m) * a) / k. Zeros
    before the first or after the last non-zero entry stay. Always 0. */

@@ -45,6 +45,9 @@ PxmError pxmBuildPackTablesInv4To1(uint32_t** table1, uint32_t** table2, uint32_
                                    uint32_t** table4);
 PxmError pxmBuildPackTablesInv2To1(uint32_t** table1, uint32_t** table2, uint32_t** table3,
                                    uint32_t** table4);
+/* Frees the four tables and clears the holders; null holders and empty
+   tables are passed over. */
+void pxmFreePackTables(uint32_t** table1, uint32_t** table2, uint32_t** table3, uint32_t** table4);
 
 #ifdef __cplusplus
 }

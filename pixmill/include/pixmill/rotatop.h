@@ -57,6 +57,8 @@ PxmError pxmRotateBuffer180(uint32_t* image, int32_t fullWidth, int32_t fullHeig
    to bits 8 * (3 - i) and 8 * (3 - i) + 1; depth 4: the first pixel to bits
    16-19, the second to bits 0-3. Results: 0; 8 other depth; 1 no memory. */
 PxmError pxmBuildSpreadTable(uint32_t** table, int32_t depth);
+/* Frees a spread table and clears *table; null and empty pass. */
+void pxmFreeSpreadTable(uint32_t** table);
 
 /* Strip set-up of a clockwise turn of a width x height image area of the
    given depth (r = 32 / depth rows per strip). Moves *src from the image-area

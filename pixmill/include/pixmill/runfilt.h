@@ -9,6 +9,18 @@
 extern "C" {
 #endif
 
+/* Polarity: measure runs of set pixels and keep the selected ones, or
+   measure gaps and set everything but the selected gaps. */
+enum { PXM_FILTER_GAPS = 0, PXM_FILTER_RUNS = 1 };
+/* Edge rule: the polarity itself counts runs or gaps that reach a line end
+   as unbounded there; PXM_EDGES_MEASURED measures them as they lie. */
+enum { PXM_EDGES_MEASURED = -1 };
+/* Selection: lengths in [minimum, maximum], or below the minimum or above
+   the maximum; any other value selects nothing. */
+enum { PXM_SELECT_WITHIN = 0, PXM_SELECT_BEYOND = 1 };
+/* Buffers a filter holds: for columns, rows, or both. */
+enum { PXM_RUNFILTER_COLUMNS = 0, PXM_RUNFILTER_ROWS = 1, PXM_RUNFILTER_BOTH = 2 };
+
 /* Working buffers for filtering images of one size; from allocator set 0,
    owned by the caller from pxmCreateRunFilter to pxmFreeRunFilter. */
 typedef struct PxmRunFilter {

@@ -10,8 +10,12 @@
 extern "C" {
 #endif
 
-/* Threshold modes: set the pixels whose level lies inside / outside the band. */
+/* Modes of pxmThresholdImage: set the pixels whose level lies inside /
+   outside the band. */
 enum { PXM_THRESH_INSIDE = 1000, PXM_THRESH_OUTSIDE = 1001 };
+/* The same numbers as the modes of pxmThresholdByImage: set the pixels whose
+   level is at most / above their threshold. */
+enum { PXM_THRESH_AT_MOST = PXM_THRESH_INSIDE, PXM_THRESH_ABOVE = PXM_THRESH_OUTSIDE };
 
 /* Compares every pixel of a 2-, 4- or 8-bit grey image (one plane, border
    32) with the band [low, high] of levels of its own depth (lo..hi
