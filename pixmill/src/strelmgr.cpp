@@ -2,8 +2,7 @@
 // shared one, with reference counts per standard element.
 #include <pixmill/morph.h>
 #include <pixmill/strel.h>
-
-#include <mutex>
+#include <pthread.h>
 
 #include "strel_internal.h"
 
@@ -14,8 +13,17 @@ constexpr char kSrcFile[] = "strelmgr";
 // standard elements while they are built or destroyed) change under this
 // lock; contexts on several threads load and release through it. A context
 // manager's own slots belong to its context's thread.
-std::mutex g_lock;
+pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 PxmStrelManager* g_shared = nullptr;
+
+// Holds g_lock for a scope (a POSIX mutex: locking throws nothing).
+class Locked {
+  public:
+    Locked() { pthread_mutex_lock(&g_lock); }
+    ~Locked() { pthread_mutex_unlock(&g_lock); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
 
 const PxmContext g_heapContext = {{pxmDefaultAlloc, pxmDefaultAlloc},
                                   {pxmDefaultCalloc, pxmDefaultCalloc},
@@ -120,7 +128,7 @@ PxmError freeStdSet(PxmContext* ctx, int32_t first, int32_t last, uint32_t PxmSt
 extern "C" {
 
 PxmStrelManager* pxmSharedStrelManager(void) {
-    std::lock_guard<std::mutex> hold(g_lock);
+    Locked hold;
     return g_shared;
 }
 
@@ -130,7 +138,7 @@ PxmError pxmAllocStrelManager(PxmContext* ctx, PxmStrelManager** out) {
     if (*out) return PXM_FAIL(ctx, PXM_ERR_OUTPUT_SET);
     PxmStrelManager* shared = nullptr;
     if (ctx != pxm::sharedHeapContext()) {
-        std::lock_guard<std::mutex> hold(g_lock);
+        Locked hold;
         shared = g_shared;
     }
     PxmError err = allocManager(ctx, shared, out);
@@ -151,7 +159,7 @@ PxmError pxmReleaseStdStrel(PxmContext* ctx, PxmStrelManager* manager, int32_t i
     if (own.count == 0) own.strel = nullptr;
     PxmStrel* gone = nullptr;
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        Locked hold;
         PxmStrelSlot& common = shared->slots[id];
         if (--common.count <= 0) {
             common.count = 0;
@@ -196,7 +204,7 @@ PxmError pxmAttachStrelManager(PxmContext* ctx) {
     if (!ctx) return PXM_FAIL(ctx, PXM_ERR_NO_CONTEXT);
     PxmStrelManager* shared = nullptr;
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        Locked hold;
         if (!g_shared) {
             PxmError err = allocManager(pxm::sharedHeapContext(), nullptr, &g_shared);
             if (err != PXM_OK) return PXM_FAIL(ctx, err);
@@ -208,7 +216,7 @@ PxmError pxmAttachStrelManager(PxmContext* ctx) {
     PxmStrelManager* own = nullptr;
     PxmError err = allocManager(ctx, shared, &own);
     if (err != PXM_OK) {
-        std::lock_guard<std::mutex> hold(g_lock);
+        Locked hold;
         dropContextLocked();
         return PXM_FAIL(ctx, err);
     }
@@ -223,7 +231,7 @@ PxmError pxmLoadStdStrel(PxmContext* ctx, int32_t id) {
     if (!validId(id)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     PxmStrel* s = nullptr;
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        Locked hold;
         PxmStrelSlot& common = m->shared->slots[id];
         if (common.count < 1) {
             // First holder in the process: the element is built here, once.
@@ -258,7 +266,7 @@ PxmError pxmDetachStrelManager(PxmContext* ctx) {
     if (!ctx->strelManager) return PXM_FAIL(ctx, PXM_ERR_NO_STREL_MANAGER);
     PxmError err = pxmFreeStrelManager(ctx, &ctx->strelManager);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    std::lock_guard<std::mutex> hold(g_lock);
+    Locked hold;
     dropContextLocked();
     return PXM_OK;
 }

@@ -35,7 +35,7 @@ uint8_t* copyCells(PxmContext* ctx, const PxmStrel* s) {
 PxmError generate(Op op, int32_t width, int32_t height, int32_t cx, int32_t cy,
                   const uint8_t* cells, uint32_t* step, void** routine, int32_t* length) {
     if (length) *length = 0;
-    if (!routine) return PXM_ERR_BAD_ARG;
+    if (!routine || !cells) return PXM_ERR_BAD_ARG;
     PxmError err = pxm::plan::measure(op, width, height, cx, cy, cells, nullptr);
     if (err != PXM_OK) {
         if (*routine) static_cast<pxm::plan::Header*>(*routine)->length = 0;
