@@ -347,7 +347,7 @@ TEST_F(Floyd, StripsEqualWholeImage) {
 
 // The standard 8-bit page in 64-row strips, row for row.
 TEST_F(Floyd, StandardPageInStrips) {
-    pixr* page = bench::makeGreyImage(ctx);
+    pixr* page = pxmtest::makeGreyImage(ctx);
     ASSERT_NE(page, nullptr);
     pixr* whole = nullptr;
     ASSERT_EQ(pxmFloydGrey8ToBilevel(ctx, page, nullptr, identity.data(), &whole), PXM_OK);
