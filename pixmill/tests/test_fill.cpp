@@ -3,12 +3,12 @@
 #include <pixmill/fill.h>
 #include <pixmill/props.h>
 
-#include <deque>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "models.h"
 #include "pxm_internal.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
@@ -51,28 +51,19 @@ class Fill : public pxmtest::ContextTest {
     std::mt19937 rng{2024};
 };
 
-// Breadth-first reconstruction.
+// Breadth-first reconstruction (the test support's model).
 Grid bfsFill(const Grid& seed, const Grid& mask, bool eight) {
-    int h = (int)mask.size(), w = (int)mask[0].size();
-    Grid out(h, std::vector<int>(w, 0));
-    std::deque<std::pair<int, int>> q;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (seed[y][x] && mask[y][x]) out[y][x] = 1, q.push_back({x, y});
-    while (!q.empty()) {
-        auto [x, y] = q.front();
-        q.pop_front();
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                if (!eight && dx && dy) continue;
-                int nx = x + dx, ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h || out[ny][nx] || !mask[ny][nx])
-                    continue;
-                out[ny][nx] = 1;
-                q.push_back({nx, ny});
-            }
-    }
-    return out;
+    auto plane = [](const Grid& g) {
+        pxmmodel::Plane p((int)g[0].size(), (int)g.size(), 1);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) p.at(x, y) = (uint32_t)g[y][x];
+        return p;
+    };
+    const pxmmodel::Plane out = pxmmodel::seedFill(plane(seed), plane(mask), eight);
+    Grid g(out.h, std::vector<int>(out.w));
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x) g[y][x] = (int)out.at(x, y);
+    return g;
 }
 
 // One pass by the pixel-wise rule: downward then upward, each row the union

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "models.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
 
@@ -44,23 +45,12 @@ class GreyDilate : public pxmtest::ContextTest {
 };
 
 // out(p) = max over members m of S(p + m); outside the image the plane's
-// smallest value.
+// smallest value (the test support's model).
 void expectMaxFilter(const pixr* src, const PxmStrel* s, const pixr* out) {
-    uint32_t lo = 255;
+    const pxmmodel::Plane want = pxmmodel::greyDilate(pxmmodel::read(src), s);
     for (int y = 0; y < src->height; ++y)
-        for (int x = 0; x < src->width; ++x) lo = std::min(lo, getPixel(src, x, y));
-    for (int y = 0; y < src->height; ++y)
-        for (int x = 0; x < src->width; ++x) {
-            uint32_t m = lo;
-            for (int j = 0; j < s->height; ++j)
-                for (int i = 0; i < s->width; ++i) {
-                    if (!s->cells[j][i]) continue;
-                    int sx = x + i - s->centreX, sy = y + j - s->centreY;
-                    if (sx >= 0 && sy >= 0 && sx < src->width && sy < src->height)
-                        m = std::max(m, getPixel(src, sx, sy));
-                }
-            ASSERT_EQ(getPixel(out, x, y), m) << x << "," << y;
-        }
+        for (int x = 0; x < src->width; ++x)
+            ASSERT_EQ(getPixel(out, x, y), want.at(x, y)) << x << "," << y;
 }
 
 TEST_F(GreyDilate, EqualsBruteForceMaximum) {
