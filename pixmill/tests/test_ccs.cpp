@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "heapfail.h"
 #include "pxm_internal.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
@@ -120,17 +121,7 @@ int onExtract(uintptr_t user, int32_t x, int32_t y, int32_t w, int32_t h, int32_
     return (int)s->comps.size() - 1 == s->stopAt ? 7 : 0;
 }
 
-// Counts heap blocks of the component family and fails the failAt-th one.
-struct HeapFailure {
-    static inline long calls = 0, failAt = 0;
-    static void* alloc(size_t n) { return ++calls == failAt ? nullptr : std::malloc(n); }
-    HeapFailure(long at) {
-        calls = 0;
-        failAt = at;
-        pxm::heapAlloc = alloc;
-    }
-    ~HeapFailure() { pxm::heapAlloc = std::malloc; }
-};
+using pxmtest::HeapFailure;
 
 class Components : public pxmtest::ContextTest {
   protected:

@@ -17,7 +17,10 @@
 #include <pixmill/thrshold.h>
 
 #include <functional>
+#include <string>
 #include <vector>
+
+#include "heapfail.h"
 
 namespace {
 
@@ -217,6 +220,74 @@ TEST(Cores, NullBuffersAreRefused) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.call(), PXM_ERR_BAD_ARG) << c.name;
     pxmFreeSpreadTable(&table);
+}
+
+// Working storage that cores take from the C heap can fail: every core
+// below answers PXM_ERR_NO_MEMORY at each of its allocations in turn, and
+// succeeds once they are all there (nothing is left behind: the leak check
+// at exit sees it).
+TEST(Cores, CHeapFailuresAreAnswered) {
+    std::vector<uint32_t> a(kFull * kStride / 4 + 64), b(a.size()), c(a.size());
+    uint32_t* A = a.data();
+    const uint32_t* B = b.data();
+    int32_t changed = 0;
+    const uint8_t cells[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    void* plan = nullptr;
+    ASSERT_EQ(pxmGenerateDilation(3, 3, 1, 1, cells, nullptr, &plan, nullptr), PXM_OK);
+    std::vector<int32_t> values(34, 3), result(34);
+    const Case cases[] = {
+        {"RotateBuffer90",
+         [&] { return pxmRotateBuffer90(A, B, kFull, kFull, kStride, kStride, 1); }},
+        {"RotateBuffer180", [&] { return pxmRotateBuffer180(A, kFull, kFull, kStride, 2); }},
+        {"RotateBuffer270InPlace",
+         [&] {
+             return pxmRotateBuffer270InPlace(c.data(), A, kFull, kFull, 64, kStride, kStride, 1);
+         }},
+        {"ThresholdAbove4",
+         [&] {
+             return pxmThresholdAbove4(B, kFull, kFull, kStride, 5, A, kStride, nullptr, nullptr,
+                                       nullptr, nullptr);
+         }},
+        {"DilateStrips",
+         [&] {
+             return pxmDilateStrips(A, B, plan, kFull, kFull, kStride, kStride, 4, 3, 3, 1, 1,
+                                    cells);
+         }},
+        {"MaxFilterRows",
+         [&] { return pxmMaxFilterRows(60, 60, kStride, 32, B, kStride, 32, 5, 2, A); }},
+        {"MaxFilterColumns",
+         [&] { return pxmMaxFilterColumns(60, 60, kStride, 32, B, kStride, 32, 5, 2, A); }},
+        {"RunFilterColumnsCore",
+         [&] {
+             return pxmRunFilterColumnsCore(nullptr, 0, nullptr, 0, B, kFull, kFull, kStride,
+                                            kStride, PXM_FILTER_RUNS, PXM_EDGES_MEASURED, 1, 5,
+                                            PXM_SELECT_WITHIN, A);
+         }},
+        {"SeedFillPass8",  // goes on without its scratch row
+         [&] {
+             return pxmSeedFillPass8(A, B, B, kStride, kStride, kStride, kFull, kFull, 1, &changed);
+         }},
+        {"SumWindowMinima",
+         [&] { return pxmSumWindowMinima(values.data() + 1, 32, result.data() + 1); }},
+    };
+    for (const Case& c : cases) {
+        long needed = 0;
+        {
+            pxmtest::HeapFailure count(0);
+            ASSERT_EQ(c.call(), PXM_OK) << c.name;
+            needed = pxmtest::HeapFailure::calls;
+        }
+        EXPECT_GT(needed, 0) << c.name;
+        for (long n = 1; n <= needed; ++n) {
+            pxmtest::HeapFailure fail(n);
+            PxmError err = c.call();
+            if (std::string(c.name) == "SeedFillPass8")
+                EXPECT_EQ(err, PXM_OK) << c.name;
+            else
+                EXPECT_EQ(err, PXM_ERR_NO_MEMORY) << c.name << " allocation " << n;
+        }
+    }
+    pxmDefaultFree(plan, 0, 0);
 }
 
 }  // namespace
