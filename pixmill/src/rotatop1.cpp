@@ -9,7 +9,6 @@
 #include "pxm_internal.h"
 
 namespace {
-constexpr char kSrcFile[] = "rotatop1";
 
 using pxm::rasterDepth;
 
