@@ -1,0 +1,35 @@
+// The rows of a DIB as a transfer source.
+#pragma once
+
+#include "transfer.h"
+
+namespace win::gdi {
+
+// Checks a DIB header whose colour table may be read without a bound (the
+// calls that take a header pointer) and describes it; false, with
+// ERROR_INVALID_PARAMETER, for one outside the formats of <win/dib.h>.
+bool checkDib(const BITMAPINFO* info, UINT colorUse, DibLayout* layout);
+
+// Rows of a DIB top down in a destination's colours. Holds the scan lines
+// first .. first + count - 1 of the DIB (in its own row order), starting at
+// bits.
+class DibRows : public RowSource {
+  public:
+    // palette: for DIB_PAL_COLORS; mono: colours become black or white.
+    DibRows(const DibLayout& layout, const BITMAPINFO* info, const void* bits, uint32_t first,
+            uint32_t count, UINT colorUse, const Palette* palette, bool mono);
+
+    void fetch(int y, int x, int n, uint32_t* out) override;
+    bool hasRow(int y) const override;
+
+  private:
+    const uint8_t* rowBytes(int y) const;
+
+    DibLayout layout_;
+    const uint8_t* bits_;
+    uint32_t first_, count_;
+    bool mono_;
+    uint32_t colours_[256];
+};
+
+}  // namespace win::gdi
