@@ -45,6 +45,15 @@ constexpr Goal kGoals[] = {
     {"rotate90/bilevel/in-place", 90},
     // 8-connected components with their boxes on the standard text page.
     {"rects8/text", 170},
+    // GDI block transfers of the colour page between memory DCs, against a
+    // memcpy of its 32-bit surface pixels: the fast codes within 3 memcpys.
+    {"gdi/bitblt/colour/copy", 3},
+    {"gdi/bitblt/colour/and", 3},
+    {"gdi/bitblt/colour/notcopy", 3},
+    {"gdi/bitblt/colour/paint", 3},
+    // The bilevel page stretched to half size (black on white) onto a 32-bit
+    // surface, against a memcpy of the pixels it writes.
+    {"gdi/stretchdib/bilevel/half", 10},
 };
 
 }  // namespace

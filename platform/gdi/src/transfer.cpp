@@ -9,6 +9,8 @@ namespace win::gdi {
 
 namespace {
 
+constexpr uint8_t kCopy = 0xCC;
+
 void normalize(int64_t& pos, int64_t& len) {
     if (len < 0) {
         pos += len;
@@ -68,30 +70,31 @@ uint32_t average(uint64_t r, uint64_t g, uint64_t b, uint64_t count) {
 // block merged, then each destination column's block merged.
 class Stretcher {
   public:
-    Stretcher(RowSource& src, int mode, bool mono, int segX, int segN, bool identityX,
-              std::vector<int> xb, std::vector<int> xe)
+    Stretcher(RowSource& src, int mode, bool mono, bool identityX, Columns columns)
         : src_(src),
           mode_(mode),
           mono_(mono),
-          segX_(segX),
           identityX_(identityX),
-          xb_(std::move(xb)),
-          xe_(std::move(xe)),
-          seg_(size_t(segN)),
-          tmp_(mode == HALFTONE ? 0 : size_t(segN)),
-          out_(xb_.size()) {}
+          cols_(std::move(columns)),
+          segX_(cols_.first),
+          xb_(cols_.begin),
+          xe_(cols_.end),
+          seg_(size_t(cols_.last - cols_.first)),
+          tmp_(mode == HALFTONE ? 0 : seg_.size()),
+          out_(cols_.size()) {}
 
-    // Null when no row of [y0, y1) is there.
-    const uint32_t* row(int y0, int y1) {
+    // Null when no row of [y0, y1) is there. A row that has to be made is
+    // made in `target` when given (the destination itself, for a copy).
+    const uint32_t* row(int y0, int y1, uint32_t* target) {
         if (y0 == y0_ && y1 == y1_) return last_;
         y0_ = y0;
         y1_ = y1;
-        last_ = build(y0, y1);
+        last_ = build(y0, y1, target != nullptr ? target : out_.data());
         return last_;
     }
 
   private:
-    const uint32_t* build(int y0, int y1) {
+    const uint32_t* build(int y0, int y1, uint32_t* out) {
         int first = y0;
         while (first < y1 && !src_.hasRow(first)) ++first;
         if (first == y1) return nullptr;
@@ -102,7 +105,8 @@ class Stretcher {
             src_.fetch(first, segX_, n, seg_.data());
             return seg_.data();
         }
-        if (mode_ == HALFTONE) return halftone(first, y1);
+        if (mode_ == HALFTONE) return halftone(first, y1, out);
+        if (src_.merge(first, y1, mode_, cols_, out)) return out;
         src_.fetch(first, segX_, n, seg_.data());
         for (int y = first + 1; !single && y < y1; ++y) {
             if (!src_.hasRow(y)) continue;
@@ -123,12 +127,12 @@ class Stretcher {
             } else if (mode_ == WHITEONBLACK) {
                 for (int i = 1; i < len; ++i) v |= s[i];
             }
-            out_[k] = v;
+            out[k] = v;
         }
-        return out_.data();
+        return out;
     }
 
-    const uint32_t* halftone(int first, int y1) {
+    const uint32_t* halftone(int first, int y1, uint32_t* out) {
         const int n = int(seg_.size());
         sums_.assign(size_t(n) * 3, 0);
         uint64_t rows = 0;
@@ -151,17 +155,19 @@ class Stretcher {
                 b += s[2];
             }
             uint32_t v = average(r, g, b, rows * uint64_t(xe_[k] - xb_[k]));
-            out_[k] = mono_ ? toMono(v) : v;
+            out[k] = mono_ ? toMono(v) : v;
         }
-        return out_.data();
+        return out;
     }
 
     RowSource& src_;
     int mode_;
     bool mono_;
-    int segX_;
     bool identityX_;
-    std::vector<int> xb_, xe_;
+    Columns cols_;
+    int segX_;
+    const std::vector<int>& xb_;
+    const std::vector<int>& xe_;
     std::vector<uint32_t> seg_, tmp_, out_;
     std::vector<uint32_t> sums_;
     int y0_ = -1, y1_ = -1;
@@ -225,7 +231,7 @@ void transfer(Surface& surface, const QRect& clip, Box dst, RowSource* src, Box 
     // monotone).
     const AxisMap mx{dst.w, srcBox.w, flipX}, my{dst.h, srcBox.h, flipY};
     const int64_t sw = src->width(), sh = src->height();
-    std::vector<int> xb, xe;
+    Columns cols;
     int64_t first = -1;
     for (int64_t c = x0; c < x1; ++c) {
         int64_t a = srcBox.x + mx.begin(c - dst.x);
@@ -234,25 +240,31 @@ void transfer(Surface& surface, const QRect& clip, Box dst, RowSource* src, Box 
             continue;
         }
         if (first < 0) first = c;
-        xb.push_back(int(a));
-        xe.push_back(int(std::min<int64_t>(srcBox.x + mx.end(c - dst.x), sw)));
+        cols.begin.push_back(int(a));
+        cols.end.push_back(int(std::min<int64_t>(srcBox.x + mx.end(c - dst.x), sw)));
     }
     if (first < 0) return;
     x0 = first;
-    const size_t n = xb.size();
-    const int segX = *std::min_element(xb.begin(), xb.end());
-    const int segEnd = *std::max_element(xe.begin(), xe.end());
+    const size_t n = cols.size();
+    cols.first = *std::min_element(cols.begin.begin(), cols.begin.end());
+    cols.last = *std::max_element(cols.end.begin(), cols.end.end());
+    cols.step = cols.end[0] - cols.begin[0];
+    for (size_t k = 0; k < n && cols.step != 0; ++k) {
+        if (cols.begin[k] != cols.first + int(k) * cols.step ||
+            cols.end[k] != cols.begin[k] + cols.step)
+            cols.step = 0;
+    }
     const bool identityX = !flipX && dst.w == srcBox.w;
-    Stretcher stretch(*src, stretchMode, surface.monochrome, segX, segEnd - segX, identityX,
-                      std::move(xb), std::move(xe));
+    Stretcher stretch(*src, stretchMode, surface.monochrome, identityX, std::move(cols));
     PatternRows pat(pattern, int(x0), int(n));
     for (int64_t y = y0; y < y1; ++y) {
         int64_t a = srcBox.y + my.begin(y - dst.y);
         if (a < 0 || a >= sh) continue;
         int64_t b = std::min<int64_t>(srcBox.y + my.end(y - dst.y), sh);
-        const uint32_t* s = stretch.row(int(a), int(b));
+        uint32_t* d = surface.row(int(y)) + x0;
+        const uint32_t* s = stretch.row(int(a), int(b), f == kCopy ? d : nullptr);
         if (s == nullptr) continue;
-        ropRow(f, surface.row(int(y)) + x0, s, pattern ? pat.row(int(y)) : nullptr, n);
+        ropRow(f, d, s, pattern ? pat.row(int(y)) : nullptr, n);
     }
 }
 

@@ -12,6 +12,17 @@
 
 namespace win::gdi {
 
+// The source columns of a run of destination columns: column k takes the
+// block [begin[k], end[k]) of source columns, all within [first, last).
+struct Columns {
+    std::vector<int> begin, end;
+    int first = 0, last = 0;
+    // Every block is `step` columns wide and follows the one before (0 when
+    // not).
+    int step = 0;
+    size_t size() const { return begin.size(); }
+};
+
 // Source pixels, rows top down, in the destination's colours.
 class RowSource {
   public:
@@ -27,6 +38,13 @@ class RowSource {
     virtual const uint32_t* direct(int /*y*/, int /*x*/) { return nullptr; }
     // False for rows the source does not hold (a band of a DIB).
     virtual bool hasRow(int /*y*/) const { return true; }
+    // The rows [y0, y1) (y0 held) merged by a stretch mode other than
+    // HALFTONE onto the columns, into out: what fetching and merging would
+    // give. False when the source has no quicker way.
+    virtual bool merge(int /*y0*/, int /*y1*/, int /*mode*/, const Columns& /*columns*/,
+                       uint32_t* /*out*/) {
+        return false;
+    }
 
   private:
     int width_;

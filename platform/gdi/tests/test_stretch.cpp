@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <win/gdi.h>
 
+#include <random>
+
 #include "gditest.h"
 
 namespace {
@@ -123,6 +125,44 @@ TEST(Stretch, BitBltStretchesWhenTheMappingsDiffer) {
     EXPECT_EQ(px[96 * 100 + 95], RGB(255, 255, 255));
     EXPECT_EQ(px[95 * 100 + 96], RGB(255, 255, 255));
     SelectObject(mem, old);
+}
+
+// 1-bit DIBs are merged as bits; the same picture as an 8-bit DIB goes the
+// general way. Both must agree for every mode, size and table.
+TEST(Stretch, OneBitDibsMergeLikeDeeperOnes) {
+    std::mt19937 rng(17);
+    const int w = 83, h = 29;
+    std::vector<uint32_t> bits(size_t(w) * h);
+    for (uint32_t& b : bits) b = (rng() % 5) == 0;  // sparse ink, as on a page
+    struct Size {
+        int xs, ys, ws, hs, wd, hd;
+    };
+    const Size sizes[] = {{0, 0, 83, 29, 41, 14}, {0, 0, 82, 28, 41, 14}, {8, 0, 66, 29, 33, 29},
+                          {3, 2, 70, 20, 30, 9},  {0, 0, 83, 29, 55, 19}, {5, 1, 40, 20, 67, 33},
+                          {0, 0, 83, 29, -41, 14}};
+    const std::vector<COLORREF> tables[] = {{RGB(0, 0, 0), RGB(255, 255, 255)},
+                                            {RGB(255, 255, 255), RGB(0, 0, 0)},
+                                            {RGB(255, 0, 0), RGB(0, 255, 255)}};
+    for (const auto& table : tables) {
+        DibSpec one{w, h, 1, false, false, table, {}};
+        DibSpec eight{w, h, 8, false, false, table, {}};
+        auto pixel = [&](int x, int y) { return bits[size_t(y) * w + x]; };
+        Dib a = makeDib(one, pixel), b = makeDib(eight, pixel);
+        for (int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR}) {
+            for (const Size& s : sizes) {
+                std::vector<COLORREF> got[2];
+                for (int i = 0; i < 2; ++i) {
+                    const Dib& d = i ? b : a;
+                    OwnedDc screen(CreateScreenDC(70, 40, 24, 1));
+                    SetStretchBltMode(screen, mode);
+                    StretchDIBits(screen, s.wd < 0 ? -s.wd : 0, 0, s.wd, s.hd, s.xs, s.ys, s.ws,
+                                  s.hs, d.bits(), d.info(), DIB_RGB_COLORS, SRCCOPY);
+                    got[i] = readDc(screen, 70, 40);
+                }
+                ASSERT_EQ(got[0], got[1]) << "mode " << mode << " to " << s.wd << "x" << s.hd;
+            }
+        }
+    }
 }
 
 }  // namespace
