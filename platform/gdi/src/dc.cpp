@@ -40,11 +40,12 @@ bool validDepth(int depth) {
     return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
 }
 
+// f(dc) under the lock, or failure for a bad DC.
 template <class T, class F>
-T setAttribute(HDC hdc, T failure, F&& set) {
+T withDc(HDC hdc, T failure, F&& f) {
     return locked(failure, [&]() -> T {
         Dc* dc = findDc(hdc);
-        return dc != nullptr ? set(*dc) : failure;
+        return dc != nullptr ? f(*dc) : failure;
     });
 }
 
@@ -106,7 +107,7 @@ BOOL DeleteDC(HDC hdc) noexcept {
 }
 
 int GetDeviceCaps(HDC hdc, int index) noexcept {
-    return setAttribute(hdc, 0, [&](Dc& dc) -> int {
+    return withDc(hdc, 0, [&](Dc& dc) -> int {
         const Device& d = dc.device;
         switch (index) {
             case TECHNOLOGY:
@@ -143,29 +144,27 @@ int SetBkMode(HDC hdc, int mode) noexcept {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return setAttribute(hdc, 0, [&](Dc& dc) { return std::exchange(dc.bkMode, mode); });
+    return withDc(hdc, 0, [&](Dc& dc) { return std::exchange(dc.bkMode, mode); });
 }
 
 int GetBkMode(HDC hdc) noexcept {
-    return setAttribute(hdc, 0, [](Dc& dc) { return dc.bkMode; });
+    return withDc(hdc, 0, [](Dc& dc) { return dc.bkMode; });
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF colour) noexcept {
-    return setAttribute(hdc, CLR_INVALID,
-                        [&](Dc& dc) { return std::exchange(dc.bkColour, colour); });
+    return withDc(hdc, CLR_INVALID, [&](Dc& dc) { return std::exchange(dc.bkColour, colour); });
 }
 
 COLORREF GetBkColor(HDC hdc) noexcept {
-    return setAttribute(hdc, CLR_INVALID, [](Dc& dc) { return dc.bkColour; });
+    return withDc(hdc, CLR_INVALID, [](Dc& dc) { return dc.bkColour; });
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF colour) noexcept {
-    return setAttribute(hdc, CLR_INVALID,
-                        [&](Dc& dc) { return std::exchange(dc.textColour, colour); });
+    return withDc(hdc, CLR_INVALID, [&](Dc& dc) { return std::exchange(dc.textColour, colour); });
 }
 
 COLORREF GetTextColor(HDC hdc) noexcept {
-    return setAttribute(hdc, CLR_INVALID, [](Dc& dc) { return dc.textColour; });
+    return withDc(hdc, CLR_INVALID, [](Dc& dc) { return dc.textColour; });
 }
 
 int SetStretchBltMode(HDC hdc, int mode) noexcept {
@@ -173,11 +172,11 @@ int SetStretchBltMode(HDC hdc, int mode) noexcept {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return setAttribute(hdc, 0, [&](Dc& dc) { return std::exchange(dc.stretchMode, mode); });
+    return withDc(hdc, 0, [&](Dc& dc) { return std::exchange(dc.stretchMode, mode); });
 }
 
 int GetStretchBltMode(HDC hdc) noexcept {
-    return setAttribute(hdc, 0, [](Dc& dc) { return dc.stretchMode; });
+    return withDc(hdc, 0, [](Dc& dc) { return dc.stretchMode; });
 }
 
 }  // namespace win

@@ -102,8 +102,8 @@ class Stretcher {
         bool single = mode_ == COLORONCOLOR || first + 1 == y1;
         if (single && identityX_) {
             if (const uint32_t* d = src_.direct(first, segX_)) return d;
-            src_.fetch(first, segX_, n, seg_.data());
-            return seg_.data();
+            src_.fetch(first, segX_, n, out);
+            return out;
         }
         if (mode_ == HALFTONE) return halftone(first, y1, out);
         if (src_.merge(first, y1, mode_, cols_, out)) return out;
