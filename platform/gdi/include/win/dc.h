@@ -69,9 +69,10 @@ inline constexpr int MM_ANISOTROPIC = 8;
 // Null for other depths or sizes outside 1..65535. Delete with DeleteDC.
 HDC CreateScreenDC(int width, int height, int bitsPixel, int planes) noexcept;
 
-// A memory DC for the device of dc (null: the display, 24 bits per pixel),
-// holding a 1 x 1 monochrome bitmap until another is selected. Its device
-// capabilities are those of that device. Delete with DeleteDC.
+// A memory DC for the device of dc (null: the display, 1024 x 768 pixels of
+// 24 bits at 96 dots per inch), holding a 1 x 1 monochrome bitmap until
+// another is selected. Its device capabilities are those of that device.
+// Delete with DeleteDC.
 HDC CreateCompatibleDC(HDC dc) noexcept;
 
 // Deletes a DC; the objects selected into it are released (not deleted).
