@@ -45,6 +45,12 @@ constexpr Goal kGoals[] = {
     {"rotate90/bilevel/in-place", 90},
     // 8-connected components with their boxes on the standard text page.
     {"rects8/text", 170},
+    // The grey page through the image module's scan-line streams in strips
+    // of 64 lines, each way within 3 memcpys of the page buffer.
+    {"zimage/put/grey/strips64", 3},
+    {"zimage/get/grey/strips64", 3},
+    {"zimage/put/grey/strips64/inverted", 3},
+    {"zimage/get/grey/strips64/inverted", 3},
 };
 
 }  // namespace
