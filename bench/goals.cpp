@@ -51,6 +51,9 @@ constexpr Goal kGoals[] = {
     {"zimage/get/grey/strips64", 3},
     {"zimage/put/grey/strips64/inverted", 3},
     {"zimage/get/grey/strips64/inverted", 3},
+    // The standard 8-bit page written and read as BMP through the file module.
+    {"zfile/bmp-write/grey8-page", 3},
+    {"zfile/bmp-read/grey8-page", 3},
 };
 
 }  // namespace
