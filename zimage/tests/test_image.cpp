@@ -2,6 +2,9 @@
 // ways of making an image object and the analysis state.
 #include <gtest/gtest.h>
 #include <pixmill/pixr.h>
+#if __has_include(<pixmill/bctable.h>)
+#include <pixmill/bctable.h>
+#endif
 
 #include <array>
 #include <cstring>
@@ -356,6 +359,54 @@ TEST(AnalysisState, CropKeepsSkewOnlyAroundTheKnownRectangle) {
     state.textKnown = state.skewKnown = state.rectKnown = state.greyKnown = true;
     state.Invalidate();
     EXPECT_FALSE(state.textKnown || state.skewKnown || state.rectKnown || state.greyKnown);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrightnessContrast, MapsComeFromTheInstanceAndFitTheDepth) {
+    zitest::CountingHeap::reset();
+    ZI_InstanceSettings s = zitest::CountingHeap::settings();
+    ZI_Handle h = 0;
+    ASSERT_EQ(ZI_InitInstance(0, &s, &h), ZI_OK);
+    ZI_Handle grey8 = 0, grey4 = 0, colour = 0, bilevel = 0;
+    ASSERT_EQ(ZI_CreateImage(h, 4, 4, 300, 300, ZI_TYPE_GREY8, &grey8), ZI_OK);
+    ASSERT_EQ(ZI_CreateImage(h, 4, 4, 300, 300, ZI_TYPE_GREY4, &grey4), ZI_OK);
+    ASSERT_EQ(ZI_CreateImage(h, 4, 4, 300, 300, ZI_TYPE_RGB24, &colour), ZI_OK);
+    ASSERT_EQ(ZI_CreateImage(h, 4, 4, 300, 300, ZI_TYPE_BILEVEL, &bilevel), ZI_OK);
+    ZI_BrightnessContrastMap map = nullptr;
+    EXPECT_EQ(ZI_MakeBrightnessContrastMap(h, bilevel, 0, 0, &map), ZI_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(ZI_MakeBrightnessContrastMap(h, grey8, 0, 0, nullptr), ZI_ERR_BAD_ARGUMENT);
+#if __has_include(<pixmill/bctable.h>)
+    const long live = zitest::CountingHeap::live();
+    // The first value sets the gamma: -100 gives factor 0, 100 factor 4;
+    // the second the contrast, in hundredths.
+    const struct {
+        ZI_Handle image;
+        int32_t contrast, brightness;
+        double factor, offset;
+        int32_t levels;
+    } cases[] = {{grey8, 0, 0, 1.0, 0.0, 256},      {grey8, 100, 0, 4.0, 0.0, 256},
+                 {grey8, -100, 0, 0.0, 0.0, 256},   {grey8, -50, 30, 0.5, 0.3, 256},
+                 {colour, 20, -40, 1.6, -0.4, 256}, {grey4, 50, 50, 2.5, 0.5, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.contrast << " " << c.brightness);
+        ASSERT_EQ(ZI_MakeBrightnessContrastMap(h, c.image, c.contrast, c.brightness, &map), ZI_OK);
+        uint8_t* expected = nullptr;
+        PxmContext* ctx = ZiFind<ZiInstance>(h)->Context();
+        ASSERT_EQ(pxmMakeBrightnessContrastTable(ctx, c.factor, c.offset, c.levels, c.levels, 0,
+                                                 &expected),
+                  PXM_OK);
+        EXPECT_EQ(0, std::memcmp(map, expected, static_cast<size_t>(c.levels)));
+        pxmFreeBrightnessContrastTable(ctx, &expected);
+        EXPECT_EQ(ZI_MemFree(h, map), ZI_OK);
+        EXPECT_EQ(zitest::CountingHeap::live(), live);
+    }
+#else
+    EXPECT_EQ(ZI_MakeBrightnessContrastMap(h, grey8, 0, 0, &map), ZI_ERR_NOT_SUPPORTED);
+#endif
+    EXPECT_EQ(ZI_EndInstance(h), ZI_OK);
 }
 
 }  // namespace
