@@ -24,8 +24,8 @@ bool query(const ZiCall& call, const ZiImage& image, const ZI_GetDescriptor* des
     return true;
 }
 
-// The checks both start exports share after their own: a stream is made
-// only for lines that fit bytes per line.
+// Bytes per line must hold the line padded to whole words, since a put
+// reads and a get writes whole words of every line.
 bool lineFits(const ZiCall& call, const ZiImage& image, ZI_StreamFlags flags,
               uint32_t bytesPerLine) {
     if (!image.Library()) return true;  // the stream's set-up reports it
