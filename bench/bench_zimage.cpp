@@ -24,7 +24,7 @@ struct CallerPage {
 
 const CallerPage& callerPage() {
     static const CallerPage page = [] {
-        const bench::RawPage& raw = bench::greyPage();
+        const pxmtest::RawPage& raw = pxmtest::greyPage();
         CallerPage p;
         p.bytesPerLine = static_cast<uint32_t>((raw.width + 3) / 4 * 4);
         p.lines.resize(size_t{p.bytesPerLine} * raw.height);
@@ -45,8 +45,8 @@ struct Session {
     ZI_Handle image = 0;
     Session() {
         ZI_InitInstance(0, nullptr, &instance);
-        ZI_CreateImage(instance, bench::kPageWidth, bench::kPageHeight, bench::kPageDpi,
-                       bench::kPageDpi, ZI_TYPE_GREY8, &image);
+        ZI_CreateImage(instance, pxmtest::kPageWidth, pxmtest::kPageHeight, pxmtest::kPageDpi,
+                       pxmtest::kPageDpi, ZI_TYPE_GREY8, &image);
     }
 };
 
@@ -60,8 +60,8 @@ bool putPage(ZI_StreamFlags flags, const uint8_t* lines, uint32_t bytesPerLine) 
     if (ZI_PutStart(session().instance, session().image, flags, bytesPerLine, 0, 0, &put) != 0)
         return false;
     bool ok = true;
-    for (uint32_t y = 0; y < bench::kPageHeight && ok; y += kStrip) {
-        const uint32_t n = std::min<uint32_t>(kStrip, bench::kPageHeight - y);
+    for (uint32_t y = 0; y < pxmtest::kPageHeight && ok; y += kStrip) {
+        const uint32_t n = std::min<uint32_t>(kStrip, pxmtest::kPageHeight - y);
         ok = ZI_Put(put, lines + size_t(y) * bytesPerLine, 1, n) == 0;
     }
     return ZI_PutFinish(put) == 0 && ok;
@@ -73,8 +73,8 @@ bool getPage(ZI_StreamFlags flags, uint8_t* lines, uint32_t bytesPerLine) {
         0)
         return false;
     bool ok = true;
-    for (uint32_t y = 0; y < bench::kPageHeight && ok; y += kStrip) {
-        const uint32_t n = std::min<uint32_t>(kStrip, bench::kPageHeight - y);
+    for (uint32_t y = 0; y < pxmtest::kPageHeight && ok; y += kStrip) {
+        const uint32_t n = std::min<uint32_t>(kStrip, pxmtest::kPageHeight - y);
         ok = ZI_Get(get, lines + size_t(y) * bytesPerLine, 1, n) == 0;
     }
     return ZI_GetFinish(get) == 0 && ok;
@@ -83,7 +83,7 @@ bool getPage(ZI_StreamFlags flags, uint8_t* lines, uint32_t bytesPerLine) {
 void put(benchmark::State& state, ZI_StreamFlags flags) {
     const CallerPage& page = callerPage();
     bool ok = true;
-    bench::timedRatio(state, bench::greyPage().bytes(),
+    bench::timedRatio(state, pxmtest::greyPage().bytes(),
                       [&] { ok = putPage(flags, page.lines.data(), page.bytesPerLine) && ok; });
     if (!ok) state.SkipWithError("put failed");
 }
@@ -92,17 +92,17 @@ void get(benchmark::State& state, ZI_StreamFlags flags) {
     const CallerPage& page = callerPage();
     std::vector<uint8_t> lines(page.lines.size());
     bool ok = putPage(flags, page.lines.data(), page.bytesPerLine);
-    bench::timedRatio(state, bench::greyPage().bytes(),
+    bench::timedRatio(state, pxmtest::greyPage().bytes(),
                       [&] { ok = getPage(flags, lines.data(), page.bytesPerLine) && ok; });
-    for (uint32_t y = 0; y < bench::kPageHeight && ok; ++y) {
+    for (uint32_t y = 0; y < pxmtest::kPageHeight && ok; ++y) {
         const size_t at = size_t(y) * page.bytesPerLine;  // pixels only, not the padding
-        ok = std::memcmp(&lines[at], &page.lines[at], bench::kPageWidth) == 0;
+        ok = std::memcmp(&lines[at], &page.lines[at], pxmtest::kPageWidth) == 0;
     }
     if (!ok) state.SkipWithError("get failed");
 }
 
 void memcpyPage(benchmark::State& state) {
-    const bench::RawPage& page = bench::greyPage();
+    const pxmtest::RawPage& page = pxmtest::greyPage();
     std::vector<uint32_t> dst(page.data.size());
     bench::timedRatio(state, page.bytes(),
                       [&] { std::memcpy(dst.data(), page.data.data(), page.bytes()); });
