@@ -44,6 +44,11 @@ DWORD SetLastErrorFromErrno(int err) noexcept {
         case EWOULDBLOCK:
             code = ERROR_SHARING_VIOLATION;
             break;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            code = ERROR_DISK_FULL;
+            break;
         default:
             code = ERROR_ACCESS_DENIED;
             break;

@@ -6,7 +6,9 @@
 #include <win/profile.h>
 
 #include <cerrno>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "folders_internal.h"
 #include "paths.h"
@@ -55,6 +57,52 @@ bool readProfile(LPCSTR fileName, std::string* text) {
     return ok;
 }
 
+struct ProvidedSection {
+    std::string name;
+    ProfileSectionProvider provider;
+    bool replace;
+};
+
+std::mutex& providersMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+std::vector<ProvidedSection>& providers() {
+    static auto* p = new std::vector<ProvidedSection>;
+    return *p;
+}
+
+std::vector<ProvidedSection> providersNow() {
+    std::lock_guard<std::mutex> lock(providersMutex());
+    return providers();
+}
+
+// The Windows profile as the text to read: WIN.INI, or for a provided
+// section that section alone, made of the provider's entries (and the file's
+// after them unless they replace it); for the list of sections, WIN.INI's
+// with the provided ones added.
+std::string windowsProfile(LPCSTR section) {
+    const std::vector<ProvidedSection> all = providersNow();
+    const ProvidedSection* provided = nullptr;
+    for (const ProvidedSection& p : all) {
+        if (section != nullptr && detail::equalsIgnoringCase(p.name, section)) provided = &p;
+    }
+    std::string file;
+    if ((provided == nullptr || !provided->replace) && !readProfile("WIN.INI", &file)) file.clear();
+    if (provided == nullptr) {
+        for (const ProvidedSection& p : all) {
+            if (section == nullptr) file += "\n[" + p.name + "]\n";
+        }
+        return file;
+    }
+    std::string entries;
+    if (!provided->provider(&entries)) entries.clear();
+    std::string text = "[" + provided->name + "]\n" + entries + "\n";
+    if (!provided->replace) text += detail::sectionLines(file, section);
+    return text;
+}
+
 }  // namespace
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
@@ -86,7 +134,34 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                         DWORD size) noexcept {
-    return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, "WIN.INI");
+    std::string text;
+    try {
+        text = windowsProfile(section);
+    } catch (...) {
+        text.clear();
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return detail::profileString(text, section, key, defaultValue, buffer, size);
+}
+
+BOOL SetProfileSectionProvider(LPCSTR section, ProfileSectionProvider provider,
+                               BOOL replace) noexcept {
+    if (section == nullptr || section[0] == '\0') {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    try {
+        std::lock_guard<std::mutex> lock(providersMutex());
+        std::vector<ProvidedSection>& all = providers();
+        std::erase_if(all, [&](const ProvidedSection& p) {
+            return detail::equalsIgnoringCase(p.name, section);
+        });
+        if (provider != nullptr) all.push_back({section, provider, replace != FALSE});
+        return TRUE;
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
 }
 
 }  // namespace win

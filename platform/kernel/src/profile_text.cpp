@@ -164,6 +164,25 @@ DWORD profileString(std::string_view text, LPCSTR section, LPCSTR key, LPCSTR de
     return copyValue(value, buffer, size);
 }
 
+std::string sectionLines(std::string_view text, std::string_view section) {
+    std::string lines;
+    bool inside = false;
+    forEachLine(text, [&](std::string_view line) {
+        std::string_view name;
+        if (sectionHeader(line, &name)) {
+            if (inside) return false;
+            inside = equalsIgnoringCase(name, section);
+            return true;
+        }
+        if (inside) {
+            lines.append(line);
+            lines += '\n';
+        }
+        return true;
+    });
+    return lines;
+}
+
 int32_t profileNumber(std::string_view value) noexcept {
     size_t i = 0;
     while (i < value.size() && isBlank(value[i])) ++i;

@@ -5,6 +5,7 @@
 #include <win/types.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace win::detail {
@@ -15,6 +16,9 @@ DWORD profileString(std::string_view text, LPCSTR section, LPCSTR key, LPCSTR de
 // The value of a key (pointing into text); false when section or key is missing.
 bool profileValue(std::string_view text, std::string_view section, std::string_view key,
                   std::string_view* value) noexcept;
+// The lines of the first section of that name, each ending with "\n"
+// ("" when there is none).
+std::string sectionLines(std::string_view text, std::string_view section);
 // A value read as GetPrivateProfileIntA reads it.
 int32_t profileNumber(std::string_view value) noexcept;
 

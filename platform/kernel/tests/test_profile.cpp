@@ -186,6 +186,59 @@ TEST_F(Profile, FileNamesWithoutAFolderAreInTheWindowsFolder) {
         GetPrivateProfileIntA("ZIMAGE", "LOG", 0, kerneltest::backslashed(mainPath()).c_str()), 2u);
 }
 
+// Providers of two sections: one replacing WIN.INI's, one merged before it.
+bool printerPorts(std::string* entries) {
+    *entries += "Laser=laser,CUPS:,15,45\n";
+    return true;
+}
+bool defaultDevice(std::string* entries) {
+    *entries += "device=Laser,laser,CUPS:\n";
+    return true;
+}
+bool failing(std::string* entries) {
+    *entries += "half=written\n";
+    return false;
+}
+
+TEST_F(Profile, ProvidedSectionsTakeThePlaceOfTheFilesOwn) {
+    char windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    kerneltest::writeFile(std::string(windows) + "/WIN.INI",
+                          "[PrinterPorts]\nStale=old,LPT1:,15,45\n"
+                          "[windows]\ndevice=Stale,old,LPT1:\nload=x\n");
+    ASSERT_TRUE(SetProfileSectionProvider("printerports", printerPorts, TRUE));
+    ASSERT_TRUE(SetProfileSectionProvider("windows", defaultDevice, FALSE));
+    ASSERT_TRUE(SetProfileSectionProvider("devices", failing, TRUE));
+
+    const StringCase cases[] = {
+        {"PrinterPorts", "Laser", "", 64, "laser,CUPS:,15,45"},
+        {"PrinterPorts", "Stale", "none", 64, "none"},       // the file's section is replaced
+        {"windows", "device", "", 64, "Laser,laser,CUPS:"},  // the provider's entry first
+        {"windows", "load", "", 64, "x"},                    // the file's after it
+        {"devices", "half", "none", 64, "none"},             // a failing provider tells nothing
+    };
+    char buffer[64];
+    for (const StringCase& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        GetProfileStringA(c.section, c.key, c.defaultValue, buffer, c.size);
+        EXPECT_STREQ(buffer, c.expected);
+    }
+    const auto list = [&](LPCSTR section) {
+        DWORD n = GetProfileStringA(section, nullptr, "", buffer, sizeof buffer);
+        return std::string(buffer, n);
+    };
+    EXPECT_EQ(list("PrinterPorts"), std::string("Laser\0", 6));
+    EXPECT_EQ(list(nullptr), std::string("PrinterPorts\0windows\0devices\0", 29));
+
+    // Without a provider the file is read again.
+    for (const char* section : {"PrinterPorts", "windows", "devices"})
+        ASSERT_TRUE(SetProfileSectionProvider(section, nullptr, FALSE));
+    GetProfileStringA("PrinterPorts", "Stale", "", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "old,LPT1:,15,45");
+    EXPECT_FALSE(SetProfileSectionProvider("", printerPorts, TRUE));
+    EXPECT_FALSE(SetProfileSectionProvider(nullptr, printerPorts, TRUE));
+}
+
 TEST_F(Profile, NullOrEmptyBuffersAreLeftAlone) {
     EXPECT_EQ(GetPrivateProfileStringA("ZIMAGE", "LOG", "", nullptr, 16, mainPath().c_str()), 0u);
     char one = '#';

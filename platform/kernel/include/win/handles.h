@@ -53,6 +53,7 @@ enum class HandleKind : uint32_t {
     Font = 21,
     Region = 22,
     Metafile = 23,
+    Printer = 24,  // printers opened through the spooler
     RegistryKey = 32,
     Test = 63,  // for tests of the table itself
 };

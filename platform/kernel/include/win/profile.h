@@ -11,6 +11,8 @@
 
 #include <win/types.h>
 
+#include <string>
+
 namespace win {
 
 // Copies the value of key in section, or the default (null meaning "", its
@@ -28,9 +30,22 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 // default when the file, section or key is missing.
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) noexcept;
 // GetPrivateProfileStringA on the Windows profile, WIN.INI in the Windows
-// folder.
+// folder, with the sections that providers keep (below) in their place.
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
                         DWORD size) noexcept;
+
+// Sections of the Windows profile that another layer keeps: the printer
+// lists belong to the print system, not to WIN.INI. A provider appends the
+// section's entries to `entries` as "key=value" lines (called on the reading
+// thread, with no lock of this layer held) and answers false when it cannot
+// tell them, which reads as a section without entries. With `replace` the
+// section of WIN.INI is not read at all; otherwise the provider's entries
+// come before the file's, so a key of both takes the provider's value.
+using ProfileSectionProvider = bool (*)(std::string* entries);
+// Sets the provider of a section (names compared ignoring letter case), or
+// removes it with a null provider. FALSE for a null or empty name.
+BOOL SetProfileSectionProvider(LPCSTR section, ProfileSectionProvider provider,
+                               BOOL replace) noexcept;
 
 }  // namespace win
 
