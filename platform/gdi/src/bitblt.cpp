@@ -108,13 +108,13 @@ using namespace gdi;
 
 BOOL BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int x1, int y1, DWORD rop) noexcept {
     return locked(FALSE, [&]() -> BOOL {
-        Dc* dst = findDc(hdst);
+        Dc* dst = findDrawableDc(hdst);
         if (dst == nullptr) return FALSE;
         const uint8_t f = ropFunction(rop);
         Dc* src = nullptr;
         Box sb{};
         if (ropUsesSource(f)) {
-            src = findDc(hsrc);
+            src = findDrawableDc(hsrc);
             if (src == nullptr) return FALSE;
             sb = deviceBox(*src, x1, y1, w, h);
         }

@@ -1,14 +1,14 @@
 // Creating and deleting DCs, what their devices report and their attributes.
 #include <win/error.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "gdi_internal.h"
+#include "mapping.h"
 
 namespace win::gdi {
-namespace {
 
-// A new DC holding the default objects.
 HDC insertDc(std::unique_ptr<Dc> dc) {
     const Stock& s = stock();
     dc->brushHandle = s.brushes[WHITE_BRUSH];
@@ -35,6 +35,8 @@ HDC insertDc(std::unique_ptr<Dc> dc) {
     hold(p->palette);
     return h;
 }
+
+namespace {
 
 bool validDepth(int depth) {
     return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
@@ -149,6 +151,21 @@ int SetBkMode(HDC hdc, int mode) noexcept {
 
 int GetBkMode(HDC hdc) noexcept {
     return withDc(hdc, 0, [](Dc& dc) { return dc.bkMode; });
+}
+
+int GetClipBox(HDC hdc, RECT* rect) noexcept {
+    if (rect == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return RGN_ERROR;
+    }
+    return withDc(hdc, RGN_ERROR, [&](Dc& dc) -> int {
+        const QRect clip = dc.clip();
+        const POINT a = toLogical(dc.mapping, clip.left(), clip.top());
+        const POINT b =
+            toLogical(dc.mapping, clip.left() + clip.width(), clip.top() + clip.height());
+        *rect = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        return clip.isEmpty() ? NULLREGION : SIMPLEREGION;
+    });
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF colour) noexcept {

@@ -60,7 +60,7 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
                       UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
                       UINT colorUse) noexcept {
     return locked(0, [&]() -> int {
-        Dc* dc = findDc(hdc);
+        Dc* dc = findDrawableDc(hdc);
         DibLayout l;
         if (dc == nullptr || !checkDib(info, colorUse, &l) || missing(bits)) return 0;
         const uint32_t n = bandLines(l, start, lines);
@@ -79,7 +79,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc,
                   int hSrc, const void* bits, const BITMAPINFO* info, UINT colorUse,
                   DWORD rop) noexcept {
     return locked(0, [&]() -> int {
-        Dc* dc = findDc(hdc);
+        Dc* dc = findDrawableDc(hdc);
         DibLayout l;
         if (dc == nullptr || !checkDib(info, colorUse, &l)) return 0;
         const uint8_t f = ropFunction(rop);

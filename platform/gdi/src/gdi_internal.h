@@ -49,6 +49,8 @@ class Surface {
 
     // Makes the pixels w x h, every one `fill`; false when memory runs out.
     bool allocate(int w, int h, uint32_t fill);
+    // Frees the pixels (0 x 0).
+    void clear();
     int width() const { return pixels_.width(); }
     int height() const { return pixels_.height(); }
     QRect bounds() const { return QRect(0, 0, width(), height()); }
@@ -112,7 +114,15 @@ struct Mapping {
     SIZE viewportExt{1, 1};
 };
 
-enum class DcKind { Memory, Display };
+// Printer: a printer DC, whose surface is the page raster while a page is
+// open (none between pages); Information: a printer's information context,
+// which never has a surface.
+enum class DcKind { Memory, Display, Printer, Information };
+
+struct PrinterState;  // printer.h
+struct PrinterStateDeleter {
+    void operator()(PrinterState* state) const;
+};
 
 struct Dc {
     DcKind kind = DcKind::Memory;
@@ -130,9 +140,13 @@ struct Dc {
     int bkMode = OPAQUE;
     int stretchMode = BLACKONWHITE;
     Mapping mapping;
+    std::unique_ptr<PrinterState, PrinterStateDeleter> printer;  // printer and information DCs
 
-    // The device pixels drawing may change.
-    QRect clip() const { return surface->bounds(); }
+    // The device pixels drawing may change: the surface, or the device's
+    // page for a DC without one.
+    QRect clip() const {
+        return surface != nullptr ? surface->bounds() : QRect(0, 0, device.width, device.height);
+    }
 };
 
 using Guard = std::lock_guard<std::mutex>;
@@ -156,8 +170,15 @@ HandleTable<Bitmap, HBITMAP>& bitmaps();
 HandleTable<Brush, HBRUSH>& brushes();
 HandleTable<Palette, HPALETTE>& palettes();
 
+// Gives a new DC the default objects and a handle; null (with the last
+// error) when memory or handles run out.
+HDC insertDc(std::unique_ptr<Dc> dc);
+
 // Lookups; null (and ERROR_INVALID_HANDLE) for a handle that names nothing.
 Dc* findDc(HDC dc);
+// A DC that can be drawn on now; null also for one without a surface (an
+// information context, a printer between pages: ERROR_INVALID_PARAMETER).
+Dc* findDrawableDc(HDC dc);
 Bitmap* findBitmap(HBITMAP bitmap);
 
 // Stock objects, made on first use.

@@ -15,6 +15,12 @@ bool Surface::allocate(int w, int h, uint32_t fill) {
     return true;
 }
 
+void Surface::clear() {
+    pixels_ = QImage();
+    data_ = nullptr;
+    stride_ = 0;
+}
+
 std::mutex& gdiMutex() {
     static auto* m = new std::mutex;
     return *m;
@@ -42,6 +48,15 @@ HandleTable<Palette, HPALETTE>& palettes() {
 Dc* findDc(HDC dc) {
     Dc* p = dcs().find(dc);
     if (p == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+    return p;
+}
+
+Dc* findDrawableDc(HDC dc) {
+    Dc* p = findDc(dc);
+    if (p != nullptr && p->surface == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
     return p;
 }
 

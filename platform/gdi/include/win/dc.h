@@ -84,6 +84,18 @@ BOOL DeleteDC(HDC dc) noexcept;
 // else -1.
 int GetDeviceCaps(HDC dc, int index) noexcept;
 
+// What GetClipBox answers: the kind of the clip region.
+inline constexpr int RGN_ERROR = 0;
+inline constexpr int NULLREGION = 1;
+inline constexpr int SIMPLEREGION = 2;
+inline constexpr int COMPLEXREGION = 3;
+
+// The smallest logical rectangle around the part of the device drawing can
+// reach (the DC's surface; a printer's whole page, also between pages and
+// for an information context) and the kind of that region; RGN_ERROR for a
+// bad DC or a null rect.
+int GetClipBox(HDC dc, RECT* rect) noexcept;
+
 // Attributes. Each setter answers the old value, or the failure value (0 for
 // modes, CLR_INVALID for colours) for a bad DC or value; the background mode
 // and colour are kept for the drawing calls that use them.
