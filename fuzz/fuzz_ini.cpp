@@ -1,5 +1,6 @@
 // Profile (INI) text from outside: every query answers within its buffer,
-// terminated, and counts what it copied.
+// terminated, and counts what it copied; a section's lines taken out read
+// the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             win::detail::profileNumber(value);
         }
         queryValue(text, section, "missing key", 8);
+        // The section taken out whole (as the Windows profile merges one)
+        // reads as it did in the file.
+        const std::string alone =
+            "[" + sections[i] + "]\n" + win::detail::sectionLines(text, sections[i]);
+        check(queryList(alone, section, 4096) == keys);
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "printer.h"
+#include "queues.h"
 
 namespace win::gdi {
 

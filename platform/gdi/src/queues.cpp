@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "printer.h"
+#include "queues.h"
 
 namespace win::gdi {
 
