@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "queues.h"
 
@@ -40,11 +41,6 @@ std::string textOf(const char* value, size_t n) {
     return s;
 }
 
-bool validName(const char* name) {
-    const size_t n = std::strlen(name);
-    return n > 0 && n <= kMaxName && std::none_of(name, name + n, isControl);
-}
-
 // Millimetres of a media name in tenths, when it names a known size.
 bool paperOf(const char* media, int* width, int* length) {
     const pwg_media_t* m = pwgMediaForPWG(media);
@@ -61,8 +57,11 @@ bool paperOf(const char* media, int* width, int* length) {
 // The resolution of a value, capped at 600 dots per inch (the page raster
 // is held whole); false for one below 72 or in unknown units.
 bool resolutionOf(ipp_attribute_t* attr, int* x, int* y) {
-    ipp_res_t units;
-    int rx = ippGetResolution(attr, 0, y, &units);
+    ipp_res_t given;
+    int rx = ippGetResolution(attr, 0, y, &given);
+    // The peer's byte, which may be no value of the enumeration.
+    std::underlying_type_t<ipp_res_t> units;
+    std::memcpy(&units, &given, sizeof units);
     if (units == IPP_RES_PER_CM) {
         rx = int(rx * 254L / 100);
         *y = int(*y * 254L / 100);
@@ -77,18 +76,31 @@ bool resolutionOf(ipp_attribute_t* attr, int* x, int* y) {
 
 }  // namespace
 
+bool validQueueName(const char* name) {
+    const size_t n = std::strlen(name);
+    return n > 0 && n <= kMaxName && std::none_of(name, name + n, isControl);
+}
+
 std::string dataFileOf(const std::string& ppdName, const std::string& queueName) {
-    const size_t folder = ppdName.find_last_of("/\\:");
-    std::string base = folder == std::string::npos ? ppdName : ppdName.substr(folder + 1);
-    if (base.empty() || base[0] == '.') base = queueName;
-    for (char& c : base) {
+    // A base name, never one that starts with a dot: the profile field is
+    // what comes before the first.
+    const auto base = [](const std::string& path) {
+        const size_t folder = path.find_last_of("/\\:");
+        const std::string b = folder == std::string::npos ? path : path.substr(folder + 1);
+        const size_t start = b.find_first_not_of('.');
+        return start == std::string::npos ? std::string() : b.substr(start);
+    };
+    std::string name = base(ppdName);
+    if (name.empty()) name = base(queueName);
+    if (name.empty()) name = "printer";
+    for (char& c : name) {
         const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                           (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '+' || c == '-';
         if (!keep) c = '_';
     }
-    cutTo(&base, kMaxDataFile - 4);
-    if (base.find('.') == std::string::npos) base += ".ppd";
-    return base;
+    cutTo(&name, kMaxDataFile - 4);
+    if (name.find('.') == std::string::npos) name += ".ppd";
+    return name;
 }
 
 std::vector<Queue> queuesFromIpp(ipp_t* response, const char* defaultName) {
@@ -111,7 +123,7 @@ std::vector<Queue> queuesFromIpp(ipp_t* response, const char* defaultName) {
             const char* text = ippGetString(attr, 0, nullptr);
             if (name == nullptr) continue;
             if (std::strcmp(name, "printer-name") == 0 && tag == IPP_TAG_NAME && text != nullptr &&
-                validName(text)) {
+                validQueueName(text)) {
                 q.name = text;
                 named = true;
             } else if (std::strcmp(name, "printer-make-and-model") == 0 && text != nullptr) {

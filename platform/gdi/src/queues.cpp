@@ -1,5 +1,7 @@
 // The print queues: the server's or a list set in their place, the "PDF"
 // queue, and the printer lists of the Windows profile made from them.
+#include "queues.h"
+
 #include <strings.h>
 #include <win/error.h>
 #include <win/printqueue.h>
@@ -8,8 +10,6 @@
 #include <QLocale>
 #include <mutex>
 #include <optional>
-
-#include "queues.h"
 
 namespace win::gdi {
 
@@ -139,7 +139,7 @@ BOOL SetPrinterQueues(const PrinterQueue* records, size_t count) noexcept {
         for (size_t i = 0; i < count; ++i) {
             const PrinterQueue& r = records[i];
             const auto within = [](int v, int low, int high) { return v >= low && v <= high; };
-            if (r.name == nullptr || r.name[0] == '\0' || !within(r.dpiX, 10, 600) ||
+            if (r.name == nullptr || !validQueueName(r.name) || !within(r.dpiX, 10, 600) ||
                 !within(r.dpiY, 10, 600) || !within(r.paperWidth, 100, 20000) ||
                 !within(r.paperLength, 100, 20000)) {
                 SetLastError(ERROR_INVALID_PARAMETER);

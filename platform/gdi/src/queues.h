@@ -40,9 +40,12 @@ bool findQueue(const char* name, Queue* queue);
 std::vector<Queue> queuesFromIpp(_ipp_s* response, const char* defaultName);
 // Asks the print server; empty when none answers.
 std::vector<Queue> serverQueues();
-// The data file of a queue from its PPD's name: the base name, with only
-// letters, digits and "._+-" (others become "_"), ".ppd" added when it has
-// no extension, the queue's name standing in for a name without a base.
+// A name of at most 127 bytes without control characters.
+bool validQueueName(const char* name);
+// The data file of a queue from its PPD's name: the base name without
+// leading dots, with only letters, digits and "._+-" (others become "_"),
+// ".ppd" added when it has no extension; the queue's name stands in for a
+// PPD name without a base, "printer" for a queue name without one either.
 std::string dataFileOf(const std::string& ppdName, const std::string& queueName);
 
 }  // namespace win::gdi

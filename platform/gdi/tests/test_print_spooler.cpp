@@ -187,6 +187,7 @@ TEST_F(Spooler, RefusesQueueListsWithBadRecords) {
     const PrinterQueue bad[] = {
         with([](PrinterQueue& q) { q.name = nullptr; }),
         with([](PrinterQueue& q) { q.name = ""; }),
+        with([](PrinterQueue& q) { q.name = "two\nlines"; }),
         with([](PrinterQueue& q) { q.dpiX = 9; }),
         with([](PrinterQueue& q) { q.dpiY = 601; }),
         with([](PrinterQueue& q) { q.paperWidth = 99; }),
@@ -267,10 +268,13 @@ TEST(DataFile, IsTheSafeBaseNameOfThePpd) {
         {"folder/", "queue.ppd"},
         {"../../etc/passwd", "passwd.ppd"},
         {"a\\b\\HP LaserJet 4.PPD", "HP_LaserJet_4.PPD"},
-        {"x/.hidden.ppd", "queue.ppd"},
+        {"x/.hidden.ppd", "hidden.ppd"},
+        {"x/...", "queue.ppd"},
         {"caf\xC3\xA9=1;[x].ppd", "caf___1__x_.ppd"},
     };
     for (const Case& c : cases) EXPECT_EQ(gdi::dataFileOf(c.ppd, "queue"), c.dataFile) << c.ppd;
+    EXPECT_EQ(gdi::dataFileOf("", ".laser"), "laser.ppd");
+    EXPECT_EQ(gdi::dataFileOf("", "."), "printer.ppd");
     EXPECT_EQ(gdi::dataFileOf(std::string(300, 'n'), "q").size(), 124u + 4);
 }
 

@@ -18,8 +18,8 @@ ipp_t* answer() {
     return ipp;
 }
 
-void printer(ipp_t* ipp, const char* name, const char* model, const char* ppd, bool colour,
-             int dpi, ipp_res_t units, const char* media) {
+void printer(ipp_t* ipp, const char* name, const char* model, const char* ppd, bool colour, int dpi,
+             ipp_res_t units, const char* media) {
     ippAddSeparator(ipp);
     ippAddString(ipp, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, name);
     ippAddString(ipp, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-make-and-model", nullptr, model);
@@ -34,9 +34,12 @@ void printer(ipp_t* ipp, const char* name, const char* model, const char* ppd, b
 bool write(ipp_t* ipp, const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    const bool ok = ippWriteIO(f, [](void* file, ipp_uchar_t* data, size_t n) -> ssize_t {
-        return ssize_t(std::fwrite(data, 1, n, static_cast<FILE*>(file)));
-    }, 1, nullptr, ipp) == IPP_STATE_DATA;
+    const bool ok = ippWriteIO(
+                        f,
+                        [](void* file, ipp_uchar_t* data, size_t n) -> ssize_t {
+                            return ssize_t(std::fwrite(data, 1, n, static_cast<FILE*>(file)));
+                        },
+                        1, nullptr, ipp) == IPP_STATE_DATA;
     std::fclose(f);
     ippDelete(ipp);
     return ok;
@@ -55,8 +58,8 @@ int main(int argc, char** argv) {
     ipp_t* two = answer();
     printer(two, "laser", "HP LaserJet 4", "lsb/usr/hp/laserjet4.ppd", false, 600, IPP_RES_PER_INCH,
             "na_letter_8.5x11in");
-    printer(two, "default", "Epson Inkjet", "drv:///sample.drv/epson.ppd", true, 118, IPP_RES_PER_CM,
-            "iso_a4_210x297mm");
+    printer(two, "default", "Epson Inkjet", "drv:///sample.drv/epson.ppd", true, 118,
+            IPP_RES_PER_CM, "iso_a4_210x297mm");
     ok = write(two, folder + "/two-queues.ipp") && ok;
 
     ipp_t* none = answer();

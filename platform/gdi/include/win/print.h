@@ -13,6 +13,8 @@
 //
 // Drawing is accepted only between StartPage and EndPage; an information
 // context (CreateICA) answers the device's capabilities and never draws.
+// A job's output is written (and a print server reached) inside the job
+// calls, under the one GDI lock: other threads' GDI calls wait meanwhile.
 #ifndef WIN_PRINT_H
 #define WIN_PRINT_H
 

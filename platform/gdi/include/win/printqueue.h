@@ -26,9 +26,9 @@ struct PrinterQueue {
 // Replaces the print server's queues by copies of `count` records (the "PDF"
 // queue is added to them as to the server's unless one is named so); with a
 // null list the server's queues are used again. FALSE, and nothing changed,
-// for a record without a name or with values outside the ranges above
-// (ERROR_INVALID_PARAMETER). Printers opened and DCs made before keep what
-// they had.
+// for a record without a name (1 to 127 bytes, no control characters) or
+// with values outside the ranges above (ERROR_INVALID_PARAMETER). Printers opened and DCs made
+// before keep what they had.
 BOOL SetPrinterQueues(const PrinterQueue* queues, size_t count) noexcept;
 
 }  // namespace win
