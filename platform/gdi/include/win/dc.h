@@ -1,5 +1,6 @@
 // Device contexts: memory DCs, the display-like DC, what a device reports,
-// the drawing attributes and the mapping from logical to device coordinates.
+// the drawing attributes and the mapping from logical to device coordinates
+// (printer DCs and information contexts: <win/print.h>).
 // A DC draws into a 32-bit surface whatever depth its device reports.
 #ifndef WIN_DC_H
 #define WIN_DC_H
@@ -79,7 +80,9 @@ HDC CreateCompatibleDC(HDC dc) noexcept;
 BOOL DeleteDC(HDC dc) noexcept;
 
 // What the DC's device reports for an index above; 0 for an unknown index or
-// a bad DC. Every device is true colour underneath: RASTERCAPS lacks
+// a bad DC. A printer reports DT_RASPRINTER, its whole sheet as HORZRES x
+// VERTRES pixels at its LOGPIXELSX x LOGPIXELSY, and 1 bit (a black-and-white
+// queue) or 24. Every device is true colour underneath: RASTERCAPS lacks
 // RC_PALETTE and SIZEPALETTE is 0; NUMCOLORS is 2 to the depth up to 8 bits,
 // else -1.
 int GetDeviceCaps(HDC dc, int index) noexcept;

@@ -1,5 +1,5 @@
 // GDI of the platform layer, all at once: device contexts, objects, DIBs,
-// block transfers and palettes.
+// block transfers, palettes, printer DCs and the spooler's printers.
 #ifndef WIN_GDI_H
 #define WIN_GDI_H
 
@@ -8,6 +8,8 @@
 #include <win/dib.h>
 #include <win/gdiobj.h>
 #include <win/palette.h>
+#include <win/print.h>
 #include <win/types.h>
+#include <win/winspool.h>
 
 #endif
