@@ -40,18 +40,18 @@ class Session {
             call(&s, DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
             call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &s);
         }
-        if (open_) call(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_);
+        if (open_) call(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parentHandle_);
     }
     TW_UINT16 call(TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data) {
         return DSM_Entry(&app_, dest, dg, dat, msg, data);
     }
     TW_UINT16 openManager() {
-        TW_UINT16 rc = call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parent_);
+        TW_UINT16 rc = call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parentHandle_);
         open_ = rc == TWRC_SUCCESS;
         return rc;
     }
     TW_UINT16 closeManager() {
-        TW_UINT16 rc = call(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_);
+        TW_UINT16 rc = call(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parentHandle_);
         if (rc == TWRC_SUCCESS) open_ = false;
         return rc;
     }
@@ -90,18 +90,12 @@ class Session {
 
   private:
     TW_IDENTITY app_;
-    TW_HANDLE parent_ = 0;
+    TW_HANDLE parentHandle_ = 0;
     bool open_ = false;
     std::vector<TW_IDENTITY> sources_;
 };
 
-class Manager : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        twaintest::useSane();
-        twaintest::setDefaultSource("");
-    }
-};
+using Manager = twaintest::SessionTest;
 
 TEST_F(Manager, SessionsGetTheirOwnIdsAndListTheDevices) {
     Session a, b;
@@ -245,30 +239,22 @@ TEST_F(Manager, OpensAndClosesSourcesOnTheirDevices) {
     EXPECT_EQ(a.closeManager(), TWRC_SUCCESS);
 }
 
-class Enabled : public Manager {
+class Enabled : public twaintest::SessionTest {
   protected:
     void SetUp() override {
-        Manager::SetUp();
-        parent_ = twaintest::parentWindow();
-        ASSERT_TRUE(parent_);
+        SessionTest::SetUp();
         ASSERT_EQ(session_.openManager(), TWRC_SUCCESS);
         ASSERT_EQ(session_.openSource("", &source_), TWRC_SUCCESS);
-    }
-    void TearDown() override {
-        win::DestroyWindow(parent_);
-        win::MSG msg;
-        while (win::PeekMessageA(&msg, win::HWND(), 0, 0, win::PM_REMOVE)) {
-        }
     }
     TW_UINT16 send(TW_UINT16 dat, TW_UINT16 msg, void* data) {
         return session_.call(&source_, DG_CONTROL, dat, msg, data);
     }
     TW_UINT16 enable() {
-        TW_USERINTERFACE ui{1, 0, parent_.value};  // a dialog is asked for and not shown
+        TW_USERINTERFACE ui{1, 0, window_.value};  // a dialog is asked for and not shown
         return send(DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
     }
     TW_UINT16 disable() {
-        TW_USERINTERFACE ui{0xFF, 0, parent_.value};
+        TW_USERINTERFACE ui{0xFF, 0, window_.value};
         return send(DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
     }
     // Offers a message; answers the return code and what the source made of it.
@@ -286,7 +272,6 @@ class Enabled : public Manager {
         return out;
     }
 
-    win::HWND parent_;
     Session session_;
     TW_IDENTITY source_;
 };
@@ -295,7 +280,7 @@ TEST_F(Enabled, EnablingPostsTheTransferReadyEventThatTheSourceTakesBack) {
     ASSERT_EQ(enable(), TWRC_SUCCESS);
     std::vector<win::MSG> messages = queued();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].hwnd, parent_);
+    EXPECT_EQ(messages[0].hwnd, window_);
 
     TW_UINT16 what = 0;
     win::MSG foreign = messages[0];
@@ -354,7 +339,7 @@ TEST_F(Enabled, EnablingNeedsAnOpenSourceAndAWindow) {
     EXPECT_EQ(session_.condition(&source_), TWCC_SEQERROR);
     // Not enabled: no message is the source's.
     TW_UINT16 what = 0;
-    EXPECT_EQ(offer(win::MSG{parent_, 0xBF00, source_.Id, 0, 0, {}}, &what), TWRC_NOTDSEVENT);
+    EXPECT_EQ(offer(win::MSG{window_, 0xBF00, source_.Id, 0, 0, {}}, &what), TWRC_NOTDSEVENT);
 
     ASSERT_EQ(enable(), TWRC_SUCCESS);
     EXPECT_EQ(enable(), TWRC_FAILURE);

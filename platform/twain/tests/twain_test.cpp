@@ -1,5 +1,6 @@
 #include "twain_test.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <win/user.h>
 
@@ -11,6 +12,15 @@
 namespace twaintest {
 
 void useSane(const std::string& testConf, const std::string& backends) {
+    // SANE caches its configuration path in every library that carries its
+    // configuration code and never frees it: loaded privately (as the
+    // manager loads it), each backend keeps a copy that is lost when SANE
+    // unloads the backend, and SANE's own copy is lost when the manager is
+    // unloaded; LeakSanitizer cannot name frames of unloaded libraries. Held
+    // loaded in the global scope, as by a program that links it, SANE
+    // lends the backends its one cache and keeps it.
+    static void* const sane = dlopen("libsane.so.1", RTLD_NOW | RTLD_GLOBAL);
+    ASSERT_NE(sane, nullptr) << dlerror();
     const std::string folder = kerneltest::inScratch("sane");
     std::filesystem::create_directories(folder);
     kerneltest::writeFile(folder + "/dll.conf", backends);
@@ -40,6 +50,20 @@ win::HWND parentWindow() {
     }();
     return win::CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, win::HWND_MESSAGE, win::HMENU(),
                                 win::HINSTANCE(), nullptr);
+}
+
+void SessionTest::SetUp() {
+    useSane();
+    setDefaultSource("");
+    window_ = parentWindow();
+    ASSERT_TRUE(window_);
+}
+
+void SessionTest::TearDown() {
+    win::DestroyWindow(window_);
+    win::MSG msg;
+    while (win::PeekMessageA(&msg, win::HWND(), 0, 0, win::PM_REMOVE)) {
+    }
 }
 
 }  // namespace twaintest

@@ -4,6 +4,7 @@
 #ifndef TWAIN_TESTS_TWAIN_TEST_H
 #define TWAIN_TESTS_TWAIN_TEST_H
 
+#include <gtest/gtest.h>
 #include <win/types.h>
 
 #include <string>
@@ -26,6 +27,17 @@ void setDefaultSource(const std::string& name);
 // A message-only window of the calling thread whose procedure does the
 // default handling; destroyed by the caller.
 win::HWND parentWindow();
+
+// SANE's two test devices, no default source of the user's, and a parent
+// window of the test's thread; what the thread's queue still holds at the
+// end is dropped.
+class SessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    win::HWND window_;
+};
 
 }  // namespace twaintest
 
