@@ -97,7 +97,7 @@ void CScanHints::Parse(const char* sectionName, CHintsReader& reader) {
         if (line[0] == ';' || line[0] == '[') continue;
         if (line == "<END>") break;
         if (line.find('=') == std::string::npos) continue;
-        ZsLogNamed(kLogDetail, "", line.c_str());
+        ZsLog(kLogDetail, line.c_str());
         lines_.push_back(line);
     }
 }

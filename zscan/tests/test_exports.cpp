@@ -20,17 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#define ZS_EXPORTS(X)                                                                           \
-    X(ZS_InitInstance)                                                                          \
-    X(ZS_EndInstance)                                                                           \
-    X(ZS_SetDefaultScanner)                                                                     \
-    X(ZS_GetDefaultScanner) X(ZS_InitializeScanSource) X(ZS_DeInitializeScanSource)             \
-        X(ZS_SetScanRefresh) X(ZS_GetChoiceCount) X(ZS_GetChoiceString) X(ZS_GetScannerCapInfo) \
-            X(ZS_BeginScan) X(ZS_ScanOneStrip) X(ZS_EndScan) X(ZS_DrvConfigure)                 \
-                X(ZS_GetEachScannerDriverName) X(ZS_IsValidResolution) X(ZS_IsValidBrightness)  \
-                    X(ZS_IsValidContrast) X(ZS_IsValidColorType) X(ZS_IsValidScanType)          \
-                        X(ZS_CanTwoPassScan) X(ZS_HasSheetInADF) X(ZS_GetLastError)             \
-                            X(ZS_ProcessScannerMessage) X(ZS_GetScannerID)
+#define ZS_EXPORTS(X)                                                                          \
+    X(ZS_InitInstance)                                                                         \
+    X(ZS_EndInstance)                                                                          \
+    X(ZS_SetDefaultScanner)                                                                    \
+    X(ZS_GetDefaultScanner)                                                                    \
+    X(ZS_InitializeScanSource) X(ZS_DeInitializeScanSource) X(ZS_SetScanRefresh)               \
+        X(ZS_GetChoiceCount) X(ZS_GetChoiceString) X(ZS_GetScannerCapInfo) X(ZS_BeginScan)     \
+            X(ZS_ScanOneStrip) X(ZS_EndScan) X(ZS_DrvConfigure) X(ZS_GetEachScannerDriverName) \
+                X(ZS_IsValidResolution) X(ZS_IsValidBrightness) X(ZS_IsValidContrast)          \
+                    X(ZS_IsValidColorType) X(ZS_IsValidScanType) X(ZS_CanTwoPassScan)          \
+                        X(ZS_HasSheetInADF) X(ZS_GetLastError) X(ZS_ProcessScannerMessage)     \
+                            X(ZS_GetScannerID)
 
 struct Module {
 #define DECLARE(name) decltype(&::name) name = nullptr;

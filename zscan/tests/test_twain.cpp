@@ -1,6 +1,7 @@
 // The TWAIN back end's session against our source manager over SANE's test
 // backend: states, source names, the thread that owns the window, the source
 // list and the default source.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <win/folders.h>
 #include <win/user.h>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fake_dsm.h"
 #include "scratch.h"
 #include "twain_test.h"
 #include "twaindrv.h"
@@ -225,6 +227,122 @@ TEST_F(Twain, TheDefaultSourceIsChosenWithoutADialog) {
     EXPECT_EQ(CTwainDriver::SelectDefaultSource(win::HWND()), ZS_ERR_DRIVER);
     EXPECT_EQ(CTwainDriver::GetDefaultSource(name, win::HWND()), ZS_ERR_DRIVER);
     EXPECT_EQ(CTwainDriver::GetDefaultSource(nullptr, window_), ZS_BADPARAMETER);
+}
+
+// The same session against a scripted manager, for the answers ours never
+// gives: it stands as TWAIN_32.DLL in a Windows folder of its own.
+class Scripted : public twaintest::SessionTest {
+  protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        const std::string folder = kerneltest::freshFolder("scripted-windows");
+        const std::string manager = folder + "/TWAIN_32.DLL";
+        std::filesystem::copy_file(FAKE_DSM_FILE, manager);
+        windows_ = std::make_unique<kerneltest::ScopedEnv>("QV_WINDOWS_DIR", folder.c_str());
+        handle_ = dlopen(manager.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        answer_ = reinterpret_cast<FakeDsmAnswerFn>(dlsym(handle_, "FakeDsmAnswer"));
+        calls_ = reinterpret_cast<FakeDsmCallsFn>(dlsym(handle_, "FakeDsmCalls"));
+        ASSERT_TRUE(answer_ && calls_);
+    }
+    void TearDown() override {
+        if (handle_ != nullptr) dlclose(handle_);
+        windows_.reset();
+        SessionTest::TearDown();
+    }
+    void answer(twain::TW_UINT16 dat, twain::TW_UINT16 msg, FakeAnswer a) { answer_(dat, msg, a); }
+    // The messages of one data argument type sent so far.
+    std::vector<twain::TW_UINT16> sent(twain::TW_UINT16 dat) {
+        std::vector<FakeTriplet> all(calls_(nullptr, 0));
+        calls_(all.data(), all.size());
+        std::vector<twain::TW_UINT16> out;
+        for (const FakeTriplet& t : all) {
+            if (t.dat == dat) out.push_back(t.msg);
+        }
+        return out;
+    }
+
+    std::unique_ptr<kerneltest::ScopedEnv> windows_;
+    void* handle_ = nullptr;
+    FakeDsmAnswerFn answer_ = nullptr;
+    FakeDsmCallsFn calls_ = nullptr;
+};
+
+using namespace twain;
+
+TEST_F(Scripted, TheSourcesRequestToCloseTakesTheSessionDown) {
+    CTwainDriver driver(window_);
+    ASSERT_EQ(driver.Initialize(""), ZS_OK);
+    EXPECT_STREQ(driver.SourceName(), "fake");
+    ASSERT_TRUE(driver.TWEnableDS(false));
+    answer(DAT_EVENT, MSG_PROCESSEVENT, {TWRC_DSEVENT, TWCC_SUCCESS, MSG_CLOSEDSREQ});
+    win::MSG msg{window_, win::WM_USER, 0, 0, 0, {}};
+    EXPECT_EQ(driver.ProcessScannerMessage(&msg), 1);
+    EXPECT_EQ(driver.State(), 1);
+    EXPECT_EQ(sent(DAT_USERINTERFACE), (std::vector<TW_UINT16>{MSG_ENABLEDS, MSG_DISABLEDS}));
+    EXPECT_EQ(sent(DAT_PARENT), (std::vector<TW_UINT16>{MSG_OPENDSM, MSG_CLOSEDSM}));
+}
+
+TEST_F(Scripted, FailuresLeaveTheStateWhereTheyHappen) {
+    answer(DAT_PARENT, MSG_OPENDSM, {TWRC_FAILURE, TWCC_LOWMEMORY, MSG_NULL});
+    {
+        CTwainDriver driver(window_);
+        EXPECT_FALSE(driver.TWOpenDSM());
+        EXPECT_EQ(driver.State(), 2);  // the manager stays loaded
+        answer(DAT_PARENT, MSG_OPENDSM, {});
+        ASSERT_TRUE(driver.TWOpenDSM());
+        ASSERT_TRUE(driver.TWOpenDS());
+        ASSERT_TRUE(driver.TWEnableDS(false));
+        answer(DAT_USERINTERFACE, MSG_DISABLEDS, {TWRC_FAILURE, TWCC_BUMMER, MSG_NULL});
+        EXPECT_FALSE(driver.TWDisableDS());
+        EXPECT_EQ(driver.State(), 5);
+        answer(DAT_USERINTERFACE, MSG_DISABLEDS, {});
+        answer(DAT_IDENTITY, MSG_CLOSEDS, {TWRC_FAILURE, TWCC_BUMMER, MSG_NULL});
+        EXPECT_FALSE(driver.TWCloseDS());
+        EXPECT_EQ(driver.State(), 4);
+        answer(DAT_IDENTITY, MSG_CLOSEDS, {});
+        // A source that cannot be opened closes the manager again.
+        answer(DAT_IDENTITY, MSG_OPENDS, {TWRC_FAILURE, TWCC_NODS, MSG_NULL});
+        EXPECT_EQ(driver.DeInitialize(), ZS_OK);
+        EXPECT_EQ(driver.Initialize("other"), ZS_ERR_OPENFAILED);
+        EXPECT_EQ(driver.State(), 1);
+    }
+    // Unloading the driver closed and unloaded what was still open.
+    EXPECT_EQ(sent(DAT_PARENT).back(), MSG_CLOSEDSM);
+}
+
+TEST_F(Scripted, TheChoiceOfTheDefaultSource) {
+    const struct {
+        TW_UINT16 rc, cc;
+        int result;
+    } cases[] = {
+        {TWRC_SUCCESS, TWCC_SUCCESS, ZS_OK},
+        {TWRC_CANCEL, TWCC_SUCCESS, ZS_ERR_CANCELLED},
+        {TWRC_FAILURE, TWCC_NODS, ZS_ERR_NODRIVERS},
+        {TWRC_FAILURE, TWCC_BUMMER, ZS_ERR_DRIVER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rc * 100 + c.cc);
+        answer(DAT_IDENTITY, MSG_USERSELECT, {c.rc, c.cc, MSG_NULL});
+        EXPECT_EQ(CTwainDriver::SelectDefaultSource(window_), c.result);
+        // The manager is closed again whatever the answer.
+        EXPECT_EQ(sent(DAT_PARENT).back(), MSG_CLOSEDSM);
+    }
+}
+
+TEST_F(Scripted, AFailingListStaysOpenAtItsStartAndClosesLater) {
+    char name[40];
+    ZS_ENUMSTATE state = 0;
+    answer(DAT_IDENTITY, MSG_GETFIRST, {TWRC_FAILURE, TWCC_BUMMER, MSG_NULL});
+    EXPECT_EQ(CTwainDriver::GetEachSource(name, nullptr, sizeof name, &state), ZS_ERR_OPENFAILED);
+    EXPECT_EQ(state, 0u);
+    answer(DAT_IDENTITY, MSG_GETFIRST, {});
+    ASSERT_EQ(CTwainDriver::GetEachSource(name, nullptr, sizeof name, &state), ZS_OK);
+    EXPECT_STREQ(name, "fake");
+    EXPECT_EQ(sent(DAT_PARENT), std::vector<TW_UINT16>{MSG_OPENDSM});
+    answer(DAT_IDENTITY, MSG_GETNEXT, {TWRC_FAILURE, TWCC_BUMMER, MSG_NULL});
+    EXPECT_EQ(CTwainDriver::GetEachSource(name, nullptr, sizeof name, &state), ZS_ERR_OPENFAILED);
+    EXPECT_EQ(sent(DAT_PARENT), (std::vector<TW_UINT16>{MSG_OPENDSM, MSG_CLOSEDSM}));
 }
 
 }  // namespace

@@ -29,41 +29,53 @@
 extern "C" {
 
 /* Result codes. */
-enum {
-    ZS_OK = 0,
-    ZS_ERR_UNKNOWNINSTANCE = 1,
-    ZS_ERR_NOSOURCE = 2,  /* no source open; TWAIN: it could not be opened for a query */
-    ZS_ERR_NOMANAGER = 3, /* the TWAIN source manager could not be opened */
-    ZS_ERR_NODRIVERS = 4, /* no PixTran library, no TWAIN source, no TWAIN error text */
-    ZS_ERR_NOMEMORY = 6,
-    ZS_ERR_CANCELLED = 7,
-    ZS_BADPARAMETER = 8,  /* null pointer, wrong dwSize, index out of range, value refused */
-    ZS_SEQUENCEERROR = 9, /* out of sequence: no driver loaded, no scan running */
-    ZS_ENDOFDATA = 10,    /* end of the image, or of a driver or source list */
-    ZS_ERR_OPENFAILED = 11,
-    ZS_ERR_DRIVER = 13, /* driver or source failure; bad window or thread */
-    ZS_ERR_TRANSFER = 14,
-    ZS_ERR_DRIVERTYPE = 15,
-    ZS_ERR_CONFIGURE = 16,
-    ZS_ERR_NOIMAGE = 17,    /* no image: dialog closed, or another scan waits already */
-    ZS_ERR_ALREADYOPEN = 18 /* a source is open on the instance */
-};
+inline constexpr int ZS_OK = 0;
+inline constexpr int ZS_ERR_UNKNOWNINSTANCE = 1;
+/* No source is open; TWAIN: it could not be opened for a query. */
+inline constexpr int ZS_ERR_NOSOURCE = 2;
+/* The TWAIN source manager could not be opened. */
+inline constexpr int ZS_ERR_NOMANAGER = 3;
+/* No PixTran library, no TWAIN source installed, no TWAIN error text. */
+inline constexpr int ZS_ERR_NODRIVERS = 4;
+inline constexpr int ZS_ERR_NOMEMORY = 6;
+inline constexpr int ZS_ERR_CANCELLED = 7;
+/* A null pointer, a wrong dwSize, an index out of range, a value refused. */
+inline constexpr int ZS_BADPARAMETER = 8;
+/* Out of sequence: no driver loaded, no scan running. */
+inline constexpr int ZS_SEQUENCEERROR = 9;
+/* The end of the image, or of a driver or source list. */
+inline constexpr int ZS_ENDOFDATA = 10;
+inline constexpr int ZS_ERR_OPENFAILED = 11;
+/* A driver or source failure; a bad window, or a thread that does not own it. */
+inline constexpr int ZS_ERR_DRIVER = 13;
+inline constexpr int ZS_ERR_TRANSFER = 14;
+inline constexpr int ZS_ERR_DRIVERTYPE = 15;
+inline constexpr int ZS_ERR_CONFIGURE = 16;
+/* No image: the source's dialog was closed, or another scan waits already. */
+inline constexpr int ZS_ERR_NOIMAGE = 17;
+/* A source is open on the instance. */
+inline constexpr int ZS_ERR_ALREADYOPEN = 18;
 
 /* Driver types. Where an export makes or chooses a source, any type but
    ZS_DRIVER_PIXTRAN means TWAIN; where it lists or configures drivers, other
    types answer ZS_ERR_DRIVERTYPE. */
-enum { ZS_DRIVER_PIXTRAN = 0, ZS_DRIVER_TWAIN = 1 };
+inline constexpr int ZS_DRIVER_PIXTRAN = 0;
+inline constexpr int ZS_DRIVER_TWAIN = 1;
 
 /* Choice kinds. */
-enum { ZS_DPI = 0, ZS_PAGESIZE = 1, ZS_COLORTYPE = 2 };
+inline constexpr int ZS_DPI = 0;
+inline constexpr int ZS_PAGESIZE = 1;
+inline constexpr int ZS_COLORTYPE = 2;
 
 /* Scan areas of ZS_SETUP_S::scanAreaIndex besides the page-size ids 1-7. */
-enum { ZS_CUSTOM_AREA = -1, ZS_AUTOMATIC_PAGE = 99 };
+inline constexpr int ZS_CUSTOM_AREA = -1;
+inline constexpr int ZS_AUTOMATIC_PAGE = 99;
 
 /* Texts the module writes into buffers without a size argument hold at most
    this many characters with the terminator (the error text of
    ZS_GetLastError: ZS_ERRORTEXT_MAX). */
-enum { ZS_TEXT_MAX = 50, ZS_ERRORTEXT_MAX = 100 };
+inline constexpr int ZS_TEXT_MAX = 50;
+inline constexpr int ZS_ERRORTEXT_MAX = 100;
 
 /* Progress of a scan: called with the instance's user value and the
    percentage (0-99) of the rows delivered before a strip is read; answers
