@@ -1,0 +1,123 @@
+// Internal view of the raw-buffer kernels: image-area addressing of bordered
+// buffers, bit gathering helpers, and the standard-heap hook of the tables,
+// scratch buffers and tone curves that come from the C heap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace pxm {
+
+// Border of every bordered buffer the kernels see, in pixels and rows.
+constexpr int32_t kBorder = 32;
+
+// Standard-heap allocation of the kernel tables, scratch buffers and tone
+// curves (zero-filled); tests replace it to make allocations fail. Blocks go
+// back with std::free.
+inline void* (*kernelCalloc)(size_t count, size_t size) = std::calloc;
+
+// A zero-filled standard-heap array owned for one call.
+template <typename T>
+class HeapArray {
+  public:
+    explicit HeapArray(size_t count)
+        : p_(count ? static_cast<T*>(kernelCalloc(count, sizeof(T))) : nullptr), n_(count) {}
+    HeapArray(const HeapArray&) = delete;
+    HeapArray& operator=(const HeapArray&) = delete;
+    ~HeapArray() { std::free(p_); }
+    // False when a non-empty array could not be had.
+    bool ok() const { return p_ || !n_; }
+    T* get() const { return p_; }
+    T& operator[](size_t i) const { return p_[i]; }
+
+  private:
+    T* p_;
+    size_t n_;
+};
+
+// Address of pixel (0, 0) of a bordered buffer of the given depth.
+inline uint8_t* areaOf(void* data, int32_t stride, int32_t depth) {
+    return static_cast<uint8_t*>(data) + (size_t)kBorder * (size_t)stride + 4 * (size_t)depth;
+}
+inline const uint8_t* areaOf(const void* data, int32_t stride, int32_t depth) {
+    return static_cast<const uint8_t*>(data) + (size_t)kBorder * (size_t)stride + 4 * (size_t)depth;
+}
+
+// Compacts the bits at the odd positions (31, 29, .., 1) of each 32-bit half
+// of x into the low 16 bits of that half, in order.
+inline uint64_t oddBitsToLow(uint64_t x) {
+    x = (x >> 1) & 0x5555555555555555ull;
+    x = (x | (x >> 1)) & 0x3333333333333333ull;
+    x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0Full;
+    x = (x | (x >> 4)) & 0x00FF00FF00FF00FFull;
+    return (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+}
+
+// Compacts the low nibble of every byte of x into a 16-bit value per 32-bit
+// half (the nibble of the top byte first).
+inline uint64_t lowNibblesToLow(uint64_t x) {
+    x &= 0x0F0F0F0F0F0F0F0Full;
+    x = (x | (x >> 4)) & 0x00FF00FF00FF00FFull;
+    return (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+}
+
+// Spreads the 16 low bits of each 32-bit half of x over the odd positions
+// of that half (bit 15 to bit 31, .., bit 0 to bit 1), the even bits clear.
+inline uint64_t lowToOddBits(uint64_t x) {
+    x &= 0x0000FFFF0000FFFFull;
+    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    x = (x | (x << 2)) & 0x3333333333333333ull;
+    x = (x | (x << 1)) & 0x5555555555555555ull;
+    return x << 1;
+}
+
+// Two consecutive row words as one 64-bit value, the first word in the high
+// half, and back.
+inline uint64_t joinWords(uint32_t first, uint32_t second) {
+    return ((uint64_t)first << 32) | second;
+}
+
+// The top bit of every group of F pixels of a word (F = 2, 4, 8, 16, 32).
+template <int F>
+constexpr uint32_t groupTopMask() {
+    return F == 32 ? 0x80000000u : (uint32_t)(0xFFFFFFFFull / ((1ull << F) - 1)) << (F - 1);
+}
+
+// Every group of F pixels of s folded onto the group's top bit, by OR or
+// by AND; the other bits cleared.
+template <int F, bool And>
+inline uint32_t foldGroups(uint32_t s) {
+    for (int sh = 1; sh < F; sh <<= 1) {
+        if constexpr (And)
+            s &= s << sh;
+        else
+            s |= s << sh;
+    }
+    return s & groupTopMask<F>();
+}
+
+// The top bits of the 32 / F groups of t (only those bits set), gathered
+// into its low bits, the first group highest.
+template <int F>
+inline uint32_t gatherTops(uint32_t t) {
+    if constexpr (F == 2) {
+        return (uint32_t)oddBitsToLow(t);
+    } else if constexpr (F == 4) {
+        uint32_t x = t >> 3;
+        x = (x | (x >> 3)) & 0x03030303u;
+        x = (x | (x >> 6)) & 0x000F000Fu;
+        return (x | (x >> 12)) & 0xFFu;
+    } else if constexpr (F == 8) {
+        uint32_t x = t >> 7;
+        x = (x | (x >> 7)) & 0x00030003u;
+        return (x | (x >> 14)) & 0xFu;
+    } else if constexpr (F == 16) {
+        return ((t >> 30) & 2u) | ((t >> 15) & 1u);
+    } else {
+        return t >> 31;
+    }
+}
+
+}  // namespace pxm
