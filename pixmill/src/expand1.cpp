@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "kernel_internal.h"
 #include "pxm_internal.h"
 
@@ -65,23 +69,22 @@ inline void widenWord(uint32_t s, const T* t, uint32_t* o) {
 
 constexpr size_t kChunkWords = 64;  // source words widened at a time
 
+// Source words k0 .. srcWords - 1 of each row: a chunk of them is widened
+// into a buffer, which is stored into (ANDed into) the f output rows; output
+// rows hold outWords words.
 template <int F, bool And, typename T>
-void expandRows(uint32_t* out, int32_t outStride, const uint32_t* src, int32_t srcStride,
-                int32_t bitsPerRow, int32_t rows, const T* table) {
-    if (bitsPerRow <= 0 || rows <= 0) return;
-    const size_t srcWords = (size_t)(((int64_t)bitsPerRow + 31) / 32);
-    const size_t outWords = (size_t)(((int64_t)F * bitsPerRow + 31) / 32);
+void expandRowsFrom(uint32_t* out, int32_t outStride, const uint32_t* src, int32_t srcStride,
+                    size_t srcWords, size_t outWords, int32_t rows, size_t k0, const T* table) {
     uint32_t buf[kChunkWords * F];
     for (int32_t y = 0; y < rows; ++y) {
         const uint32_t* s = pxm::rowAt(src, (size_t)y, (size_t)srcStride);
         uint32_t* o = pxm::rowAt(out, (size_t)y * F, (size_t)outStride);
-        for (size_t k0 = 0; k0 < srcWords; k0 += kChunkWords) {
-            const size_t n = std::min(kChunkWords, srcWords - k0);
-            for (size_t k = 0; k < n; ++k) widenWord<F>(s[k0 + k], table, buf + F * k);
-            const size_t first = F * k0;
-            const size_t count = std::min(F * n, outWords - first);
+        for (size_t c = k0; c < srcWords; c += kChunkWords) {
+            const size_t n = std::min(kChunkWords, srcWords - c);
+            for (size_t k = 0; k < n; ++k) widenWord<F>(s[c + k], table, buf + F * k);
+            const size_t count = std::min(F * n, outWords - F * c);
             for (int r = 0; r < F; ++r) {
-                uint32_t* row = pxm::rowAt(o, (size_t)r, (size_t)outStride) + first;
+                uint32_t* row = pxm::rowAt(o, (size_t)r, (size_t)outStride) + F * c;
                 if constexpr (And) {
                     for (size_t k = 0; k < count; ++k) row[k] &= buf[k];
                 } else {
@@ -90,6 +93,81 @@ void expandRows(uint32_t* out, int32_t outStride, const uint32_t* src, int32_t s
             }
         }
     }
+}
+
+// A doubling table whose entry b is D(b >> 4) << 8 | D(b & 15) for one
+// nibble map D (the tables of depths 1, 2 and 4): D into lut.
+bool nibbleMap(const uint16_t* t, uint8_t lut[16]) {
+    for (int n = 0; n < 16; ++n) lut[n] = (uint8_t)t[n];
+    for (int b = 0; b < 256; ++b)
+        if (t[b] != ((lut[b >> 4] << 8) | lut[b & 15])) return false;
+    return true;
+}
+
+#if defined(__x86_64__)
+// 32 source bytes (8 words) give 64 output bytes per step: the bytes of each
+// word in output order (2, 3, 0, 1), their nibbles through the map, low
+// nibble first; the rest the plain way.
+template <bool And>
+__attribute__((target("avx2"))) inline void putTwo(__m256i* o, __m256i v) {
+    if constexpr (And) v = _mm256_and_si256(v, _mm256_loadu_si256(o));
+    _mm256_storeu_si256(o, v);
+}
+
+template <bool And>
+__attribute__((target("avx2"))) void doubleRowsAvx2(uint32_t* out, int32_t outStride,
+                                                    const uint32_t* src, int32_t srcStride,
+                                                    size_t srcWords, size_t outWords, int32_t rows,
+                                                    const uint8_t lut[16], const uint16_t* table) {
+    const __m256i order = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2,
+                                           3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+    const __m256i map =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lut)));
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    const size_t blocks = outWords / 2 / 8;
+    for (int32_t y = 0; y < rows; ++y) {
+        const auto* s =
+            reinterpret_cast<const __m256i*>(pxm::rowAt(src, (size_t)y, (size_t)srcStride));
+        auto* o0 = reinterpret_cast<__m256i*>(pxm::rowAt(out, 2 * (size_t)y, (size_t)outStride));
+        auto* o1 =
+            reinterpret_cast<__m256i*>(pxm::rowAt(out, 2 * (size_t)y + 1, (size_t)outStride));
+        for (size_t k = 0; k < blocks; ++k) {
+            const __m256i v = _mm256_shuffle_epi8(_mm256_loadu_si256(s + k), order);
+            const __m256i lo = _mm256_shuffle_epi8(map, _mm256_and_si256(v, low));
+            const __m256i hi =
+                _mm256_shuffle_epi8(map, _mm256_and_si256(_mm256_srli_epi16(v, 4), low));
+            const __m256i a = _mm256_unpacklo_epi8(lo, hi), b = _mm256_unpackhi_epi8(lo, hi);
+            const __m256i first = _mm256_permute2x128_si256(a, b, 0x20);
+            const __m256i second = _mm256_permute2x128_si256(a, b, 0x31);
+            putTwo<And>(o0 + 2 * k, first);
+            putTwo<And>(o0 + 2 * k + 1, second);
+            putTwo<And>(o1 + 2 * k, first);
+            putTwo<And>(o1 + 2 * k + 1, second);
+        }
+    }
+    expandRowsFrom<2, And>(out, outStride, src, srcStride, srcWords, outWords, rows, 8 * blocks,
+                           table);
+}
+#endif
+
+template <int F, bool And, typename T>
+void expandRows(uint32_t* out, int32_t outStride, const uint32_t* src, int32_t srcStride,
+                int32_t bitsPerRow, int32_t rows, const T* table) {
+    if (bitsPerRow <= 0 || rows <= 0) return;
+    const size_t srcWords = (size_t)(((int64_t)bitsPerRow + 31) / 32);
+    const size_t outWords = (size_t)(((int64_t)F * bitsPerRow + 31) / 32);
+#if defined(__x86_64__)
+    if constexpr (F == 2) {
+        static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+        uint8_t lut[16];
+        if (avx2 && pxm::kernelSimd && nibbleMap(table, lut)) {
+            doubleRowsAvx2<And>(out, outStride, src, srcStride, srcWords, outWords, rows, lut,
+                                table);
+            return;
+        }
+    }
+#endif
+    expandRowsFrom<F, And>(out, outStride, src, srcStride, srcWords, outWords, rows, 0, table);
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ constexpr int32_t kBorder = 32;
 // back with std::free.
 inline void* (*kernelCalloc)(size_t count, size_t size) = std::calloc;
 
+// Whether the kernels may take their vector forms where the processor has
+// them (the word forms give the same results); tests switch it off to run
+// the word forms everywhere.
+inline bool kernelSimd = true;
+
 // A zero-filled standard-heap array owned for one call.
 template <typename T>
 class HeapArray {

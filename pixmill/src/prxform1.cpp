@@ -58,7 +58,7 @@ MapFn mapRoutine() {
 #if defined(__x86_64__)
     static const bool vbmi = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi") &&
                                                         __builtin_cpu_supports("avx512bw"));
-    if (vbmi) return mapBytesVbmi;
+    if (vbmi && pxm::kernelSimd) return mapBytesVbmi;
 #endif
     return mapBytesWords;
 }

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "kernel_internal.h"
 #include "pxm_internal.h"
 
@@ -65,17 +69,24 @@ inline uint32_t rankWord(uint64_t a, uint64_t b) {
     return ((uint32_t)c << 16) | (uint32_t)(c >> 32);
 }
 
+// Output words k0 .. of one row of a 2 x 2 stage.
 template <int L>
-void rankRow(const uint32_t* src, int32_t srcStride, uint32_t* out, int32_t lastOut,
-             int32_t lastGroup, int32_t lastSrc) {
+void rankRowFrom(const uint32_t* src, int32_t srcStride, uint32_t* out, int32_t lastOut,
+                 int32_t lastGroup, int32_t lastSrc, int32_t k0) {
     const uint32_t* a = src;
     const uint32_t* b = pxm::rowAt(src, 1, (size_t)srcStride);
     const int32_t full = lastOut / 4;
-    for (int32_t k = 0; k < full; ++k) out[k] = rankWord<L>(load2(a + 2 * k), load2(b + 2 * k));
+    for (int32_t k = k0; k < full; ++k) out[k] = rankWord<L>(load2(a + 2 * k), load2(b + 2 * k));
     const int32_t g = lastGroup / 4, m = lastGroupWords(2, lastGroup, lastSrc);
     const uint64_t la = (m > 0 ? a[g] : 0u) | (m > 1 ? (uint64_t)a[g + 1] << 32 : 0u);
     const uint64_t lb = (m > 0 ? b[g] : 0u) | (m > 1 ? (uint64_t)b[g + 1] << 32 : 0u);
     out[full] = rankWord<L>(la, lb);
+}
+
+template <int L>
+void rankRow(const uint32_t* src, int32_t srcStride, uint32_t* out, int32_t lastOut,
+             int32_t lastGroup, int32_t lastSrc) {
+    rankRowFrom<L>(src, srcStride, out, lastOut, lastGroup, lastSrc, 0);
 }
 
 // Word i of B rows combined by OR or AND.
@@ -91,13 +102,15 @@ inline uint32_t column(const uint32_t* src, int32_t srcStride, size_t i) {
 
 // One output row of OR / AND over B x B blocks; columnTops gives the group
 // tops of source word i.
+// Output words k0 .. of one row of OR / AND over B x B blocks; columnTops
+// gives the group tops of source word i.
 template <int B, typename ColumnTops>
-void blockRow(uint32_t* out, int32_t lastOut, int32_t lastGroup, int32_t lastSrc,
+void blockRow(uint32_t* out, int32_t k0, int32_t lastOut, int32_t lastGroup, int32_t lastSrc,
               ColumnTops columnTops) {
     constexpr int per = 32 / B;
     const int32_t outWords = lastOut / 4 + 1;
     const int64_t srcWords = (int64_t)lastGroup / 4 + lastGroupWords(B, lastGroup, lastSrc);
-    for (int32_t k = 0; k < outWords; ++k) {
+    for (int32_t k = k0; k < outWords; ++k) {
         uint32_t w = 0;
         for (int m = 0; m < B; ++m) {
             const int64_t i = (int64_t)k * B + m;
@@ -108,12 +121,167 @@ void blockRow(uint32_t* out, int32_t lastOut, int32_t lastGroup, int32_t lastSrc
     }
 }
 
+// Two source words at once (the first in the low half): the B rows
+// combined, every group folded onto its top, the tops gathered into the low
+// 32 / B bits of each half.
+template <int B, bool And>
+inline uint64_t blockPair(const uint32_t* src, int32_t srcStride, size_t i) {
+    uint64_t v = load2(src + i);
+    for (int r = 1; r < B; ++r) {
+        const uint64_t u = load2(pxm::rowAt(src, (size_t)r, (size_t)srcStride) + i);
+        v = And ? (v & u) : (v | u);
+    }
+    for (int sh = 1; sh < B; sh <<= 1) v = And ? (v & (v << sh)) : (v | (v << sh));
+    if constexpr (B == 4) {
+        uint64_t x = (v >> 3) & 0x1111111111111111ull;
+        x = (x | (x >> 3)) & 0x0303030303030303ull;
+        x = (x | (x >> 6)) & 0x000F000F000F000Full;
+        return (x | (x >> 12)) & 0x000000FF000000FFull;
+    } else if constexpr (B == 8) {
+        uint64_t x = (v >> 7) & 0x0101010101010101ull;
+        x = (x | (x >> 7)) & 0x0003000300030003ull;
+        return (x | (x >> 14)) & 0x0000000F0000000Full;
+    } else {
+        return ((v >> 30) & 0x0000000200000002ull) | ((v >> 15) & 0x0000000100000001ull);
+    }
+}
+
+// Output words k0 .. of one row of OR / AND over B x B blocks: those whose
+// B source words all lie in the row two source words at a time, the rest
+// word by word.
+template <int B, bool And>
+void blockRowFrom(const uint32_t* src, int32_t srcStride, uint32_t* out, int32_t lastOut,
+                  int32_t lastGroup, int32_t lastSrc, int32_t k0) {
+    constexpr int per = 32 / B;
+    const int64_t srcWords = (int64_t)lastGroup / 4 + lastGroupWords(B, lastGroup, lastSrc);
+    const int32_t full =
+        (int32_t)std::max<int64_t>(k0, std::min<int64_t>(lastOut / 4 + 1, srcWords / B));
+    for (int32_t k = k0; k < full; ++k) {
+        uint32_t w = 0;
+        for (int m = 0; m < B; m += 2) {
+            const uint64_t v = blockPair<B, And>(src, srcStride, (size_t)k * B + m);
+            w |= ((uint32_t)v << (32 - per * (m + 1))) |
+                 ((uint32_t)(v >> 32) << (32 - per * (m + 2)));
+        }
+        out[k] = w;
+    }
+    blockRow<B>(out, full, lastOut, lastGroup, lastSrc, [&](size_t i) {
+        return pxm::foldGroups<B, And>(column<B, And>(src, srcStride, i));
+    });
+}
+
 template <int B, bool And>
 void blockRowOf(const uint32_t* src, int32_t srcStride, uint32_t* out, int32_t lastOut,
                 int32_t lastGroup, int32_t lastSrc) {
-    blockRow<B>(out, lastOut, lastGroup, lastSrc, [&](size_t i) {
-        return pxm::foldGroups<B, And>(column<B, And>(src, srcStride, i));
-    });
+    blockRowFrom<B, And>(src, srcStride, out, lastOut, lastGroup, lastSrc, 0);
+}
+
+#if defined(__x86_64__)
+// Eight source words of every row at a time. Per 32-bit lane: the rule (or
+// the fold over groups of four), the result bits gathered into the lane's
+// low 16 (8) bits, then the lanes' results put in output order with one
+// byte shuffle per 128-bit half.
+#define PXM_AVX2 __attribute__((target("avx2")))
+
+PXM_AVX2 inline __m256i load8(const uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+template <int L>
+PXM_AVX2 inline __m256i rank2x8(__m256i a, __m256i b) {
+    const __m256i o = _mm256_or_si256(a, b), n = _mm256_and_si256(a, b);
+    const __m256i o1 = _mm256_slli_epi32(o, 1), n1 = _mm256_slli_epi32(n, 1);
+    if constexpr (L == 1) return _mm256_or_si256(o, o1);
+    if constexpr (L == 2) return _mm256_or_si256(_mm256_and_si256(o, o1), _mm256_or_si256(n, n1));
+    if constexpr (L == 3) return _mm256_and_si256(_mm256_and_si256(o, o1), _mm256_or_si256(n, n1));
+    return _mm256_and_si256(n, n1);
+}
+
+PXM_AVX2 inline __m256i shiftAnd(__m256i x, int sh, uint32_t mask) {
+    return _mm256_and_si256(_mm256_or_si256(x, _mm256_srli_epi32(x, sh)),
+                            _mm256_set1_epi32((int)mask));
+}
+
+template <int L>
+PXM_AVX2 void rankRowAvx2(const uint32_t* src, int32_t srcStride, uint32_t* out, int32_t lastOut,
+                          int32_t lastGroup, int32_t lastSrc) {
+    const uint32_t* a = src;
+    const uint32_t* b = pxm::rowAt(src, 1, (size_t)srcStride);
+    const int32_t blocks = lastOut / 4 / 4;  // four whole output words each
+    // Output word m of a lane pair = lane 2m's 16 bits above lane 2m + 1's.
+    const __m256i order =
+        _mm256_setr_epi8(4, 5, 0, 1, 12, 13, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, 4, 5, 0, 1, 12,
+                         13, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (int32_t j = 0; j < blocks; ++j) {
+        __m256i x = rank2x8<L>(load8(a + 8 * j), load8(b + 8 * j));
+        x = _mm256_and_si256(_mm256_srli_epi32(x, 1), _mm256_set1_epi32(0x55555555));
+        x = shiftAnd(x, 1, 0x33333333u);
+        x = shiftAnd(x, 2, 0x0F0F0F0Fu);
+        x = shiftAnd(x, 4, 0x00FF00FFu);
+        x = shiftAnd(x, 8, 0x0000FFFFu);
+        x = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(x, order), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), _mm256_castsi256_si128(x));
+    }
+    rankRowFrom<L>(src, srcStride, out, lastOut, lastGroup, lastSrc, 4 * blocks);
+}
+
+template <bool And>
+PXM_AVX2 void block4RowAvx2(const uint32_t* src, int32_t srcStride, uint32_t* out, int32_t lastOut,
+                            int32_t lastGroup, int32_t lastSrc) {
+    const int64_t srcWords = (int64_t)lastGroup / 4 + lastGroupWords(4, lastGroup, lastSrc);
+    const int32_t blocks = (int32_t)std::min<int64_t>(lastOut / 4 + 1, srcWords / 4) / 2;
+    const __m256i order =
+        _mm256_setr_epi8(12, 8, 4, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 12, 8, 4, 0,
+                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (int32_t j = 0; j < blocks; ++j) {
+        __m256i v = load8(src + 8 * j);
+        for (int r = 1; r < 4; ++r) {
+            const __m256i u = load8(pxm::rowAt(src, (size_t)r, (size_t)srcStride) + 8 * j);
+            v = And ? _mm256_and_si256(v, u) : _mm256_or_si256(v, u);
+        }
+        for (int sh = 1; sh < 4; sh <<= 1) {
+            const __m256i u = _mm256_sll_epi32(v, _mm_cvtsi32_si128(sh));
+            v = And ? _mm256_and_si256(v, u) : _mm256_or_si256(v, u);
+        }
+        __m256i x = _mm256_and_si256(_mm256_srli_epi32(v, 3), _mm256_set1_epi32(0x11111111));
+        x = shiftAnd(x, 3, 0x03030303u);
+        x = shiftAnd(x, 6, 0x000F000Fu);
+        x = shiftAnd(x, 12, 0x000000FFu);
+        x = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(x, order),
+                                        _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * j), _mm256_castsi256_si128(x));
+    }
+    blockRowFrom<4, And>(src, srcStride, out, lastOut, lastGroup, lastSrc, 2 * blocks);
+}
+#undef PXM_AVX2
+
+bool useAvx2() {
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2 && pxm::kernelSimd;
+}
+#else
+bool useAvx2() {
+    return false;
+}
+#endif
+
+using RowFn = void (*)(const uint32_t*, int32_t, uint32_t*, int32_t, int32_t, int32_t);
+
+template <int L>
+RowFn stageRow() {
+#if defined(__x86_64__)
+    if (useAvx2()) return rankRowAvx2<L>;
+#endif
+    return rankRow<L>;
+}
+
+template <int B, bool And>
+RowFn blockRowFn() {
+#if defined(__x86_64__)
+    if constexpr (B == 4)
+        if (useAvx2()) return block4RowAvx2<And>;
+#endif
+    return blockRowOf<B, And>;
 }
 
 template <typename Row>
@@ -131,26 +299,23 @@ void eachRow(const Src& s, const Dst& d, int32_t b, Row row) {
 void stagePass(int32_t level, const Src& s, const Dst& d) {
     switch (level) {
         case 1:
-            eachRow(s, d, 2, rankRow<1>);
+            eachRow(s, d, 2, stageRow<1>());
             break;
         case 2:
-            eachRow(s, d, 2, rankRow<2>);
+            eachRow(s, d, 2, stageRow<2>());
             break;
         case 3:
-            eachRow(s, d, 2, rankRow<3>);
+            eachRow(s, d, 2, stageRow<3>());
             break;
         default:
-            eachRow(s, d, 2, rankRow<4>);
+            eachRow(s, d, 2, stageRow<4>());
             break;
     }
 }
 
 template <int B>
 void blockPass(bool isAnd, const Src& s, const Dst& d) {
-    if (isAnd)
-        eachRow(s, d, B, blockRowOf<B, true>);
-    else
-        eachRow(s, d, B, blockRowOf<B, false>);
+    eachRow(s, d, B, isAnd ? blockRowFn<B, true>() : blockRowFn<B, false>());
 }
 
 // A scratch image without border, rows of whole words, from the standard
@@ -220,7 +385,7 @@ PxmError coreStages(int stages, const int32_t* levels, uint32_t* out, int32_t ou
 template <int B>
 void rowByColumns(const uint32_t* src, int32_t srcStride, uint32_t* out, int32_t lastOut,
                   int32_t lastGroup, int32_t lastSrc, PxmRankColumnFn columnFn) {
-    blockRow<B>(out, lastOut, lastGroup, lastSrc, [&](size_t i) {
+    blockRow<B>(out, 0, lastOut, lastGroup, lastSrc, [&](size_t i) {
         const uint32_t r = columnFn(src + i, srcStride);
         if constexpr (B == 8) return r & pxm::groupTopMask<8>();
         // Bits 31 and 30 to the tops of the two halves.

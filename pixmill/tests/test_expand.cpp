@@ -119,65 +119,76 @@ TEST(ExpandTables, EveryEntryRepeatsItsPixels) {
               "");
 }
 
-// Every depth and factor, widths 1-97: every source pixel becomes an f x f
+// Every depth and factor, vector and word forms: every source pixel becomes an f x f
 // block; the And forms AND it into what was there.
 TEST_F(Expand, KernelsReplicateEveryPixel) {
-    for (int d : kDepths)
-        for (int f : kFactors) {
-            uint16_t* t2 = nullptr;
-            uint32_t* t = nullptr;
-            const PxmError built = f == 2   ? pxmBuildExpandTable2(d, &t2)
-                                   : f == 4 ? pxmBuildExpandTable4(d, &t)
-                                   : f == 8 ? pxmBuildExpandTable8(d, &t)
-                                            : pxmBuildExpandTable16(d, &t);
-            ASSERT_EQ(built, PXM_OK);
-            for (int w = 1; w <= 97; w += (f >= 8 ? 3 : 1)) {
-                SCOPED_TRACE(::testing::Message() << "depth " << d << " f " << f << " w " << w);
-                const int h = 1 + w % 3;
-                pixr* src = random(w, h, d);
-                pixr* out = make(f * w, f * h, d);
-                uint32_t* o = pxm::originOf(out);
-                const int32_t os = (int32_t)out->bytesPerLine, ss = (int32_t)src->bytesPerLine;
-                const uint32_t* s = pxm::originOf(src);
-                switch (f) {
-                    case 2:
-                        pxmExpandRows2(o, os, s, ss, w * d, h, t2);
-                        break;
-                    case 4:
-                        pxmExpandRows4(o, os, s, ss, w * d, h, t);
-                        break;
-                    case 8:
-                        pxmExpandRows8(o, os, s, ss, w * d, h, t);
-                        break;
-                    default:
-                        pxmExpandRows16(o, os, s, ss, w * d, h, t);
-                        break;
-                }
-                EXPECT_TRUE(replicated(src, nullptr, out, f, f, keep));
-                if (f != 16) {
-                    pixr* before = random(f * w, f * h, d);
-                    pixr* anded = nullptr;
-                    ASSERT_EQ(pxmDuplicateImage(ctx, before, &anded), PXM_OK);
-                    uint32_t* a = pxm::originOf(anded);
+    for (bool simd : {true, false}) {
+        pxm::kernelSimd = simd;
+        for (int d : kDepths)
+            for (int f : kFactors) {
+                uint16_t* t2 = nullptr;
+                uint32_t* t = nullptr;
+                const PxmError built = f == 2   ? pxmBuildExpandTable2(d, &t2)
+                                       : f == 4 ? pxmBuildExpandTable4(d, &t)
+                                       : f == 8 ? pxmBuildExpandTable8(d, &t)
+                                                : pxmBuildExpandTable16(d, &t);
+                ASSERT_EQ(built, PXM_OK);
+                // Widths 1-97, and for f = 2 rows long enough for the wide
+                // steps (eight source words at a time) with every remainder.
+                std::vector<int> widths;
+                for (int w = 1; w <= 97; w += (f >= 8 ? 3 : 1)) widths.push_back(w);
+                if (f == 2)
+                    for (int w = 255; w <= 290; ++w) widths.push_back(w);
+                if (f == 2) widths.push_back(1000);
+                for (int w : widths) {
+                    SCOPED_TRACE(::testing::Message() << "depth " << d << " f " << f << " w " << w);
+                    const int h = 1 + w % 3;
+                    pixr* src = random(w, h, d);
+                    pixr* out = make(f * w, f * h, d);
+                    uint32_t* o = pxm::originOf(out);
+                    const int32_t os = (int32_t)out->bytesPerLine, ss = (int32_t)src->bytesPerLine;
+                    const uint32_t* s = pxm::originOf(src);
                     switch (f) {
                         case 2:
-                            pxmExpandRows2And(a, os, s, ss, w * d, h, t2);
+                            pxmExpandRows2(o, os, s, ss, w * d, h, t2);
                             break;
                         case 4:
-                            pxmExpandRows4And(a, os, s, ss, w * d, h, t);
+                            pxmExpandRows4(o, os, s, ss, w * d, h, t);
+                            break;
+                        case 8:
+                            pxmExpandRows8(o, os, s, ss, w * d, h, t);
                             break;
                         default:
-                            pxmExpandRows8And(a, os, s, ss, w * d, h, t);
+                            pxmExpandRows16(o, os, s, ss, w * d, h, t);
                             break;
                     }
-                    EXPECT_TRUE(replicated(src, before, anded, f, f, both));
-                    destroy({before, anded});
+                    EXPECT_TRUE(replicated(src, nullptr, out, f, f, keep));
+                    if (f != 16) {
+                        pixr* before = random(f * w, f * h, d);
+                        pixr* anded = nullptr;
+                        ASSERT_EQ(pxmDuplicateImage(ctx, before, &anded), PXM_OK);
+                        uint32_t* a = pxm::originOf(anded);
+                        switch (f) {
+                            case 2:
+                                pxmExpandRows2And(a, os, s, ss, w * d, h, t2);
+                                break;
+                            case 4:
+                                pxmExpandRows4And(a, os, s, ss, w * d, h, t);
+                                break;
+                            default:
+                                pxmExpandRows8And(a, os, s, ss, w * d, h, t);
+                                break;
+                        }
+                        EXPECT_TRUE(replicated(src, before, anded, f, f, both));
+                        destroy({before, anded});
+                    }
+                    destroy({src, out});
                 }
-                destroy({src, out});
+                pxmFreeExpandTable2(&t2);
+                pxmFreeExpandTable(&t);
             }
-            pxmFreeExpandTable2(&t2);
-            pxmFreeExpandTable(&t);
-        }
+    }
+    pxm::kernelSimd = true;
 }
 
 // The AND cores: R AND (S enlarged) over f times S's area; R's pixels

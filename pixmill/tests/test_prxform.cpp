@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imagetest.h"
+#include "kernel_internal.h"
 #include "kernelheap.h"
 #include "pxm_internal.h"
 
@@ -49,19 +50,24 @@ class Prxform : public pxmtest::ImageTest {
     }
 };
 
+// The vector and the word forms in turn.
 TEST(PrxformKernels, MapBytesEveryLengthAndInPlace) {
-    std::mt19937 rng(1);
-    std::vector<uint8_t> t(256);
-    for (auto& v : t) v = (uint8_t)rng();
-    for (int groups = 0; groups <= 70; ++groups) {
-        std::vector<uint8_t> src(4 * groups + 8), out(src.size(), 0xCC);
-        for (auto& v : src) v = (uint8_t)rng();
-        pxmMapBytes(src.data(), out.data(), groups, t.data());
-        for (size_t k = 0; k < src.size(); ++k)
-            ASSERT_EQ(out[k], k < 4u * groups ? t[src[k]] : 0xCC) << groups << " " << k;
-        pxmMapBytes(src.data(), src.data(), groups, t.data());
-        EXPECT_EQ(std::memcmp(src.data(), out.data(), 4 * (size_t)groups), 0);
+    for (bool simd : {true, false}) {
+        pxm::kernelSimd = simd;
+        std::mt19937 rng(1);
+        std::vector<uint8_t> t(256);
+        for (auto& v : t) v = (uint8_t)rng();
+        for (int groups = 0; groups <= 70; groups += (groups < 40 ? 1 : 7)) {
+            std::vector<uint8_t> src(4 * groups + 8), out(src.size(), 0xCC);
+            for (auto& v : src) v = (uint8_t)rng();
+            pxmMapBytes(src.data(), out.data(), groups, t.data());
+            for (size_t k = 0; k < src.size(); ++k)
+                ASSERT_EQ(out[k], k < 4u * groups ? t[src[k]] : 0xCC) << groups << " " << k;
+            pxmMapBytes(src.data(), src.data(), groups, t.data());
+            EXPECT_EQ(std::memcmp(src.data(), out.data(), 4 * (size_t)groups), 0);
+        }
     }
+    pxm::kernelSimd = true;
 }
 
 TEST(PrxformKernels, PackHighNibblesAndCountBytes) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imagetest.h"
+#include "kernel_internal.h"
 #include "kernelheap.h"
 
 using pxmtest::getPixel;
@@ -81,10 +82,30 @@ class Reduce : public pxmtest::ImageTest {
     pixr* random(int w, int h, double density) { return ImageTest::random(w, h, 1, density); }
 };
 
-// One stage at every level over widths 1-97.
-TEST_F(Reduce, OneStageAtEveryLevel) {
+// The vector and the word forms of the kernels, in turn.
+class ReduceForms : public Reduce, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        Reduce::SetUp();
+        pxm::kernelSimd = GetParam();
+    }
+    void TearDown() override {
+        pxm::kernelSimd = true;
+        Reduce::TearDown();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Forms, ReduceForms, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "vector" : "words"; });
+
+// One stage at every level over widths 1-97, and rows long enough for the
+// vector steps with every remainder.
+TEST_P(ReduceForms, OneStageAtEveryLevel) {
+    std::vector<int> widths;
+    for (int w = 1; w <= 97; ++w) widths.push_back(w);
+    for (int w = 250; w <= 300; w += 3) widths.push_back(w);
+    widths.push_back(1001);
     for (int level : {1, 2, 3, 4, 0, 9})
-        for (int w = 1; w <= 97; ++w) {
+        for (int w : widths) {
             SCOPED_TRACE(::testing::Message() << "level " << level << " w " << w);
             pixr* src = random(w, 1 + w % 5, 0.3 + 0.1 * (w % 4));
             pixr* out = rank(src, {level});
@@ -96,14 +117,15 @@ TEST_F(Reduce, OneStageAtEveryLevel) {
 
 // Every list of levels for two to four stages, through the fast passes and
 // the scratch images alike, equals the stage-by-stage reference.
-TEST_F(Reduce, EveryLevelListEqualsTheCascade) {
-    const int widths[] = {1, 17, 33, 64, 97};
+TEST_P(ReduceForms, EveryLevelListEqualsTheCascade) {
+    // Long rows for the vector steps of the 4 x 4 pass at two stages.
+    const std::vector<int> narrow = {1, 17, 33, 64, 97}, wide = {1, 17, 33, 97, 530, 611};
     for (int stages = 2; stages <= 4; ++stages) {
         const int combos = 1 << (2 * stages);
         for (int c = 0; c < combos; ++c) {
             std::vector<int> l;
             for (int s = 0; s < stages; ++s) l.push_back(1 + ((c >> (2 * s)) & 3));
-            for (int w : widths) {
+            for (int w : stages == 2 ? wide : narrow) {
                 SCOPED_TRACE(::testing::Message()
                              << "stages " << stages << " combo " << c << " w " << w);
                 const int h = (1 << stages) * 2 + w % 7;
