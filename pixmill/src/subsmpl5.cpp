@@ -15,6 +15,7 @@ bool validFactor(int32_t f) {
 template <Mode M>
 PxmError down(uint32_t* outOrigin, int32_t outWidth, int32_t outHeight, int32_t outStride,
               const uint32_t* srcOrigin, int32_t srcStride, int32_t f) {
+    if (!outOrigin || !srcOrigin) return PXM_ERR_BAD_ARG;
     if (!validFactor(f) || outWidth <= 0) return PXM_OK;
     const size_t words = pxm::rowWords(outWidth, 1);
     const uint32_t last = pxm::lastWordMask(outWidth, 1);
@@ -81,6 +82,7 @@ void acrossRow(const uint32_t* s, uint32_t* o, int32_t outWidth) {
 template <Mode M>
 PxmError across(uint32_t* outOrigin, int32_t outWidth, int32_t outHeight, int32_t outStride,
                 const uint32_t* srcOrigin, int32_t srcStride, int32_t f) {
+    if (!outOrigin || !srcOrigin) return PXM_ERR_BAD_ARG;
     if (!validFactor(f) || outWidth <= 0) return PXM_OK;
     auto row = f == 2    ? acrossRow<2, M>
                : f == 4  ? acrossRow<4, M>

@@ -117,6 +117,7 @@ TEST_F(Subsample, PicksAndLines) {
     EXPECT_EQ(pxmSubsampleAcrossOr(dst, 32, 1, 8, row, 8, 3), PXM_OK);
     EXPECT_EQ(pxmSubsampleDownAnd(dst, 32, 1, 8, row, 8, 64), PXM_OK);
     EXPECT_EQ(dst[0], 7u);
+    EXPECT_EQ(pxmSubsampleDownOr(nullptr, 32, 1, 8, row, 8, 2), PXM_ERR_BAD_ARG);
 }
 
 TEST(SubsampleTables, KeepTheirPixels) {

@@ -34,7 +34,7 @@ PxmError pxmCombineWithMaskCore(const uint32_t* image, int32_t fullWidth, int32_
                                 int32_t imageStride, int32_t depth, const uint32_t* mask,
                                 int32_t maskStride, uint32_t* out, int32_t outStride, int32_t code);
 
-/* Row kernels: image row and output row at their first pixels (the same row
+/* Row kernels (no checks): image row and output row at their first pixels (the same row
    allowed), the mask row at its first pixel, rowBytes = ceil(width * depth /
    8); every 32-bit word whose byte offset is below rowBytes is written. The
    mask is widened through the replication table built for depth 1 of factor

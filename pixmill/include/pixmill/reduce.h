@@ -69,6 +69,7 @@ PxmError pxmRankReduceBy16(uint32_t* outOrigin, int32_t outWidth, int32_t outHei
    that of the first source word of the last output word's group (2, 4, 8 or
    16 source words per output word), lastSrc that of the source row's last
    word; a last group shorter than its size reads the missing words as 0.
+   The row kernels check nothing: the rows must hold what the offsets say.
    Bits are gathered by shifts, so no pack table is needed. The last output
    word keeps whatever its pixels give; the cores clear its padding. */
 void pxmRankRowLevel1(const uint32_t* src, int32_t srcStride, uint32_t* out, int32_t lastOut,
@@ -110,9 +111,9 @@ PxmError pxmReduceMin4(uint32_t* out, int32_t outFullWidth, int32_t outFullHeigh
                        int32_t outStride, const uint32_t* src, int32_t srcStride);
 PxmError pxmReduceMax4(uint32_t* out, int32_t outFullWidth, int32_t outFullHeight,
                        int32_t outStride, const uint32_t* src, int32_t srcStride);
-/* Row kernels: output pixel x = min (max) of source pixels 2x, 2x + 1 of the
-   row at src and of the row srcStride below; whole words, the pixels after
-   the width cleared. */
+/* Row kernels (no checks): output pixel x = min (max) of source pixels 2x,
+   2x + 1 of the row at src and of the row srcStride below; whole words, the
+   pixels after the width cleared. */
 void pxmRowMin8(uint32_t* out, int32_t outWidth, const uint32_t* src, int32_t srcStride);
 void pxmRowMax8(uint32_t* out, int32_t outWidth, const uint32_t* src, int32_t srcStride);
 void pxmRowMin4(uint32_t* out, int32_t outWidth, const uint32_t* src, int32_t srcStride);

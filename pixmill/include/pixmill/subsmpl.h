@@ -19,7 +19,7 @@
    or 24 + j (f = 32) of its group.
 
    Kernels take image-area origins and return 0, also for a factor they do
-   not take (nothing written). Cores take buffer starts and return 0, or
+   not take (nothing written), or 2 for a null origin. Cores take buffer starts and return 0, or
    PXM_ERR_BAD_ARG (2) for a null buffer or a full size below 64. */
 #ifndef PIXMILL_SUBSMPL_H
 #define PIXMILL_SUBSMPL_H
