@@ -1,7 +1,7 @@
 // Error diffusion of the grey page to bilevel (whole, and in 64-row strips)
-// and ordered dithering of the colour page into 1024 x 768, beside a memcpy
-// of the same page buffer, all three planes for the colour page
-// (ratio_to_memcpy, see ratio.h).
+// beside a memcpy of the grey page buffer, and ordered dithering of the
+// colour page into 1024 x 768 beside a memcpy of the colour pixels it reads,
+// three bytes for each of the 1024 x 768 (ratio_to_memcpy, see ratio.h).
 #include <benchmark/benchmark.h>
 #include <pixmill/dither.h>
 #include <pixmill/floyd.h>
@@ -18,15 +18,17 @@
 
 namespace {
 
-// Bytes of the page: the grey page, or the three colour planes.
+constexpr int32_t kViewWidth = 1024, kViewHeight = 768;
+// The colour pixels a dither into the view samples from the page.
+constexpr size_t kViewColourBytes = 3 * size_t(kViewWidth) * kViewHeight;
+
+// Bytes compared with: the grey page buffer, or the colour view's samples.
 std::vector<uint32_t> pageBytes(bool colour) {
-    std::vector<uint32_t> all;
     if (!colour) return bench::greyPage().data;
-    for (int p = 0; p < 3; ++p) {
-        const auto& d = bench::colourPlane(p).data;
-        all.insert(all.end(), d.begin(), d.end());
-    }
-    return all;
+    std::vector<uint32_t> samples(kViewColourBytes / 4);
+    const auto& red = bench::colourPlane(0).data;
+    std::copy_n(red.begin(), std::min(samples.size(), red.size()), samples.begin());
+    return samples;
 }
 
 void report(benchmark::State& state, double elapsed, size_t bytes) {
@@ -119,7 +121,8 @@ void orderedDither(benchmark::State& state, int depth) {
     const std::vector<uint8_t> id = identity();
     const uint32_t levels = depth == 8 ? 6 : 2;
     const uint8_t remap[8] = {0, 12, 10, 14, 9, 13, 11, 15};
-    if (!page || pxmCreateImage(ctx, 1024, 768, depth, 96u << 16, 96u << 16, 32, &out) != 0 ||
+    if (!page ||
+        pxmCreateImage(ctx, kViewWidth, kViewHeight, depth, 96u << 16, 96u << 16, 32, &out) != 0 ||
         pxmCreateDitherTable(ctx, levels, levels, levels, id.data(), id.data(), id.data(),
                              &table) != 0) {
         state.SkipWithError("setup failed");
@@ -133,7 +136,7 @@ void orderedDither(benchmark::State& state, int depth) {
             pxmDitherColorTo4(ctx, page, nullptr, 0, 0, table, remap, 8, out);
         benchmark::ClobberMemory();
     }
-    report(state, bench::secondsSince(t0), pageBytes(true).size() * sizeof(uint32_t));
+    report(state, bench::secondsSince(t0), kViewColourBytes);
     ctx->free[0](table, 0, ctx->user[0]);
     pxmDestroyImage(ctx, &out);
     pxmDestroyImage(ctx, &page);
@@ -143,7 +146,7 @@ const int registered = [] {
     benchmark::RegisterBenchmark("memcpy/grey", memcpyPage, false);
     benchmark::RegisterBenchmark("floyd/grey8-to-bilevel/whole", floydWhole);
     benchmark::RegisterBenchmark("floyd/grey8-to-bilevel/strips64", floydStrips);
-    benchmark::RegisterBenchmark("memcpy/colour", memcpyPage, true);
+    benchmark::RegisterBenchmark("memcpy/colour-1024x768", memcpyPage, true);
     benchmark::RegisterBenchmark("odither/colour-to-1024x768/8bit", orderedDither, 8);
     benchmark::RegisterBenchmark("odither/colour-to-1024x768/4bit", orderedDither, 4);
     return 0;

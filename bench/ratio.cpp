@@ -17,15 +17,20 @@ PxmContext* context() {
 }
 
 double memcpySeconds(size_t bytes, int64_t runs) {
-    const int64_t n = std::clamp<int64_t>(runs, 5, 2000);
+    constexpr double kBudgetSeconds = 0.1;
     std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
-    std::memcpy(to.data(), from.data(), bytes);
     auto t0 = Clock::now();
-    for (int64_t i = 0; i < n; ++i) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+    const double first = std::max(secondsSince(t0), 1e-9);
+    const auto affordable = static_cast<int64_t>(kBudgetSeconds / first);
+    const int64_t copies = std::clamp<int64_t>(std::min(runs, affordable), 5, 2000);
+    t0 = Clock::now();
+    for (int64_t i = 0; i < copies; ++i) {
         std::memcpy(to.data(), from.data(), bytes);
         benchmark::ClobberMemory();
     }
-    return secondsSince(t0) / static_cast<double>(n);
+    return secondsSince(t0) / static_cast<double>(copies);
 }
 
 void reportRatio(benchmark::State& state, double elapsedSeconds, size_t bytes) {

@@ -20,12 +20,15 @@ inline double secondsSince(Clock::time_point from) {
 PxmContext* context();
 
 // Mean time of a memcpy of `bytes` between two buffers, over about as many
-// copies as the benchmark ran (at least 5, at most 2000).
+// copies as the benchmark ran (at least 5, at most 2000), but no more than
+// about 0.1 s of copying.
 double memcpySeconds(size_t bytes, int64_t runs);
 
 // Call after the timing loop: sets the bytes processed per iteration and the
 // counter ratio_to_memcpy = time per iteration / memcpy of `bytes`, the
 // memcpy measured right after the loop so that caches and clock are alike.
+// Benchmarks named memcpy/... time a memcpy themselves: their ratio shows how
+// far two measurements of the same copy differ in this run.
 void reportRatio(benchmark::State& state, double elapsedSeconds, size_t bytes);
 
 // Times the loop body of a benchmark and reports its ratio to a memcpy of

@@ -5,10 +5,6 @@
 
 #include "pxm_internal.h"
 
-namespace {
-constexpr char kSrcFile[] = "intops3";  // the searches report nothing
-}  // namespace
-
 extern "C" {
 
 PxmError pxmFindFirstSetPixel(const uint32_t* row, int32_t limit, int32_t start,

@@ -10,7 +10,6 @@
 #include "pxm_internal.h"
 
 namespace {
-constexpr char kSrcFile[] = "rotatop1";
 
 bool rasterDepth(int32_t d) {
     return d == 1 || d == 2 || d == 4 || d == 8;
@@ -142,7 +141,9 @@ struct InPlaceTurn {
     size_t p = 0;
     int32_t done = 0;  // strips moved into the block
 
-    uint8_t* scratchRow(int32_t i) const { return scratch32 + (ptrdiff_t)i * scratchStride; }
+    uint8_t* scratchRow(int32_t i) const {
+        return scratch32 + (ptrdiff_t)i * (ptrdiff_t)scratchStride;
+    }
     size_t batchOffset(size_t bytes) const { return clockwise ? 0 : scratchRowBytes - bytes; }
 
     // Turns strips done .. done + n - 1 into the scratch.

@@ -11,7 +11,6 @@
 #include "pxm_internal.h"
 
 namespace {
-constexpr char kSrcFile[] = "rotkern";
 
 bool rasterDepth(int32_t d) {
     return d == 1 || d == 2 || d == 4 || d == 8;

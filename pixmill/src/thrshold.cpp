@@ -508,12 +508,6 @@ PxmError thresholdInPlace(PxmContext* ctx, pixr* source, const Choice& c) {
 
 // ---- pxmThresholdByImage ----
 
-// Same-size comparison: v <= t per byte, four pixels per word.
-inline uint32_t atMost8(uint32_t w, uint32_t t) {
-    const uint32_t y = (t | kTop8) - (w & kLow8);  // top bit: low7(t) >= low7(v)
-    return ((t & ~w) | (~(t ^ w) & y)) & kTop8;
-}
-
 #if defined(__SSE2__)
 // v <= t for 32 source and threshold bytes, in pixel order.
 inline uint32_t packAtMost(const uint8_t* s, const uint8_t* t) {
@@ -551,6 +545,12 @@ PxmError compareSameSize(const pixr* src, const pixr* thr, pixr* out, bool inv) 
     return PXM_OK;
 }
 #else
+// Same-size comparison: v <= t per byte, four pixels per word.
+inline uint32_t atMost8(uint32_t w, uint32_t t) {
+    const uint32_t y = (t | kTop8) - (w & kLow8);  // top bit: low7(t) >= low7(v)
+    return ((t & ~w) | (~(t ^ w) & y)) & kTop8;
+}
+
 PxmError compareSameSize(const pixr* src, const pixr* thr, pixr* out, bool inv) {
     const int32_t w = src->width, h = src->height;
     if (w < 1 || h < 1) return PXM_OK;

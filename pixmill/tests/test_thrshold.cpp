@@ -346,15 +346,15 @@ TEST_F(Thresh, KernelsMatchTheirComparisons) {
             [level](int v) { return v >= level; });
     const std::pair<int, int> bands8[] = {{0, 0},    {0, 100}, {1, 254},   {100, 100},
                                           {99, 228}, {3, 203}, {128, 255}, {0, 255}};
-    for (auto [lo, hi] : bands8)
+    for (auto [low, high] : bands8)
         add(
             8,
-            [lo, hi](auto s, auto o, int a, int b, int c, const Tables t) {
+            [lo = low, hi = high](auto s, auto o, int a, int b, int c, const Tables t) {
                 pxmThresholdKernelBand8(s, o, a, b, c, t[0], t[1], t[2], t[3],
                                         (uint32_t)lo * 0x01010101u,
                                         (uint32_t)(hi - lo) * 0x01010101u);
             },
-            [lo, hi](int v) { return v >= lo && v <= hi; });
+            [lo = low, hi = high](int v) { return v >= lo && v <= hi; });
     for (int lo = 0; lo < 16; ++lo)
         for (int hi = lo; hi < 16; ++hi)
             add(

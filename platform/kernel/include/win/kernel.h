@@ -1,0 +1,16 @@
+// The kernel services of the platform layer, all at once.
+#ifndef WIN_KERNEL_H
+#define WIN_KERNEL_H
+
+#include <win/error.h>
+#include <win/files.h>
+#include <win/folders.h>
+#include <win/handles.h>
+#include <win/memory.h>
+#include <win/module.h>
+#include <win/profile.h>
+#include <win/strings.h>
+#include <win/system.h>
+#include <win/types.h>
+
+#endif

@@ -1,0 +1,77 @@
+// Module string tables.
+#include <win/error.h>
+#include <win/strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "modules_internal.h"
+
+namespace win {
+
+namespace {
+
+struct Registered {
+    const void* record;  // the loader's record of the module holding the entries
+    const StringResource* entries;
+    size_t count;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<Registered> tables;
+};
+
+Registry& registry() {
+    static auto* r = new Registry;
+    return *r;
+}
+
+}  // namespace
+
+StringTable::StringTable(const StringResource* entries, size_t count) noexcept : entries_(entries) {
+    const void* record = detail::recordOfAddress(entries);
+    if (record == nullptr || entries == nullptr) return;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    try {
+        r.tables.push_back({record, entries, count});
+    } catch (...) {
+        entries_ = nullptr;
+    }
+}
+
+StringTable::~StringTable() {
+    if (entries_ == nullptr) return;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::erase_if(r.tables, [this](const Registered& t) { return t.entries == entries_; });
+}
+
+int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int bufferMax) noexcept {
+    const void* record = detail::moduleRecord(module);
+    if (record == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (buffer == nullptr || bufferMax < 1) return 0;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (const Registered& t : r.tables) {
+        if (t.record != record) continue;
+        for (size_t i = 0; i < t.count; ++i) {
+            if (t.entries[i].id != id || t.entries[i].text == nullptr) continue;
+            size_t n = std::min(std::strlen(t.entries[i].text), static_cast<size_t>(bufferMax - 1));
+            std::memcpy(buffer, t.entries[i].text, n);
+            buffer[n] = '\0';
+            return static_cast<int>(n);
+        }
+    }
+    buffer[0] = '\0';
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+}
+
+}  // namespace win

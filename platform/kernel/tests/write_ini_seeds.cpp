@@ -1,0 +1,34 @@
+// Writes the seed corpus of the profile fuzz target: the profile files of the
+// tests, one file each, into the folder named on the command line.
+#include <cstdio>
+#include <string>
+
+#include "ini_cases.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } seeds[] = {
+        {"main.ini", kerneltest::kMainIni},
+        {"odd.ini", kerneltest::kOddIni},
+        {"trace.ini", "[ZIMAGE]\r\nLOG=2\r\nLOGFILE=LmApi.log\r\n[ZSCAN]\r\nLOG=4\r\n"},
+        {"hints.ini", "[Alpha 2 Rev 1.3]\r\nADF = set\r\nXFERCOUNT\r\n<END>\r\n"},
+        {"profile.ini",
+         "[HPPCL5MS]\r\nOpaqueColorBlts=1\r\nTopToBottom=1\r\n[LimitBandSize]\r\nBandSize=100\r\n"},
+    };
+    for (const auto& s : seeds) {
+        std::string path = std::string(argv[1]) + "/" + s.name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr || std::fwrite(s.bytes.data(), 1, s.bytes.size(), f) != s.bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::fclose(f);
+    }
+    return 0;
+}
