@@ -200,7 +200,7 @@ TEST_F(Expand, AndCoresMaskTheReference) {
         Core core;
     } cores[] = {{2, pxmExpandAnd2}, {4, pxmExpandAnd4}, {8, pxmExpandAnd8}};
     for (const auto& c : cores)
-        for (int w = 1; w <= 97; w += 4) {
+        for (int w = 1; w <= 97; w += (c.f == 8 ? 3 : 1)) {
             SCOPED_TRACE(::testing::Message() << "f " << c.f << " w " << w);
             const int h = 2 + w % 3, extra = w % c.f;
             pixr* s = random(w, h, 1);

@@ -73,7 +73,7 @@ TEST(PrxformKernels, MapBytesEveryLengthAndInPlace) {
 TEST(PrxformKernels, PackHighNibblesAndCountBytes) {
     // 8-bit values 0x0F and 0xF0 give 0 and 15.
     std::mt19937 rng(2);
-    for (int w = 1; w <= 40; ++w) {
+    for (int w = 1; w <= 97; ++w) {
         std::vector<uint32_t> src((w + 3) / 4 + 1), out((w + 7) / 8 + 1, 0xABABABABu);
         for (int x = 0; x < w; ++x)
             pxmtest::setRowPixel(src.data(), x, 8, x % 3 ? 0xF0 : (rng() & 0xFF));

@@ -117,6 +117,27 @@ TEST_P(ReduceForms, OneStageAtEveryLevel) {
 
 // Every list of levels for two to four stages, through the fast passes and
 // the scratch images alike, equals the stage-by-stage reference.
+// The one-pass block ORs and ANDs and a stage-by-stage list at every
+// source width 1-97.
+TEST_P(ReduceForms, EveryWidthThroughEveryRoad) {
+    for (int stages = 2; stages <= 4; ++stages)
+        for (int road = 0; road < 3; ++road) {
+            std::vector<int> l;
+            for (int s = 0; s < stages; ++s) l.push_back(road == 0 ? 1 : road == 1 ? 4 : 1 + s % 4);
+            for (int w = 1; w <= 97; ++w) {
+                SCOPED_TRACE(::testing::Message()
+                             << "stages " << stages << " road " << road << " w " << w);
+                pixr* src = random(w, (1 << stages) + w % 5, road == 1 ? 0.9 : 0.4);
+                Pic want = picOf(src);
+                for (int level : l) want = rankStage(want, level);
+                pixr* out = rank(src, l);
+                EXPECT_TRUE(equals(out, want));
+                pxmDestroyImage(ctx, &src);
+                pxmDestroyImage(ctx, &out);
+            }
+        }
+}
+
 TEST_P(ReduceForms, EveryLevelListEqualsTheCascade) {
     // Long rows for the vector steps of the 4 x 4 pass at two stages.
     const std::vector<int> narrow = {1, 17, 33, 64, 97}, wide = {1, 17, 33, 97, 530, 611};
