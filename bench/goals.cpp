@@ -45,6 +45,20 @@ constexpr Goal kGoals[] = {
     {"rotate90/bilevel/in-place", 90},
     // 8-connected components with their boxes on the standard text page.
     {"rects8/text", 170},
+    // Rank reduction of the bilevel page: by 2 at every level within 6
+    // memcpys of the page, by 4 (one pass over 4 x 4 blocks) within 4.
+    {"rank2/level1", 6},
+    {"rank2/level2", 6},
+    {"rank2/level3", 6},
+    {"rank2/level4", 6},
+    {"rank4/1-1", 4},
+    {"rank4/4-4", 4},
+    // Look-up-table mapping of the grey page within 1.5 memcpys.
+    {"maptable/grey/new", 1.5},
+    {"maptable/grey/in-place", 1.5},
+    // Pixel replication of the bilevel page by 2 (four times the bytes
+    // written) within 8 memcpys of the page.
+    {"replicate2/bilevel", 8},
 };
 
 }  // namespace
