@@ -67,23 +67,6 @@ inline uint64_t lowNibblesToLow(uint64_t x) {
     return (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
 }
 
-// Spreads the 16 low bits of each 32-bit half of x over the odd positions
-// of that half (bit 15 to bit 31, .., bit 0 to bit 1), the even bits clear.
-inline uint64_t lowToOddBits(uint64_t x) {
-    x &= 0x0000FFFF0000FFFFull;
-    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
-    x = (x | (x << 2)) & 0x3333333333333333ull;
-    x = (x | (x << 1)) & 0x5555555555555555ull;
-    return x << 1;
-}
-
-// Two consecutive row words as one 64-bit value, the first word in the high
-// half, and back.
-inline uint64_t joinWords(uint32_t first, uint32_t second) {
-    return ((uint64_t)first << 32) | second;
-}
-
 // The top bit of every group of F pixels of a word (F = 2, 4, 8, 16, 32).
 template <int F>
 constexpr uint32_t groupTopMask() {

@@ -158,7 +158,7 @@ struct Area {
 };
 
 // The rectangle, which must lie inside the image, or the whole image.
-PxmError areaOf(const pixr* image, const PxmRect* rect, Area* a) {
+PxmError rectArea(const pixr* image, const PxmRect* rect, Area* a) {
     if (!rect) {
         *a = {0, 0, image->width, image->height};
         return PXM_OK;
@@ -423,7 +423,7 @@ PxmError pxmHistogram(PxmContext* ctx, pixr* image, const PxmRect* rect, uint32_
     PxmError err = validateHistogramSource(ctx, image);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     Area a{};
-    err = areaOf(image, rect, &a);
+    err = rectArea(image, rect, &a);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     uint32_t* counts = newCounts(ctx, image->depth);
     if (!counts) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
@@ -442,7 +442,7 @@ PxmError pxmHistogramSampled(PxmContext* ctx, pixr* image, const PxmRect* rect, 
     PxmError err = validateHistogramSource(ctx, image);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     Area a{};
-    err = areaOf(image, rect, &a);
+    err = rectArea(image, rect, &a);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     uint32_t* counts = newCounts(ctx, image->depth);
     if (!counts) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
