@@ -59,6 +59,9 @@ constexpr Goal kGoals[] = {
     // Pixel replication of the bilevel page by 2 (four times the bytes
     // written) within 8 memcpys of the page.
     {"replicate2/bilevel", 8},
+    // The standard 8-bit page written and read as BMP through the file module.
+    {"zfile/bmp-write/grey8-page", 3},
+    {"zfile/bmp-read/grey8-page", 3},
 };
 
 }  // namespace

@@ -1,0 +1,199 @@
+// Writes the seed corpus of the file-format fuzz targets: files of our own
+// writers for every format and type, the layouts they do not make built by
+// the test builders, byte-patched variants and bare signatures.
+//
+//   zfile_seeds <corpus folder>   (fuzz/corpus: makes zfile_<target>/)
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "craft.h"
+#include "rle.h"
+#include "zftest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+void save(const fs::path& dir, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+const char* kTypeNames[] = {"", "bilevel", "grey4", "grey8", "palette4", "palette8", "rgb"};
+
+Bytes written(int32_t format, const std::vector<zftest::Image>& pages) {
+    zftest::MemStream file;
+    if (zftest::writeDocument(file, format, pages, 3) != ZF_OK)
+        std::fprintf(stderr, "write failed\n");
+    return file.bytes;
+}
+
+std::vector<zftest::Rgb> palette(int n) {
+    std::vector<zftest::Rgb> p(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        p[static_cast<size_t>(i)] = {static_cast<uint8_t>(i * 5), static_cast<uint8_t>(255 - i),
+                                     static_cast<uint8_t>(i * 3)};
+    return p;
+}
+
+// BMP files our writer does not make.
+std::vector<std::pair<std::string, Bytes>> craftedBmps() {
+    std::vector<std::pair<std::string, Bytes>> out;
+    const int32_t w = 11, h = 5;
+    std::vector<uint8_t> indices(static_cast<size_t>(w * h));
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>((i / 3) % 16);
+    for (int bits : {8, 4}) {
+        zftest::BmpSpec spec;
+        spec.width = w, spec.height = h, spec.bpp = bits, spec.compression = bits == 8 ? 1 : 2;
+        spec.palette = palette(1 << bits);
+        spec.data = zftest::encodeBmpRle(indices, w, h, bits);
+        spec.data.insert(spec.data.end() - 2,
+                         {0, 2, 1, 1, 0, 3, 1, 2, 3, 0});  // a move and literals
+        out.emplace_back("rle" + std::to_string(bits) + ".bmp", zftest::buildBmp(spec));
+    }
+    struct Direct {
+        const char* name;
+        int bpp;
+        uint32_t compression, headerSize;
+        uint32_t masks[4];
+    } const directs[] = {
+        {"fields565.bmp", 16, 3, 40, {0xF800, 0x07E0, 0x001F, 0}},
+        {"fields444_v2.bmp", 16, 3, 52, {0x0F00, 0x00F0, 0x000F, 0}},
+        {"alpha_v5.bmp", 32, 6, 124, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
+        {"x8r8g8b8.bmp", 32, 0, 108, {}},
+        {"x1r5g5b5.bmp", 16, 0, 40, {}},
+    };
+    for (const Direct& d : directs) {
+        zftest::BmpSpec spec;
+        spec.width = 6, spec.height = -3, spec.bpp = d.bpp, spec.compression = d.compression;
+        spec.headerSize = d.headerSize;
+        std::copy(d.masks, d.masks + 4, spec.masks);
+        spec.data.resize(static_cast<size_t>(((6 * d.bpp + 31) / 32) * 4 * 3));
+        for (size_t i = 0; i < spec.data.size(); ++i) spec.data[i] = static_cast<uint8_t>(i * 37);
+        out.emplace_back(d.name, zftest::buildBmp(spec));
+    }
+    for (uint32_t headerSize : {12u, 16u, 64u}) {
+        zftest::BmpSpec spec;
+        spec.width = 9, spec.height = 2, spec.bpp = 4, spec.headerSize = headerSize;
+        spec.palette = palette(16);
+        spec.colorsUsed = 16;
+        spec.data.assign(16, 0x5A);
+        out.emplace_back("header" + std::to_string(headerSize) + ".bmp", zftest::buildBmp(spec));
+    }
+    // Top-down 1-bit with the palette the other way round.
+    zftest::BmpSpec mono;
+    mono.width = 20, mono.height = -4, mono.bpp = 1;
+    mono.palette = {{255, 255, 255}, {0, 0, 0}};
+    mono.data.assign(16, 0xC3);
+    out.emplace_back("topdown_inverted.bmp", zftest::buildBmp(mono));
+    return out;
+}
+
+// PCX layouts our writer does not make.
+std::vector<std::pair<std::string, Bytes>> craftedPcxs() {
+    std::vector<std::pair<std::string, Bytes>> out;
+    struct Layout {
+        int bpp, planes;
+        bool compressed;
+    } const layouts[] = {{1, 3, true}, {2, 1, true},  {4, 1, true},
+                         {8, 4, true}, {8, 1, false}, {1, 1, true}};
+    for (const Layout& l : layouts) {
+        zftest::PcxSpec spec;
+        spec.width = 13, spec.height = 4, spec.bpp = l.bpp, spec.planes = l.planes;
+        spec.compressed = l.compressed;
+        for (int i = 0; i < 48; ++i)
+            spec.headerPalette[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 5);
+        const int32_t bpl = zftest::pcxBytesPerLine(spec);
+        for (int32_t y = 0; y < spec.height * l.planes; ++y) {
+            std::vector<uint8_t> line(static_cast<size_t>(bpl));
+            for (int32_t x = 0; x < bpl; ++x)
+                line[static_cast<size_t>(x)] = static_cast<uint8_t>(x < 4 ? 0xC7 : y * 29 + x);
+            spec.lines.push_back(line);
+        }
+        out.emplace_back("layout" + std::to_string(l.bpp) + "x" + std::to_string(l.planes) +
+                             (l.compressed ? "" : "_raw") + ".pcx",
+                         zftest::buildPcx(spec));
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zfile_seeds <corpus folder>\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const fs::path read = root / "zfile_read", bmp = root / "zfile_bmp", pcx = root / "zfile_pcx",
+                   dcx = root / "zfile_dcx", rle = root / "zfile_rle";
+
+    // Every type through every writer.
+    std::vector<zftest::Image> mixed;
+    for (int32_t type = ZF_TYPE_BILEVEL; type <= ZF_TYPE_RGB; ++type) {
+        zftest::Image image = zftest::randomImage(type, 13, 7, static_cast<uint32_t>(type));
+        image.xDpi = 200, image.yDpi = 100;
+        mixed.push_back(image);
+        const std::string name = kTypeNames[type];
+        const Bytes b = written(ZF_FORMAT_BMP, {image}), p = written(ZF_FORMAT_PCX, {image});
+        save(bmp, name + ".bmp", b);
+        save(pcx, name + ".pcx", p);
+        save(read, name + ".bmp", b);
+        save(read, name + ".pcx", p);
+    }
+    const Bytes three = written(ZF_FORMAT_DCX, {mixed[4], mixed[0], mixed[5]});
+    save(dcx, "three.dcx", three);
+    save(read, "three.dcx", three);
+    save(dcx, "all_types.dcx", written(ZF_FORMAT_DCX, mixed));
+    Bytes empty(three.begin(), three.begin() + 4);
+    empty.resize(8, 0);
+    save(dcx, "empty.dcx", empty);
+    // A table sized for its pages, and one whose order is not the file's.
+    Bytes tight =
+        zftest::buildDcx({written(ZF_FORMAT_PCX, {mixed[2]}), written(ZF_FORMAT_PCX, {mixed[3]})});
+    save(dcx, "tight.dcx", tight);
+    std::swap_ranges(tight.begin() + 4, tight.begin() + 8, tight.begin() + 8);
+    save(dcx, "swapped.dcx", tight);
+
+    for (const auto& [name, bytes] : craftedBmps()) {
+        save(bmp, name, bytes);
+        save(read, name, bytes);
+    }
+    for (const auto& [name, bytes] : craftedPcxs()) {
+        save(pcx, name, bytes);
+        save(read, name, bytes);
+    }
+
+    // Bare signatures of the formats read by other back ends.
+    const std::pair<const char*, Bytes> signatures[] = {
+        {"sig.zwf", {0x89, 'Z', 'W', 'F', 0x0D, 0x0A, 0x1A, 0x0A, 1, 0}},
+        {"sig.tif", {'I', 'I', '*', 0, 8, 0, 0, 0}},
+        {"sig_mm.tif", {'M', 'M', 0, '*', 0, 0, 0, 8}},
+        {"sig.jpg", {0xFF, 0xD8, 0xFF, 0xE0}},
+        {"sig.gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}},
+        {"sig.awd", {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}},
+    };
+    for (const auto& [name, bytes] : signatures) save(read, name, bytes);
+
+    // Run-length data: kind, width - 1, height - 1, data.
+    std::vector<uint8_t> indices(40 * 6);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>((i / 5) % 16);
+    for (int kind : {0, 1}) {
+        Bytes b = {static_cast<uint8_t>(kind), 39, 5};
+        const Bytes data = zftest::encodeBmpRle(indices, 40, 6, kind == 0 ? 8 : 4);
+        b.insert(b.end(), data.begin(), data.end());
+        save(rle, kind == 0 ? "bmp8" : "bmp4", b);
+    }
+    Bytes pcxRuns = {2, 39, 5};
+    std::vector<uint8_t> encoded(2 * indices.size());
+    encoded.resize(zf::pcxEncode(indices.data(), indices.size(), encoded.data()));
+    pcxRuns.insert(pcxRuns.end(), encoded.begin(), encoded.end());
+    save(rle, "pcx", pcxRuns);
+    return 0;
+}

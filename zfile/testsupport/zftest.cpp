@@ -1,0 +1,284 @@
+// Test support: memory stream, images and whole documents through the API.
+#include "zftest.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zftest {
+
+namespace {
+
+int32_t memRead(void* s, void* buffer, int32_t count) {
+    auto& m = *static_cast<MemStream*>(s);
+    ++m.reads;
+    const int64_t size = static_cast<int64_t>(m.bytes.size());
+    const int64_t n = std::clamp<int64_t>(size - m.pos, 0, count);
+    if (n > 0) std::memcpy(buffer, m.bytes.data() + m.pos, static_cast<size_t>(n));
+    m.pos += n;
+    return static_cast<int32_t>(n);
+}
+
+int32_t memWrite(void* s, const void* buffer, int32_t count) {
+    auto& m = *static_cast<MemStream*>(s);
+    ++m.writes;
+    int64_t n = count;
+    if (m.writeBudget >= 0) {
+        n = std::min(n, m.writeBudget);
+        m.writeBudget -= n;
+    }
+    if (m.pos + n > static_cast<int64_t>(m.bytes.size())) {
+        m.bytes.resize(static_cast<size_t>(m.pos + n));
+    }
+    if (n > 0) std::memcpy(m.bytes.data() + m.pos, buffer, static_cast<size_t>(n));
+    m.pos += n;
+    return static_cast<int32_t>(n);
+}
+
+int64_t memSeek(void* s, int64_t offset) {
+    auto& m = *static_cast<MemStream*>(s);
+    ++m.seeks;
+    if (offset < 0) return -1;
+    m.pos = offset;
+    return offset;
+}
+
+int64_t memLength(void* s) {
+    auto& m = *static_cast<MemStream*>(s);
+    return m.failLength ? -1 : static_cast<int64_t>(m.bytes.size());
+}
+
+uint32_t next(uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+int bitsOf(int32_t type) {
+    static const int kBits[] = {0, 1, 4, 8, 4, 8, 24};
+    return type >= 1 && type <= 6 ? kBits[type] : 0;
+}
+
+}  // namespace
+
+ZF_TOKEN_S MemStream::token() {
+    ZF_TOKEN_S t{};
+    t.size = sizeof t;
+    t.stream = this;
+    t.read = memRead;
+    t.write = memWrite;
+    t.seek = memSeek;
+    t.length = memLength;
+    return t;
+}
+
+Instance::Instance() {
+    ZF_InitInstance(1, &handle_);
+}
+Instance::~Instance() {
+    ZF_EndInstance(handle_);
+}
+
+int64_t packedBytes(int32_t type, int32_t width) {
+    return (static_cast<int64_t>(width) * bitsOf(type) + 7) / 8;
+}
+
+size_t Image::rowBytes() const {
+    return static_cast<size_t>(packedBytes(type, width));
+}
+
+bool Image::operator==(const Image& o) const {
+    const bool paletted = type == ZF_TYPE_PALETTE4 || type == ZF_TYPE_PALETTE8;
+    return type == o.type && width == o.width && height == o.height && xDpi == o.xDpi &&
+           yDpi == o.yDpi && pixels == o.pixels && (!paletted || palette == o.palette);
+}
+
+Image randomImage(int32_t type, int32_t width, int32_t height, uint32_t seed) {
+    Image im;
+    im.type = type;
+    im.width = width;
+    im.height = height;
+    uint32_t state = seed * 2654435761u + 1;
+    im.pixels.resize(im.rowBytes() * static_cast<size_t>(height));
+    for (uint8_t& b : im.pixels) b = static_cast<uint8_t>(next(state) >> 24);
+    const int used = static_cast<int>((static_cast<int64_t>(width) * bitsOf(type)) % 8);
+    if (used != 0) {
+        for (int32_t y = 0; y < height; ++y)
+            im.row(y)[im.rowBytes() - 1] &= static_cast<uint8_t>(0xFF << (8 - used));
+    }
+    if (type == ZF_TYPE_PALETTE4 || type == ZF_TYPE_PALETTE8) {
+        const int entries = type == ZF_TYPE_PALETTE4 ? 16 : 256;
+        for (int i = 0; i < 3 * entries; ++i)
+            im.palette[static_cast<size_t>(i)] = static_cast<uint8_t>(next(state) >> 24);
+    }
+    return im;
+}
+
+ZF_IMAGEINFO_S recordOf(const Image& image) {
+    ZF_IMAGEINFO_S rec{};
+    rec.size = sizeof rec;
+    rec.xDpi = image.xDpi;
+    rec.yDpi = image.yDpi;
+    rec.width = image.width;
+    rec.height = image.height;
+    rec.type = image.type;
+    std::memcpy(rec.palette, image.palette.data(), sizeof rec.palette);
+    return rec;
+}
+
+bool bottomUp(int32_t format) {
+    ZF_SUPPORTINFO_S s{};
+    s.size = sizeof s;
+    return ZF_GetSupportInfo(format, &s) == ZF_OK && (s.flags & ZF_SUPPORT_BOTTOMUP);
+}
+
+int32_t writePage(int32_t inst, int32_t doc, const Image& image, int32_t stripRows, bool bottomUp,
+                  int32_t extra) {
+    if (int32_t r = ZF_AddPageStart(inst, doc, 0)) return r;
+    ZF_IMAGEINFO_S rec = recordOf(image);
+    int32_t n = 0;
+    if (int32_t r = ZF_AddImage(inst, doc, &rec, &n)) return r;
+    const size_t packed = image.rowBytes();
+    const size_t rowBytes = packed + static_cast<size_t>(extra);
+    int32_t option = 0, quality = 0;
+    if (int32_t r = ZF_ImageWriteStart(inst, doc, n, 0, static_cast<int32_t>(rowBytes), &option,
+                                       &quality)) {
+        return r;
+    }
+    const int32_t strip = stripRows > 0 ? stripRows : image.height;
+    std::vector<uint8_t> buffer;
+    for (int32_t done = 0; done < image.height;) {
+        const int32_t rows = std::min(strip, image.height - done);
+        buffer.assign(rowBytes * static_cast<size_t>(rows), 0xEE);
+        for (int32_t i = 0; i < rows; ++i) {
+            const int32_t k = done + i;
+            const int32_t y = bottomUp ? image.height - 1 - k : k;
+            std::memcpy(buffer.data() + rowBytes * static_cast<size_t>(i), image.row(y), packed);
+        }
+        if (int32_t r = ZF_ImageWriteStrip(inst, doc, rows, buffer.data())) {
+            ZF_ImageWriteFinish(inst, doc);
+            return r;
+        }
+        done += rows;
+    }
+    if (int32_t r = ZF_ImageWriteFinish(inst, doc)) return r;
+    return ZF_AddPageFinish(inst, doc);
+}
+
+int32_t readImage(int32_t inst, int32_t doc, int32_t n, int32_t stripRows, int32_t flags,
+                  Image& out, int32_t extra) {
+    ZF_IMAGEINFO_S rec{};
+    rec.size = sizeof rec;
+    if (int32_t r = ZF_GetImageInfo(inst, doc, n, &rec)) return r;
+    out = Image{};
+    out.type = rec.type;
+    out.width = rec.width;
+    out.height = rec.height;
+    out.xDpi = rec.xDpi;
+    out.yDpi = rec.yDpi;
+    std::memcpy(out.palette.data(), rec.palette, sizeof rec.palette);
+    out.pixels.resize(out.rowBytes() * static_cast<size_t>(out.height));
+    const size_t packed = out.rowBytes();
+    const size_t rowBytes = packed + static_cast<size_t>(extra);
+    if (int32_t r = ZF_ImageReadStart(inst, doc, n, flags, static_cast<int32_t>(rowBytes)))
+        return r;
+    const bool up = (flags & ZF_STREAM_BOTTOMUP) != 0;
+    const int32_t strip = stripRows > 0 ? stripRows : out.height;
+    constexpr size_t kGuard = 16;
+    std::vector<uint8_t> buffer;
+    int32_t answer = ZF_OK;
+    for (int32_t done = 0; done < out.height;) {
+        const int32_t rows = std::min(strip, out.height - done);
+        const size_t bytes = rowBytes * static_cast<size_t>(rows);
+        buffer.assign(bytes + kGuard, 0xA5);
+        if (int32_t r = ZF_ImageReadStrip(inst, doc, rows, buffer.data())) {
+            ZF_ImageReadFinish(inst, doc);
+            return r;
+        }
+        for (size_t i = bytes; i < bytes + kGuard; ++i) answer = buffer[i] == 0xA5 ? answer : 1;
+        for (int32_t i = 0; i < rows; ++i) {
+            const uint8_t* src = buffer.data() + rowBytes * static_cast<size_t>(i);
+            for (size_t b = packed; b < rowBytes; ++b) answer = src[b] == 0 ? answer : 1;
+            const int32_t k = done + i;
+            const int32_t y = up ? out.height - 1 - k : k;
+            std::memcpy(out.row(y), src, packed);
+        }
+        done += rows;
+    }
+    if (int32_t r = ZF_ImageReadFinish(inst, doc)) return r;
+    return answer;
+}
+
+int32_t openPage(int32_t inst, MemStream& stream, int32_t page, int32_t& doc, int32_t& format,
+                 ZF_IMAGEINFO_S& info) {
+    ZF_TOKEN_S token = stream.token();
+    if (int32_t r = ZF_OpenDocumentRead(inst, &doc, &token, &format)) return r;
+    const int32_t r = ZF_SetPage(inst, doc, page);
+    if (r != ZF_OK && r != ZF_NO_ANNOTATIONS) return r;
+    info = ZF_IMAGEINFO_S{};
+    info.size = sizeof info;
+    return ZF_GetImageInfo(inst, doc, 1, &info);
+}
+
+int32_t startImage(int32_t inst, int32_t doc, const Image& image, int32_t rows) {
+    if (int32_t r = ZF_AddPageStart(inst, doc, 0)) return r;
+    ZF_IMAGEINFO_S rec = recordOf(image);
+    int32_t n = 0, option = 0, quality = 0;
+    if (int32_t r = ZF_AddImage(inst, doc, &rec, &n)) return r;
+    const int32_t rowBytes = static_cast<int32_t>(image.rowBytes());
+    if (int32_t r = ZF_ImageWriteStart(inst, doc, n, 0, rowBytes, &option, &quality)) return r;
+    return ZF_ImageWriteStrip(inst, doc, rows, image.pixels.data());
+}
+
+int32_t readFirstImage(const std::vector<uint8_t>& bytes, int32_t format, Image& out, int32_t strip,
+                       int32_t extra) {
+    MemStream file(bytes);
+    Instance inst;
+    int32_t doc = 0, got = 0;
+    ZF_IMAGEINFO_S info;
+    if (int32_t r = openPage(inst, file, 1, doc, got, info)) return r;
+    if (got != format) return ZF_E_FORMAT;
+    return readImage(inst, doc, 1, strip, bottomUp(format) ? ZF_STREAM_BOTTOMUP : 0, out, extra);
+}
+
+int32_t writeDocument(MemStream& stream, int32_t format, const std::vector<Image>& pages,
+                      int32_t stripRows) {
+    Instance inst;
+    ZF_TOKEN_S token = stream.token();
+    int32_t doc = 0;
+    if (int32_t r = ZF_CreateDocument(inst, &doc, format, &token)) return r;
+    int32_t answer = ZF_OK;
+    for (const Image& page : pages) {
+        answer = writePage(inst, doc, page, stripRows, bottomUp(format));
+        if (answer) break;
+    }
+    const int32_t closed = ZF_CloseDocument(inst, doc);
+    return answer ? answer : closed;
+}
+
+int32_t readDocument(MemStream& stream, int32_t& format, std::vector<Image>& pages,
+                     int32_t stripRows) {
+    Instance inst;
+    ZF_TOKEN_S token = stream.token();
+    int32_t doc = 0;
+    if (int32_t r = ZF_OpenDocumentRead(inst, &doc, &token, &format)) return r;
+    ZF_DOCINFO_S info{};
+    info.size = sizeof info;
+    int32_t answer = ZF_GetDocInfo(inst, doc, &info);
+    pages.clear();
+    for (int32_t p = 1; answer == ZF_OK && p <= info.pages; ++p) {
+        const int32_t r = ZF_SetPage(inst, doc, p);
+        if (r != ZF_OK && r != ZF_NO_ANNOTATIONS) {
+            answer = r;
+            break;
+        }
+        Image image;
+        answer =
+            readImage(inst, doc, 1, stripRows, bottomUp(format) ? ZF_STREAM_BOTTOMUP : 0, image);
+        pages.push_back(image);
+    }
+    const int32_t closed = ZF_CloseDocument(inst, doc);
+    return answer ? answer : closed;
+}
+
+}  // namespace zftest
