@@ -39,20 +39,23 @@ PxmError pxmFreeBrightnessContrastTable(PxmContext* ctx, uint8_t** table);
    neighbours, corrected by least squares towards the knots two places
    away. *slopes empty: a new array of last + 1 doubles from allocator set
    0, destroyed with pxmFreeSplineSlopes; else the caller's array is
-   overwritten. Results: 0; 1; 2 for fewer than four knots, first < 0 or
-   knots that do not increase; 118 for a missing X, Y or holder. Failures are
+   overwritten. Results: PXM_OK; PXM_ERR_NO_MEMORY; PXM_ERR_BAD_ARG for fewer
+   than four knots, first < 0 or knots that do not increase;
+   PXM_ERR_NULL_POINTER for a missing X, Y or holder. Failures are
    reported (source file "spline"). */
 PxmError pxmSplineSetup(PxmContext* ctx, const double* X, const double* Y, int32_t first,
                         int32_t last, double** slopes);
 PxmError pxmFreeSplineSlopes(PxmContext* ctx, double** slopes);
 /* The Hermite cubic of the interval [X(k), X(k+1)] written as p(t) = d +
-   c t + b t^2 + a t^3 with t = x - X(k). 118 for a missing argument. */
+   c t + b t^2 + a t^3 with t = x - X(k). PXM_ERR_NULL_POINTER for a missing
+   argument. */
 PxmError pxmSplineSegment(PxmContext* ctx, const double* X, const double* Y, const double* slopes,
                           int32_t k, double* d, double* c, double* b, double* a);
 /* The piecewise cubic at x: the interval of the last knot below x (the first
    interval for x at or before X(first), the last interval's cubic continued
    beyond X(last)). PXM_ERR_RECT_OUTSIDE (100) with *y = 0 when the interval
-   index falls below 0 (x at or before X(0) with first = 0); 118 for a
+   index falls below 0 (x at or before X(0) with first = 0);
+   PXM_ERR_NULL_POINTER for a
    missing argument. */
 PxmError pxmSplineEval(PxmContext* ctx, const double* X, const double* Y, const double* slopes,
                        int32_t first, int32_t last, double x, double* y);

@@ -29,8 +29,10 @@ extern "C" {
               to the fourth output word.
    A holder that holds a table has it cleared and refilled; an empty holder
    receives a new zero-filled block from the standard heap, which the caller
-   destroys with pxmFreeExpandTable2 / pxmFreeExpandTable. Results: 0; 1 no
-   memory; 2 null holder; 8 another depth (nothing allocated or changed). */
+   destroys with pxmFreeExpandTable2 / pxmFreeExpandTable. Results: PXM_OK;
+   PXM_ERR_NO_MEMORY; PXM_ERR_BAD_ARG for a null holder (or, for the size,
+   another factor); PXM_ERR_DEPTH for another depth (nothing allocated or
+   changed). */
 PxmError pxmExpandTableBytes(int32_t factor, int32_t depth, uint32_t* size);
 PxmError pxmBuildExpandTable2(int32_t depth, uint16_t** table);
 PxmError pxmBuildExpandTable4(int32_t depth, uint32_t** table);
@@ -73,7 +75,8 @@ PxmError pxmExpandAnd8(const uint32_t* src, int32_t srcStride, uint32_t* out, in
 /* One-direction bilevel cores. pxmReplicateRows copies every source row
    (its whole words) into f consecutive output rows; pxmReplicateColumns
    repeats every pixel f times along its row (output rows of ceil(f * width /
-   32) words). Factors other than 2, 4, 8, 16 give 2; nothing allocated. */
+   32) words). Factors other than 2, 4, 8, 16 give PXM_ERR_BAD_ARG; nothing
+   allocated. */
 PxmError pxmReplicateRows(uint32_t* out, int32_t outStride, const uint32_t* src,
                           int32_t srcFullWidth, int32_t srcFullHeight, int32_t srcStride,
                           int32_t factor);

@@ -27,9 +27,10 @@ PxmError pxmCombineWithMask(PxmContext* ctx, pixr* image, pixr* mask, int32_t co
    the mask's and the output's buffers (all with the 32-pixel border, the
    output the same buffer as the image allowed). Depth 1 goes through the
    rasterop; depths 2, 4, 8 through the row kernels below; the bits after
-   each output row's last pixel are clear afterwards. Results: 0; 1 no memory
-   for the widening table; 2 a null buffer, a full size below 64 or another
-   code; 8 another depth. */
+   each output row's last pixel are clear afterwards. Results: PXM_OK;
+   PXM_ERR_NO_MEMORY for the widening table; PXM_ERR_BAD_ARG for a null
+   buffer, a full size below 64 or another code; PXM_ERR_DEPTH for another
+   depth. */
 PxmError pxmCombineWithMaskCore(const uint32_t* image, int32_t fullWidth, int32_t fullHeight,
                                 int32_t imageStride, int32_t depth, const uint32_t* mask,
                                 int32_t maskStride, uint32_t* out, int32_t outStride, int32_t code);

@@ -35,7 +35,7 @@ PxmError pxmMatrixI(PxmContext* ctx, int32_t rlow, int32_t rhigh, int32_t clow, 
 
 /* Destroyers: give the blocks back (a matrix row by row from rhigh down to
    rlow, then its row vector). Nothing happens for a null handle or without
-   a context. Always 0. */
+   a context. Always PXM_OK. */
 PxmError pxmFreeVectorD(PxmContext* ctx, double* vector, int32_t low);
 PxmError pxmFreeVectorI(PxmContext* ctx, int32_t* vector, int32_t low);
 PxmError pxmFreeMatrixD(PxmContext* ctx, double** matrix, int32_t rlow, int32_t rhigh, int32_t clow,

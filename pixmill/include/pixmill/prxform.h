@@ -66,13 +66,15 @@ PxmError pxmHistogramMasked(PxmContext* ctx, pixr* image, pixr* mask, uint32_t**
 PxmError pxmFreeHistogram(PxmContext* ctx, uint32_t** hist);
 
 /* Raw cores: buffers are bordered, full sizes include the border, strides
-   are bytes per row; 2 for a null buffer or a full size below 64.
+   are bytes per row; PXM_ERR_BAD_ARG for a null buffer or a full size below
+   64.
    pxmHistogramBuffer8 adds every pixel of the 8-bit image area to the 256
    counts (not cleared first). pxmMapArea8 maps the 8-bit image area through
    the 256-byte table into the output (the same buffer is allowed), whole
    words, then clears the bits after each output row's last pixel; it polls
    the progress routine after each row whose count of rows still to do,
-   counted before it, is a multiple of 1024 and returns 14 on a stop. */
+   counted before it, is a multiple of 1024 and returns PXM_ERR_CANCELLED on
+   a stop. */
 PxmError pxmHistogramBuffer8(const uint32_t* data, int32_t fullWidth, int32_t fullHeight,
                              int32_t stride, uint32_t* counts);
 PxmError pxmMapArea8(const uint32_t* src, int32_t fullWidth, int32_t fullHeight, int32_t srcStride,

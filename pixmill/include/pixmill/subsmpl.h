@@ -19,8 +19,8 @@
    or 24 + j (f = 32) of its group.
 
    Kernels take image-area origins and return 0, also for a factor they do
-   not take (nothing written), or 2 for a null origin. Cores take buffer starts and return 0, or
-   PXM_ERR_BAD_ARG (2) for a null buffer or a full size below 64. */
+   not take (nothing written), or PXM_ERR_BAD_ARG for a null origin. Cores take buffer starts and
+   return 0, or PXM_ERR_BAD_ARG (2) for a null buffer or a full size below 64. */
 #ifndef PIXMILL_SUBSMPL_H
 #define PIXMILL_SUBSMPL_H
 
@@ -80,7 +80,8 @@ PxmError pxmSubsampleAcrossPick(uint32_t* outOrigin, int32_t outWidth, int32_t o
    its low 4 bits, pixel 0 highest; factor 4: pixels 0 and 4 (bits 7 and 3)
    in its low 2 bits. A holder that holds a table has it refilled; an empty
    one receives a new standard-heap block, destroyed with
-   pxmFreeSubsampleTable. Results: 0; 1 no memory; 2 null holder. */
+   pxmFreeSubsampleTable. Results: PXM_OK; PXM_ERR_NO_MEMORY;
+   PXM_ERR_BAD_ARG for a null holder. */
 PxmError pxmBuildSubsampleTable2(uint8_t** table);
 PxmError pxmBuildSubsampleTable4(uint8_t** table);
 /* Destroys a table of the builders and clears the holder; null is accepted. */

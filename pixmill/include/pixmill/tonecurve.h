@@ -45,7 +45,7 @@ enum {
 
 /* New curve of n zero entries; null when memory runs out or n < 0. */
 PxmCurve* pxmCurveCreate(int32_t n);
-/* Destroys a curve; null is accepted. Always 0. */
+/* Destroys a curve; null is accepted. Always PXM_OK. */
 PxmError pxmCurveFree(PxmCurve* curve);
 /* Address of entry 0; null for a null curve. */
 int32_t* pxmCurveData(PxmCurve* curve);
@@ -57,7 +57,8 @@ int32_t* pxmCurveData(PxmCurve* curve);
    receives the new curve on success only. 1, 2 or 12. */
 PxmError pxmCurveFromPoints(int32_t count, const int32_t* xs, const int32_t* ys, PxmCurve** out);
 
-/* out[i] = f[g[i]]; three equal counts (11); every g[i] within 0..n-1 (2). */
+/* out[i] = f[g[i]]; three equal counts (else PXM_ERR_COUNTS_DIFFER); every
+   g[i] within 0..n-1 (else PXM_ERR_BAD_ARG). */
 PxmError pxmCurveCompose(const PxmCurve* f, const PxmCurve* g, PxmCurve* out);
 /* b[i] = n - 1 - a[n - 1 - i]; equal counts. */
 PxmError pxmCurveReverse(const PxmCurve* a, PxmCurve* b);
@@ -68,8 +69,8 @@ PxmError pxmCurveGamma(double g, const PxmCurve* in, PxmCurve* out);
 PxmError pxmCurveScale(double k, const PxmCurve* in, PxmCurve* out);
 /* A new curve of the map's count m: the 256 bins folded to m bins
    (t[trunc(i * m / 256)] = histogram[i], later bins replacing earlier ones),
-   then out[map[k]] += t[k]. The histogram needs 256 bins (2); every map
-   entry must lie within 0..m-1 (2). */
+   then out[map[k]] += t[k]. The histogram needs 256 bins and every map
+   entry must lie within 0..m-1 (else PXM_ERR_BAD_ARG). */
 PxmError pxmCurveRemapHistogram(const PxmCurve* histogram, const PxmCurve* map, PxmCurve** out);
 
 /* Resampling from the input's count a to the output's count b.
@@ -77,7 +78,7 @@ PxmError pxmCurveRemapHistogram(const PxmCurve* histogram, const PxmCurve* map, 
    / b and k = trunc(r), out[j] is the sum of in[trunc(j * r) + m] for m <
    k (a copy for equal counts; 0 where a < b). NEAREST: out[j] =
    in[trunc(j * a / b)], so that b = k * a gives k copies of every entry.
-   Empty curves give nothing written. 2 for another mode. */
+   Empty curves give nothing written. PXM_ERR_BAD_ARG for another mode. */
 PxmError pxmCurveResample(int32_t mode, const PxmCurve* in, PxmCurve* out);
 /* a < b: every entry written k = b div a times in a row from the start
    (entries past a * k stay); else out[j] = in[j * k] >> (k div 2), k = a div
