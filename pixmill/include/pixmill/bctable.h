@@ -55,8 +55,7 @@ PxmError pxmSplineSegment(PxmContext* ctx, const double* X, const double* Y, con
    interval for x at or before X(first), the last interval's cubic continued
    beyond X(last)). PXM_ERR_RECT_OUTSIDE (100) with *y = 0 when the interval
    index falls below 0 (x at or before X(0) with first = 0);
-   PXM_ERR_NULL_POINTER for a
-   missing argument. */
+   PXM_ERR_NULL_POINTER for a missing argument. */
 PxmError pxmSplineEval(PxmContext* ctx, const double* X, const double* Y, const double* slopes,
                        int32_t first, int32_t last, double x, double* y);
 

@@ -101,8 +101,8 @@ void pxmRankRowBy16(const uint32_t* src, int32_t srcStride, uint32_t* out, int32
 
 /* Grey reduction by 2: (output buffer, its full width, full height, stride;
    source buffer, its stride). For each of the output's rows, the row kernel
-   on output row y and source rows 2y and 2y + 1. Always PXM_OK (PXM_ERR_BAD_ARG for a null buffer
-   or a full size below 64). */
+   on output row y and source rows 2y and 2y + 1. Always PXM_OK
+   (PXM_ERR_BAD_ARG for a null buffer or a full size below 64). */
 PxmError pxmReduceMin8(uint32_t* out, int32_t outFullWidth, int32_t outFullHeight,
                        int32_t outStride, const uint32_t* src, int32_t srcStride);
 PxmError pxmReduceMax8(uint32_t* out, int32_t outFullWidth, int32_t outFullHeight,
