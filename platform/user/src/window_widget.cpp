@@ -1,0 +1,129 @@
+// The Qt widget behind a window that can be shown. Qt's events reach the
+// window as queued messages, never as calls of its procedure, so a window
+// procedure never runs inside a Qt event handler.
+#include <win/update.h>
+#include <win/user_qt.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QResizeEvent>
+#include <QThread>
+#include <QWidget>
+
+#include "window_internal.h"
+
+namespace win {
+namespace user {
+namespace {
+
+class SurfaceWidget final : public QWidget {
+  public:
+    SurfaceWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
+        : QWidget(parent, flags), hwnd_(hwnd) {}
+    HWND hwnd() const { return hwnd_; }
+
+  protected:
+    // The desktop's close button: the window decides (DefWindowProcA destroys it).
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        PostMessageA(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        withWindow(hwnd_, [&](Window& w) {
+            w.width = event->size().width();
+            w.height = event->size().height();
+        });
+        InvalidateRect(hwnd_, nullptr, TRUE);
+    }
+    // Drawing comes with device contexts; the window's WM_PAINT is made
+    // from its update region.
+    void paintEvent(QPaintEvent*) override {}
+
+  private:
+    const HWND hwnd_;
+};
+
+}  // namespace
+
+bool haveWidgetApplication() noexcept {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app != nullptr && app->thread() == QThread::currentThread();
+}
+
+QWidget* makeWidget(HWND hwnd, QWidget* parent, const WidgetShape& shape) {
+    Qt::WindowFlags flags = Qt::Widget;
+    if (shape.topLevel) {
+        flags = (shape.exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
+        if ((shape.style & WS_POPUP) && (shape.style & WS_CAPTION) != WS_CAPTION) {
+            flags |= Qt::FramelessWindowHint;
+        }
+        if (shape.exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+    }
+    auto* widget = new SurfaceWidget(hwnd, parent, flags);
+    if (shape.topLevel) {
+        widget->resize(shape.width, shape.height);
+        if (!shape.defaultPosition) widget->move(shape.x, shape.y);
+    } else {
+        widget->setGeometry(shape.x, shape.y, shape.width, shape.height);
+        widget->setVisible(false);  // not shown with its parent until ShowWindow
+    }
+    return widget;
+}
+
+void showWidget(QWidget* widget, int command) {
+    switch (command) {
+        case SW_HIDE:
+            widget->hide();
+            break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+            widget->showMinimized();
+            break;
+        case SW_SHOWMAXIMIZED:
+            widget->showMaximized();
+            break;
+        case SW_SHOWNORMAL:
+        case SW_RESTORE:
+            widget->showNormal();
+            break;
+        default:
+            widget->show();
+            break;
+    }
+}
+
+void setWidgetTitle(QWidget* widget, const std::string& text) {
+    if (widget->isWindow()) widget->setWindowTitle(QString::fromStdString(text));
+}
+
+void deleteWidget(QWidget* widget) noexcept {
+    delete widget;
+}
+
+void dropThreadWidgets(MessageQueue& queue) noexcept {
+    // Newest first: children and owned windows before their windows.
+    for (auto it = queue.windows.rbegin(); it != queue.windows.rend(); ++it) {
+        QWidget* widget = nullptr;
+        withWindow(*it, [&](Window& w) {
+            widget = w.widget;
+            w.widget = nullptr;
+        });
+        delete widget;
+    }
+}
+
+}  // namespace user
+
+QWidget* WindowWidget(HWND hwnd) noexcept {
+    QWidget* widget = nullptr;
+    user::withWindow(hwnd, [&](user::Window& w) { widget = w.widget; });
+    return widget;
+}
+
+HWND WidgetWindow(const QWidget* widget) noexcept {
+    auto* ours = dynamic_cast<const user::SurfaceWidget*>(widget);
+    return ours != nullptr && IsWindow(ours->hwnd()) ? ours->hwnd() : HWND();
+}
+
+}  // namespace win
