@@ -13,10 +13,10 @@
 namespace {
 
 void replicate(benchmark::State& state, int f) {
-    const bench::RawPage& page = bench::bilevelPage();
+    const pxmtest::RawPage& page = pxmtest::bilevelPage();
     const int32_t w = f * page.width, h = f * page.height;
-    const int32_t stride = bench::pageStride(w, 1);
-    std::vector<uint32_t> out((size_t)stride * bench::pageRows(h, 1) / 4);
+    const int32_t stride = pxmtest::pageStride(w, 1);
+    std::vector<uint32_t> out((size_t)stride * pxmtest::pageRows(h, 1) / 4);
     uint16_t* t2 = nullptr;
     uint32_t* t4 = nullptr;
     if (f == 2) pxmBuildExpandTable2(1, &t2);
@@ -34,15 +34,9 @@ void replicate(benchmark::State& state, int f) {
     pxmFreeExpandTable(&t4);
 }
 
-void memcpyPage(benchmark::State& state) {
-    const bench::RawPage& page = bench::bilevelPage();
-    std::vector<uint32_t> dst(page.data.size());
-    bench::timedRatio(state, page.bytes(),
-                      [&] { std::copy(page.data.begin(), page.data.end(), dst.begin()); });
-}
-
 const int registered = [] {
-    benchmark::RegisterBenchmark("memcpy/bilevel", memcpyPage);
+    benchmark::RegisterBenchmark("memcpy/bilevel", bench::memcpyRatio,
+                                 pxmtest::bilevelPage().bytes());
     benchmark::RegisterBenchmark("replicate2/bilevel", replicate, 2);
     benchmark::RegisterBenchmark("replicate4/bilevel", replicate, 4);
     return 0;

@@ -21,11 +21,11 @@ std::vector<uint8_t> contrastTable() {
 
 void mapTable(benchmark::State& state, bool inPlace) {
     PxmContext* ctx = bench::context();
-    pixr* grey = bench::makeGreyImage(ctx);
+    pixr* grey = pxmtest::makeGreyImage(ctx);
     pixr* out = nullptr;
     if (!inPlace) pxmDuplicateImage(ctx, grey, &out);
     const auto t = contrastTable();
-    bench::timedRatio(state, bench::greyPage().bytes(), [&] {
+    bench::timedRatio(state, pxmtest::greyPage().bytes(), [&] {
         pixr* target = inPlace ? grey : out;
         if (pxmMapThroughTable(ctx, grey, t.data(), &target) != PXM_OK)
             state.SkipWithError("mapping failed");
@@ -36,8 +36,8 @@ void mapTable(benchmark::State& state, bool inPlace) {
 
 void histogram(benchmark::State& state) {
     PxmContext* ctx = bench::context();
-    pixr* grey = bench::makeGreyImage(ctx);
-    bench::timedRatio(state, bench::greyPage().bytes(), [&] {
+    pixr* grey = pxmtest::makeGreyImage(ctx);
+    bench::timedRatio(state, pxmtest::greyPage().bytes(), [&] {
         uint32_t* h = nullptr;
         if (pxmHistogram(ctx, grey, nullptr, &h) != PXM_OK) state.SkipWithError("histogram failed");
         pxmFreeHistogram(ctx, &h);
@@ -45,15 +45,8 @@ void histogram(benchmark::State& state) {
     pxmDestroyImage(ctx, &grey);
 }
 
-void memcpyPage(benchmark::State& state) {
-    const bench::RawPage& page = bench::greyPage();
-    std::vector<uint32_t> dst(page.data.size());
-    bench::timedRatio(state, page.bytes(),
-                      [&] { std::copy(page.data.begin(), page.data.end(), dst.begin()); });
-}
-
 const int registered = [] {
-    benchmark::RegisterBenchmark("memcpy/grey", memcpyPage);
+    benchmark::RegisterBenchmark("memcpy/grey", bench::memcpyRatio, pxmtest::greyPage().bytes());
     benchmark::RegisterBenchmark("maptable/grey/new", mapTable, false);
     benchmark::RegisterBenchmark("maptable/grey/in-place", mapTable, true);
     benchmark::RegisterBenchmark("histogram/grey", histogram);

@@ -14,19 +14,19 @@ namespace {
 
 // An output buffer 2^stages times smaller than the page.
 struct Out {
-    Out(const bench::RawPage& page, int stages) {
+    Out(const pxmtest::RawPage& page, int stages) {
         const int32_t f = 1 << stages;
         w = (page.width + f - 1) / f;
         h = (page.height + f - 1) / f;
-        stride = bench::pageStride(w, page.depth);
-        data.resize((size_t)stride * bench::pageRows(h, page.depth) / 4);
+        stride = pxmtest::pageStride(w, page.depth);
+        data.resize((size_t)stride * pxmtest::pageRows(h, page.depth) / 4);
     }
     int32_t w, h, stride;
     std::vector<uint32_t> data;
 };
 
 void rank(benchmark::State& state, std::vector<int32_t> levels) {
-    const bench::RawPage& page = bench::bilevelPage();
+    const pxmtest::RawPage& page = pxmtest::bilevelPage();
     Out out(page, (int)levels.size());
     const int32_t l[4] = {levels[0], levels.size() > 1 ? levels[1] : 0,
                           levels.size() > 2 ? levels[2] : 0, levels.size() > 3 ? levels[3] : 0};
@@ -52,7 +52,7 @@ void rank(benchmark::State& state, std::vector<int32_t> levels) {
 }
 
 void greyMin(benchmark::State& state) {
-    const bench::RawPage& page = bench::greyPage();
+    const pxmtest::RawPage& page = pxmtest::greyPage();
     Out out(page, 1);
     bench::timedRatio(state, page.bytes(), [&] {
         pxmReduceMin8(out.data.data(), out.w + 64, out.h + 64, out.stride, page.data.data(),
@@ -60,14 +60,9 @@ void greyMin(benchmark::State& state) {
     });
 }
 
-void memcpyPage(benchmark::State& state, const bench::RawPage* page) {
-    std::vector<uint32_t> dst(page->data.size());
-    bench::timedRatio(state, page->bytes(),
-                      [&] { std::copy(page->data.begin(), page->data.end(), dst.begin()); });
-}
-
 const int registered = [] {
-    benchmark::RegisterBenchmark("memcpy/bilevel", memcpyPage, &bench::bilevelPage());
+    benchmark::RegisterBenchmark("memcpy/bilevel", bench::memcpyRatio,
+                                 pxmtest::bilevelPage().bytes());
     for (int32_t level = 1; level <= 4; ++level)
         benchmark::RegisterBenchmark(("rank2/level" + std::to_string(level)).c_str(), rank,
                                      std::vector<int32_t>{level});
@@ -77,7 +72,7 @@ const int registered = [] {
     benchmark::RegisterBenchmark("rank4/2-2", rank, std::vector<int32_t>{2, 2});
     benchmark::RegisterBenchmark("rank16/1-1-1-1", rank, std::vector<int32_t>{1, 1, 1, 1});
     benchmark::RegisterBenchmark("rank16/1-2-2-1", rank, std::vector<int32_t>{1, 2, 2, 1});
-    benchmark::RegisterBenchmark("memcpy/grey", memcpyPage, &bench::greyPage());
+    benchmark::RegisterBenchmark("memcpy/grey", bench::memcpyRatio, pxmtest::greyPage().bytes());
     benchmark::RegisterBenchmark("greymin2/grey", greyMin);
     return 0;
 }();

@@ -78,10 +78,7 @@ PxmError pxmMakeBrightnessContrastTable(PxmContext* ctx, double a, double b, int
 }
 
 PxmError pxmFreeBrightnessContrastTable(PxmContext* ctx, uint8_t** table) {
-    if (!table) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    pxm::freeRecord(ctx, *table);
-    *table = nullptr;
-    return PXM_OK;
+    return pxm::releaseRecord(ctx, table, kSrcFile, __LINE__);
 }
 
 }  // extern "C"

@@ -44,7 +44,7 @@ PxmError buildTable(int32_t depth, int f, T** table) {
     if (t)
         std::memset(t, 0, entries * sizeof(T));
     else
-        t = static_cast<T*>(pxm::kernelCalloc(entries, sizeof(T)));
+        t = static_cast<T*>(pxm::heapCalloc(entries, sizeof(T)));
     if (!t) return PXM_ERR_NO_MEMORY;
     for (int b = 0; b < 256; ++b)
         for (int q = 0; q < runs; ++q)
@@ -210,12 +210,12 @@ PxmError pxmBuildExpandTable16(int32_t depth, uint32_t** table) {
 
 void pxmFreeExpandTable2(uint16_t** table) {
     if (!table) return;
-    std::free(*table);
+    pxm::heapFree(*table);
     *table = nullptr;
 }
 void pxmFreeExpandTable(uint32_t** table) {
     if (!table) return;
-    std::free(*table);
+    pxm::heapFree(*table);
     *table = nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include <pixmill/expand.h>
 
 #include "kernel_internal.h"
+#include "pxm_internal.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ PxmError expandAnd(const uint32_t* src, int32_t srcStride, uint32_t* out, int32_
     kernel(reinterpret_cast<uint32_t*>(pxm::areaOf(out, outStride, 1)), outStride,
            reinterpret_cast<const uint32_t*>(pxm::areaOf(src, srcStride, 1)), srcStride,
            srcFullWidth - 2 * pxm::kBorder, srcFullHeight - 2 * pxm::kBorder, table);
-    std::free(table);
+    pxm::heapFree(table);
     return PXM_OK;
 }
 

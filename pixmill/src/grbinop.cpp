@@ -47,7 +47,7 @@ PxmError greyCore(const uint8_t* image, int32_t imageStride, const uint8_t* mask
         row(reinterpret_cast<const uint32_t*>(image + (size_t)y * imageStride),
             reinterpret_cast<const uint32_t*>(mask + (size_t)y * maskStride),
             reinterpret_cast<uint32_t*>(out + (size_t)y * outStride), rowBytes, table);
-    std::free(table);
+    pxm::heapFree(table);
     if (keep) pxmClearRowPadding(reinterpret_cast<uint32_t*>(out), width, height, outStride, D);
     return PXM_OK;
 }
@@ -112,15 +112,20 @@ PxmError pxmCombineWithMaskCore(const uint32_t* image, int32_t fullWidth, int32_
 PxmError pxmCombineWithMask(PxmContext* ctx, pixr* image, pixr* mask, int32_t code, pixr** out) {
     if (!image || !mask || !out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     if (code != PXM_ROP_OR && code != PXM_ROP_AND) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
-    PxmError err = pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTHS_1248,
-                                    PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
+    pixr* primary = nullptr;
+    PxmError err = pxm::checkImage(ctx, image, PXM_ACCEPT_DEPTHS_1248, PXM_ACCEPT_ONE_PLANE,
+                                   PXM_ACCEPT_BORDER_32, &primary);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    // An output over the image's pixels must be the image itself; none may
+    // lie over the mask's.
+    if ((*out != image && pxm::sharesBuffer(*out, image)) || pxm::sharesBuffer(*out, mask))
+        return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     int32_t dx = 0, dy = 0;
     if (pxmCheckOutput(ctx, image->width, image->height, 1, image->xRes, image->yRes, 32, 1,
                        PXM_MODEL_PLAIN, 0, mask, &dx, &dy) != PXM_OK)
         return PXM_FAIL(ctx, PXM_ERR_SIZE_DIFFERS);
-    int32_t created = 0;
-    err = pxmPrepareOutputLike(ctx, image, out, &dx, &dy, &created);
+    pxm::CreatedOutput guard(ctx, out);
+    err = pxmPrepareOutputLike(ctx, image, out, &dx, &dy, guard.flag());
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     err = pxmCombineWithMaskCore(image->data, image->width + 64, image->height + 64,
                                  (int32_t)image->bytesPerLine, image->depth, mask->data,
@@ -128,10 +133,8 @@ PxmError pxmCombineWithMask(PxmContext* ctx, pixr* image, pixr* mask, int32_t co
                                  (int32_t)(*out)->bytesPerLine, code);
     if (err == PXM_OK && *out != image)
         err = pxm::finishOutput(ctx, *out, image->width, image->height);
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, out);
-        return PXM_FAIL(ctx, err);
-    }
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    guard.keep();
     return PXM_OK;
 }
 

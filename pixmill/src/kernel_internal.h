@@ -1,45 +1,20 @@
-// Internal view of the raw-buffer kernels: image-area addressing of bordered
-// buffers, bit gathering helpers, and the standard-heap hook of the tables,
-// scratch buffers and tone curves that come from the C heap.
+// Internal view of the raw-buffer kernels of reduction, subsampling,
+// expansion and table mapping: image-area addressing of bordered buffers,
+// bit gathering helpers, and the switch between vector and word forms.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace pxm {
 
 // Border of every bordered buffer the kernels see, in pixels and rows.
 constexpr int32_t kBorder = 32;
 
-// Standard-heap allocation of the kernel tables, scratch buffers and tone
-// curves (zero-filled); tests replace it to make allocations fail. Blocks go
-// back with std::free.
-inline void* (*kernelCalloc)(size_t count, size_t size) = std::calloc;
-
 // Whether the kernels may take their vector forms where the processor has
 // them (the word forms give the same results); tests switch it off to run
 // the word forms everywhere.
 inline bool kernelSimd = true;
-
-// A zero-filled standard-heap array owned for one call.
-template <typename T>
-class HeapArray {
-  public:
-    explicit HeapArray(size_t count)
-        : p_(count ? static_cast<T*>(kernelCalloc(count, sizeof(T))) : nullptr), n_(count) {}
-    HeapArray(const HeapArray&) = delete;
-    HeapArray& operator=(const HeapArray&) = delete;
-    ~HeapArray() { std::free(p_); }
-    // False when a non-empty array could not be had.
-    bool ok() const { return p_ || !n_; }
-    T* get() const { return p_; }
-    T& operator[](size_t i) const { return p_[i]; }
-
-  private:
-    T* p_;
-    size_t n_;
-};
 
 // Address of pixel (0, 0) of a bordered buffer of the given depth.
 inline uint8_t* areaOf(void* data, int32_t stride, int32_t depth) {

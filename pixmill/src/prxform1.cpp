@@ -107,68 +107,21 @@ inline uint32_t pixelAt(const uint8_t* row, int64_t x, int32_t depth) {
 
 // ---- entry helpers ----
 
-// Destroys an output the call created, unless the call succeeded.
-class CreatedOutput {
-  public:
-    CreatedOutput(PxmContext* ctx, pixr** out) : ctx_(ctx), out_(out) {}
-    CreatedOutput(const CreatedOutput&) = delete;
-    CreatedOutput& operator=(const CreatedOutput&) = delete;
-    ~CreatedOutput() {
-        if (created && !kept_) pxmDestroyImage(ctx_, out_);
-    }
-    void keep() { kept_ = true; }
-    int32_t created = 0;
-
-  private:
-    PxmContext* ctx_;
-    pixr** out_;
-    bool kept_ = false;
-};
-
-pixr* planeOf(pixr* image, int i) {
-    return image->planeCount > 1 ? image->planes[i] : image;
+// Validates a grey source (every plane of a three-plane image alike) and
+// gives its primary plane.
+PxmError checkGrey(PxmContext* ctx, pixr* image, uint32_t depths, uint32_t planes, pixr** primary) {
+    return pxm::checkImage(ctx, image, depths, planes, PXM_ACCEPT_BORDER_32, primary);
 }
 
-// Validates a grey source and, for three planes, that every plane is there
-// with the primary plane's depth and size.
-PxmError validateGrey(PxmContext* ctx, const pixr* image, uint32_t depths, uint32_t planes) {
-    PxmError err =
-        pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, depths, planes, PXM_ACCEPT_BORDER_32);
-    if (err != PXM_OK || image->planeCount == 1) return err;
-    pixr* primary = nullptr;
-    pxmGetPrimaryPlane(ctx, const_cast<pixr*>(image), &primary);
-    for (int i = 0; i < image->planeCount; ++i) {
-        const pixr* p = image->planes[i];
-        if (!p) return PXM_ERR_NULL_IMAGE;
-        if (p->depth != primary->depth) return PXM_ERR_DEPTH_NOT_ALLOWED;
-        if (p->border != 32) return PXM_ERR_BORDER_NOT_ALLOWED;
-        if (p->width != primary->width || p->height != primary->height) return PXM_ERR_SIZE_DIFFERS;
-    }
-    return PXM_OK;
-}
-
-PxmError validateHistogramSource(PxmContext* ctx, const pixr* image) {
+PxmError checkHistogramSource(PxmContext* ctx, const pixr* image, const pixr** primary) {
     if (!image) return PXM_ERR_NULL_POINTER;
-    return pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_4 | PXM_ACCEPT_DEPTH_8,
-                            PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
+    return pxm::checkImage(ctx, image, PXM_ACCEPT_DEPTH_4 | PXM_ACCEPT_DEPTH_8,
+                           PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32, primary);
 }
 
-struct Area {
-    int64_t x, y, w, h;
-};
-
-// The rectangle, which must lie inside the image, or the whole image.
-PxmError rectArea(const pixr* image, const PxmRect* rect, Area* a) {
-    if (!rect) {
-        *a = {0, 0, image->width, image->height};
-        return PXM_OK;
-    }
-    if (rect->x < 0 || rect->y < 0 || rect->width < 0 || rect->height < 0 ||
-        (int64_t)rect->x + rect->width > image->width ||
-        (int64_t)rect->y + rect->height > image->height)
-        return PXM_ERR_RECT_OUTSIDE;
-    *a = {rect->x, rect->y, rect->width, rect->height};
-    return PXM_OK;
+// An output over an input's pixels that is not the input itself.
+PxmError checkAlias(const pixr* out, const pixr* input) {
+    return out != input && pxm::sharesBuffer(out, input) ? PXM_ERR_BAD_ARG : PXM_OK;
 }
 
 const uint8_t* imageRow(const pixr* image, int64_t y) {
@@ -179,11 +132,11 @@ uint32_t* newCounts(PxmContext* ctx, int32_t depth) {
     return pxm::newRecord<uint32_t>(ctx, (size_t)1 << depth);
 }
 
-void countRect4(const pixr* image, const Area& a, uint32_t* counts) {
+void countRect4(const pixr* image, const pxm::Area& a, uint32_t* counts) {
     uint32_t bytes[256] = {};
-    for (int64_t y = a.y; y < a.y + a.h; ++y) {
+    for (int64_t y = a.y; y < (int64_t)a.y + a.height; ++y) {
         const uint8_t* row = imageRow(image, y);
-        int64_t x0 = a.x, end = a.x + a.w;  // pixels x0 .. end - 1
+        int64_t x0 = a.x, end = (int64_t)a.x + a.width;  // pixels x0 .. end - 1
         if (x0 < end && (x0 & 1)) ++counts[pixel4(row, x0++)];
         if (x0 < end && !((end - 1) & 1)) ++counts[pixel4(row, --end)];
         for (int64_t b = x0 / 2; b < end / 2; ++b) ++bytes[row[b ^ 3]];
@@ -194,9 +147,9 @@ void countRect4(const pixr* image, const Area& a, uint32_t* counts) {
     }
 }
 
-void countSampled(const pixr* image, const Area& a, int32_t step, uint32_t* counts) {
-    int64_t x0 = a.x, w = a.w;
-    const int64_t h = a.h;
+void countSampled(const pixr* image, const pxm::Area& a, int32_t step, uint32_t* counts) {
+    int64_t x0 = a.x, w = a.width;
+    const int64_t h = a.height;
     const bool nibbles = image->depth == 4;
     if (nibbles && (x0 & 1)) {
         --x0;
@@ -250,12 +203,14 @@ void countMasked(const pixr* image, const pixr* mask, uint32_t* counts) {
 template <typename Word>
 PxmError convertTo8(PxmContext* ctx, pixr* image, uint32_t depth, pixr** out, Word word) {
     if (!image || !out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    PxmError err = validateGrey(ctx, image, depth, PXM_ACCEPT_ONE_PLANE);
+    pixr* primary = nullptr;
+    PxmError err = checkGrey(ctx, image, depth, PXM_ACCEPT_ONE_PLANE, &primary);
+    if (err == PXM_OK) err = checkAlias(*out, image);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    CreatedOutput guard(ctx, out);
+    pxm::CreatedOutput guard(ctx, out);
     int32_t dx = 0, dy = 0;
     err = pxmPrepareOutput(ctx, image->width, image->height, 8, image->xRes, image->yRes, 32, out,
-                           &dx, &dy, &guard.created);
+                           &dx, &dy, guard.flag());
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     const int32_t w = image->width;
     const size_t outWords = pxm::rowWords(w, 8);
@@ -324,27 +279,28 @@ PxmError pxmMapArea8(const uint32_t* src, int32_t fullWidth, int32_t fullHeight,
 
 PxmError pxmMapThroughTable(PxmContext* ctx, pixr* image, const uint8_t* table, pixr** out) {
     if (!image || !table || !out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    PxmError err =
-        validateGrey(ctx, image, PXM_ACCEPT_DEPTH_4 | PXM_ACCEPT_DEPTH_8, PXM_ACCEPT_ANY_PLANES);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
     pixr* primary = nullptr;
-    pxmGetPrimaryPlane(ctx, image, &primary);
+    PxmError err = checkGrey(ctx, image, PXM_ACCEPT_DEPTH_4 | PXM_ACCEPT_DEPTH_8,
+                             PXM_ACCEPT_ANY_PLANES, &primary);
+    if (err == PXM_OK) err = checkAlias(*out, image);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
     const int32_t depth = primary->depth;
-    if (depth != 4 && depth != 8) return PXM_FAIL(ctx, PXM_ERR_DEPTH);
-    // A 4-bit table is widened so that one look-up maps both pixels of a byte.
-    pxm::HeapArray<uint8_t> wide(depth == 4 ? 256 : 0);
-    if (!wide.ok()) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
+    // A 4-bit table is widened so that one look-up maps both pixels of a
+    // byte; the widened table comes from the C heap for the call.
+    pxm::Scratch wide(nullptr, depth == 4 ? 256 : 0, 1);
+    if (depth == 4 && !wide) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
+    uint8_t* w = wide.as<uint8_t>();
     if (depth == 4)
         for (int b = 0; b < 256; ++b)
-            wide[(size_t)b] = (uint8_t)(((table[b >> 4] & 15) << 4) | (table[b & 15] & 15));
-    const uint8_t* t = depth == 4 ? wide.get() : table;
-    CreatedOutput guard(ctx, out);
+            w[b] = (uint8_t)(((table[b >> 4] & 15) << 4) | (table[b & 15] & 15));
+    const uint8_t* t = depth == 4 ? w : table;
+    pxm::CreatedOutput guard(ctx, out);
     int32_t dx = 0, dy = 0;
-    err = pxmPrepareOutputLike(ctx, image, out, &dx, &dy, &guard.created);
+    err = pxmPrepareOutputLike(ctx, image, out, &dx, &dy, guard.flag());
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     for (int i = 0; i < image->planeCount; ++i) {
-        const pixr* s = planeOf(image, i);
-        pixr* o = planeOf(*out, i);
+        const pixr* s = pxm::planeOf(image, i);
+        pixr* o = pxm::planeOf(*out, i);
         err = mapArea(reinterpret_cast<const uint8_t*>(pxm::originOf(s)), (int32_t)s->bytesPerLine,
                       reinterpret_cast<uint8_t*>(pxm::originOf(o)), (int32_t)o->bytesPerLine,
                       s->width, s->height, depth, t, depth == 8);
@@ -360,21 +316,21 @@ PxmError pxmMapThroughTable(PxmContext* ctx, pixr* image, const uint8_t* table, 
 
 PxmError pxmConvertGrey8To4(PxmContext* ctx, pixr* image, pixr** out) {
     if (!image || !out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    PxmError err = validateGrey(ctx, image, PXM_ACCEPT_DEPTH_8, PXM_ACCEPT_ANY_PLANES);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
     pixr* primary = nullptr;
-    pxmGetPrimaryPlane(ctx, image, &primary);
-    CreatedOutput guard(ctx, out);
+    PxmError err = checkGrey(ctx, image, PXM_ACCEPT_DEPTH_8, PXM_ACCEPT_ANY_PLANES, &primary);
+    if (err == PXM_OK) err = checkAlias(*out, image);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    pxm::CreatedOutput guard(ctx, out);
     int32_t dx = 0, dy = 0;
     err = pxmPrepareOutputEx(ctx, primary->width, primary->height, 4, primary->xRes, primary->yRes,
-                             32, image->planeCount, planeOf(image, 0)->colorModel,
-                             primary->attribute, out, &dx, &dy, &guard.created);
+                             32, image->planeCount, pxm::planeOf(image, 0)->colorModel,
+                             primary->attribute, out, &dx, &dy, guard.flag());
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     const int32_t w = primary->width;
     const int32_t outWords = (int32_t)pxm::rowWords(w, 4), srcWords = (int32_t)pxm::rowWords(w, 8);
     for (int i = 0; i < image->planeCount && w > 0; ++i) {
-        const pixr* s = planeOf(image, i);
-        pixr* o = planeOf(*out, i);
+        const pixr* s = pxm::planeOf(image, i);
+        pixr* o = pxm::planeOf(*out, i);
         for (int32_t y = 0; y < s->height; ++y)
             pxmPackHighNibbles(pxm::rowAt(pxm::originOf(s), (size_t)y, s->bytesPerLine),
                                pxm::rowAt(pxm::originOf(o), (size_t)y, o->bytesPerLine),
@@ -420,15 +376,16 @@ PxmError pxmConvertBilevelTo8(PxmContext* ctx, pixr* image, int32_t flag, pixr**
 PxmError pxmHistogram(PxmContext* ctx, pixr* image, const PxmRect* rect, uint32_t** hist) {
     if (!hist) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     *hist = nullptr;
-    PxmError err = validateHistogramSource(ctx, image);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    Area a{};
-    err = rectArea(image, rect, &a);
+    const pixr* primary = nullptr;
+    PxmError err = checkHistogramSource(ctx, image, &primary);
+    pxm::Area a;
+    if (err == PXM_OK) err = pxm::rectArea(primary, rect, PXM_ERR_RECT_OUTSIDE, &a);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     uint32_t* counts = newCounts(ctx, image->depth);
     if (!counts) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
     if (image->depth == 8)
-        for (int64_t y = a.y; y < a.y + a.h; ++y) countRow8(imageRow(image, y), a.x, a.w, counts);
+        for (int64_t y = a.y; y < (int64_t)a.y + a.height; ++y)
+            countRow8(imageRow(image, y), a.x, a.width, counts);
     else
         countRect4(image, a, counts);
     *hist = counts;
@@ -439,10 +396,10 @@ PxmError pxmHistogramSampled(PxmContext* ctx, pixr* image, const PxmRect* rect, 
                              uint32_t** hist) {
     if (!hist) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     if (*hist) return PXM_FAIL(ctx, PXM_ERR_OUTPUT_SET);
-    PxmError err = validateHistogramSource(ctx, image);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    Area a{};
-    err = rectArea(image, rect, &a);
+    const pixr* primary = nullptr;
+    PxmError err = checkHistogramSource(ctx, image, &primary);
+    pxm::Area a;
+    if (err == PXM_OK) err = pxm::rectArea(primary, rect, PXM_ERR_RECT_OUTSIDE, &a);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     uint32_t* counts = newCounts(ctx, image->depth);
     if (!counts) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
@@ -454,10 +411,11 @@ PxmError pxmHistogramSampled(PxmContext* ctx, pixr* image, const PxmRect* rect, 
 PxmError pxmHistogramMasked(PxmContext* ctx, pixr* image, pixr* mask, uint32_t** hist) {
     if (!hist || !mask) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     if (*hist) return PXM_FAIL(ctx, PXM_ERR_OUTPUT_SET);
-    PxmError err = validateHistogramSource(ctx, image);
+    const pixr* primary = nullptr;
+    PxmError err = checkHistogramSource(ctx, image, &primary);
     if (err == PXM_OK)
-        err = pxmValidateImage(ctx, mask, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
-                               PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
+        err = pxm::checkImage(ctx, mask, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ONE_PLANE,
+                              PXM_ACCEPT_BORDER_32, &primary);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     if (std::abs((int64_t)mask->width - image->width) > 32 ||
         std::abs((int64_t)mask->height - image->height) > 32)
@@ -470,10 +428,7 @@ PxmError pxmHistogramMasked(PxmContext* ctx, pixr* image, pixr* mask, uint32_t**
 }
 
 PxmError pxmFreeHistogram(PxmContext* ctx, uint32_t** hist) {
-    if (!hist) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    pxm::freeRecord(ctx, *hist);
-    *hist = nullptr;
-    return PXM_OK;
+    return pxm::releaseRecord(ctx, hist, kSrcFile, __LINE__);
 }
 
 }  // extern "C"

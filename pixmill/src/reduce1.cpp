@@ -320,14 +320,15 @@ void blockPass(bool isAnd, const Src& s, const Dst& d) {
 
 // A scratch image without border, rows of whole words, from the standard
 // heap.
-struct Scratch {
-    Scratch(int32_t w, int32_t h)
-        : stride((int32_t)(4 * pxm::rowWords(w, 1))), mem((size_t)stride / 4 * (size_t)h) {
-        dst = {mem.get(), w, h, stride};
+struct ScratchImage {
+    ScratchImage(int32_t w, int32_t h)
+        : stride((int32_t)(4 * pxm::rowWords(w, 1))),
+          mem(nullptr, (size_t)stride / 4 * (size_t)h, sizeof(uint32_t)) {
+        dst = {mem.as<uint32_t>(), w, h, stride};
     }
     Src src() const { return {dst.origin, dst.width, dst.height, dst.stride}; }
     int32_t stride;
-    pxm::HeapArray<uint32_t> mem;
+    pxm::Scratch mem;
     Dst dst;
 };
 
@@ -351,8 +352,8 @@ PxmError cascade(int stages, const int32_t* levels, const Src& s, const Dst& d) 
     // rest from it into the output.
     const int head = stages == 4 ? 2 : stages - 1;
     const int32_t scale = 1 << (stages - head);
-    Scratch mid(d.width * scale, d.height * scale);
-    if (!mid.mem.ok()) return PXM_ERR_NO_MEMORY;
+    ScratchImage mid(d.width * scale, d.height * scale);
+    if (!mid.mem) return PXM_ERR_NO_MEMORY;
     PxmError err = cascade(head, l, s, mid.dst);
     if (err == PXM_OK) err = cascade(stages - head, l + head, mid.src(), d);
     return err;

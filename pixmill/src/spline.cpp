@@ -103,10 +103,7 @@ PxmError pxmSplineSetup(PxmContext* ctx, const double* X, const double* Y, int32
 }
 
 PxmError pxmFreeSplineSlopes(PxmContext* ctx, double** slopes) {
-    if (!slopes) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    pxm::freeRecord(ctx, *slopes);
-    *slopes = nullptr;
-    return PXM_OK;
+    return pxm::releaseRecord(ctx, slopes, kSrcFile, __LINE__);
 }
 
 PxmError pxmSplineSegment(PxmContext* ctx, const double* X, const double* Y, const double* slopes,

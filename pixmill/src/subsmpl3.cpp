@@ -1,7 +1,7 @@
 // Tables of the both-direction subsampling of bilevel images.
 #include <pixmill/subsmpl.h>
 
-#include "kernel_internal.h"
+#include "pxm_internal.h"
 
 namespace {
 
@@ -10,7 +10,7 @@ namespace {
 template <int N>
 PxmError buildPick(uint8_t** table, const int (&pixels)[N]) {
     if (!table) return PXM_ERR_BAD_ARG;
-    uint8_t* t = *table ? *table : static_cast<uint8_t*>(pxm::kernelCalloc(256, 1));
+    uint8_t* t = *table ? *table : static_cast<uint8_t*>(pxm::heapCalloc(256, 1));
     if (!t) return PXM_ERR_NO_MEMORY;
     for (int b = 0; b < 256; ++b) {
         uint8_t v = 0;
@@ -37,7 +37,7 @@ PxmError pxmBuildSubsampleTable4(uint8_t** table) {
 
 void pxmFreeSubsampleTable(uint8_t** table) {
     if (!table) return;
-    std::free(*table);
+    pxm::heapFree(*table);
     *table = nullptr;
 }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "kernel_internal.h"
+#include "pxm_internal.h"
 
 namespace {
 
@@ -48,10 +48,12 @@ bool indexesInRange(const PxmCurve* c, int32_t n) {
 template <typename Value>
 PxmError writeThroughCopy(PxmCurve* out, Value value) {
     const int32_t n = out->count;
-    pxm::HeapArray<int32_t> t((size_t)n);
-    if (!t.ok()) return PXM_ERR_NO_MEMORY;
-    for (int32_t i = 0; i < n; ++i) t[(size_t)i] = value(i);
-    if (n) std::memcpy(dataOf(out), t.get(), (size_t)n * sizeof(int32_t));
+    if (n == 0) return PXM_OK;
+    pxm::Scratch copy(nullptr, (size_t)n, sizeof(int32_t));
+    if (!copy) return PXM_ERR_NO_MEMORY;
+    int32_t* t = copy.as<int32_t>();
+    for (int32_t i = 0; i < n; ++i) t[i] = value(i);
+    std::memcpy(dataOf(out), t, (size_t)n * sizeof(int32_t));
     return PXM_OK;
 }
 
@@ -61,13 +63,13 @@ extern "C" {
 
 PxmCurve* pxmCurveCreate(int32_t n) {
     if (n < 0) return nullptr;
-    auto* c = static_cast<PxmCurve*>(pxm::kernelCalloc((size_t)n + 1, sizeof(int32_t)));
+    auto* c = static_cast<PxmCurve*>(pxm::heapCalloc((size_t)n + 1, sizeof(int32_t)));
     if (c) c->count = n;
     return c;
 }
 
 PxmError pxmCurveFree(PxmCurve* curve) {
-    std::free(curve);
+    pxm::heapFree(curve);
     return PXM_OK;
 }
 
@@ -157,16 +159,16 @@ PxmError pxmCurveRemapHistogram(const PxmCurve* histogram, const PxmCurve* map, 
     if (!histogram || !map || !out) return PXM_ERR_BAD_ARG;
     const int32_t m = map->count;
     if (histogram->count < kHistogramBins || !indexesInRange(map, m)) return PXM_ERR_BAD_ARG;
-    pxm::HeapArray<int32_t> t((size_t)m);
-    if (!t.ok()) return PXM_ERR_NO_MEMORY;
+    pxm::Scratch folded(nullptr, (size_t)m, sizeof(int32_t));
+    if (m && !folded) return PXM_ERR_NO_MEMORY;
+    int32_t* t = folded.as<int32_t>();
     const int32_t* he = dataOf(histogram);
-    for (int32_t i = 0; i < kHistogramBins; ++i)
-        t[(size_t)((int64_t)i * m / kHistogramBins)] = he[i];
+    for (int32_t i = 0; i < kHistogramBins; ++i) t[(int64_t)i * m / kHistogramBins] = he[i];
     PxmCurve* c = pxmCurveCreate(m);
     if (!c) return PXM_ERR_NO_MEMORY;
     const int32_t* me = dataOf(map);
     int32_t* oe = dataOf(c);
-    for (int32_t k = 0; k < m; ++k) oe[me[k]] = clampSum((int64_t)oe[me[k]] + t[(size_t)k]);
+    for (int32_t k = 0; k < m; ++k) oe[me[k]] = clampSum((int64_t)oe[me[k]] + t[k]);
     *out = c;
     return PXM_OK;
 }

@@ -6,8 +6,9 @@
 
 #include <random>
 
+#include "heapfail.h"
+#include "kernel_internal.h"
 #include "imagetest.h"
-#include "kernelheap.h"
 #include "pxm_internal.h"
 
 using pxmtest::getPixel;
@@ -112,10 +113,9 @@ TEST(ExpandTables, EveryEntryRepeatsItsPixels) {
         EXPECT_EQ(size, 256u * (uint32_t)f);  // 256 entries of 8f bits
     }
     EXPECT_EQ(pxmExpandTableBytes(32, 1, &size), PXM_ERR_BAD_ARG);
-    pxmtest::KernelHeap heap;
     uint32_t* made = nullptr;
-    EXPECT_EQ(heap.inject([&] { return pxmBuildExpandTable16(2, &made); },
-                          [&] { pxmFreeExpandTable(&made); }),
+    EXPECT_EQ(pxmtest::injectHeapFailures([&] { return pxmBuildExpandTable16(2, &made); },
+                                          [&] { pxmFreeExpandTable(&made); }),
               "");
 }
 

@@ -6,8 +6,8 @@
 
 #include <random>
 
+#include "heapfail.h"
 #include "imagetest.h"
-#include "kernelheap.h"
 
 using pxmtest::getPixel;
 using pxmtest::setPixel;
@@ -137,13 +137,22 @@ TEST_F(Mask, ReusedOutputsAndErrors) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
     EXPECT_EQ(out, nullptr);
+    // Outputs over the image's pixels (but not the image) or the mask's.
+    pixr* alias = nullptr;
+    ASSERT_EQ(pxmCreateSharedImage(ctx, img, &alias), PXM_OK);
+    pixr* aliasOut = alias;
+    EXPECT_EQ(pxmCombineWithMask(ctx, img, mask, PXM_ROP_OR, &aliasOut), PXM_ERR_BAD_ARG);
+    pixr* bi = random(40, 30, 1);
+    pixr* maskOut = mask;
+    EXPECT_EQ(pxmCombineWithMask(ctx, bi, mask, PXM_ROP_AND, &maskOut), PXM_ERR_BAD_ARG);
+    destroy({alias, bi});
     EXPECT_EQ(pxmCombineWithMaskCore(img->data, 104, 94, (int32_t)img->bytesPerLine, 3, mask->data,
                                      (int32_t)mask->bytesPerLine, img->data,
                                      (int32_t)img->bytesPerLine, PXM_ROP_OR),
               PXM_ERR_DEPTH);
-    pxmtest::KernelHeap heap;
-    EXPECT_EQ(heap.inject([&] { return pxmCombineWithMask(ctx, img, mask, PXM_ROP_OR, &out); },
-                          [&] { pxmDestroyImage(ctx, &out); }),
+    EXPECT_EQ(pxmtest::injectHeapFailures(
+                  [&] { return pxmCombineWithMask(ctx, img, mask, PXM_ROP_OR, &out); },
+                  [&] { pxmDestroyImage(ctx, &out); }),
               "");
     EXPECT_EQ(pxmtest::injectFailures(
                   stats, [&] { return pxmCombineWithMask(ctx, img, mask, PXM_ROP_OR, &out); },

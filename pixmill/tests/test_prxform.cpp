@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "heapfail.h"
 #include "imagetest.h"
 #include "kernel_internal.h"
-#include "kernelheap.h"
 #include "pxm_internal.h"
 
 using pxmtest::getPixel;
@@ -204,7 +204,7 @@ TEST_F(Prxform, RectangleHistograms) {
     for (int d : {8, 4}) {
         pixr* img = random(70, 9, d);
         for (int x = 0; x < 12; ++x)
-            for (int w = 0; x + w <= 70; w += 5) {
+            for (int w = 1; x + w <= 70; w += 5) {
                 const PxmRect r{nullptr, nullptr, x, 2, w, 5, {0, 0, 0, 0}};
                 uint32_t* h = nullptr;
                 ASSERT_EQ(pxmHistogram(ctx, img, &r, &h), PXM_OK);
@@ -353,12 +353,19 @@ TEST_F(Prxform, ArgumentErrors) {
     const PxmRect rects[] = {{nullptr, nullptr, -1, 0, 2, 2, {}},
                              {nullptr, nullptr, 0, 0, 11, 2, {}},
                              {nullptr, nullptr, 9, 9, 1, 2, {}},
-                             {nullptr, nullptr, 2, 2, -1, 2, {}}};
+                             {nullptr, nullptr, 2, 2, -1, 2, {}},
+                             {nullptr, nullptr, 2, 2, 0, 2, {}}};  // empty
     for (const PxmRect& r : rects) {
         EXPECT_EQ(pxmHistogram(ctx, g8, &r, &h), PXM_ERR_RECT_OUTSIDE);
         EXPECT_EQ(h, nullptr);
         EXPECT_EQ(pxmHistogramSampled(ctx, g8, &r, 2, &h), PXM_ERR_RECT_OUTSIDE);
     }
+    // An output over the source's pixels that is not the source is refused.
+    pixr* alias = nullptr;
+    ASSERT_EQ(pxmCreateSharedImage(ctx, g8, &alias), PXM_OK);
+    pixr* aliasOut = alias;
+    EXPECT_EQ(pxmMapThroughTable(ctx, g8, t.data(), &aliasOut), PXM_ERR_BAD_ARG);
+    pxmDestroyImage(ctx, &alias);
     // An output that does not fit is refused and kept.
     pixr* small = make(5, 5, 8);
     pixr* given = small;
@@ -397,10 +404,12 @@ TEST_F(Prxform, AllocationFailures) {
     EXPECT_EQ(pxmtest::injectFailures(
                   stats, [&] { return pxmHistogramMasked(ctx, g4, bi, &h); }, freeHist),
               "");
-    pxmtest::KernelHeap heap;
-    EXPECT_EQ(heap.inject([&] { return pxmMapThroughTable(ctx, g4, t.data(), &out); }, destroyOut),
+    EXPECT_EQ(pxmtest::injectHeapFailures(
+                  [&] { return pxmMapThroughTable(ctx, g4, t.data(), &out); }, destroyOut),
               "");
-    EXPECT_EQ(heap.inject([&] { return pxmConvertGrey4To8(ctx, g4, &out); }, destroyOut), "");
+    EXPECT_EQ(
+        pxmtest::injectHeapFailures([&] { return pxmConvertGrey4To8(ctx, g4, &out); }, destroyOut),
+        "");
     for (pixr* p : {g4, g8, bi}) pxmDestroyImage(ctx, &p);
 }
 

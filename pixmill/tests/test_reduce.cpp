@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
+#include "heapfail.h"
 #include "imagetest.h"
 #include "kernel_internal.h"
-#include "kernelheap.h"
 
 using pxmtest::getPixel;
 using pxmtest::setPixel;
@@ -195,16 +195,17 @@ TEST_F(Reduce, FastPassesAreBlockOrAndAnd) {
 
 TEST_F(Reduce, RankFailuresWriteNothing) {
     pixr* src = random(100, 100, 0.5);
-    pxmtest::KernelHeap heap;
-    heap.failAt(1);
     PxmError err = PXM_OK;
-    pixr* out = rank(src, {1, 2, 3, 4}, &err);
-    heap.failAt(0);
+    pixr* out = nullptr;
+    {
+        pxmtest::HeapFailure failing(1);
+        out = rank(src, {1, 2, 3, 4}, &err);
+    }
     EXPECT_EQ(err, PXM_ERR_NO_MEMORY);
     EXPECT_EQ(pxmtest::borderAndPaddingClear(out), true);
     for (int y = 0; y < out->height; ++y)
         for (int x = 0; x < out->width; ++x) ASSERT_EQ(getPixel(out, x, y), 0u);
-    EXPECT_EQ(heap.inject(
+    EXPECT_EQ(pxmtest::injectHeapFailures(
                   [&] {
                       PxmError e = PXM_OK;
                       pixr* o = rank(src, {2, 3, 2}, &e);

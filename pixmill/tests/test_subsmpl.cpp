@@ -5,8 +5,8 @@
 
 #include <random>
 
+#include "heapfail.h"
 #include "imagetest.h"
-#include "kernelheap.h"
 
 using pxmtest::getPixel;
 using pxmtest::setPixel;
@@ -136,9 +136,8 @@ TEST(SubsampleTables, KeepTheirPixels) {
     pxmFreeSubsampleTable(&t4);
     EXPECT_EQ(t2, nullptr);
     EXPECT_EQ(pxmBuildSubsampleTable4(nullptr), PXM_ERR_BAD_ARG);
-    pxmtest::KernelHeap heap;
-    EXPECT_EQ(heap.inject([&] { return pxmBuildSubsampleTable4(&t4); },
-                          [&] { pxmFreeSubsampleTable(&t4); }),
+    EXPECT_EQ(pxmtest::injectHeapFailures([&] { return pxmBuildSubsampleTable4(&t4); },
+                                          [&] { pxmFreeSubsampleTable(&t4); }),
               "");
 }
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "kernelheap.h"
+#include "heapfail.h"
 
 namespace {
 
@@ -254,20 +254,25 @@ TEST(ToneCurve, Smooth) {
 }
 
 TEST(ToneCurve, AllocationFailures) {
-    pxmtest::KernelHeap heap;
     const int32_t xs[] = {0, 255}, ys[] = {0, 255};
     PxmCurve* made = nullptr;
-    EXPECT_EQ(heap.inject([&] { return pxmCurveFromPoints(2, xs, ys, &made); },
-                          [&] { pxmCurveFree(made); }),
+    EXPECT_EQ(pxmtest::injectHeapFailures([&] { return pxmCurveFromPoints(2, xs, ys, &made); },
+                                          [&] { pxmCurveFree(made); }),
               "");
     const Curve id = identity(256);
     Curve out(pxmCurveCreate(256));
-    EXPECT_EQ(heap.inject([&] { return pxmCurveCompose(id.get(), id.get(), out.get()); }, [] {}),
+    EXPECT_EQ(pxmtest::injectHeapFailures(
+                  [&] { return pxmCurveCompose(id.get(), id.get(), out.get()); }, [] {}),
               "");
-    EXPECT_EQ(heap.inject([&] { return pxmCurveReverse(id.get(), out.get()); }, [] {}), "");
-    EXPECT_EQ(heap.inject([&] { return pxmCurveGamma(2, id.get(), out.get()); }, [] {}), "");
-    EXPECT_EQ(heap.inject([&] { return pxmCurveRemapHistogram(id.get(), id.get(), &made); },
-                          [&] { pxmCurveFree(made); }),
+    EXPECT_EQ(
+        pxmtest::injectHeapFailures([&] { return pxmCurveReverse(id.get(), out.get()); }, [] {}),
+        "");
+    EXPECT_EQ(
+        pxmtest::injectHeapFailures([&] { return pxmCurveGamma(2, id.get(), out.get()); }, [] {}),
+        "");
+    EXPECT_EQ(pxmtest::injectHeapFailures(
+                  [&] { return pxmCurveRemapHistogram(id.get(), id.get(), &made); },
+                  [&] { pxmCurveFree(made); }),
               "");
 }
 

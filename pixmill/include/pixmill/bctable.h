@@ -45,6 +45,8 @@ PxmError pxmFreeBrightnessContrastTable(PxmContext* ctx, uint8_t** table);
    reported (source file "spline"). */
 PxmError pxmSplineSetup(PxmContext* ctx, const double* X, const double* Y, int32_t first,
                         int32_t last, double** slopes);
+/* Destroys slopes of pxmSplineSetup and clears *slopes, with the results of
+   pxmFreeBrightnessContrastTable. */
 PxmError pxmFreeSplineSlopes(PxmContext* ctx, double** slopes);
 /* The Hermite cubic of the interval [X(k), X(k+1)] written as p(t) = d +
    c t + b t^2 + a t^3 with t = x - X(k). PXM_ERR_NULL_POINTER for a missing

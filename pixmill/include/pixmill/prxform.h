@@ -62,7 +62,8 @@ PxmError pxmHistogramSampled(PxmContext* ctx, pixr* image, const PxmRect* rect, 
    width and height each differ from the image's by at most 32; mask pixels
    beyond the mask's size count as clear. *hist must be empty. */
 PxmError pxmHistogramMasked(PxmContext* ctx, pixr* image, pixr* mask, uint32_t** hist);
-/* Destroys a histogram of the above and clears *hist; null is accepted. */
+/* Destroys a histogram of the above and clears *hist; an empty *hist gives
+   PXM_OK, a null hist PXM_ERR_NULL_POINTER, no context PXM_ERR_NO_CONTEXT. */
 PxmError pxmFreeHistogram(PxmContext* ctx, uint32_t** hist);
 
 /* Raw cores: buffers are bordered, full sizes include the border, strides
