@@ -110,16 +110,26 @@ TEST_F(Mask, ReusedOutputsAndErrors) {
     pixr* mask = random(40, 30, 1);
     pixr* fresh = nullptr;
     ASSERT_EQ(pxmCombineWithMask(ctx, img, mask, PXM_ROP_AND, &fresh), PXM_OK);
-    for (int delta : {-32, -1, 9, 32}) {
-        pixr* out = random(40 + delta, 30 + delta / 2, 4);
-        ASSERT_EQ(pxmCombineWithMask(ctx, img, mask, PXM_ROP_AND, &out), PXM_OK);
-        for (int y = 0; y < out->height; ++y)
-            for (int x = 0; x < out->width; ++x)
-                ASSERT_EQ(getPixel(out, x, y), x < 40 && y < 30 ? getPixel(fresh, x, y) : 0u)
-                    << delta;
-        EXPECT_TRUE(pxmtest::borderAndPaddingClear(out));
-        pxmDestroyImage(ctx, &out);
-    }
+    // Reused outputs from 32 pixels smaller to 32 larger, also of a bilevel
+    // image (whose copy must stay inside the smaller output).
+    pixr* bilevel = random(40, 30, 1);
+    pixr* freshBilevel = nullptr;
+    ASSERT_EQ(pxmCombineWithMask(ctx, bilevel, mask, PXM_ROP_OR, &freshBilevel), PXM_OK);
+    for (int d : {4, 1})
+        for (int delta : {-32, -1, 9, 32}) {
+            pixr* src = d == 4 ? img : bilevel;
+            const pixr* want = d == 4 ? fresh : freshBilevel;
+            const int code = d == 4 ? PXM_ROP_AND : PXM_ROP_OR;
+            pixr* out = random(40 + delta, 30 + delta / 2, d);
+            ASSERT_EQ(pxmCombineWithMask(ctx, src, mask, code, &out), PXM_OK);
+            for (int y = 0; y < out->height; ++y)
+                for (int x = 0; x < out->width; ++x)
+                    ASSERT_EQ(getPixel(out, x, y), x < 40 && y < 30 ? getPixel(want, x, y) : 0u)
+                        << d << " " << delta;
+            EXPECT_TRUE(pxmtest::borderAndPaddingClear(out));
+            pxmDestroyImage(ctx, &out);
+        }
+    destroy({bilevel, freshBilevel});
     pixr* far = make(73, 30, 1);
     pixr* grey = make(40, 30, 8);
     pixr* out = nullptr;

@@ -277,6 +277,21 @@ TEST_F(Prxform, SampledHistograms) {
     pxmDestroyImage(ctx, &g4);
 }
 
+// A tall narrow area is walked diagonally: from row r + 16 at the right end
+// up and left to column 0 of row r + 1, sixteen samples a band of rows.
+TEST_F(Prxform, SampledHistogramWalksDiagonally) {
+    pixr* img = make(16, 1024, 8);
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 16; ++x) setPixel(img, x, y, (uint32_t)((y - x + 256) % 256));
+    uint32_t* h = nullptr;
+    ASSERT_EQ(pxmHistogramSampled(ctx, img, nullptr, 8, &h), PXM_OK);
+    std::vector<uint32_t> want(256);
+    for (int r = 0; r + 16 < 1024; r += 8) want[(size_t)(r + 1) % 256] += 16;
+    EXPECT_EQ(std::vector<uint32_t>(h, h + 256), want);
+    pxmFreeHistogram(ctx, &h);
+    pxmDestroyImage(ctx, &img);
+}
+
 TEST_F(Prxform, MaskedHistograms) {
     for (int d : {8, 4})
         for (int dw : {-32, -3, 0, 5, 32}) {
