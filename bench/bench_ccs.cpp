@@ -15,7 +15,7 @@ namespace {
 using bench::context;
 
 const pixr* textPage() {
-    static pixr* img = bench::makeBilevelImage(context());
+    static pixr* img = pxmtest::makeBilevelImage(context());
     return img;
 }
 
@@ -24,11 +24,11 @@ const pixr* textPage() {
 const pixr* speckPage() {
     static pixr* img = [] {
         pixr* p = nullptr;
-        pxmCreateImage(context(), bench::kPageWidth, bench::kPageHeight, 1, 300 << 16, 300 << 16,
-                       32, &p);
+        pxmCreateImage(context(), pxmtest::kPageWidth, pxmtest::kPageHeight, 1, 300 << 16,
+                       300 << 16, 32, &p);
         std::mt19937 rng(5);
         std::uniform_int_distribution<int> side(1, 3), dx(0, 6), dy(0, 4);
-        const int perRow = bench::kPageWidth / 10;
+        const int perRow = pxmtest::kPageWidth / 10;
         for (int i = 0; i < 100000; ++i) {
             int x0 = i % perRow * 10 + dx(rng), y0 = i / perRow * 8 + dy(rng);
             int w = side(rng), h = side(rng);
@@ -49,7 +49,7 @@ int countScan(uintptr_t user, int32_t, int32_t, int32_t, int32_t, int32_t, int32
 void rects(benchmark::State& state, const pixr* (*page)()) {
     const pixr* img = page();
     long count = 0;
-    bench::timedRatio(state, bench::bilevelPage().bytes(), [&] {
+    bench::timedRatio(state, pxmtest::bilevelPage().bytes(), [&] {
         PxmRect* list = nullptr;
         pxmFindComponentRects(context(), img, 0, 0, &list);
         count = 0;
@@ -61,7 +61,7 @@ void rects(benchmark::State& state, const pixr* (*page)()) {
 
 void collect(benchmark::State& state, const pixr* (*page)(), int connectivity) {
     const pixr* img = page();
-    bench::timedRatio(state, bench::bilevelPage().bytes(), [&] {
+    bench::timedRatio(state, pxmtest::bilevelPage().bytes(), [&] {
         PxmComponent* list = nullptr;
         pxmCollectComponents(context(), img, 0, 0, connectivity, &list);
         pxmFreeComponentList(&list);
@@ -71,7 +71,7 @@ void collect(benchmark::State& state, const pixr* (*page)(), int connectivity) {
 void scanOnly(benchmark::State& state, const pixr* (*page)(), int connectivity) {
     const pixr* img = page();
     long count = 0;
-    bench::timedRatio(state, bench::bilevelPage().bytes(), [&] {
+    bench::timedRatio(state, pxmtest::bilevelPage().bytes(), [&] {
         count = 0;
         pxmScanComponents(img->data, (int32_t)img->bytesPerLine, 32, 32, img->width, img->height, 0,
                           0, connectivity, reinterpret_cast<uintptr_t>(&count), countScan, nullptr);

@@ -24,15 +24,11 @@ constexpr size_t kViewColourBytes = 3 * size_t(kViewWidth) * kViewHeight;
 
 // Bytes compared with: the grey page buffer, or the colour view's samples.
 std::vector<uint32_t> pageBytes(bool colour) {
-    if (!colour) return bench::greyPage().data;
+    if (!colour) return pxmtest::greyPage().data;
     std::vector<uint32_t> samples(kViewColourBytes / 4);
-    const auto& red = bench::colourPlane(0).data;
+    const auto& red = pxmtest::colourPlane(0).data;
     std::copy_n(red.begin(), std::min(samples.size(), red.size()), samples.begin());
     return samples;
-}
-
-void report(benchmark::State& state, double elapsed, size_t bytes) {
-    bench::reportRatio(state, elapsed, bytes);
 }
 
 using bench::context;
@@ -44,30 +40,20 @@ std::vector<uint8_t> identity() {
 }
 
 void memcpyPage(benchmark::State& state, bool colour) {
-    std::vector<uint32_t> src = pageBytes(colour), dst(src.size());
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), src.size() * sizeof(uint32_t));
-        benchmark::ClobberMemory();
-    }
-    report(state, bench::secondsSince(t0), src.size() * sizeof(uint32_t));
+    bench::memcpyRatio(state, pageBytes(colour).size() * sizeof(uint32_t));
 }
 
 void floydWhole(benchmark::State& state) {
     PxmContext* ctx = context();
-    pixr* page = bench::makeGreyImage(ctx);
+    pixr* page = pxmtest::makeGreyImage(ctx);
     const std::vector<uint8_t> tone = identity();
     pixr* out = nullptr;
     if (!page || pxmFloydGrey8ToBilevel(ctx, page, nullptr, tone.data(), &out) != 0) {
         state.SkipWithError("setup failed");
         return;
     }
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
-        pxmFloydGrey8ToBilevel(ctx, page, nullptr, tone.data(), &out);
-        benchmark::ClobberMemory();
-    }
-    report(state, bench::secondsSince(t0), bench::greyPage().bytes());
+    bench::timedRatio(state, pxmtest::greyPage().bytes(),
+                      [&] { pxmFloydGrey8ToBilevel(ctx, page, nullptr, tone.data(), &out); });
     pxmDestroyImage(ctx, &out);
     pxmDestroyImage(ctx, &page);
 }
@@ -75,7 +61,7 @@ void floydWhole(benchmark::State& state) {
 // The page cut into 64-row band images beforehand; one strip run per pass.
 void floydStrips(benchmark::State& state) {
     PxmContext* ctx = context();
-    pixr* page = bench::makeGreyImage(ctx);
+    pixr* page = pxmtest::makeGreyImage(ctx);
     pixr* out = nullptr;
     if (!page ||
         pxmCreateImage(ctx, page->width, page->height, 1, page->xRes, page->yRes, 32, &out) != 0) {
@@ -92,8 +78,7 @@ void floydStrips(benchmark::State& state) {
     }
     const std::vector<uint8_t> tone = identity();
     const int32_t w = page->width;
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
+    bench::timedRatio(state, pxmtest::greyPage().bytes(), [&] {
         uint32_t firstRows = (uint32_t)bands[0]->height - 1;
         PxmFloydStrip* s = nullptr;
         pxmFloydStripStart(ctx, bands[0], 0, 0, w, tone.data(), &firstRows, &s);
@@ -103,9 +88,7 @@ void floydStrips(benchmark::State& state) {
             for (int32_t y = 0; y < bands[b]->height; ++y)
                 pxmFloydStripNext(ctx, row++, bands[b], 0, y, s, out);
         pxmFloydStripFinish(ctx, w, row, &s, out);
-        benchmark::ClobberMemory();
-    }
-    report(state, bench::secondsSince(t0), bench::greyPage().bytes());
+    });
     for (pixr*& band : bands) pxmDestroyImage(ctx, &band);
     pxmDestroyImage(ctx, &out);
     pxmDestroyImage(ctx, &page);
@@ -115,7 +98,7 @@ void floydStrips(benchmark::State& state) {
 // or 2 x 2 x 2 through the 16-colour remap at 4 bits.
 void orderedDither(benchmark::State& state, int depth) {
     PxmContext* ctx = context();
-    pixr* page = bench::makeColourImage(ctx);
+    pixr* page = pxmtest::makeColourImage(ctx);
     pixr* out = nullptr;
     PxmDitherTable* table = nullptr;
     const std::vector<uint8_t> id = identity();
@@ -128,16 +111,13 @@ void orderedDither(benchmark::State& state, int depth) {
         state.SkipWithError("setup failed");
         return;
     }
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
+    bench::timedRatio(state, pageBytes(true).size() * sizeof(uint32_t), [&] {
         if (depth == 8)
             pxmDitherColorTo8(ctx, page, nullptr, 0, 0, table, out);
         else
             pxmDitherColorTo4(ctx, page, nullptr, 0, 0, table, remap, 8, out);
-        benchmark::ClobberMemory();
-    }
-    report(state, bench::secondsSince(t0), kViewColourBytes);
-    ctx->free[0](table, 0, ctx->user[0]);
+    });
+    pxmDestroyDitherTable(ctx, &table);
     pxmDestroyImage(ctx, &out);
     pxmDestroyImage(ctx, &page);
 }

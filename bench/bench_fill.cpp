@@ -15,8 +15,8 @@ namespace {
 struct Fixture {
     PxmContext* ctx = nullptr;
     Fixture() {
-        pxmCreateContext(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
-                         nullptr, 0, nullptr, 0, &ctx);
+        pxmCreateContext(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                         0, nullptr, 0, &ctx);
     }
     ~Fixture() { pxmDestroyContext(&ctx); }
 };
@@ -24,10 +24,10 @@ struct Fixture {
 // The background of the text page, reconstructed from the page frame.
 void outerBackground(benchmark::State& state) {
     Fixture f;
-    pixr* page = bench::makeBilevelImage(f.ctx);
+    pixr* page = pxmtest::makeBilevelImage(f.ctx);
     pixr* out = nullptr;
     pxmCreateImageLike(f.ctx, page, &out);
-    bench::timedRatio(state, bench::bilevelPage().bytes(),
+    bench::timedRatio(state, pxmtest::bilevelPage().bytes(),
                       [&] { pxmFillOuterBackground(f.ctx, page, 4, &out); });
     pxmDestroyImage(f.ctx, &out);
     pxmDestroyImage(f.ctx, &page);
@@ -36,27 +36,26 @@ void outerBackground(benchmark::State& state) {
 // Reconstruction of the ink from a sparse seed (every 64th row of the page).
 void seedFill(benchmark::State& state, bool eight) {
     Fixture f;
-    pixr* page = bench::makeBilevelImage(f.ctx);
+    pixr* page = pxmtest::makeBilevelImage(f.ctx);
     pixr* seed = nullptr;
     pxmCreateImageLike(f.ctx, page, &seed);
     for (int32_t y = 0; y < page->height; y += 64)
         pxmImageRasterop(f.ctx, 0, y, page, PXM_ROP_SRC, 0, y, page->width, 1, seed);
     pixr* out = nullptr;
     pxmCreateImageLike(f.ctx, page, &out);
-    bench::timedRatio(state, bench::bilevelPage().bytes(), [&] {
-        (eight ? pxmSeedFill8 : pxmSeedFill)(f.ctx, seed, page, 4, &out);
-    });
+    bench::timedRatio(state, pxmtest::bilevelPage().bytes(),
+                      [&] { (eight ? pxmSeedFill8 : pxmSeedFill)(f.ctx, seed, page, 4, &out); });
     for (pixr** p : {&out, &seed, &page}) pxmDestroyImage(f.ctx, p);
 }
 
 void greyDilate(benchmark::State& state, int w, int h) {
     Fixture f;
-    pixr* page = bench::makeGreyImage(f.ctx);
+    pixr* page = pxmtest::makeGreyImage(f.ctx);
     pixr* out = nullptr;
     pxmCreateImageLike(f.ctx, page, &out);
     PxmStrel* s = nullptr;
     pxmCreateCenteredRectStrel(f.ctx, w, h, &s);
-    bench::timedRatio(state, bench::greyPage().bytes(),
+    bench::timedRatio(state, pxmtest::greyPage().bytes(),
                       [&] { pxmGreyDilate(f.ctx, page, s, &out); });
     pxmDestroyStrel(f.ctx, &s);
     pxmDestroyImage(f.ctx, &out);
@@ -65,7 +64,7 @@ void greyDilate(benchmark::State& state, int w, int h) {
 
 void nearestFill(benchmark::State& state) {
     Fixture f;
-    pixr* page = bench::makeGreyImage(f.ctx);
+    pixr* page = pxmtest::makeGreyImage(f.ctx);
     pixr* work = nullptr;
     pxmCreateImageLike(f.ctx, page, &work);
     // Keep every 16th pixel of every 16th row; the rest is filled.
@@ -82,7 +81,7 @@ void nearestFill(benchmark::State& state) {
     reset();
     pixr* sample = nullptr;
     pxmDuplicateImage(f.ctx, work, &sample);
-    bench::timedRatio(state, bench::greyPage().bytes(), [&] {
+    bench::timedRatio(state, pxmtest::greyPage().bytes(), [&] {
         state.PauseTiming();
         pxmDuplicateImage(f.ctx, sample, &work);
         state.ResumeTiming();

@@ -22,7 +22,7 @@ struct Setup {
     Setup(int w, int h, bool planned) {
         pxmCreateContext(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                          0, nullptr, 0, &ctx);
-        page = bench::makeBilevelImage(ctx);
+        page = pxmtest::makeBilevelImage(ctx);
         pxmCreateImageLike(ctx, page, &out);
         pxmCreateCenteredRectStrel(ctx, w, h, &brick);
         if (!planned) brick->compileFlag = 0;
@@ -51,7 +51,7 @@ void morphPage(benchmark::State& state, Op op, int w, int h, bool planned) {
         state.SkipWithError("setup failed");
         return;
     }
-    bench::timedRatio(state, bench::bilevelPage().bytes(), [&] { s.run(op); });
+    bench::timedRatio(state, pxmtest::bilevelPage().bytes(), [&] { s.run(op); });
 }
 
 const int registered = [] {

@@ -18,10 +18,6 @@
 
 namespace {
 
-void report(benchmark::State& state, size_t bytes, double elapsed) {
-    bench::reportRatio(state, elapsed, bytes);
-}
-
 enum class Page { Bilevel, Grey, Colour };
 
 const char* nameOf(Page p) {
@@ -34,8 +30,8 @@ struct PageImage {
         pxmCreateContext(nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
                          0, nullptr, 0, &ctx);
         img = p == Page::Bilevel
-                  ? bench::makeBilevelImage(ctx)
-                  : (p == Page::Grey ? bench::makeGreyImage(ctx) : bench::makeColourImage(ctx));
+                  ? pxmtest::makeBilevelImage(ctx)
+                  : (p == Page::Grey ? pxmtest::makeGreyImage(ctx) : pxmtest::makeColourImage(ctx));
     }
     ~PageImage() {
         pxmDestroyImage(ctx, &img);
@@ -64,25 +60,16 @@ struct PageImage {
 void memcpyBytes(benchmark::State& state, Page page, bool dib) {
     PageImage pi(page);
     const size_t bytes = dib ? pi.dibBytes() : pi.bufferBytes();
-    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-    report(state, bytes, bench::secondsSince(t0));
+    bench::memcpyRatio(state, bytes);
 }
 
 void duplicateInto(benchmark::State& state, Page page) {
     PageImage pi(page);
     pixr* out = nullptr;
     pxmCreateImageLike(pi.ctx, pi.img, &out);
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
+    bench::timedRatio(state, pi.bufferBytes(), [&] {
         if (pxmDuplicateImage(pi.ctx, pi.img, &out) != PXM_OK) state.SkipWithError("duplicate");
-        benchmark::ClobberMemory();
-    }
-    report(state, pi.bufferBytes(), bench::secondsSince(t0));
+    });
     pxmDestroyImage(pi.ctx, &out);
 }
 
@@ -93,39 +80,31 @@ void invert(benchmark::State& state, Page page, bool inPlace) {
         out = pi.img;
     else
         pxmCreateImageLike(pi.ctx, pi.img, &out);
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
+    bench::timedRatio(state, pi.bufferBytes(), [&] {
         if (pxmInvertImage(pi.ctx, pi.img, &out) != PXM_OK) state.SkipWithError("invert");
-        benchmark::ClobberMemory();
-    }
-    report(state, pi.bufferBytes(), bench::secondsSince(t0));
+    });
     if (!inPlace) pxmDestroyImage(pi.ctx, &out);
 }
 
 void countPixels(benchmark::State& state, Page page) {
     PageImage pi(page);
     uint64_t n = 0;
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
+    bench::timedRatio(state, pi.bufferBytes(), [&] {
         if (pxmCountSetPixels(pi.ctx, pi.img, &n) != PXM_OK) state.SkipWithError("count");
         benchmark::DoNotOptimize(n);
-    }
-    report(state, pi.bufferBytes(), bench::secondsSince(t0));
+    });
 }
 
 void toDib(benchmark::State& state, Page page, int32_t invertFlag) {
     PageImage pi(page);
     const size_t bytes = pi.dibBytes();
     std::vector<uint8_t> buf(bytes);
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
+    bench::timedRatio(state, bytes, [&] {
         PxmError err = page == Page::Colour
                            ? pxmConvertRowsToDib24(pi.ctx, pi.img, 0, 0, buf.data())
                            : pxmConvertRowsToDib(pi.ctx, pi.img, invertFlag, 0, 0, buf.data());
         if (err != PXM_OK) state.SkipWithError("convert");
-        benchmark::ClobberMemory();
-    }
-    report(state, bytes, bench::secondsSince(t0));
+    });
 }
 
 const int registered = [] {

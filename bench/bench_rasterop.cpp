@@ -15,49 +15,33 @@
 namespace {
 
 // Bytes are the whole page buffer, as for the memcpy it is compared with.
-void report(benchmark::State& state, const bench::RawPage& page, double elapsed) {
-    bench::reportRatio(state, elapsed, page.bytes());
-}
-
-void memcpyPage(benchmark::State& state, const bench::RawPage* page) {
-    std::vector<uint32_t> src = page->data, dst(src.size());
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), page->bytes());
-        benchmark::ClobberMemory();
-    }
-    report(state, *page, bench::secondsSince(t0));
+void memcpyPage(benchmark::State& state, const pxmtest::RawPage* page) {
+    bench::memcpyRatio(state, page->bytes());
 }
 
 // The whole page into a second page buffer, the destination moved right by
 // `shift` pixels.
-void ropPage(benchmark::State& state, const bench::RawPage* page, int op, int shift) {
+void ropPage(benchmark::State& state, const pxmtest::RawPage* page, int op, int shift) {
     std::vector<uint32_t> src = page->data, dst(src.size());
     const int32_t w = page->width, h = page->height, d = page->depth, s = page->bytesPerLine;
-    const int32_t b = bench::kPageBorder;
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
+    const int32_t b = pxmtest::kPageBorder;
+    bench::timedRatio(state, page->bytes(), [&] {
         pxmRasterop(dst.data(), w + shift, h, b, b, shift, 0, w, h, d, s, op, src.data(), w, h, 0,
                     0, b, b, d, s);
-        benchmark::ClobberMemory();
-    }
-    report(state, *page, bench::secondsSince(t0));
+    });
 }
 
 // XOR of the page with itself in one buffer: shift 0 combines each row with
 // the row below it, otherwise each row with itself `shift` pixels further right.
-void xorInPlace(benchmark::State& state, const bench::RawPage* page, int shift) {
+void xorInPlace(benchmark::State& state, const pxmtest::RawPage* page, int shift) {
     std::vector<uint32_t> buf = page->data;
     const int32_t w = page->width, h = page->height, d = page->depth, s = page->bytesPerLine;
-    const int32_t b = bench::kPageBorder;
+    const int32_t b = pxmtest::kPageBorder;
     const int32_t down = shift ? 0 : 1;
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
+    bench::timedRatio(state, page->bytes(), [&] {
         pxmRasterop(buf.data(), w, h, b, b, 0, 0, w - shift, h - down, d, s, PXM_ROP_XOR,
                     buf.data(), w, h, shift, down, b, b, d, s);
-        benchmark::ClobberMemory();
-    }
-    report(state, *page, bench::secondsSince(t0));
+    });
 }
 
 const int registered = [] {
@@ -68,11 +52,11 @@ const int registered = [] {
     const Op ops[] = {{"copy", PXM_ROP_SRC}, {"or", PXM_ROP_OR}, {"xor", PXM_ROP_XOR}};
     struct Page {
         const char* name;
-        const bench::RawPage* page;
+        const pxmtest::RawPage* page;
         std::vector<int> shifts;  // pixels
     };
-    const Page pages[] = {{"bilevel", &bench::bilevelPage(), {0, 5, 13, 31}},
-                          {"grey", &bench::greyPage(), {0, 1, 3}}};
+    const Page pages[] = {{"bilevel", &pxmtest::bilevelPage(), {0, 5, 13, 31}},
+                          {"grey", &pxmtest::greyPage(), {0, 1, 3}}};
     for (const Page& p : pages) {
         const std::string page = p.name;
         const int depth = p.page->depth;

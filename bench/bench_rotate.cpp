@@ -13,34 +13,34 @@
 
 namespace {
 
-void copyTurn(benchmark::State& state, const bench::RawPage* page, bool clockwise) {
+void copyTurn(benchmark::State& state, const pxmtest::RawPage* page, bool clockwise) {
     const int32_t w = page->width, h = page->height, d = page->depth;
-    const int32_t dstStride = bench::pageStride(h, d);
-    std::vector<uint32_t> dst(static_cast<size_t>(dstStride) * bench::pageRows(w, d) / 4);
+    const int32_t dstStride = pxmtest::pageStride(h, d);
+    std::vector<uint32_t> dst(static_cast<size_t>(dstStride) * pxmtest::pageRows(w, d) / 4);
     auto turn = clockwise ? pxmRotateBuffer90 : pxmRotateBuffer270;
     bench::timedRatio(state, page->bytes(), [&] {
         turn(dst.data(), page->data.data(), w + 64, h + 64, page->bytesPerLine, dstStride, d);
     });
 }
 
-void inPlaceTurn(benchmark::State& state, const bench::RawPage* page, bool clockwise) {
+void inPlaceTurn(benchmark::State& state, const pxmtest::RawPage* page, bool clockwise) {
     std::vector<uint32_t> buf = page->data;
     const int32_t d = page->depth;
     const int32_t longest = std::max(page->width, page->height);
     const int32_t scratchFull = 64 + (longest / 4 + 31) / 32 * 32;
-    const int32_t scratchStride = bench::pageStride(scratchFull - 64, d);
-    std::vector<uint32_t> scratch(static_cast<size_t>(scratchStride) * bench::pageRows(longest, d) /
-                                  4);
+    const int32_t scratchStride = pxmtest::pageStride(scratchFull - 64, d);
+    std::vector<uint32_t> scratch(static_cast<size_t>(scratchStride) *
+                                  pxmtest::pageRows(longest, d) / 4);
     auto turn = clockwise ? pxmRotateBuffer90InPlace : pxmRotateBuffer270InPlace;
     int32_t w = page->width, h = page->height;
     bench::timedRatio(state, page->bytes(), [&] {
-        turn(scratch.data(), buf.data(), w + 64, h + 64, scratchFull, bench::pageStride(w, d),
+        turn(scratch.data(), buf.data(), w + 64, h + 64, scratchFull, pxmtest::pageStride(w, d),
              scratchStride, d);
         std::swap(w, h);
     });
 }
 
-void memcpyPage(benchmark::State& state, const bench::RawPage* page) {
+void memcpyPage(benchmark::State& state, const pxmtest::RawPage* page) {
     std::vector<uint32_t> dst(page->data.size());
     bench::timedRatio(state, page->bytes(),
                       [&] { std::copy(page->data.begin(), page->data.end(), dst.begin()); });
@@ -49,9 +49,9 @@ void memcpyPage(benchmark::State& state, const bench::RawPage* page) {
 const int registered = [] {
     struct Page {
         const char* name;
-        const bench::RawPage* page;
+        const pxmtest::RawPage* page;
     };
-    const Page pages[] = {{"bilevel", &bench::bilevelPage()}, {"grey", &bench::greyPage()}};
+    const Page pages[] = {{"bilevel", &pxmtest::bilevelPage()}, {"grey", &pxmtest::greyPage()}};
     for (const Page& p : pages) {
         const std::string name = p.name;
         benchmark::RegisterBenchmark(("memcpy/" + name).c_str(), memcpyPage, p.page);

@@ -16,80 +16,62 @@
 
 namespace {
 
-using bench::Clock;
-using bench::secondsSince;
-
-// elapsed: seconds spent in the measured calls only.
-void report(benchmark::State& state, double elapsed) {
-    bench::reportRatio(state, elapsed, bench::greyPage().bytes());
-}
-
 using bench::context;
+
+size_t pageBytes() {
+    return pxmtest::greyPage().bytes();
+}
 
 struct Band {
     int32_t low, high, mode;
 };
 
 void memcpyPage(benchmark::State& state) {
-    const bench::RawPage& page = bench::greyPage();
-    std::vector<uint32_t> src = page.data, dst(src.size());
-    auto t0 = Clock::now();
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), page.bytes());
-        benchmark::ClobberMemory();
-    }
-    report(state, secondsSince(t0));
+    bench::memcpyRatio(state, pageBytes());
 }
 
 // Into a new bilevel image, created and destroyed by every call.
 void thresholdNew(benchmark::State& state, Band band) {
     PxmContext* ctx = context();
-    pixr* grey = bench::makeGreyImage(ctx);
-    auto t0 = Clock::now();
-    for (auto _ : state) {
+    pixr* grey = pxmtest::makeGreyImage(ctx);
+    bench::timedRatio(state, pageBytes(), [&] {
         pixr* out = nullptr;
         if (pxmThresholdImage(ctx, grey, band.low, band.high, band.mode, &out) != PXM_OK)
             state.SkipWithError("threshold failed");
         pxmDestroyImage(ctx, &out);
-    }
-    report(state, secondsSince(t0));
+    });
     pxmDestroyImage(ctx, &grey);
 }
 
 // In place; a fresh copy of the page is made outside the measured time.
 void thresholdInPlace(benchmark::State& state, Band band) {
     PxmContext* ctx = context();
-    pixr* grey = bench::makeGreyImage(ctx);
-    double elapsed = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        pixr* page = nullptr;
-        pxmDuplicateImage(ctx, grey, &page);
-        state.ResumeTiming();
-        auto t0 = Clock::now();
-        pixr* out = page;
-        if (pxmThresholdImage(ctx, page, band.low, band.high, band.mode, &out) != PXM_OK)
-            state.SkipWithError("threshold failed");
-        elapsed += secondsSince(t0);
-        state.PauseTiming();
-        pxmDestroyImage(ctx, &page);
-        state.ResumeTiming();
-    }
-    report(state, elapsed);
+    pixr* grey = pxmtest::makeGreyImage(ctx);
+    bench::timedRatio(
+        state, pageBytes(),
+        [&] {
+            pixr* page = nullptr;
+            pxmDuplicateImage(ctx, grey, &page);
+            return page;
+        },
+        [&](pixr* page) {
+            pixr* out = page;
+            if (pxmThresholdImage(ctx, page, band.low, band.high, band.mode, &out) != PXM_OK)
+                state.SkipWithError("threshold failed");
+        },
+        [&](pixr* page) { pxmDestroyImage(ctx, &page); });
     pxmDestroyImage(ctx, &grey);
 }
 
 void runCountHist(benchmark::State& state, int32_t direction) {
     PxmContext* ctx = context();
-    pixr* grey = bench::makeGreyImage(ctx);
+    pixr* grey = pxmtest::makeGreyImage(ctx);
     PxmHist* hist = nullptr;
-    auto t0 = Clock::now();
-    for (auto _ : state) {
+    bench::timedRatio(state, pageBytes(), [&] {
         if (pxmRunCountHist(ctx, grey, direction, 0, &hist) != PXM_OK)
             state.SkipWithError("histogram failed");
         benchmark::DoNotOptimize(hist->base[128]);
-    }
-    report(state, secondsSince(t0));
+    });
     pxmFreeHist(ctx, &hist);
     pxmDestroyImage(ctx, &grey);
 }
@@ -114,9 +96,9 @@ const int registered = [] {
                                      thresholdInPlace, b.band)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("runcounthist/dark", runCountHist, 0)
+    benchmark::RegisterBenchmark("runcounthist/dark", runCountHist, PXM_RUNS_DARK)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("runcounthist/bright", runCountHist, 1)
+    benchmark::RegisterBenchmark("runcounthist/bright", runCountHist, PXM_RUNS_LIGHT)
         ->Unit(benchmark::kMillisecond);
     return 0;
 }();

@@ -15,15 +15,15 @@
 
 namespace {
 
-constexpr int32_t kW = bench::kPageWidth;
-constexpr int32_t kH = bench::kPageHeight;
+constexpr int32_t kW = pxmtest::kPageWidth;
+constexpr int32_t kH = pxmtest::kPageHeight;
 constexpr int32_t kStripRows = 32768 / kW;
 
 // The grey page as packed rows, bottom row first (as the page module's
 // strips for BMP come).
 const std::vector<uint8_t>& packedPage() {
     static const std::vector<uint8_t> page = [] {
-        const bench::RawPage& raw = bench::greyPage();
+        const pxmtest::RawPage& raw = pxmtest::greyPage();
         std::vector<uint8_t> p(static_cast<size_t>(kW) * kH);
         for (int32_t k = 0; k < kH; ++k) {
             const int32_t y = kH - 1 - k;
@@ -87,7 +87,7 @@ bool writeBmp(int32_t inst, Memory& file, const std::vector<uint8_t>& bottomFirs
     if (ZF_CreateDocument(inst, &doc, ZF_FORMAT_BMP, &token) != ZF_OK) return false;
     ZF_IMAGEINFO_S rec{};
     rec.size = sizeof rec;
-    rec.xDpi = rec.yDpi = static_cast<int32_t>(bench::kPageDpi);
+    rec.xDpi = rec.yDpi = static_cast<int32_t>(pxmtest::kPageDpi);
     rec.width = kW;
     rec.height = kH;
     rec.type = ZF_TYPE_GREY8;
@@ -125,14 +125,7 @@ struct Zfile {
 };
 
 void memcpyPage(benchmark::State& state) {
-    const std::vector<uint8_t>& page = packedPage();
-    std::vector<uint8_t> copy(page.size());
-    auto t0 = bench::Clock::now();
-    for (auto _ : state) {
-        std::memcpy(copy.data(), page.data(), page.size());
-        benchmark::ClobberMemory();
-    }
-    bench::reportRatio(state, bench::secondsSince(t0), page.size());
+    bench::memcpyRatio(state, packedPage().size());
 }
 
 void bmpWrite(benchmark::State& state) {

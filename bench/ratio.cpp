@@ -41,4 +41,9 @@ void reportRatio(benchmark::State& state, double elapsedSeconds, size_t bytes) {
     state.counters["ratio_to_memcpy"] = elapsedSeconds / static_cast<double>(runs) / base;
 }
 
+void memcpyRatio(benchmark::State& state, size_t bytes) {
+    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    timedRatio(state, bytes, [&] { std::memcpy(to.data(), from.data(), bytes); });
+}
+
 }  // namespace bench

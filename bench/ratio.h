@@ -32,7 +32,7 @@ double memcpySeconds(size_t bytes, int64_t runs);
 void reportRatio(benchmark::State& state, double elapsedSeconds, size_t bytes);
 
 // Times the loop body of a benchmark and reports its ratio to a memcpy of
-// `bytes`.
+// `bytes`. Every benchmark times its calls through these helpers.
 template <typename Body>
 void timedRatio(benchmark::State& state, size_t bytes, Body body) {
     auto t0 = Clock::now();
@@ -42,5 +42,29 @@ void timedRatio(benchmark::State& state, size_t bytes, Body body) {
     }
     reportRatio(state, secondsSince(t0), bytes);
 }
+
+// The same for a body that needs a fresh input every time: prepare() makes
+// it and finish(input) disposes of it, both outside the measured time.
+template <typename Prepare, typename Body, typename Finish>
+void timedRatio(benchmark::State& state, size_t bytes, Prepare prepare, Body body, Finish finish) {
+    double elapsed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto input = prepare();
+        state.ResumeTiming();
+        auto t0 = Clock::now();
+        body(input);
+        benchmark::ClobberMemory();
+        elapsed += secondsSince(t0);
+        state.PauseTiming();
+        finish(input);
+        state.ResumeTiming();
+    }
+    reportRatio(state, elapsed, bytes);
+}
+
+// The reference of a benchmark file: a memcpy of `bytes` between two
+// buffers, timed like the calls it is compared with.
+void memcpyRatio(benchmark::State& state, size_t bytes);
 
 }  // namespace bench

@@ -177,9 +177,7 @@ PxmError pxmRunCountHist(PxmContext* ctx, const pixr* image, int32_t direction, 
                          PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_BORDER_32);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     if (!hist) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    pixr* plane = nullptr;
-    err = pxmGetPrimaryPlane(ctx, const_cast<pixr*>(image), &plane);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    const pixr* plane = pxm::primaryOf(image);
     PxmHist* h = *hist;
     if (h) {
         if (!coversLevels(h)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
@@ -190,7 +188,7 @@ PxmError pxmRunCountHist(PxmContext* ctx, const pixr* image, int32_t direction, 
     }
 
     const int32_t w = plane->width, rows = plane->height;
-    const bool dark = direction == 0;
+    const bool dark = direction == PXM_RUNS_DARK;
     if (w > 0 && rows > 0) {
         Counts counts[kVecRows] = {};
         const uint32_t* origin = pxm::originOf(plane);

@@ -3,16 +3,11 @@
 #include <pixmill/ccs.h>
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "ccs_internal.h"
 #include "pxm_internal.h"
-
 
 namespace {
 constexpr char kSrcFile[] = "ccs";
-
-
 }  // namespace
 
 extern "C" {
@@ -24,7 +19,7 @@ PxmError pxmMakeComponent(int32_t x, int32_t y, int32_t width, int32_t height, i
     if (n > (PTRDIFF_MAX - sizeof(PxmComponent)) / sizeof(PxmComponentRun))
         return PXM_ERR_NO_MEMORY;
     auto* c = static_cast<PxmComponent*>(
-        pxm::componentHeapAlloc(sizeof(PxmComponent) + n * sizeof(PxmComponentRun)));
+        pxm::heapAlloc(sizeof(PxmComponent) + n * sizeof(PxmComponentRun)));
     if (!c) return PXM_ERR_NO_MEMORY;
     c->next = nullptr;
     c->x = x;
@@ -112,7 +107,7 @@ PxmError pxmFreeComponentList(PxmComponent** head) {
     if (!head) return PXM_ERR_NULL_POINTER;
     for (PxmComponent* c = *head; c;) {
         PxmComponent* next = c->next;
-        std::free(c);
+        pxm::heapFree(c);
         c = next;
     }
     *head = nullptr;

@@ -1,5 +1,6 @@
 // Threshold selection from the dark-run counts of a grey page.
 #include <pixmill/ccthresh.h>
+#include <pixmill/hist.h>
 
 #include <cstdlib>
 
@@ -109,21 +110,17 @@ extern "C" {
 
 PxmError pxmSumWindowMinima(int32_t* values, int32_t n, int32_t* result) {
     if (n < 1 || !values || !result || result == values) return PXM_ERR_BAD_ARG;
-    auto* sums = static_cast<int64_t*>(std::malloc(sizeof(int64_t) * ((size_t)n + 2)));
-    auto* link = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * ((size_t)n + 2)));
-    if (!sums || !link) {
-        std::free(sums);
-        std::free(link);
-        return PXM_ERR_NO_MEMORY;
-    }
+    pxm::Scratch sumBlock(nullptr, (size_t)n + 2, sizeof(int64_t));
+    pxm::Scratch linkBlock(nullptr, (size_t)n + 2, sizeof(int32_t));
+    if (!sumBlock || !linkBlock) return PXM_ERR_NO_MEMORY;
+    int64_t* sums = sumBlock.as<int64_t>();
+    int32_t* link = linkBlock.as<int32_t>();
     values[-1] = 0;
     values[n] = 0;
     result[-1] = 0;
     minimaSums(values, n, sums, link, [&](int32_t i, int64_t v) {
         result[i] = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
     });
-    std::free(sums);
-    std::free(link);
     return PXM_OK;
 }
 
@@ -144,7 +141,7 @@ PxmError pxmRunCountThreshold(PxmContext* ctx, const pixr* image, int32_t weight
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     if (!threshold) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     PxmHist* hist = nullptr;
-    err = pxmRunCountHist(ctx, image, 0, 0, &hist);
+    err = pxmRunCountHist(ctx, image, PXM_RUNS_DARK, 0, &hist);
     int32_t t = 0;
     if (err == PXM_OK) err = pick(ctx, hist, weight, &t);
     pxmFreeHist(ctx, &hist);

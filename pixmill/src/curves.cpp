@@ -96,6 +96,10 @@ int32_t truncateToInt(long double sum) {
 
 extern "C" {
 
+PxmError pxmFreeCurve(PxmContext* ctx, int32_t** curve) {
+    return pxm::releaseRecord(ctx, curve, kSrcFile, __LINE__);
+}
+
 PxmError pxmFilterCurve(PxmContext* ctx, const int32_t* curve, int32_t n, int32_t order,
                         int32_t widthClass, int32_t** result) {
     if (order < 0 || order > 2 || widthClass < 0 || widthClass > 2 || !curve)

@@ -6,10 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ccs_internal.h"
 #include "pxm_internal.h"
-
-void* (*pxm::componentHeapAlloc)(size_t) = std::malloc;
 
 // A block of a pool. The first block is the pool: it holds the free list
 // shared by every block of the chain.
@@ -44,7 +41,7 @@ PxmPool* newBlock(size_t elementSize, int32_t perBlock, void* (*alloc)(size_t)) 
     b->elementSize = elementSize;
     b->perBlock = perBlock;
     b->alloc = alloc;
-    b->release = std::free;
+    b->release = pxm::heapFree;
     b->freeHead = first;
     return b;
 }
@@ -55,12 +52,12 @@ template <typename Emit>
 PxmError forEachRun(const uint32_t* row, int32_t last, int32_t first, Emit emit) {
     if (last < first) return PXM_OK;
     const int32_t wFirst = first >> 5, wLast = last >> 5;
-    const uint32_t lastMask = ~(0xFFFFFFFFu >> (last & 31) >> 1);
+    const uint32_t lastMask = pxm::tailMask(last);
     bool inRun = false;
     int32_t start = 0;
     for (int32_t wi = wFirst; wi <= wLast; ++wi) {
         uint32_t word = row[wi];
-        if (wi == wFirst) word &= 0xFFFFFFFFu >> (first & 31);
+        if (wi == wFirst) word &= pxm::headMask(first);
         if (wi == wLast) word &= lastMask;
         // bits holds the word in the sense searched for: set pixels outside
         // a run, clear pixels inside one.
@@ -87,9 +84,11 @@ extern "C" {
 
 PxmError pxmPoolCreate(PxmPool** pool, size_t elementSize, int32_t perBlock) {
     if (!pool || perBlock < 1 || elementSize < sizeof(void*)) return PXM_ERR_BAD_ARG;
+    // Checked before the rounding, which would wrap for sizes near the top.
+    if (elementSize > (PTRDIFF_MAX - kHeaderBytes) / (size_t)perBlock - alignof(void*))
+        return PXM_ERR_BAD_ARG;
     elementSize = (elementSize + alignof(void*) - 1) & ~(alignof(void*) - 1);
-    if (elementSize > (PTRDIFF_MAX - kHeaderBytes) / (size_t)perBlock) return PXM_ERR_BAD_ARG;
-    PxmPool* b = newBlock(elementSize, perBlock, pxm::componentHeapAlloc);
+    PxmPool* b = newBlock(elementSize, perBlock, pxm::heapAlloc);
     if (!b) return PXM_ERR_NO_MEMORY;
     *pool = b;
     return PXM_OK;
@@ -139,7 +138,7 @@ void pxmPoolDestroy(PxmPool** pool) {
 
 PxmError pxmRowRunsToList(const uint32_t* row, int32_t lastColumn, int32_t firstColumn,
                           PxmRunNode* first, PxmPool* pool) {
-    if (!first || !pool || !row) return PXM_ERR_BAD_ARG;
+    if (!first || !pool || !row || firstColumn < 0) return PXM_ERR_BAD_ARG;
     PxmRunNode* node = first;
     // Moves to the node after the one just written, taking one from the
     // pool at the end of the list.
@@ -168,7 +167,7 @@ PxmError pxmRowRunsToList(const uint32_t* row, int32_t lastColumn, int32_t first
 
 PxmError pxmRowRunsToArray(const uint32_t* row, int32_t lastColumn, int32_t firstColumn,
                            int32_t* pairs, int32_t capacity, int32_t offset, int32_t** end) {
-    if (!row || !pairs || capacity <= 0 || !end) return PXM_ERR_BAD_ARG;
+    if (!row || !pairs || capacity <= 0 || !end || firstColumn < 0) return PXM_ERR_BAD_ARG;
     int32_t* p = pairs;
     int32_t* stop = pairs + 2 * (size_t)capacity;
     PxmError err = forEachRun(row, lastColumn, firstColumn, [&](int32_t s, int32_t e) {
@@ -185,18 +184,15 @@ PxmError pxmRowRunsToArray(const uint32_t* row, int32_t lastColumn, int32_t firs
 PxmError pxmFindComponentRects(PxmContext* ctx, const pixr* image, int32_t minWidth,
                                int32_t minHeight, PxmRect** out) {
     if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    PxmError err =
-        pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
-                         PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES, PXM_ACCEPT_BORDER_32);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    pixr* p = nullptr;
-    err = pxmGetPrimaryPlane(ctx, const_cast<pixr*>(image), &p);
+    const pixr* p = nullptr;
+    PxmError err = pxm::checkImage(ctx, image, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ANY_PLANES,
+                                   PXM_ACCEPT_BORDER_32, &p);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     PxmRectCollector collector{ctx, nullptr, PXM_OK};
     int value = 0;
     err = pxmScanComponents(p->data, (int32_t)p->bytesPerLine, 32, 32, p->width, p->height,
-                            minWidth, minHeight, 1, reinterpret_cast<uintptr_t>(&collector),
-                            pxmAddComponentRect, &value);
+                            minWidth, minHeight, PXM_CONNECT_8,
+                            reinterpret_cast<uintptr_t>(&collector), pxmAddComponentRect, &value);
     // A failure inside the callback is passed on as itself.
     if (err == PXM_ERR_CALLBACK_STOP && collector.error != PXM_OK) err = collector.error;
     if (err != PXM_OK) {

@@ -284,7 +284,8 @@ template <bool Extract, typename Fn>
 PxmError runScan(const void* base, int32_t stride, int32_t x, int32_t y, int32_t width,
                  int32_t height, int32_t minWidth, int32_t minHeight, int32_t connectivity,
                  uintptr_t user, Fn fn, int* value) {
-    if (connectivity < 0 || connectivity > 1 || !fn || !base) return PXM_ERR_BAD_ARG;
+    if ((connectivity != PXM_CONNECT_4 && connectivity != PXM_CONNECT_8) || !fn || !base)
+        return PXM_ERR_BAD_ARG;
     if (x < 0 || y < 0 || width < 0 || height < 0 || (int64_t)x + width >= (int64_t)kTail - 2)
         return PXM_ERR_BAD_ARG;
     if (width == 0 || height == 0) return PXM_OK;
@@ -329,12 +330,9 @@ PxmError pxmExtractComponents(const void* base, int32_t stride, int32_t x, int32
 PxmError pxmForEachComponent(PxmContext* ctx, const pixr* image, int32_t minWidth,
                              int32_t minHeight, int32_t connectivity, uintptr_t user,
                              PxmComponentFn fn, int* value) {
-    PxmError err =
-        pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
-                         PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES, PXM_ACCEPT_BORDER_32);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    pixr* p = nullptr;
-    err = pxmGetPrimaryPlane(ctx, const_cast<pixr*>(image), &p);
+    const pixr* p = nullptr;
+    PxmError err = pxm::checkImage(ctx, image, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ANY_PLANES,
+                                   PXM_ACCEPT_BORDER_32, &p);
     if (err == PXM_OK)
         err = pxmExtractComponents(p->data, (int32_t)p->bytesPerLine, 32, 32, p->width, p->height,
                                    minWidth, minHeight, connectivity, user, fn, value);

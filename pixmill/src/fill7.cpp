@@ -25,9 +25,7 @@ struct Distances {
     uint32_t& word(int32_t x, int32_t y) const {
         return *reinterpret_cast<uint32_t*>(origin + (size_t)y * stride + 4 * ((size_t)x >> 1));
     }
-    uint32_t get(int32_t x, int32_t y) const {
-        return (word(x, y) >> ((x & 1) ? 0 : 16)) & 0xFFFF;
-    }
+    uint32_t get(int32_t x, int32_t y) const { return (word(x, y) >> ((x & 1) ? 0 : 16)) & 0xFFFF; }
     void set(int32_t x, int32_t y, uint32_t d) const {
         if (d > 0xFFFF) d = 0xFFFF;  // saturate: never wrap to a short distance
         int shift = (x & 1) ? 0 : 16;
@@ -40,8 +38,9 @@ struct Distances {
 
 extern "C" {
 
-PxmError pxmNearestFillForward(uint32_t* valueOrigin, int32_t width, int32_t height,
-                               int32_t stride, uint32_t* distanceOrigin, int32_t distanceStride) {
+PxmError pxmNearestFillForward(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
+                               uint32_t* distanceOrigin, int32_t distanceStride) {
+    if (!valueOrigin || !distanceOrigin) return PXM_ERR_BAD_ARG;
     if (height < 2) return PXM_OK;
     Values P{reinterpret_cast<uint8_t*>(valueOrigin), (size_t)stride};
     Distances D{reinterpret_cast<uint8_t*>(distanceOrigin), (size_t)distanceStride};
@@ -66,6 +65,7 @@ PxmError pxmNearestFillForward(uint32_t* valueOrigin, int32_t width, int32_t hei
 
 PxmError pxmNearestFillBackward(uint32_t* valueOrigin, int32_t width, int32_t height,
                                 int32_t stride, uint32_t* distanceOrigin, int32_t distanceStride) {
+    if (!valueOrigin || !distanceOrigin) return PXM_ERR_BAD_ARG;
     if (height < 2) return PXM_OK;
     Values P{reinterpret_cast<uint8_t*>(valueOrigin), (size_t)stride};
     Distances D{reinterpret_cast<uint8_t*>(distanceOrigin), (size_t)distanceStride};
@@ -95,6 +95,7 @@ PxmError pxmNearestFillBackward(uint32_t* valueOrigin, int32_t width, int32_t he
 PxmError pxmNearestFillPasses(uint32_t* values, int32_t width, int32_t height, int32_t stride,
                               int32_t depth, uint32_t* distances, int32_t distanceStride) {
     if (depth != 8) return PXM_ERR_NO_KERNEL;
+    if (!values || !distances) return PXM_ERR_BAD_ARG;
     uint32_t* v = pxm::rowAt(values, 32, (size_t)stride) + 8;
     uint32_t* d = pxm::rowAt(distances, 32, (size_t)distanceStride) + 8;
     pxmNearestFillForward(v, width, height, stride, d, distanceStride);
@@ -108,17 +109,15 @@ PxmError pxmFillZerosFromNearest(PxmContext* ctx, pixr* image) {
                                     PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_BORDER_32);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     int32_t count = image->planeCount;
-    pixr* p0 = count > 1 ? image->planes[0] : image;
+    pixr* p0 = pxm::planeOf(image, 0);
     int32_t w = p0->width, h = p0->height;
     if ((int64_t)w * 2 > INT32_MAX) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
     pixr* dist = nullptr;
     err = pxmCreateImage(ctx, 2 * w, h, 8, p0->xRes, p0->yRes, 32, &dist);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     for (int32_t i = 0; i < count && err == PXM_OK; ++i) {
-        pixr* p = count > 1 ? image->planes[i] : image;
-        if (p->width != w || p->height != h) err = PXM_ERR_SIZE_DIFFERS;
-        if (err == PXM_OK && i > 0)
-            err = pxmImageRasterop(ctx, 0, 0, nullptr, PXM_ROP_CLEAR, 0, 0, 2 * w, h, dist);
+        pixr* p = pxm::planeOf(image, i);
+        if (i > 0) err = pxmImageRasterop(ctx, 0, 0, nullptr, PXM_ROP_CLEAR, 0, 0, 2 * w, h, dist);
         if (err == PXM_OK)
             err = pxmNearestFillPasses(p->data, w, h, (int32_t)p->bytesPerLine, 8, dist->data,
                                        (int32_t)dist->bytesPerLine);

@@ -1,11 +1,11 @@
-// Row kernels shared by the seed fills: spreading set pixels along the runs
-// of a mask row, a 32-bit word at a time.
+// Internals of the seed fills: spreading set pixels along the runs of a
+// mask row a 32-bit word at a time, the reconstruction pass, and the
+// checks and passes the entries share.
 #pragma once
 
+#include <pixmill/fill.h>
+
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
 
 #include "pxm_internal.h"
 
@@ -61,14 +61,6 @@ inline void spreadRowLeft(uint32_t* row, const uint32_t* mask, size_t n) {
     }
 }
 
-// A row of scratch words from the C heap, or none when memory is short
-// (change counts may then count a word twice; they stay zero only when
-// nothing changed).
-struct RowScratch {
-    explicit RowScratch(size_t n) : words(new (std::nothrow) uint32_t[n ? n : 1]) {}
-    std::unique_ptr<uint32_t[]> words;
-};
-
 // Image-area geometry of a bordered bilevel buffer.
 struct Area {
     int32_t width, height;
@@ -82,7 +74,9 @@ inline Area areaOf(int32_t fullWidth, int32_t fullHeight) {
     return a;
 }
 // Pixel (0, 0) of a bordered bilevel buffer.
-inline uint32_t* area0(uint32_t* base, int32_t stride) { return rowAt(base, 32, stride) + 1; }
+inline uint32_t* area0(uint32_t* base, int32_t stride) {
+    return rowAt(base, 32, stride) + 1;
+}
 inline const uint32_t* area0(const uint32_t* base, int32_t stride) {
     return rowAt(base, 32, stride) + 1;
 }
@@ -95,27 +89,43 @@ void prepareOutput(uint32_t* out, const uint32_t* seed, const uint32_t* mask, in
 // Reconstruction pass shared by the 4- and 8-connected variants. rowsWhole:
 // every output row is already a union of whole mask runs (the output of an
 // earlier pass), so rows that gain nothing from their neighbour are skipped.
+// old is a row of a.words scratch words or null; the result counts the
+// changed words (without scratch, the changed rows: it stays 0 exactly when
+// nothing changed).
 template <bool kEight>
 int32_t seedFillPass(uint32_t* out, const uint32_t* mask, int32_t outStride, int32_t maskStride,
-                     const Area& a, bool rowsWhole);
+                     const Area& a, bool rowsWhole, uint32_t* old);
+
+// A pass core's work: the output prepared from the seed (with the mask
+// ANDed in on a first pass), then one pass. Scratch comes from scratchCtx's
+// record set, or from the C heap without a context (then a pass goes on
+// without it when memory is short).
+PxmError seedFillCore(PxmContext* scratchCtx, bool eight, uint32_t* out, const uint32_t* seed,
+                      const uint32_t* mask, int32_t outStride, int32_t seedStride,
+                      int32_t maskStride, int32_t fullWidth, int32_t fullHeight, bool firstPass,
+                      int32_t* changed);
 
 }  // namespace pxm::fill
 
 namespace pxm::fill {
 
 // Checks seed, mask and a given output (bilevel, border 32, one or three
-// planes, one size) and makes an empty output like the seed. The planes
-// that the cores work on are returned. Reports nothing: the entry does.
+// planes, one size; an output that is not the seed shares no input's
+// pixels) and makes an empty output like the seed, which made destroys
+// again unless the entry keeps it. The planes that the cores work on are
+// returned. Reports nothing: the entry does.
 struct FillImages {
     pixr* seed = nullptr;
     pixr* mask = nullptr;
     pixr* out = nullptr;
-    bool created = false;
 };
-PxmError prepareFill(PxmContext* ctx, pixr* seed, pixr* mask, pixr** out, FillImages* planes);
+PxmError prepareFill(PxmContext* ctx, pixr* seed, pixr* mask, pixr** out, CreatedOutput& made,
+                     FillImages* planes);
 
-// Passes after the first, on the output alone, while they change something.
-void repeatPasses(bool eight, const FillImages& f, int32_t maxPasses, int32_t changed);
+// Passes after the first, on the output alone, while they change something;
+// their scratch comes from ctx.
+PxmError repeatPasses(PxmContext* ctx, bool eight, const FillImages& f, int32_t maxPasses,
+                      int32_t changed);
 
 // The reconstruction entries: checks, first pass, further passes; an output
 // made here is destroyed again on failure.

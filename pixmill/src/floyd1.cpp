@@ -4,8 +4,6 @@
 #include <pixmill/progress.h>
 #include <pixmill/props.h>
 
-#include <cstdlib>
-
 #include "floyd_internal.h"
 #include "pxm_internal.h"
 
@@ -24,30 +22,24 @@ PxmError diffuseImage(PxmContext* ctx, const char* file, int32_t srcDepth, int32
                                     four ? PXM_ACCEPT_DEPTH_4 : PXM_ACCEPT_DEPTH_8,
                                     PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
     if (err != PXM_OK) return fail(__LINE__, err);
-    int32_t x = 0, y = 0, w = source->width, h = source->height;
-    if (rect) {
-        uint8_t inside = 0;
-        err = pxmIsRectInImage(ctx, source, rect, &inside);
-        if (err != PXM_OK) return fail(__LINE__, err);
-        if (!inside) return fail(__LINE__, PXM_ERR_BAD_ARG);
-        if (rect->width < 1 || rect->height < 1) return fail(__LINE__, PXM_ERR_RECT_OUTSIDE);
-        x = rect->x, y = rect->y, w = rect->width, h = rect->height;
-    }
+    pxm::Area a;
+    err = pxm::rectArea(source, rect, PXM_ERR_BAD_ARG, &a);
+    if (err != PXM_OK) return fail(__LINE__, err);
+    const int32_t x = a.x, y = a.y, w = a.width, h = a.height;
     if (*out) {
         err = pxmValidateImage(ctx, *out, PXM_ACCEPT_FLAG_0,
                                outDepth == 1 ? PXM_ACCEPT_DEPTH_1 : PXM_ACCEPT_DEPTH_2,
                                PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
         if (err != PXM_OK) return fail(__LINE__, err);
     }
-    auto* pending = static_cast<uint8_t*>(std::calloc(pxmFloydPendingBytes(w), 1));
-    if (!pending) return fail(__LINE__, PXM_ERR_NO_MEMORY);
-    int32_t dx = 0, dy = 0, created = 0;
+    pxm::Scratch pendingRow(nullptr, pxmFloydPendingBytes(w), 1);
+    if (!pendingRow) return fail(__LINE__, PXM_ERR_NO_MEMORY);
+    uint8_t* pending = pendingRow.as<uint8_t>();
+    int32_t dx = 0, dy = 0;
+    pxm::CreatedOutput made(ctx, out);
     err = pxmPrepareOutput(ctx, w, h, outDepth, source->xRes, source->yRes, 32, out, &dx, &dy,
-                           &created);
-    if (err != PXM_OK) {
-        std::free(pending);
-        return fail(__LINE__, err);
-    }
+                           made.flag());
+    if (err != PXM_OK) return fail(__LINE__, err);
     uint8_t maps[512];
     if (four) pxmFloydNibbleMaps(tone, maps);
     const uint32_t* src = pxm::originOf(source);
@@ -74,20 +66,15 @@ PxmError diffuseImage(PxmContext* ctx, const char* file, int32_t srcDepth, int32
             break;
         }
     }
-    std::free(pending);
     pxmClearRowPadding(dst, w, h, (int32_t)dstStride, outDepth);
-    if (err != PXM_OK) {
-        if (created)
-            pxmDestroyImage(ctx, out);
-        else
-            pxm::finishOutput(ctx, *out, w, h);  // keep a reused output's border clear
-        return fail(__LINE__, err);
+    // A reused output gets a clear border also when the run stopped; a
+    // created one is destroyed then.
+    if (err == PXM_OK || !made.created()) {
+        PxmError finish = pxm::finishOutput(ctx, *out, w, h);
+        if (err == PXM_OK) err = finish;
     }
-    err = pxm::finishOutput(ctx, *out, w, h);
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, out);
-        return fail(__LINE__, err);
-    }
+    if (err != PXM_OK) return fail(__LINE__, err);
+    made.keep();
     return PXM_OK;
 }
 
@@ -127,6 +114,10 @@ PxmError pxmCreateInverseColorMap(PxmContext* ctx, const PxmPalette* palette, ui
     }
     *map = cells;
     return PXM_OK;
+}
+
+PxmError pxmDestroyInverseColorMap(PxmContext* ctx, uint8_t** map) {
+    return pxm::releaseRecord(ctx, map, kSrcFile, __LINE__);
 }
 
 }  // extern "C"

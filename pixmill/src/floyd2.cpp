@@ -3,7 +3,6 @@
 #include <pixmill/floyd.h>
 #include <pixmill/props.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "pxm_internal.h"
@@ -36,7 +35,6 @@ void buildWork(Work& w) {
                                    (int16_t)(e - s3 - s5 - s1)};
     }
 }
-
 
 void diffuse(Work& w, const pixr* source, int32_t x0, int32_t y0, int32_t width, int32_t height,
              const uint8_t* const tables[3], const uint8_t* entries, const uint8_t* map,
@@ -95,23 +93,15 @@ PxmError pxmFloydColorToPalette(PxmContext* ctx, const pixr* source, const PxmRe
     PxmError err = pxmValidateImage(ctx, source, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_8,
                                     PXM_ACCEPT_THREE_PLANES, PXM_ACCEPT_BORDER_32);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    pixr* primary = nullptr;
-    err = pxmGetPrimaryPlane(ctx, const_cast<pixr*>(source), &primary);
-    if (err == PXM_OK) err = pxm::checkColourPlanes(source, primary);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    const pixr* primary = pxm::primaryOf(source);
     uint32_t attribute = 0;
     err = pxmGetAttribute(ctx, source, &attribute);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    if (attribute != 0) return PXM_FAIL(ctx, PXM_ERR_OUTPUT_SET);
-    int32_t x = 0, y = 0, w = primary->width, h = primary->height;
-    if (rect) {
-        uint8_t inside = 0;
-        err = pxmIsRectInImage(ctx, source, rect, &inside);
-        if (err != PXM_OK) return PXM_FAIL(ctx, err);
-        if (!inside) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
-        if (rect->width < 1 || rect->height < 1) return PXM_FAIL(ctx, PXM_ERR_RECT_OUTSIDE);
-        x = rect->x, y = rect->y, w = rect->width, h = rect->height;
-    }
+    if (attribute != 0) return PXM_FAIL(ctx, PXM_ERR_SOURCE_ATTRIBUTE);
+    pxm::Area a;
+    err = pxm::rectArea(primary, rect, PXM_ERR_BAD_ARG, &a);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    const int32_t x = a.x, y = a.y, w = a.width, h = a.height;
     // Every cell of the map must name an entry of this palette.
     for (int32_t i = 0; i < 4096; ++i)
         if (map[i] >= count) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
@@ -122,27 +112,24 @@ PxmError pxmFloydColorToPalette(PxmContext* ctx, const pixr* source, const PxmRe
         if (err != PXM_OK) return PXM_FAIL(ctx, err);
     }
 
-    auto* work = static_cast<Work*>(std::malloc(sizeof(Work)));
-    void* errors = work ? std::calloc((size_t)w + 2, sizeof(int16_t[3])) : nullptr;
-    if (!errors) {
-        std::free(work);
-        return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
-    }
-    buildWork(*work);
-    work->errors = static_cast<int16_t(*)[3]>(errors);
-    int32_t dx = 0, dy = 0, created = 0;
+    // Working storage of the call, from the C heap.
+    pxm::Scratch work(nullptr, 1, sizeof(Work));
+    pxm::Scratch errors(nullptr, (size_t)w + 2, sizeof(int16_t[3]));
+    if (!work || !errors) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
+    buildWork(*work.as<Work>());
+    work.as<Work>()->errors = errors.as<int16_t[3]>();
+    int32_t dx = 0, dy = 0;
+    pxm::CreatedOutput made(ctx, out);
     err = pxmPrepareOutput(ctx, w, h, outDepth, primary->xRes, primary->yRes, 32, out, &dx, &dy,
-                           &created);
+                           made.flag());
     if (err == PXM_OK) {
         const uint8_t* tables[3] = {table0, table1, table2};
-        diffuse(*work, source, x, y, w, h, tables, palette->entries, map, firstIndex, outDepth,
-                *out);
+        diffuse(*work.as<Work>(), source, x, y, w, h, tables, palette->entries, map, firstIndex,
+                outDepth, *out);
         err = pxm::finishOutput(ctx, *out, w, h);
-        if (err != PXM_OK && created) pxmDestroyImage(ctx, out);
     }
-    std::free(errors);
-    std::free(work);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    made.keep();
     return PXM_OK;
 }
 

@@ -25,9 +25,7 @@ uint64_t countPlainWords(const uint32_t* w, size_t n) {
     uint64_t sum = 0;
     size_t k = 0;
     for (; k + 2 <= n; k += 2) {
-        uint64_t pair;
-        std::memcpy(&pair, w + k, sizeof pair);
-        sum += popcount64(pair);
+        sum += popcount64(pxm::loadAt<uint64_t>(w + k));
     }
     if (k < n) sum += popcount64(w[k]);
     return sum;
@@ -39,9 +37,7 @@ __attribute__((target("popcnt"))) uint64_t countPlainPopcnt(const uint32_t* w, s
     uint64_t sum = 0;
     size_t k = 0;
     for (; k + 2 <= n; k += 2) {
-        uint64_t pair;
-        std::memcpy(&pair, w + k, sizeof pair);
-        sum += (uint64_t)__builtin_popcountll(pair);
+        sum += (uint64_t)__builtin_popcountll(pxm::loadAt<uint64_t>(w + k));
     }
     if (k < n) sum += (uint64_t)__builtin_popcount(w[k]);
     return sum;
@@ -77,8 +73,8 @@ uint64_t countArea(const uint32_t* base, int64_t x, int64_t width, int64_t heigh
     if (width <= 0 || height <= 0) return 0;
     int64_t f = x * depth, l = (x + width) * depth - 1;
     size_t firstWord = (size_t)(f >> 5), words = (size_t)((l >> 5) - (f >> 5) + 1);
-    uint32_t firstMask = 0xFFFFFFFFu >> (f & 31);
-    uint32_t lastMask = 0xFFFFFFFFu << (31 - (l & 31));
+    uint32_t firstMask = pxm::headMask(f);
+    uint32_t lastMask = pxm::tailMask(l);
     uint64_t sum = 0;
     for (int64_t y = 0; y < height; ++y)
         sum += countRow(pxm::rowAt(base, (size_t)y, stride) + firstWord, words, firstMask, lastMask,

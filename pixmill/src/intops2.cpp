@@ -75,14 +75,15 @@ PxmError pxmSubtractImages(PxmContext* ctx, const pixr* a, const pixr* b, pixr**
         err = pxmValidateImage(ctx, b, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_ANY_DEPTH,
                                PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    if (a->depth != b->depth || resDistance(a->xRes, b->xRes) > 0x10000 ||
-        resDistance(a->yRes, b->yRes) > 0x10000)
-        return PXM_FAIL(ctx, PXM_ERR_SIZE_DIFFERS);
+    if (a->depth != b->depth) return PXM_FAIL(ctx, PXM_ERR_DEPTH_DIFFERS);
+    if (resDistance(a->xRes, b->xRes) > 0x10000 || resDistance(a->yRes, b->yRes) > 0x10000)
+        return PXM_FAIL(ctx, PXM_ERR_RESOLUTION_DIFFERS);
 
     int32_t w = a->width < b->width ? a->width : b->width;
     int32_t h = a->height < b->height ? a->height : b->height;
-    int32_t dx = 0, dy = 0, created = 0;
-    err = pxmPrepareOutput(ctx, w, h, a->depth, a->xRes, a->yRes, 32, out, &dx, &dy, &created);
+    int32_t dx = 0, dy = 0;
+    pxm::CreatedOutput made(ctx, out);
+    err = pxmPrepareOutput(ctx, w, h, a->depth, a->xRes, a->yRes, 32, out, &dx, &dy, made.flag());
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     pixr* o = *out;
     if (o->width < w) w = o->width;
@@ -90,10 +91,8 @@ PxmError pxmSubtractImages(PxmContext* ctx, const pixr* a, const pixr* b, pixr**
     err = pxmSubtractBuffers(a->data, (int32_t)a->bytesPerLine, b->data, (int32_t)b->bytesPerLine,
                              w + 64, h + 64, a->depth, o->data, (int32_t)o->bytesPerLine);
     if (err == PXM_OK) err = pxm::finishOutput(ctx, o, w, h);
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, out);
-        return PXM_FAIL(ctx, err);
-    }
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    made.keep();
     return PXM_OK;
 }
 

@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "pxm_internal.h"
+#include "pxm_words.h"
 
 extern "C" {
 
@@ -14,7 +14,7 @@ PxmError pxmFindFirstSetPixel(const uint32_t* row, int32_t limit, int32_t start,
     if (limit < start) return PXM_ERR_NOT_FOUND;
     int32_t k = start >> 5;
     const int32_t last = limit >> 5;
-    uint32_t w = row[k] & (0xFFFFFFFFu >> (start & 31));
+    uint32_t w = row[k] & pxm::headMask(start);
     while (w == 0 && k < last) w = row[++k];
     if (w == 0) return PXM_ERR_NOT_FOUND;
     int32_t pos = k * 32 + std::countl_zero(w);
@@ -29,7 +29,7 @@ PxmError pxmFindLastSetPixel(const uint32_t* row, int32_t limit, int32_t start, 
     if (start < limit) return PXM_ERR_NOT_FOUND;
     int32_t k = start >> 5;
     const int32_t first = limit >> 5;
-    uint32_t w = row[k] & (0xFFFFFFFFu << (31 - (start & 31)));
+    uint32_t w = row[k] & pxm::tailMask(start);
     while (w == 0 && k > first) w = row[--k];
     if (w == 0) return PXM_ERR_NOT_FOUND;
     int32_t pos = k * 32 + 31 - std::countr_zero(w);

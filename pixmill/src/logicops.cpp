@@ -8,12 +8,6 @@
 namespace {
 constexpr char kSrcFile[] = "logicops";
 
-const pixr* primaryOf(PxmContext* ctx, const pixr* img) {
-    pixr* p = nullptr;
-    pxmGetPrimaryPlane(ctx, const_cast<pixr*>(img), &p);
-    return p;
-}
-
 // Rasterop code of a combination mode; -1 for an unknown mode.
 int32_t ropOfMode(int32_t mode) {
     switch (mode) {
@@ -47,9 +41,9 @@ PxmError pxmCombineBinaryImages(PxmContext* ctx, const pixr* source, int32_t mod
         err = pxmValidateImage(ctx, destination, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTHS_1248,
                                PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_BORDER_32);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    const pixr* s = primaryOf(ctx, source);
-    const pixr* d = primaryOf(ctx, destination);
-    if (s->depth != d->depth) return PXM_FAIL(ctx, PXM_ERR_SIZE_DIFFERS);
+    const pixr* s = pxm::primaryOf(source);
+    const pixr* d = pxm::primaryOf(destination);
+    if (s->depth != d->depth) return PXM_FAIL(ctx, PXM_ERR_DEPTH_DIFFERS);
     if (source->planeCount != destination->planeCount) return PXM_FAIL(ctx, PXM_ERR_PLANES_DIFFER);
     int32_t op = ropOfMode(mode);
     if (op < 0) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);

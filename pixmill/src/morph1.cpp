@@ -32,24 +32,25 @@ PxmError runCore(PxmContext* ctx, Kind kind, const pixr* source, PxmStrel* s, pi
                                : pxmDilateCore(ctx, source, s, dest);
 }
 
-// Checks the arguments and prepares the output like the source; *created
-// tells whether the output was made here. Failures are reported.
+// Checks the arguments and prepares the output like the source in
+// *result (from *out); made tracks whether the output was made here.
+// Failures are reported.
 PxmError begin(PxmContext* ctx, pixr* source, PxmStrel* s, pixr** out, pixr** result,
-               int32_t* created) {
+               pxm::CreatedOutput& made) {
     if (!source || !s || !out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     PxmError err = validateSource(ctx, source);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     *result = *out;
     int32_t dx = 0, dy = 0;
-    err = pxmPrepareOutputLike(ctx, source, result, &dx, &dy, created);
+    err = pxmPrepareOutputLike(ctx, source, result, &dx, &dy, made.flag());
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     return PXM_OK;
 }
 
 PxmError morph(PxmContext* ctx, Kind kind, pixr* source, PxmStrel* s, pixr** out) {
     pixr* result = nullptr;
-    int32_t created = 0;
-    PxmError err = begin(ctx, source, s, out, &result, &created);
+    pxm::CreatedOutput made(ctx, &result);
+    PxmError err = begin(ctx, source, s, out, &result, made);
     if (err != PXM_OK) return err;
     pixr* copy = nullptr;
     err = prepareElement(ctx, s, kind);
@@ -62,10 +63,8 @@ PxmError morph(PxmContext* ctx, Kind kind, pixr* source, PxmStrel* s, pixr** out
     }
     pxmDestroyImage(ctx, &copy);
     if (err == PXM_OK) err = pxm::finishOutput(ctx, result, source->width, source->height);
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, &result);
-        return PXM_FAIL(ctx, err);
-    }
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    made.keep();
     *out = result;
     return PXM_OK;
 }
@@ -73,8 +72,8 @@ PxmError morph(PxmContext* ctx, Kind kind, pixr* source, PxmStrel* s, pixr** out
 // Opening (erode, then dilate) or closing (dilate, then erode).
 PxmError twoSteps(PxmContext* ctx, Kind first, pixr* source, PxmStrel* s, pixr** out) {
     pixr* result = nullptr;
-    int32_t created = 0;
-    PxmError err = begin(ctx, source, s, out, &result, &created);
+    pxm::CreatedOutput made(ctx, &result);
+    PxmError err = begin(ctx, source, s, out, &result, made);
     if (err != PXM_OK) return err;
     Kind second = first == Kind::erode ? Kind::dilate : Kind::erode;
     pixr* temp = nullptr;
@@ -82,10 +81,8 @@ PxmError twoSteps(PxmContext* ctx, Kind first, pixr* source, PxmStrel* s, pixr**
     if (err == PXM_OK) err = morph(ctx, first, source, s, &temp);
     if (err == PXM_OK) err = morph(ctx, second, temp, s, &result);
     pxmDestroyImage(ctx, &temp);
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, &result);
-        return PXM_FAIL(ctx, err);
-    }
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    made.keep();
     *out = result;
     return PXM_OK;
 }

@@ -56,8 +56,9 @@ PxmError pxmRemoveSpecks(PxmContext* ctx, pixr* source, int32_t size, pixr** out
                                     PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     pixr* result = *out;
-    int32_t dx = 0, dy = 0, created = 0;
-    err = pxmPrepareOutputLike(ctx, source, &result, &dx, &dy, &created);
+    int32_t dx = 0, dy = 0;
+    pxm::CreatedOutput made(ctx, &result);
+    err = pxmPrepareOutputLike(ctx, source, &result, &dx, &dy, made.flag());
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     const int32_t w = source->width, h = source->height;
     pixr* page = nullptr;
@@ -76,10 +77,8 @@ PxmError pxmRemoveSpecks(PxmContext* ctx, pixr* source, int32_t size, pixr** out
     pxmDestroyImage(ctx, &marks);
     pxmDestroyImage(ctx, &windows);
     if (err == PXM_OK) err = pxm::finishOutput(ctx, result, source->width, source->height);
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, &result);
-        return PXM_FAIL(ctx, err);
-    }
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    made.keep();
     *out = result;
     return PXM_OK;
 }

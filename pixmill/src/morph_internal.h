@@ -1,6 +1,5 @@
-// Internal pieces shared by the structuring-element and binary-morphology
-// sources: the standard shapes, the standard sets, and the plans that stand
-// for an element's compiled routine.
+// Plans of binary morphology, shared by the compile calls and cores
+// (wmorph) and the fixed loops that run them (mortemp2).
 #pragma once
 
 #include <pixmill/strel.h>
@@ -9,21 +8,6 @@
 #include <cstdint>
 
 #include "pxm_internal.h"
-
-namespace pxm {
-
-// Builds standard element id (1-64) through ctx with its kind set to id.
-// 2 for another id; the builders' codes otherwise (reports nothing).
-PxmError buildStdStrel(PxmContext* ctx, int32_t id, PxmStrel** out);
-
-// Loads or releases the standard ids first..last as one set whose loaded
-// flag is *flag of the context's manager; failures are reported under file.
-PxmError loadStdSet(PxmContext* ctx, int32_t first, int32_t last, uint32_t PxmStrelManager::*flag,
-                    const char* file);
-PxmError freeStdSet(PxmContext* ctx, int32_t first, int32_t last, uint32_t PxmStrelManager::*flag,
-                    const char* file);
-
-}  // namespace pxm
 
 // A plan is the compiled form of an element for one operation: the element
 // rows that take part, each reading one source row at a fixed offset from

@@ -30,29 +30,24 @@ PxmError pxmGreyDilateByStrel(PxmContext* ctx, pixr* source, const PxmStrel* str
 
 PxmError pxmGreyDilate(PxmContext* ctx, pixr* source, const PxmStrel* strel, pixr** out) {
     if (!source || !strel || !out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    PxmError err = pxmValidateImage(ctx, source, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_8,
-                                    PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_BORDER_32);
+    const pixr* primary = nullptr;
+    PxmError err = pxm::checkImage(ctx, source, PXM_ACCEPT_DEPTH_8, PXM_ACCEPT_ANY_PLANES,
+                                   PXM_ACCEPT_BORDER_32, &primary);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    int32_t dx = 0, dy = 0, created = 0;
+    // Another record over the source's pixels would be read as it is written.
+    if (*out != source && pxm::sharesBuffer(source, *out)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    int32_t dx = 0, dy = 0;
+    pxm::CreatedOutput made(ctx, out);
     if (*out != source) {
-        err = pxmPrepareOutputLike(ctx, source, out, &dx, &dy, &created);
+        err = pxmPrepareOutputLike(ctx, source, out, &dx, &dy, made.flag());
         if (err != PXM_OK) return PXM_FAIL(ctx, err);
     }
-    for (int32_t i = 0; i < source->planeCount && err == PXM_OK; ++i) {
-        pixr* s = nullptr;
-        pixr* d = nullptr;
-        err = pxmGetPlane(ctx, source, i, &s);
-        if (err == PXM_OK) err = pxmGetPlane(ctx, *out, i, &d);
-        if (err == PXM_OK) err = pxmGreyDilateByStrel(ctx, s, strel, d);
-    }
-    if (err == PXM_OK && *out != source) {
-        pixr* p0 = source->planeCount > 1 ? source->planes[0] : source;
-        err = pxm::finishOutput(ctx, *out, p0->width, p0->height);
-    }
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, out);
-        return PXM_FAIL(ctx, err);
-    }
+    for (int32_t i = 0; i < source->planeCount && err == PXM_OK; ++i)
+        err = pxmGreyDilateByStrel(ctx, pxm::planeOf(source, i), strel, pxm::planeOf(*out, i));
+    if (err == PXM_OK && *out != source)
+        err = pxm::finishOutput(ctx, *out, primary->width, primary->height);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    made.keep();
     return PXM_OK;
 }
 

@@ -3,33 +3,35 @@
 #include <pixmill/morphg.h>
 #include <pixmill/props.h>
 
+#include <algorithm>
+
 #include "morphg_internal.h"
 
 namespace {
 constexpr char kSrcFile[] = "morphg2";
 
-using pxm::grey::px;
+using pxm::grey::Out8;
+using pxm::grey::Plane8;
 using pxm::grey::RunningMax;
-using pxm::grey::setPx;
 
 }  // namespace
 
-extern "C" {
+namespace pxm::grey {
 
-PxmError pxmMaxFilterShape(int32_t width, int32_t height, int32_t dstStride,
-                           const uint32_t* srcOrigin, int32_t srcStride, const PxmGreyStrel* grey,
-                           uint32_t* dstOrigin) {
-    if (!grey || width < 0 || height < 0) return PXM_ERR_BAD_ARG;
-    if (width == 0 || height == 0) return PXM_OK;
+PxmError maxShape(PxmContext* scratchCtx, const Plane8& src, const PxmGreyStrel* grey,
+                  const Out8& dst) {
+    const int32_t width = src.width, height = src.height;
+    if (width <= 0 || height <= 0) return PXM_OK;
+    const int32_t outW = std::min(width, dst.width), outH = std::min(height, dst.height);
     uint32_t lo = 0, hi = 0;
-    pxm::grey::valueRange(srcOrigin, width, height, (size_t)srcStride, &lo, &hi);
-    uint32_t* counts = pxm::grey::newCounts(lo, hi, 1);
+    valueRange(src, &lo, &hi);
+    Scratch counts(scratchCtx, (size_t)(hi - lo + 1), sizeof(uint32_t));
     if (!counts) return PXM_ERR_NO_MEMORY;
-    RunningMax win(counts, lo);
+    RunningMax win(counts.as<uint32_t>(), lo);
     // Pixels outside the image count as lo.
     auto value = [&](int32_t x, int32_t y) -> uint32_t {
         if (x < 0 || y < 0 || x >= width || y >= height) return lo;
-        return px(pxm::rowAt(srcOrigin, (size_t)y, (size_t)srcStride), x);
+        return pixel8(rowAt(src.origin, (size_t)y, src.stride), x);
     };
     auto apply = [&](const PxmGreyEdge& e, int32_t cx, int32_t cy, bool in) {
         for (uint32_t i = 0; i < e.count; ++i) {
@@ -38,7 +40,7 @@ PxmError pxmMaxFilterShape(int32_t width, int32_t height, int32_t dstStride,
         }
     };
     auto write = [&](int32_t x, int32_t y) {
-        setPx(pxm::rowAt(dstOrigin, (size_t)y, (size_t)dstStride), x, win.max());
+        if (x < outW && y < outH) setPixel8(rowAt(dst.origin, (size_t)y, dst.stride), x, win.max());
     };
     const PxmGreyEdge& east = grey->edges[PXM_DIR_EAST];
     const PxmGreyEdge& north = grey->edges[PXM_DIR_NORTH];
@@ -66,8 +68,19 @@ PxmError pxmMaxFilterShape(int32_t width, int32_t height, int32_t dstStride,
         }
         if (y + 2 >= height) break;
     }
-    std::free(counts);
     return PXM_OK;
+}
+
+}  // namespace pxm::grey
+
+extern "C" {
+
+PxmError pxmMaxFilterShape(int32_t width, int32_t height, int32_t dstStride,
+                           const uint32_t* srcOrigin, int32_t srcStride, const PxmGreyStrel* grey,
+                           uint32_t* dstOrigin) {
+    if (!grey || !srcOrigin || !dstOrigin || width < 0 || height < 0) return PXM_ERR_BAD_ARG;
+    return pxm::grey::maxShape(nullptr, Plane8{srcOrigin, (size_t)srcStride, width, height}, grey,
+                               Out8{dstOrigin, (size_t)dstStride, width, height});
 }
 
 PxmError pxmGreyDilateByGreyStrel(PxmContext* ctx, pixr* source, const PxmGreyStrel* grey,
@@ -78,6 +91,7 @@ PxmError pxmGreyDilateByGreyStrel(PxmContext* ctx, pixr* source, const PxmGreySt
     if (err == PXM_OK)
         err = pxmValidateImage(ctx, dest, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_8,
                                PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
+    if (err == PXM_OK && dest != source && pxm::sharesBuffer(source, dest)) err = PXM_ERR_BAD_ARG;
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     pixr* temp = nullptr;
     pixr* into = dest;
@@ -86,9 +100,7 @@ PxmError pxmGreyDilateByGreyStrel(PxmContext* ctx, pixr* source, const PxmGreySt
         if (err != PXM_OK) return PXM_FAIL(ctx, err);
         into = temp;
     }
-    err = pxmMaxFilterShape(source->width, source->height, (int32_t)into->bytesPerLine,
-                            pxm::originOf(source), (int32_t)source->bytesPerLine, grey,
-                            pxm::originOf(into));
+    err = pxm::grey::maxShape(ctx, pxm::grey::planeOf(source), grey, pxm::grey::outOf(into));
     if (err == PXM_OK && temp) {
         pixr* back = source;
         err = pxmDuplicateImage(ctx, temp, &back);

@@ -129,21 +129,15 @@ PxmError layOut(pxm::plan::Op op, int32_t width, int32_t height, int32_t cx, int
     return l.rowCount ? PXM_OK : PXM_ERR_NO_CODE;
 }
 
-using V4 = uint32_t __attribute__((vector_size(16)));
+using pxm::V4;
 
 template <class W>
 inline W load(const uint32_t* p) {
-    if constexpr (sizeof(W) == sizeof(uint32_t)) {
-        return *p;
-    } else {
-        W v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
+    return pxm::loadWords<W>(p);
 }
 template <class W>
 inline void store(uint32_t* p, W v) {
-    std::memcpy(p, &v, sizeof v);
+    pxm::storeWords(p, v);
 }
 
 // The words read m pixels to the left / s pixels to the right (1-31).

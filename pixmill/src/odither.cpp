@@ -2,7 +2,6 @@
 #include <pixmill/dither.h>
 
 #include <array>
-#include <cstdlib>
 
 #include "pxm_internal.h"
 
@@ -35,7 +34,6 @@ constexpr std::array<uint8_t, 256> shiftedMatrix() {
     return m;
 }
 constexpr std::array<uint8_t, 256> kThreshold = shiftedMatrix();
-
 
 // Largest palette index the table can produce.
 uint32_t largestIndex(const PxmDitherTable* t) {
@@ -82,23 +80,18 @@ PxmError dither(PxmContext* ctx, const pixr* source, const PxmRect* rect, int32_
                 int32_t phaseY, const PxmDitherTable* table, const uint8_t* remap,
                 uint32_t remapCount, pixr* out) {
     if (phaseX < 0 || phaseY < 0) return PXM_ERR_BAD_ARG;
-    PxmError err = pxmValidateImage(ctx, source, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_8,
-                                    PXM_ACCEPT_THREE_PLANES, PXM_ACCEPT_BORDER_32);
-    if (err != PXM_OK) return err;
-    pixr* primary = nullptr;
-    err = pxmGetPrimaryPlane(ctx, const_cast<pixr*>(source), &primary);
-    if (err == PXM_OK) err = pxm::checkColourPlanes(source, primary);
+    const pixr* primary = nullptr;
+    PxmError err = pxm::checkImage(ctx, source, PXM_ACCEPT_DEPTH_8, PXM_ACCEPT_THREE_PLANES,
+                                   PXM_ACCEPT_BORDER_32, &primary);
     if (err == PXM_OK)
         err = pxmValidateImage(ctx, out, PXM_ACCEPT_FLAG_0,
                                remap ? PXM_ACCEPT_DEPTH_4 : PXM_ACCEPT_DEPTH_8,
                                PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
     if (err != PXM_OK) return err;
-    int64_t x = 0, y = 0, w = primary->width, h = primary->height;
-    if (rect) {
-        x = rect->x, y = rect->y, w = rect->width, h = rect->height;
-        if (x < 0 || y < 0 || w < 1 || h < 1 || x + w > primary->width || y + h > primary->height)
-            return PXM_ERR_RECT_OUTSIDE;
-    }
+    pxm::Area a;
+    err = pxm::rectArea(primary, rect, PXM_ERR_RECT_OUTSIDE, &a);
+    if (err != PXM_OK) return err;
+    const int64_t x = a.x, y = a.y, w = a.width, h = a.height;
     const uint32_t top = largestIndex(table);
     if (remap) {
         if (top >= remapCount) return PXM_ERR_BAD_ARG;
@@ -111,8 +104,9 @@ PxmError dither(PxmContext* ctx, const pixr* source, const PxmRect* rect, int32_
     if (W < 1 || H < 1) return PXM_OK;
 
     // Byte offset in a buffer row of the source column of each output column.
-    auto* columns = static_cast<uint32_t*>(std::malloc((size_t)W * sizeof(uint32_t)));
-    if (!columns) return PXM_ERR_NO_MEMORY;
+    pxm::Scratch columnMap(nullptr, (size_t)W, sizeof(uint32_t));
+    if (!columnMap) return PXM_ERR_NO_MEMORY;
+    uint32_t* columns = columnMap.as<uint32_t>();
     for (int64_t j = 0; j < W; ++j) columns[j] = (uint32_t)((x + 32 + j * w / W) ^ 3);
 
     const uint8_t* base[3];
@@ -132,7 +126,6 @@ PxmError dither(PxmContext* ctx, const pixr* source, const PxmRect* rect, int32_
         else
             ditherRow<8>(row, W, columns, rows, table, m, (uint32_t)phaseX & 15, nullptr);
     }
-    std::free(columns);
     return PXM_OK;
 }
 
@@ -163,6 +156,10 @@ PxmError pxmCreateDitherTable(PxmContext* ctx, uint32_t levels0, uint32_t levels
     }
     *out = t;
     return PXM_OK;
+}
+
+PxmError pxmDestroyDitherTable(PxmContext* ctx, PxmDitherTable** table) {
+    return pxm::releaseRecord(ctx, table, kSrcFile, __LINE__);
 }
 
 PxmError pxmDitherColorTo8(PxmContext* ctx, const pixr* source, const PxmRect* rect, int32_t phaseX,

@@ -16,14 +16,8 @@
 namespace {
 constexpr char kSrcFile[] = "pcconv";
 
-inline uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
+using pxm::load32;
+using pxm::store32;
 
 // Byte reversal of every word (complemented in the inverting form), eight
 // words per step.

@@ -82,15 +82,13 @@ constexpr int32_t roundUp(int32_t v, int32_t m) {
     return (v + m - 1) / m * m;
 }
 
-inline uint8_t byteAt(const uint32_t* row, int64_t x) {
-    return reinterpret_cast<const uint8_t*>(row)[x ^ 3];
-}
+using pxm::pixel8;
 
 struct Level8 {
     const uint32_t* row;
     int32_t x0;
     const uint8_t* tone;
-    uint32_t operator()(int32_t x) const { return tone[byteAt(row, (int64_t)x0 + x)]; }
+    uint32_t operator()(int32_t x) const { return tone[pixel8(row, (int64_t)x0 + x)]; }
 };
 
 struct Level4 {
@@ -99,7 +97,7 @@ struct Level4 {
     const uint8_t* maps;  // high-nibble map, then low-nibble map
     uint32_t operator()(int32_t x) const {
         int64_t s = (int64_t)x0 + x;
-        return maps[(size_t)(s & 1) << 8 | byteAt(row, s >> 1)];
+        return maps[(size_t)(s & 1) << 8 | pixel8(row, s >> 1)];
     }
 };
 

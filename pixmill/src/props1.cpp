@@ -2,6 +2,8 @@
 #include <pixmill/props.h>
 #include <pixmill/rasterop.h>
 
+#include <algorithm>
+
 #include "pxm_internal.h"
 
 namespace {
@@ -12,6 +14,35 @@ inline void locate(const pixr* p, int32_t x, int32_t y, uint32_t** word, int* sh
     int32_t perWord = 32 / p->depth;
     *word = pxm::rowAt(pxm::originOf(p), (size_t)y, p->bytesPerLine) + x / perWord;
     *shift = 32 - p->depth * (x % perWord + 1);
+}
+
+// How a plane takes part in a rasterop: its size and origin for pxmRasterop
+// and a position moved to that origin. Without clipping, the rectangle may
+// reach into the border but no further, so the plane is given as its whole
+// bordered buffer from the top-left corner.
+struct RopPlane {
+    int32_t width, height, origin;
+    int32_t x, y;
+};
+
+RopPlane ropPlane(const pixr* p, int32_t x, int32_t y, bool noClip) {
+    if (!noClip) return RopPlane{p->width, p->height, (int32_t)p->border, x, y};
+    const int64_t b = p->border;
+    // Positions moved that far right are clipped away anyway.
+    auto moved = [&](int32_t v) { return (int32_t)std::min<int64_t>(v + b, INT32_MAX); };
+    return RopPlane{p->width + 2 * (int32_t)b, p->height + 2 * (int32_t)b, 0, moved(x), moved(y)};
+}
+
+PxmError ropPlanes(int32_t srcX, int32_t srcY, const pixr* s, int32_t op, int32_t dstX,
+                   int32_t dstY, int32_t width, int32_t height, pixr* d) {
+    const bool noClip = (op & PXM_ROP_NOCLIP) != 0;
+    const int32_t clipped = op & ~PXM_ROP_NOCLIP;
+    const RopPlane dp = ropPlane(d, dstX, dstY, noClip);
+    const RopPlane sp = s ? ropPlane(s, srcX, srcY, noClip) : RopPlane{0, 0, 0, 0, 0};
+    return pxmRasterop(d->data, dp.width, dp.height, dp.origin, dp.origin, dp.x, dp.y, width,
+                       height, d->depth, (int32_t)d->bytesPerLine, clipped, s ? s->data : nullptr,
+                       sp.width, sp.height, sp.x, sp.y, sp.origin, sp.origin, s ? s->depth : 0,
+                       s ? (int32_t)s->bytesPerLine : 0);
 }
 
 }  // namespace
@@ -27,30 +58,13 @@ PxmError pxmImageRasterop(PxmContext* ctx, int32_t srcX, int32_t srcY, const pix
         err = pxmValidateImage(ctx, source, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_ANY_DEPTH,
                                PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_ANY_BORDER);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    if (dest->planeCount > 1) {
-        if (source && source->planeCount != dest->planeCount)
-            return PXM_FAIL(ctx, PXM_ERR_PLANES_DIFFER);
-        for (int i = 0; i < dest->planeCount; ++i) {
-            err = pxmImageRasterop(ctx, srcX, srcY, source ? source->planes[i] : nullptr, op, dstX,
-                                   dstY, width, height, dest->planes[i]);
-            if (err != PXM_OK) return PXM_FAIL(ctx, err);
-        }
-        return PXM_OK;
+    if (source && source->planeCount != dest->planeCount)
+        return PXM_FAIL(ctx, PXM_ERR_PLANES_DIFFER);
+    for (int32_t i = 0; i < dest->planeCount; ++i) {
+        err = ropPlanes(srcX, srcY, source ? pxm::planeOf(source, i) : nullptr, op, dstX, dstY,
+                        width, height, pxm::planeOf(dest, i));
+        if (err != PXM_OK) return PXM_FAIL(ctx, err);
     }
-    if (source && source->planeCount > 1) return PXM_FAIL(ctx, PXM_ERR_PLANES_DIFFER);
-    int32_t db = (int32_t)dest->border;
-    if (source) {
-        int32_t sb = (int32_t)source->border;
-        err = pxmRasterop(dest->data, dest->width, dest->height, db, db, dstX, dstY, width, height,
-                          dest->depth, (int32_t)dest->bytesPerLine, op, source->data,
-                          source->width, source->height, srcX, srcY, sb, sb, source->depth,
-                          (int32_t)source->bytesPerLine);
-    } else {
-        err = pxmRasterop(dest->data, dest->width, dest->height, db, db, dstX, dstY, width, height,
-                          dest->depth, (int32_t)dest->bytesPerLine, op, nullptr, 0, 0, 0, 0, 0, 0,
-                          0, 0);
-    }
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
     return PXM_OK;
 }
 
@@ -69,9 +83,9 @@ PxmError pxmGetPixel(PxmContext* ctx, const pixr* image, int32_t x, int32_t y, u
 }
 
 PxmError pxmSetPixel(PxmContext* ctx, pixr* image, int32_t x, int32_t y, uint32_t value) {
-    PxmError err = pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0,
-                                    PXM_ACCEPT_DEPTH_1 | PXM_ACCEPT_DEPTH_8, PXM_ACCEPT_ANY_PLANES,
-                                    PXM_ACCEPT_BORDER_32);
+    PxmError err =
+        pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1 | PXM_ACCEPT_DEPTH_8,
+                         PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_BORDER_32);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     int count = image->planeCount;
     for (int i = 0; i < count; ++i) {

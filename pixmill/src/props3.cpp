@@ -1,7 +1,7 @@
 // Image records: creation, sharing, destruction and buffer sizing.
-#include <cstring>
-
 #include <pixmill/rasterop.h>
+
+#include <cstring>
 
 #include "pxm_internal.h"
 
@@ -14,15 +14,31 @@ bool buildableDepth(int32_t d) {
     return d == 1 || d == 2 || d == 4 || d == 8 || d == 16 || d == 32;
 }
 
+bool planeCountBuilt(int32_t n) {
+    return n == 1 || n == PXM_COLOUR_PLANES;
+}
+
+// Rows a buffer of the geometry holds: the height rounded up so that
+// height x depth is a whole number of words, and the border rows.
+uint64_t bufferRows(int32_t height, int32_t depth, uint32_t border) {
+    uint64_t bits = ((uint64_t)height * (uint64_t)depth + 31) & ~uint64_t{31};
+    return bits / (uint64_t)depth + 2 * (uint64_t)border;
+}
+
 // Allocates (mode 0), allocates zeroed (1) or reallocates (2) the pixel buffer
-// of the given geometry through the pixel set.
-PxmError sizeBuffer(PxmContext* ctx, int32_t width, int32_t height, int32_t depth,
-                    uint32_t border, int mode, uint32_t** buffer) {
+// of the given geometry through the pixel set; *bytes receives its size.
+PxmError sizeBuffer(PxmContext* ctx, int32_t width, int32_t height, int32_t depth, uint32_t border,
+                    int mode, uint32_t** buffer, size_t* bytes) {
     if (!buffer) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    if ((mode == kAlloc || mode == kAllocZeroed) && *buffer) return PXM_FAIL(ctx, PXM_ERR_OUTPUT_SET);
+    if ((mode == kAlloc || mode == kAllocZeroed) && *buffer)
+        return PXM_FAIL(ctx, PXM_ERR_OUTPUT_SET);
     if (mode == kRealloc && !*buffer) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     if (mode < kAlloc || mode > kRealloc) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     if (width < 0 || height < 0) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    // Sizes whose full width or height would not fit 32 bits are not
+    // addressable.
+    if (width > PXM_MAX_DIMENSION || height > PXM_MAX_DIMENSION)
+        return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
 
     pixr probe{};
     probe.planeCount = 1;
@@ -35,8 +51,7 @@ PxmError sizeBuffer(PxmContext* ctx, int32_t width, int32_t height, int32_t dept
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     if (!buildableDepth(depth)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
 
-    uint64_t bits = ((uint64_t)height * (uint64_t)depth + 31) & ~uint64_t{31};
-    uint64_t rows = bits / (uint64_t)depth + 2 * (uint64_t)border;
+    uint64_t rows = bufferRows(height, depth, border);
     size_t size = 0;
     if (__builtin_mul_overflow((uint64_t)stride, rows, &size) || size > (size_t)PTRDIFF_MAX)
         return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
@@ -50,15 +65,24 @@ PxmError sizeBuffer(PxmContext* ctx, int32_t width, int32_t height, int32_t dept
         block = pxm::reallocIn(ctx, PXM_SET_PIXELS, *buffer, size);
     if (!block) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
     *buffer = static_cast<uint32_t*>(block);
+    if (bytes) *bytes = size;
     return PXM_OK;
 }
 
-void freeBuffer(PxmContext* ctx, uint32_t* buffer) { pxm::freeIn(ctx, PXM_SET_PIXELS, buffer); }
+void freeBuffer(PxmContext* ctx, uint32_t* buffer) {
+    pxm::freeIn(ctx, PXM_SET_PIXELS, buffer);
+}
+
+// A buffer and its size.
+struct Buffer {
+    uint32_t* data = nullptr;
+    size_t bytes = 0;
+};
 
 // Fills a single-plane record; takes *rec when it holds one, else allocates.
 PxmError buildPlane(PxmContext* ctx, int32_t width, int32_t height, int32_t depth, uint32_t xRes,
-                    uint32_t yRes, uint32_t border, uint32_t* data, pixr** rec) {
-    if (!rec || !data) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+                    uint32_t yRes, uint32_t border, Buffer buffer, pixr** rec) {
+    if (!rec || !buffer.data) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     if (((int64_t)border * depth) % 32 != 0 || !buildableDepth(depth))
         return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     bool made = false;
@@ -77,6 +101,8 @@ PxmError buildPlane(PxmContext* ctx, int32_t width, int32_t height, int32_t dept
     r->xRes = xRes;
     r->yRes = yRes;
     r->colorModel = PXM_MODEL_PLAIN;
+    r->next = r;
+    r->prev = r;
     uint32_t stride = 0;
     PxmError err = pxmCalcBytesPerLine(ctx, r, &stride);
     if (err != PXM_OK) {
@@ -84,9 +110,8 @@ PxmError buildPlane(PxmContext* ctx, int32_t width, int32_t height, int32_t dept
         return PXM_FAIL(ctx, err);
     }
     r->bytesPerLine = stride;
-    r->data = data;
-    r->next = r;
-    r->prev = r;
+    r->data = buffer.data;
+    r->bufferBytes = buffer.bytes;
     *rec = r;
     return PXM_OK;
 }
@@ -94,11 +119,11 @@ PxmError buildPlane(PxmContext* ctx, int32_t width, int32_t height, int32_t dept
 // Fills a record of planeCount planes over the given buffers (one per plane).
 PxmError buildFull(PxmContext* ctx, int32_t width, int32_t height, int32_t depth, uint32_t xRes,
                    uint32_t yRes, uint32_t border, int32_t planeCount, uint32_t model,
-                   uint32_t attribute, uint32_t* const* buffers, pixr** rec) {
+                   uint32_t attribute, const Buffer* buffers, pixr** rec) {
     if (!rec || !buffers) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     if (((int64_t)border * depth) % 32 != 0 || !buildableDepth(depth))
         return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
-    if (model < 1 || model > 6 || planeCount < 1 || planeCount > PXM_BUILD_MAX_PLANES)
+    if (model < 1 || model > 6 || !planeCountBuilt(planeCount))
         return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     if (planeCount == 1) {
         PxmError err = buildPlane(ctx, width, height, depth, xRes, yRes, border, buffers[0], rec);
@@ -139,8 +164,7 @@ void clearAllButPixels(pixr* img) {
     auto* base = reinterpret_cast<uint8_t*>(img->data);
     size_t stride = img->bytesPerLine;
     size_t b = img->border;
-    uint64_t bits = ((uint64_t)img->height * (uint64_t)img->depth + 31) & ~uint64_t{31};
-    size_t rows = (size_t)(bits / (uint64_t)img->depth) + 2 * b;
+    size_t rows = (size_t)bufferRows(img->height, img->depth, img->border);
     size_t leftBytes = b * (size_t)img->depth / 8;
     size_t words = pxm::rowWords(img->width, img->depth);
     uint32_t mask = pxm::lastWordMask(img->width, img->depth);
@@ -162,17 +186,43 @@ void clearAllButPixels(pixr* img) {
 PxmError createPlain(PxmContext* ctx, int32_t width, int32_t height, int32_t depth, uint32_t xRes,
                      uint32_t yRes, uint32_t border, int mode, pixr** out) {
     if (!out) return PXM_ERR_NULL_POINTER;
-    uint32_t* buffer = nullptr;
-    PxmError err = sizeBuffer(ctx, width, height, depth, border, mode, &buffer);
+    Buffer buffer;
+    PxmError err = sizeBuffer(ctx, width, height, depth, border, mode, &buffer.data, &buffer.bytes);
     if (err != PXM_OK) return err;
     pixr* rec = nullptr;
     err = buildPlane(ctx, width, height, depth, xRes, yRes, border, buffer, &rec);
     if (err != PXM_OK) {
-        freeBuffer(ctx, buffer);
+        freeBuffer(ctx, buffer.data);
         return err;
     }
     *out = rec;
     return PXM_OK;
+}
+
+// Takes a record out of its ring; when it was the last holder of its
+// buffer, the buffer is freed unless keep holds the same one.
+void leaveRing(PxmContext* ctx, pixr* r, const Buffer* keep, int32_t keepCount) {
+    if (r->next == r || !r->next) {
+        bool kept = false;
+        for (int32_t i = 0; i < keepCount; ++i) kept |= keep[i].data == r->data;
+        if (!kept) freeBuffer(ctx, r->data);
+    } else {
+        r->prev->next = r->next;
+        r->next->prev = r->prev;
+    }
+    r->next = r->prev = r;
+    r->data = nullptr;
+    r->bufferBytes = 0;
+}
+
+// Whether a and b are one record, or one is a plane of the other.
+bool related(const pixr* a, const pixr* b) {
+    if (a == b) return true;
+    for (int32_t i = 0; a->planeCount > 1 && i < a->planeCount; ++i)
+        if (a->planes[i] == b) return true;
+    for (int32_t i = 0; b->planeCount > 1 && i < b->planeCount; ++i)
+        if (b->planes[i] == a) return true;
+    return false;
 }
 
 }  // namespace
@@ -198,17 +248,18 @@ PxmError pxmCreateImageEx(PxmContext* ctx, int32_t width, int32_t height, int32_
                           uint32_t xRes, uint32_t yRes, uint32_t border, int32_t planeCount,
                           uint32_t colorModel, uint32_t attribute, pixr** out) {
     if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    if (planeCount < 1 || planeCount > PXM_BUILD_MAX_PLANES) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
-    uint32_t* buffers[PXM_BUILD_MAX_PLANES] = {};
+    if (!planeCountBuilt(planeCount)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    Buffer buffers[PXM_BUILD_MAX_PLANES];
     PxmError err = PXM_OK;
     for (int32_t i = 0; i < planeCount && err == PXM_OK; ++i)
-        err = sizeBuffer(ctx, width, height, depth, border, kAllocZeroed, &buffers[i]);
+        err = sizeBuffer(ctx, width, height, depth, border, kAllocZeroed, &buffers[i].data,
+                         &buffers[i].bytes);
     pixr* rec = nullptr;
     if (err == PXM_OK)
         err = buildFull(ctx, width, height, depth, xRes, yRes, border, planeCount, colorModel,
                         attribute, buffers, &rec);
     if (err != PXM_OK) {
-        for (uint32_t* b : buffers) freeBuffer(ctx, b);
+        for (const Buffer& b : buffers) freeBuffer(ctx, b.data);
         return PXM_FAIL(ctx, err);
     }
     *out = rec;
@@ -219,12 +270,20 @@ PxmError pxmCreatePlaneSet(PxmContext* ctx, pixr** planes, int32_t count, uint32
                            pixr** out) {
     if (!out || !planes) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     if (*out) return PXM_FAIL(ctx, PXM_ERR_OUTPUT_SET);
-    if (count < 1 || count > PXM_MAX_PLANES) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    if (count != PXM_COLOUR_PLANES) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     if (colorModel < 1 || colorModel > 6) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     for (int32_t i = 0; i < count; ++i) {
+        if (!planes[i]) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
         PxmError err = pxmValidateImage(ctx, planes[i], PXM_ACCEPT_ANY_FLAG, PXM_ACCEPT_ANY_DEPTH,
                                         PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_ANY_BORDER);
         if (err != PXM_OK) return PXM_FAIL(ctx, err);
+        const pixr* p = planes[i];
+        const pixr* q = planes[0];
+        if (p->width != q->width || p->height != q->height || p->depth != q->depth ||
+            p->border != q->border)
+            return PXM_FAIL(ctx, PXM_ERR_SIZE_DIFFERS);
+        for (int32_t k = 0; k < i; ++k)
+            if (planes[k] == p) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     }
     auto* r = pxm::newRecord<pixr>(ctx);
     if (!r) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
@@ -243,10 +302,9 @@ PxmError pxmCreatePlaneSet(PxmContext* ctx, pixr** planes, int32_t count, uint32
 PxmError pxmCreateImageLike(PxmContext* ctx, const pixr* source, pixr** out) {
     if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     if (*out) return PXM_FAIL(ctx, PXM_ERR_OUTPUT_SET);
-    PxmError err = pxmValidateImage(ctx, source, PXM_ACCEPT_ANY_FLAG, PXM_ACCEPT_ANY_DEPTH,
-                                    PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_ANY_BORDER);
+    PxmError err = pxm::checkRecord(source);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    const pixr* p = source->planeCount > 1 ? source->planes[0] : source;
+    const pixr* p = pxm::planeOf(source, 0);
     pixr* primary = nullptr;
     err = pxmGetPrimaryPlane(ctx, const_cast<pixr*>(source), &primary);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
@@ -259,41 +317,39 @@ PxmError pxmCreateImageLike(PxmContext* ctx, const pixr* source, pixr** out) {
 
 PxmError pxmCreateSharedImage(PxmContext* ctx, pixr* source, pixr** out) {
     if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    PxmError err = pxmValidateImage(ctx, source, PXM_ACCEPT_ANY_FLAG, PXM_ACCEPT_ANY_DEPTH,
-                                    PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_ANY_BORDER);
+    PxmError err = pxm::checkRecord(source);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     if (*out == source) return PXM_OK;
-    int32_t count = source->planeCount;
-    if (count > PXM_BUILD_MAX_PLANES) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    const int32_t count = source->planeCount;
     pixr* srcPlanes[PXM_BUILD_MAX_PLANES] = {};
-    uint32_t* buffers[PXM_BUILD_MAX_PLANES] = {};
+    Buffer buffers[PXM_BUILD_MAX_PLANES];
     for (int32_t i = 0; i < count; ++i) {
-        srcPlanes[i] = count > 1 ? source->planes[i] : source;
+        srcPlanes[i] = pxm::planeOf(source, i);
         if (!srcPlanes[i]) return PXM_FAIL(ctx, PXM_ERR_NULL_IMAGE);
-        buffers[i] = srcPlanes[i]->data;
+        if (*out && related(*out, srcPlanes[i])) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+        buffers[i] = Buffer{srcPlanes[i]->data, srcPlanes[i]->bufferBytes};
     }
     const pixr* p0 = srcPlanes[0];
-    // A reused single-plane record leaves its ring first; when it was the
-    // last holder of its buffer, that buffer goes with it.
+    // A reused record gives up what it held, and is an empty single-plane
+    // record until it is rebuilt (a failure leaves it so, destroyable).
     pixr* reuse = *out;
-    if (reuse && reuse->planeCount == 1) {
-        if (reuse->next == reuse) {
-            bool shared = false;
-            for (int32_t i = 0; i < count; ++i) shared |= buffers[i] == reuse->data;
-            if (!shared) freeBuffer(ctx, reuse->data);
+    if (reuse) {
+        if (reuse->planeCount > 1) {
+            for (int32_t i = 0; i < reuse->planeCount && i < PXM_MAX_PLANES; ++i)
+                pxmDestroyImage(ctx, &reuse->planes[i]);
         } else {
-            reuse->prev->next = reuse->next;
-            reuse->next->prev = reuse->prev;
+            leaveRing(ctx, reuse, buffers, count);
         }
+        std::memset(reuse, 0, sizeof *reuse);
+        reuse->planeCount = 1;
         reuse->next = reuse->prev = reuse;
-        reuse->data = nullptr;
     }
     pixr* rec = reuse;
     err = buildFull(ctx, p0->width, p0->height, p0->depth, p0->xRes, p0->yRes, p0->border, count,
                     p0->colorModel, p0->attribute, buffers, &rec);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     for (int32_t i = 0; i < count; ++i) {
-        pixr* np = count > 1 ? rec->planes[i] : rec;
+        pixr* np = pxm::planeOf(rec, i);
         pixr* sp = srcPlanes[i];
         // Copy the plane's own attributes and stride, then join its ring.
         np->width = sp->width;
@@ -318,17 +374,15 @@ PxmError pxmDestroyImage(PxmContext* ctx, pixr** image) {
     if (!image) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     pixr* r = *image;
     if (!r) return PXM_OK;
+    if (!ctx) return PXM_FAIL(ctx, PXM_ERR_NO_CONTEXT);
     PxmError result = PXM_OK;
     if (r->planeCount > 1) {
         for (int i = 0; i < r->planeCount && i < PXM_MAX_PLANES; ++i) {
             PxmError err = pxmDestroyImage(ctx, &r->planes[i]);
             if (err != PXM_OK && result == PXM_OK) result = PXM_FAIL(ctx, err);
         }
-    } else if (r->next == r || !r->next) {
-        freeBuffer(ctx, r->data);
     } else {
-        r->prev->next = r->next;
-        r->next->prev = r->prev;
+        leaveRing(ctx, r, nullptr, 0);
     }
     pxm::freeRecord(ctx, r);
     *image = nullptr;
@@ -336,18 +390,20 @@ PxmError pxmDestroyImage(PxmContext* ctx, pixr** image) {
 }
 
 PxmError pxmReallocImageData(PxmContext* ctx, pixr* image) {
-    PxmError err = pxmValidateImage(ctx, image, PXM_ACCEPT_ANY_FLAG, PXM_ACCEPT_ANY_DEPTH,
-                                    PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_ANY_BORDER);
+    PxmError err = pxm::checkRecord(image);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     int32_t count = image->planeCount;
     for (int32_t i = 0; i < count; ++i) {
-        pixr* p = count > 1 ? image->planes[i] : image;
+        pixr* p = pxm::planeOf(image, i);
+        if (!p) return PXM_FAIL(ctx, PXM_ERR_NULL_IMAGE);
         uint32_t* data = p->data;
-        err = sizeBuffer(ctx, p->width, p->height, p->depth, p->border, kRealloc, &data);
+        size_t bytes = 0;
+        err = sizeBuffer(ctx, p->width, p->height, p->depth, p->border, kRealloc, &data, &bytes);
         if (err != PXM_OK) return PXM_FAIL(ctx, err);
         pixr* q = p;
         do {
             q->data = data;
+            q->bufferBytes = bytes;
             q = q->next;
         } while (q && q != p);
     }
@@ -356,6 +412,7 @@ PxmError pxmReallocImageData(PxmContext* ctx, pixr* image) {
 
 PxmError pxmClearBorder(uint32_t* data, int32_t fullWidth, int32_t fullHeight, int32_t stride,
                         int32_t depth) {
+    if (!data) return PXM_ERR_BAD_ARG;
     const int32_t op = PXM_ROP_CLEAR + PXM_ROP_NOCLIP;
     auto clear = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
         return pxmRasterop(data, fullWidth, fullHeight, 0, 0, x, y, w, h, depth, stride, op,

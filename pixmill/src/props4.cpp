@@ -1,15 +1,15 @@
 // Duplication and the bordered-buffer cores.
-#include <cstring>
-
 #include <pixmill/props.h>
 #include <pixmill/rasterop.h>
+
+#include <cstring>
 
 #include "pxm_internal.h"
 
 namespace {
 constexpr char kSrcFile[] = "props4";
 
-bool rasterDepth(int32_t d) { return d == 1 || d == 2 || d == 4 || d == 8; }
+using pxm::rasterDepth;
 
 }  // namespace
 
@@ -17,7 +17,7 @@ extern "C" {
 
 PxmError pxmClearRowPadding(uint32_t* origin, int32_t width, int32_t height, int32_t stride,
                             int32_t depth) {
-    if (!rasterDepth(depth)) return PXM_ERR_BAD_ARG;
+    if (!rasterDepth(depth) || !origin) return PXM_ERR_BAD_ARG;
     uint32_t mask = pxm::lastWordMask(width, depth);
     if (mask == 0xFFFFFFFFu || width <= 0) return PXM_OK;
     size_t last = pxm::rowWords(width, depth) - 1;
@@ -30,7 +30,7 @@ PxmError pxmClearRowPadding(uint32_t* origin, int32_t width, int32_t height, int
 
 PxmError pxmCopyBordered(const uint32_t* srcData, int32_t fullWidth, int32_t fullHeight,
                          int32_t depth, int32_t srcStride, uint32_t* dstData, int32_t dstStride) {
-    if (!rasterDepth(depth)) return PXM_ERR_BAD_ARG;
+    if (!rasterDepth(depth) || !srcData || !dstData) return PXM_ERR_BAD_ARG;
     int32_t w = fullWidth - 64, h = fullHeight - 64;
     if (w <= 0 || h <= 0) return PXM_OK;
     size_t bytes = 4 * pxm::rowWords(w, depth);
@@ -45,7 +45,7 @@ PxmError pxmCopyBordered(const uint32_t* srcData, int32_t fullWidth, int32_t ful
 
 PxmError pxmClearOverhangBuffer(uint32_t* data, int32_t fullWidth, int32_t fullHeight,
                                 int32_t stride, int32_t depth, int32_t dx, int32_t dy) {
-    if (!rasterDepth(depth)) return PXM_ERR_BAD_ARG;
+    if (!rasterDepth(depth) || !data) return PXM_ERR_BAD_ARG;
     int32_t w = fullWidth - 64, h = fullHeight - 64;
     const int32_t op = PXM_ROP_CLEAR + PXM_ROP_NOCLIP;
     if (dx > 0) {
@@ -65,9 +65,9 @@ PxmError pxmClearOverhangBuffer(uint32_t* data, int32_t fullWidth, int32_t fullH
     return PXM_OK;
 }
 
-PxmError pxmExpandToBorderedInPlace(uint32_t* buffer, int32_t width, int32_t height,
-                                    int32_t depth, int32_t packedRowBytes) {
-    if (!rasterDepth(depth)) return PXM_ERR_BAD_ARG;
+PxmError pxmExpandToBorderedInPlace(uint32_t* buffer, int32_t width, int32_t height, int32_t depth,
+                                    int32_t packedRowBytes) {
+    if (!rasterDepth(depth) || !buffer) return PXM_ERR_BAD_ARG;
     if (width < 0 || height < 0 || packedRowBytes < 0) return PXM_ERR_BAD_ARG;
     size_t rowBytes = 4 * (((size_t)packedRowBytes + 3) / 4);
     size_t stride = 8 * (size_t)depth + rowBytes;
@@ -95,22 +95,22 @@ PxmError pxmExpandToBorderedInPlace(uint32_t* buffer, int32_t width, int32_t hei
 
 PxmError pxmDuplicateImage(PxmContext* ctx, const pixr* source, pixr** out) {
     if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    PxmError err = pxmValidateImage(ctx, source, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTHS_1248,
-                                    PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_ANY_BORDER);
+    const pixr* primary = nullptr;
+    PxmError err = pxm::checkImage(ctx, source, PXM_ACCEPT_DEPTHS_1248, PXM_ACCEPT_ANY_PLANES,
+                                   PXM_ACCEPT_ANY_BORDER, &primary);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     if (*out == source) return PXM_OK;
-    int32_t count = source->planeCount;
-    const pixr* p0 = count > 1 ? source->planes[0] : source;
-    pixr* primary = nullptr;
-    pxmGetPrimaryPlane(ctx, const_cast<pixr*>(source), &primary);
-    int32_t dx = 0, dy = 0, created = 0;
+    const int32_t count = source->planeCount;
+    int32_t dx = 0, dy = 0;
+    pxm::CreatedOutput made(ctx, out);
     err = pxmPrepareOutputEx(ctx, primary->width, primary->height, primary->depth, primary->xRes,
-                             primary->yRes, primary->border, count, p0->colorModel,
-                             primary->attribute, out, &dx, &dy, &created);
+                             primary->yRes, primary->border, count,
+                             pxm::planeOf(source, 0)->colorModel, primary->attribute, out, &dx, &dy,
+                             made.flag());
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     for (int32_t i = 0; i < count && err == PXM_OK; ++i) {
-        const pixr* s = count > 1 ? source->planes[i] : source;
-        pixr* d = count > 1 ? (*out)->planes[i] : *out;
+        const pixr* s = pxm::planeOf(source, i);
+        pixr* d = pxm::planeOf(*out, i);
         if (s->border == 32) {
             err = pxmCopyBordered(s->data, s->width + 64, s->height + 64, s->depth,
                                   (int32_t)s->bytesPerLine, d->data, (int32_t)d->bytesPerLine);
@@ -122,10 +122,8 @@ PxmError pxmDuplicateImage(PxmContext* ctx, const pixr* source, pixr** out) {
     }
     if (err == PXM_OK && primary->border == 32)
         err = pxm::finishOutput(ctx, *out, primary->width, primary->height);
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, out);
-        return PXM_FAIL(ctx, err);
-    }
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    made.keep();
     return PXM_OK;
 }
 

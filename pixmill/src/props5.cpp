@@ -1,15 +1,17 @@
 // The output protocol: create an output image or check a given one.
-#include <cstdlib>
-
 #include <pixmill/props.h>
 #include <pixmill/rasterop.h>
+
+#include <cstdlib>
 
 #include "pxm_internal.h"
 
 namespace {
 constexpr char kSrcFile[] = "props5";
 
-uint32_t resDistance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+uint32_t resDistance(uint32_t a, uint32_t b) {
+    return a > b ? a - b : b - a;
+}
 
 }  // namespace
 
@@ -23,19 +25,9 @@ PxmError pxmCheckOutput(PxmContext* ctx, int32_t width, int32_t height, int32_t 
     PxmError err = pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_ANY_DEPTH,
                                     PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_ANY_BORDER);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    const pixr* p = image;
-    if (image->planeCount > 1) {
-        // Every plane must carry the wanted geometry.
-        for (int i = 0; i < image->planeCount; ++i) {
-            const pixr* q = image->planes[i];
-            if (!q || q->width != image->planes[0]->width ||
-                q->height != image->planes[0]->height || q->depth != image->planes[0]->depth)
-                return PXM_FAIL(ctx, PXM_ERR_OUTPUT_MISMATCH);
-        }
-        p = image->planes[0];
-    }
-    const pixr* primary =
-        image->planeCount > 1 ? image->planes[(p->colorModel == 1 || p->colorModel == 2) ? 1 : 0] : p;
+    // The validator has checked that every plane has the primary's geometry.
+    const pixr* p = pxm::planeOf(image, 0);
+    const pixr* primary = pxm::primaryOf(image);
     if (image->planeCount != planeCount || p->colorModel != colorModel ||
         primary->attribute != attribute || primary->depth != depth || primary->border != border)
         return PXM_FAIL(ctx, PXM_ERR_OUTPUT_MISMATCH);
@@ -85,8 +77,8 @@ PxmError pxmPrepareOutput(PxmContext* ctx, int32_t width, int32_t height, int32_
         return PXM_OK;
     }
     if (created) *created = 0;
-    PxmError err = pxmCheckOutput(ctx, width, height, depth, xRes, yRes, border, 1,
-                                  PXM_MODEL_PLAIN, 0, *out, dx, dy);
+    PxmError err = pxmCheckOutput(ctx, width, height, depth, xRes, yRes, border, 1, PXM_MODEL_PLAIN,
+                                  0, *out, dx, dy);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     return PXM_OK;
 }
@@ -106,9 +98,8 @@ PxmError pxmPrepareOutputLike(PxmContext* ctx, const pixr* source, pixr** out, i
         return PXM_OK;
     }
     if (created) *created = 0;
-    const pixr* p0 = source->planeCount > 1 ? source->planes[0] : source;
-    pixr* primary = nullptr;
-    pxmGetPrimaryPlane(ctx, const_cast<pixr*>(source), &primary);
+    const pixr* p0 = pxm::planeOf(source, 0);
+    const pixr* primary = pxm::primaryOf(source);
     err = pxmCheckOutput(ctx, primary->width, primary->height, primary->depth, primary->xRes,
                          primary->yRes, primary->border, source->planeCount, p0->colorModel,
                          primary->attribute, *out, dx, dy);
@@ -124,10 +115,10 @@ PxmError pxmClearOverhang(PxmContext* ctx, pixr* image, int32_t dx, int32_t dy) 
     if (dx > 32 || dy > 32) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     int count = image->planeCount;
     for (int i = 0; i < count; ++i) {
-        pixr* p = count > 1 ? image->planes[i] : image;
-        err = pxmClearOverhangBuffer(p->data, p->width + 64, p->height + 64,
-                                     (int32_t)p->bytesPerLine, p->depth, dx < 0 ? 0 : dx,
-                                     dy < 0 ? 0 : dy);
+        pixr* p = pxm::planeOf(image, i);
+        err =
+            pxmClearOverhangBuffer(p->data, p->width + 64, p->height + 64, (int32_t)p->bytesPerLine,
+                                   p->depth, dx < 0 ? 0 : dx, dy < 0 ? 0 : dy);
         if (err != PXM_OK) return PXM_FAIL(ctx, err);
     }
     return PXM_OK;
@@ -138,13 +129,12 @@ PxmError pxmClearOverhang(PxmContext* ctx, pixr* image, int32_t dx, int32_t dy) 
 namespace pxm {
 
 PxmError finishOutput(PxmContext* ctx, pixr* out, int32_t width, int32_t height) {
-    pixr* p = out->planeCount > 1 ? out->planes[0] : out;
+    pixr* p = pxm::planeOf(out, 0);
     int32_t dx = width - p->width, dy = height - p->height;
     PxmError err = pxmClearOverhang(ctx, out, dx, dy);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     const int32_t clear = PXM_ROP_CLEAR;
-    if (dx < 0)
-        err = pxmImageRasterop(ctx, 0, 0, nullptr, clear, width, 0, -dx, p->height, out);
+    if (dx < 0) err = pxmImageRasterop(ctx, 0, 0, nullptr, clear, width, 0, -dx, p->height, out);
     if (err == PXM_OK && dy < 0)
         err = pxmImageRasterop(ctx, 0, 0, nullptr, clear, 0, height, p->width, -dy, out);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);

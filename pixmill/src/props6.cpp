@@ -1,9 +1,9 @@
 // Inversion, border fills, crop and rectangle fill.
-#include <cstring>
-
 #include <pixmill/progress.h>
 #include <pixmill/props.h>
 #include <pixmill/rasterop.h>
+
+#include <cstring>
 
 #include "pxm_internal.h"
 
@@ -21,30 +21,25 @@ void invertInPlace(pixr* p) {
     }
 }
 
-// Destroys an output this call created and reports code.
-PxmError failOutput(PxmContext* ctx, long line, PxmError code, int32_t created, pixr** out) {
-    if (created) pxmDestroyImage(ctx, out);
-    return pxm::fail(ctx, kSrcFile, line, code);
-}
-
 }  // namespace
 
 extern "C" {
 
 PxmError pxmInvertImage(PxmContext* ctx, pixr* source, pixr** out) {
-    PxmError err = pxmValidateImage(ctx, source, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTHS_1248,
-                                    PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_BORDER_32);
+    const pixr* primary = nullptr;
+    PxmError err = pxm::checkImage(ctx, source, PXM_ACCEPT_DEPTHS_1248, PXM_ACCEPT_ANY_PLANES,
+                                   PXM_ACCEPT_BORDER_32, &primary);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    int32_t dx = 0, dy = 0, created = 0;
+    int32_t dx = 0, dy = 0;
+    pxm::CreatedOutput made(ctx, out);
     if (*out != source) {
-        err = pxmPrepareOutputLike(ctx, source, out, &dx, &dy, &created);
+        err = pxmPrepareOutputLike(ctx, source, out, &dx, &dy, made.flag());
         if (err != PXM_OK) return PXM_FAIL(ctx, err);
     }
-    int count = source->planeCount;
-    for (int i = 0; i < count; ++i) {
-        pixr* s = count > 1 ? source->planes[i] : source;
-        pixr* d = count > 1 ? (*out)->planes[i] : *out;
+    for (int32_t i = 0; i < source->planeCount; ++i) {
+        pixr* s = pxm::planeOf(source, i);
+        pixr* d = pxm::planeOf(*out, i);
         if (s == d) {
             invertInPlace(s);
             continue;
@@ -52,14 +47,13 @@ PxmError pxmInvertImage(PxmContext* ctx, pixr* source, pixr** out) {
         err = pxmRasterop(d->data, d->width, d->height, 32, 32, 0, 0, s->width, s->height, s->depth,
                           (int32_t)d->bytesPerLine, PXM_ROP_NOT_SRC, s->data, s->width, s->height,
                           0, 0, 32, 32, s->depth, (int32_t)s->bytesPerLine);
-        if (err != PXM_OK) return failOutput(ctx, __LINE__, err, created, out);
+        if (err != PXM_OK) return PXM_FAIL(ctx, err);
     }
     if (*out != source) {
-        pixr* primary = nullptr;
-        pxmGetPrimaryPlane(ctx, source, &primary);
         err = pxm::finishOutput(ctx, *out, primary->width, primary->height);
-        if (err != PXM_OK) return failOutput(ctx, __LINE__, err, created, out);
+        if (err != PXM_OK) return PXM_FAIL(ctx, err);
     }
+    made.keep();
     return PXM_OK;
 }
 
@@ -71,6 +65,8 @@ PxmError pxmFillBorder8(PxmContext* ctx, uint32_t* buffer, int32_t fullWidth, in
     auto* base = reinterpret_cast<uint8_t*>(buffer);
     int32_t w = fullWidth - 2 * border;
     size_t used = (size_t)border + 4 * pxm::rowWords(w, 8);  // left border + pixel words
+    // The stride must hold the left border and the row's words.
+    if (stride < 0 || (size_t)stride < used) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     std::memset(base, value, (size_t)border * stride);
     std::memset(base + (size_t)(fullHeight - border) * stride, value, (size_t)border * stride);
     for (int32_t y = border; y < fullHeight - border; ++y) {
@@ -123,7 +119,7 @@ PxmError pxmCropImage(PxmContext* ctx, pixr* image, const PxmRect* rect, pixr** 
 
     pixr* result = nullptr;
     pixr* primary = nullptr;
-    const pixr* p0 = image->planeCount > 1 ? image->planes[0] : image;
+    const pixr* p0 = pxm::planeOf(image, 0);
     if (ZiReportProgress() != 0) err = PXM_ERR_CANCELLED;
     if (err == PXM_OK) err = pxmGetPrimaryPlane(ctx, image, &primary);
     if (err == PXM_OK)
@@ -149,7 +145,7 @@ PxmError pxmFillRect(PxmContext* ctx, pixr* image, const PxmRect* rect, const ui
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     if (!values) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     int count = image->planeCount;
-    pixr* p0 = count > 1 ? image->planes[0] : image;
+    pixr* p0 = pxm::planeOf(image, 0);
     int32_t depth = p0->depth;
     // The area, clipped to the image.
     int64_t x0 = 0, y0 = 0, x1 = p0->width, y1 = p0->height;
@@ -175,7 +171,7 @@ PxmError pxmFillRect(PxmContext* ctx, pixr* image, const PxmRect* rect, const ui
     // Write the first row of every plane, then copy it down.
     int32_t perWord = 32 / depth;
     for (int i = 0; i < count; ++i) {
-        pixr* p = count > 1 ? image->planes[i] : image;
+        pixr* p = pxm::planeOf(image, i);
         uint32_t* row = pxm::rowAt(pxm::originOf(p), (size_t)y, p->bytesPerLine);
         uint32_t v = values[i];
         for (int32_t k = x; k < x + w; ++k) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "pxm_internal.h"
+#include "pxm_words.h"
 
 namespace {
 
@@ -38,15 +38,13 @@ struct PxmRasteropParams {
     bool mayOverlap;  // source and destination rectangles share memory
 };
 
-using V4 = uint32_t __attribute__((vector_size(16)));
+using pxm::V4;
 
 inline V4 load4(const uint32_t* p) {
-    V4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    return pxm::loadWords<V4>(p);
 }
 inline void store4(uint32_t* p, V4 v) {
-    std::memcpy(p, &v, sizeof v);
+    pxm::storeWords(p, v);
 }
 
 template <class T>
@@ -311,6 +309,7 @@ extern "C" PxmError pxmRasterop(void* dstBase, int32_t dstWidth, int32_t dstHeig
                                 int32_t srcOriginY, int32_t srcDepth, int32_t srcStride) {
     if ((depth != 1 && depth != 2 && depth != 4 && depth != 8) || (srcBase && srcDepth != depth))
         return PXM_ERR_DEPTH;
+    if (!dstBase) return PXM_ERR_BAD_ARG;
     if (width == 0 || height == 0) return PXM_OK;
     if (width < 0 || height < 0) return PXM_ERR_BAD_ARG;
 

@@ -1,20 +1,28 @@
 // Rectangles and rectangle chains.
+#include <pixmill/rect.h>
+
 #include <cmath>
 #include <cstring>
-
-#include <pixmill/rect.h>
 
 #include "pxm_internal.h"
 
 namespace {
 constexpr char kSrcFile[] = "rectops";
 
-bool negativeScale(float s) { return std::signbit(s) && s != 0.0f; }
+// A scale the transforms refuse: negative (-0.0 is accepted), or not a
+// finite number.
+bool badScale(float s) {
+    return (std::signbit(s) && s != 0.0f) || !std::isfinite(s);
+}
 
-// Rounds a product formed in single precision half away from zero.
-int32_t roundScaled(int32_t v, float scale) {
+// Rounds a product formed in single precision half away from zero; false
+// when the result does not fit 32 bits.
+bool roundScaled(int64_t v, float scale, int32_t* out) {
     float p = (float)v * scale;
-    return (int32_t)(p > 0.0f ? p + 0.5f : p - 0.5f);
+    float r = p > 0.0f ? p + 0.5f : p - 0.5f;
+    if (!(r > -2147483904.0f && r < 2147483648.0f)) return false;
+    *out = (int32_t)r;
+    return true;
 }
 
 }  // namespace
@@ -67,11 +75,14 @@ PxmError pxmCopyRect(PxmContext* ctx, const PxmRect* rect, PxmRect** out) {
 PxmError pxmTransformRect(PxmContext* ctx, int32_t dx, int32_t dy, float xScale, float yScale,
                           PxmRect* rect) {
     if (!rect) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    if (negativeScale(xScale) || negativeScale(yScale)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
-    rect->x = roundScaled(rect->x + dx, xScale);
-    rect->y = roundScaled(rect->y + dy, yScale);
-    int32_t w = roundScaled(rect->width, xScale);
-    int32_t h = roundScaled(rect->height, yScale);
+    if (badScale(xScale) || badScale(yScale)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    if (!roundScaled((int64_t)rect->x + dx, xScale, &x) ||
+        !roundScaled((int64_t)rect->y + dy, yScale, &y) || !roundScaled(rect->width, xScale, &w) ||
+        !roundScaled(rect->height, yScale, &h))
+        return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    rect->x = x;
+    rect->y = y;
     rect->width = w < 1 ? 1 : w;
     rect->height = h < 1 ? 1 : h;
     return PXM_OK;
@@ -80,7 +91,7 @@ PxmError pxmTransformRect(PxmContext* ctx, int32_t dx, int32_t dy, float xScale,
 PxmError pxmTransformRectList(PxmContext* ctx, int32_t dx, int32_t dy, float xScale, float yScale,
                               PxmRect* head) {
     if (!head) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    if (negativeScale(xScale) || negativeScale(yScale)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    if (badScale(xScale) || badScale(yScale)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     for (PxmRect* r = head; r; r = r->next) {
         PxmError err = pxmTransformRect(ctx, dx, dy, xScale, yScale, r);
         if (err != PXM_OK) return PXM_FAIL(ctx, err);
@@ -134,3 +145,21 @@ PxmError pxmIsRectInImage(PxmContext* ctx, const pixr* image, const PxmRect* rec
 }
 
 }  // extern "C"
+
+namespace pxm {
+
+PxmError rectArea(const pixr* p, const PxmRect* rect, PxmError notInside, Area* area) {
+    if (!rect) {
+        *area = Area{0, 0, p->width, p->height};
+        return PXM_OK;
+    }
+    const bool inside = rect->x >= 0 && rect->y >= 0 &&
+                        (int64_t)rect->x + rect->width <= p->width &&
+                        (int64_t)rect->y + rect->height <= p->height;
+    if (!inside) return notInside;
+    if (rect->width < 1 || rect->height < 1) return PXM_ERR_RECT_OUTSIDE;
+    *area = Area{rect->x, rect->y, rect->width, rect->height};
+    return PXM_OK;
+}
+
+}  // namespace pxm

@@ -4,16 +4,13 @@
 #include <pixmill/rotatop.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 #include "pxm_internal.h"
 
 namespace {
 
-bool rasterDepth(int32_t d) {
-    return d == 1 || d == 2 || d == 4 || d == 8;
-}
+using pxm::rasterDepth;
 
 constexpr std::array<uint8_t, 256> reversalTable(int depth) {
     std::array<uint8_t, 256> t{};
@@ -95,7 +92,7 @@ PxmError runStrips(bool clockwise, StripWalk w, int32_t srcStride, int32_t dstSt
 PxmError copyTurn(bool clockwise, uint32_t* dst, const uint32_t* src, int32_t srcFullWidth,
                   int32_t srcFullHeight, int32_t srcStride, int32_t dstStride, int32_t depth) {
     if (!rasterDepth(depth)) return PXM_ERR_DEPTH;
-    if (srcFullWidth < 64 || srcFullHeight < 64) return PXM_ERR_BAD_ARG;
+    if (!dst || !src || srcFullWidth < 64 || srcFullHeight < 64) return PXM_ERR_BAD_ARG;
     int32_t w = srcFullWidth - 64, h = srcFullHeight - 64;
     if ((size_t)srcStride < pixelBytes(w, depth) || (size_t)dstStride < pixelBytes(h, depth) ||
         srcStride <= 0 || dstStride <= 0)
@@ -116,7 +113,7 @@ PxmError copyTurn(bool clockwise, uint32_t* dst, const uint32_t* src, int32_t sr
                                 &walk.units, &walk.strips, &walk.step, &walk.stripBytes, &walk.r);
     if (err != PXM_OK) return err;
     err = runStrips(clockwise, walk, srcStride, dstStride, table, depth, true);
-    std::free(table);
+    pxmFreeSpreadTable(&table);
     return err;
 }
 
@@ -255,6 +252,7 @@ PxmError inPlaceTurn(bool clockwise, uint32_t* scratch, uint32_t* image, int32_t
                      int32_t scratchStride, int32_t depth) {
     if (scratchFullWidth <= 0 || scratchFullWidth % 32 != 0) return PXM_ERR_BAD_ARG;
     if (!rasterDepth(depth)) return PXM_ERR_DEPTH;
+    if (!scratch || !image) return PXM_ERR_BAD_ARG;
     if (fullWidth < 64 || fullHeight < 64) return PXM_ERR_BAD_ARG;
     InPlaceTurn t;
     t.clockwise = clockwise;
@@ -299,13 +297,13 @@ PxmError inPlaceTurn(bool clockwise, uint32_t* scratch, uint32_t* image, int32_t
         if (stop) {
             t.restore();
             t.clearScratch();
-            std::free(t.table);
+            pxmFreeSpreadTable(&t.table);
             return PXM_ERR_CANCELLED;
         }
     }
     t.finish();
     t.clearScratch();
-    std::free(t.table);
+    pxmFreeSpreadTable(&t.table);
     return PXM_OK;
 }
 
@@ -342,16 +340,16 @@ PxmError pxmRotateBuffer270InPlace(uint32_t* scratch, uint32_t* image, int32_t f
 PxmError pxmRotateBuffer180(uint32_t* image, int32_t fullWidth, int32_t fullHeight, int32_t stride,
                             int32_t depth) {
     if (!rasterDepth(depth)) return PXM_ERR_DEPTH;
-    if (fullWidth < 64 || fullHeight < 64) return PXM_ERR_BAD_ARG;
+    if (!image || fullWidth < 64 || fullHeight < 64) return PXM_ERR_BAD_ARG;
     int32_t w = fullWidth - 64, h = fullHeight - 64;
     if (stride <= 0 || (size_t)stride < pixelBytes(w, depth)) return PXM_ERR_BAD_ARG;
     if (w == 0 || h == 0) return PXM_OK;
     int32_t n = (int32_t)pxm::rowWords(w, depth);
     int32_t s = (int32_t)(((int64_t)w * depth) % 32);
     const uint8_t* table = reversalFor(depth);
-    auto* buffer = static_cast<uint32_t*>(std::calloc((size_t)(depth + n), 4));
+    pxm::Scratch buffer(nullptr, (size_t)(depth + n), 4);
     if (!buffer) return PXM_ERR_NO_MEMORY;
-    uint32_t* held = buffer + depth;
+    uint32_t* held = buffer.as<uint32_t>() + depth;
     auto row = [&](int32_t y) {
         return pxm::rowAt(image, (size_t)(32 + y), (size_t)stride) + depth;
     };
@@ -360,16 +358,12 @@ PxmError pxmRotateBuffer180(uint32_t* image, int32_t fullWidth, int32_t fullHeig
         pxmReverseRowPixels(held, row(t), n, s, table);
         pxmReverseRowPixels(row(t), row(b), n, s, table);
         std::memcpy(row(b), held, 4 * (size_t)n);
-        if (ZiReportProgress() != 0) {
-            std::free(buffer);
-            return PXM_ERR_CANCELLED;
-        }
+        if (ZiReportProgress() != 0) return PXM_ERR_CANCELLED;
     }
     if (h % 2) {
         pxmReverseRowPixels(held, row(h / 2), n, s, table);
         std::memcpy(row(h / 2), held, 4 * (size_t)n);
     }
-    std::free(buffer);
     return PXM_OK;
 }
 

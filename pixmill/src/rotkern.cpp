@@ -5,25 +5,13 @@
 // destination words that the byte's pixels become.
 #include <pixmill/rotatop.h>
 
-#include <cstdlib>
-#include <cstring>
-
 #include "pxm_internal.h"
 
 namespace {
 
-bool rasterDepth(int32_t d) {
-    return d == 1 || d == 2 || d == 4 || d == 8;
-}
-
-inline uint32_t load32(const uint8_t* p) {
-    uint32_t w;
-    std::memcpy(&w, p, 4);
-    return w;
-}
-inline void store32(uint8_t* p, uint32_t w) {
-    std::memcpy(p, &w, 4);
-}
+using pxm::load32;
+using pxm::rasterDepth;
+using pxm::store32;
 
 // Exchanges the bits of a under mask with the bits of b under mask << s.
 inline void swapBits(uint32_t& a, uint32_t& b, uint32_t mask, int s) {
@@ -142,6 +130,7 @@ void runKernel(const uint8_t* src, int32_t srcStride, uint32_t* dst, int32_t dst
 PxmError setupCommon(int32_t width, int32_t height, int32_t depth, int32_t srcStride,
                      uint32_t** table, int32_t* units, int32_t* strips, ptrdiff_t* stripBytes,
                      int32_t* rowsPerStrip) {
+    if (!units || !strips || !stripBytes || !rowsPerStrip) return PXM_ERR_BAD_ARG;
     PxmError err = pxmBuildSpreadTable(table, depth);
     if (err != PXM_OK) return err;
     int32_t r = 32 / depth;
@@ -158,9 +147,10 @@ extern "C" {
 
 PxmError pxmBuildSpreadTable(uint32_t** table, int32_t depth) {
     if (!rasterDepth(depth)) return PXM_ERR_DEPTH;
+    if (!table) return PXM_ERR_BAD_ARG;
     *table = nullptr;
     if (depth == 8) return PXM_OK;
-    auto* t = static_cast<uint32_t*>(std::malloc(256 * sizeof(uint32_t)));
+    auto* t = static_cast<uint32_t*>(pxm::heapAlloc(256 * sizeof(uint32_t)));
     if (!t) return PXM_ERR_NO_MEMORY;
     for (uint32_t b = 0; b < 256; ++b) {
         uint32_t v = 0;
@@ -177,12 +167,18 @@ PxmError pxmBuildSpreadTable(uint32_t** table, int32_t depth) {
     return PXM_OK;
 }
 
+void pxmFreeSpreadTable(uint32_t** table) {
+    if (!table) return;
+    pxm::heapFree(*table);
+    *table = nullptr;
+}
+
 PxmError pxmRotate90Setup(const uint8_t** src, int32_t width, int32_t height, int32_t depth,
                           int32_t srcStride, uint32_t** dst, int32_t dstStride, uint32_t** table,
                           int32_t* units, int32_t* strips, ptrdiff_t* step, ptrdiff_t* stripBytes,
                           int32_t* rowsPerStrip) {
-    (void)dst;
     (void)dstStride;
+    if (!src || !*src || !dst || !step) return PXM_ERR_BAD_ARG;
     PxmError err = setupCommon(width, height, depth, srcStride, table, units, strips, stripBytes,
                                rowsPerStrip);
     if (err != PXM_OK) return err;
@@ -195,6 +191,7 @@ PxmError pxmRotate270Setup(const uint8_t** src, int32_t width, int32_t height, i
                            int32_t srcStride, uint32_t** dst, int32_t dstWidth, int32_t dstStride,
                            uint32_t** table, int32_t* units, int32_t* strips, ptrdiff_t* step,
                            ptrdiff_t* stripBytes, int32_t* rowsPerStrip) {
+    if (!src || !*src || !dst || !*dst || !step) return PXM_ERR_BAD_ARG;
     PxmError err = setupCommon(width, height, depth, srcStride, table, units, strips, stripBytes,
                                rowsPerStrip);
     if (err != PXM_OK) return err;

@@ -7,7 +7,6 @@
 #include <pixmill/runfilt.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "pxm_internal.h"
@@ -22,24 +21,11 @@ int64_t farRight(int32_t n) {
     return std::max<int64_t>(kFar, (int64_t)n + kFar / 2);
 }
 
-
-void clearBits(uint32_t* row, int64_t first, int64_t last) {
-    int64_t w0 = first >> 5, w1 = last >> 5;
-    uint32_t head = 0xFFFFFFFFu >> (first & 31), tail = ~(0xFFFFFFFFu >> (last & 31) >> 1);
-    if (w0 == w1) {
-        row[w0] &= ~(head & tail);
-        return;
-    }
-    row[w0] &= ~head;
-    for (int64_t k = w0 + 1; k < w1; ++k) row[k] = 0;
-    row[w1] &= ~tail;
-}
-
 struct Params {
     int32_t polarity, edgeRule, minimum, maximum, selection;
     bool selected(int64_t length) const {
-        if (selection == 0) return minimum <= length && length <= maximum;
-        if (selection == 1) return length < minimum || length > maximum;
+        if (selection == PXM_SELECT_WITHIN) return minimum <= length && length <= maximum;
+        if (selection == PXM_SELECT_BEYOND) return length < minimum || length > maximum;
         return false;
     }
 };
@@ -60,9 +46,9 @@ void filterRow(const int32_t* runs, size_t count, int32_t w, const Params& p, bo
         if (set)
             pxm::setRowBits(dstRow, s + 32, e + 32);
         else
-            clearBits(dstRow, s + 32, e + 32);
+            pxm::clearRowBits(dstRow, s + 32, e + 32);
     };
-    if (p.polarity == 1) {
+    if (p.polarity == PXM_FILTER_RUNS) {
         for (size_t i = 0; i < count; ++i) {
             int64_t s = runs[2 * i], e = runs[2 * i + 1];
             int64_t ms = edges && s == 0 ? -kFar : s;
@@ -87,12 +73,6 @@ void filterRow(const int32_t* runs, size_t count, int32_t w, const Params& p, bo
     }
 }
 
-// Frees a C-heap block on every path out of a core.
-struct HeapBlock {
-    void* p = nullptr;
-    ~HeapBlock() { std::free(p); }
-};
-
 bool validBilevel(PxmContext* ctx, const pixr* img, PxmError* err) {
     *err = pxmValidateImage(ctx, img, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ONE_PLANE,
                             PXM_ACCEPT_BORDER_32);
@@ -116,21 +96,24 @@ PxmError filterEntry(PxmContext* ctx, PxmRunFilter* filter, pixr* source, const 
     if (!validBilevel(ctx, source, &err)) return PXM_FAIL(ctx, err);
     const bool inPlace = *out == source;
     if (*out && !inPlace && !validBilevel(ctx, *out, &err)) return PXM_FAIL(ctx, err);
+    if (*out && !inPlace && pxm::sharesBuffer(source, *out)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     if (filter && !filterFits(filter, source, columns)) return PXM_FAIL(ctx, PXM_ERR_SIZE_DIFFERS);
     PxmRunFilter* temp = nullptr;
     if (!filter) {
-        err = pxmCreateRunFilter(ctx, source, columns ? 0 : 1, &temp);
+        err = pxmCreateRunFilter(ctx, source, columns ? PXM_RUNFILTER_COLUMNS : PXM_RUNFILTER_ROWS,
+                                 &temp);
         if (err != PXM_OK) return PXM_FAIL(ctx, err);
         filter = temp;
     }
-    int32_t dx = 0, dy = 0, created = 0;
+    int32_t dx = 0, dy = 0;
+    pxm::CreatedOutput made(ctx, out);
     if (!inPlace) {
-        if (p.polarity == 1) {
+        if (p.polarity == PXM_FILTER_RUNS) {
             err = pxmPrepareOutput(ctx, source->width, source->height, 1, source->xRes,
-                                   source->yRes, 32, out, &dx, &dy, &created);
+                                   source->yRes, 32, out, &dx, &dy, made.flag());
         } else {
-            err = pxmPrepareOutputLike(ctx, source, out, &dx, &dy, &created);
-            if (err == PXM_OK && created) {
+            err = pxmPrepareOutputLike(ctx, source, out, &dx, &dy, made.flag());
+            if (err == PXM_OK && made.created()) {
                 err = pxmImageRasterop(ctx, 0, 0, nullptr, PXM_ROP_SET, 0, 0, source->width,
                                        source->height, *out);
                 if (err == PXM_OK) err = pxmFillBorder(ctx, *out, 0);
@@ -153,10 +136,8 @@ PxmError filterEntry(PxmContext* ctx, PxmRunFilter* filter, pixr* source, const 
     if (err == PXM_OK && !inPlace)
         err = pxm::finishOutput(ctx, *out, source->width, source->height);
     if (temp) pxmFreeRunFilter(ctx, &temp);
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, out);
-        return PXM_FAIL(ctx, err);
-    }
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    made.keep();
     return PXM_OK;
 }
 
@@ -166,11 +147,13 @@ extern "C" {
 
 PxmError pxmRunFilterSizes(int32_t fullWidth, int32_t fullHeight, int32_t mode, uint32_t* runBytes,
                            uint32_t* columnRowBytes, int32_t* columnBytes) {
-    if (mode < 0 || mode > 2 || fullWidth < 64 || fullHeight < 64) return PXM_ERR_BAD_ARG;
+    if (mode < PXM_RUNFILTER_COLUMNS || mode > PXM_RUNFILTER_BOTH || fullWidth < 64 ||
+        fullHeight < 64)
+        return PXM_ERR_BAD_ARG;
     int64_t w = fullWidth - 64, h = fullHeight - 64;
-    int64_t n = mode == 0 ? h : mode == 1 ? w : std::max(w, h);
+    int64_t n = mode == PXM_RUNFILTER_COLUMNS ? h : mode == PXM_RUNFILTER_ROWS ? w : std::max(w, h);
     uint64_t run = (uint64_t)(n / 2) * 8 + 24;
-    uint64_t rowBytes = mode == 1 ? 0 : 4 * (((uint64_t)fullHeight + 31) / 32);
+    uint64_t rowBytes = mode == PXM_RUNFILTER_ROWS ? 0 : 4 * (((uint64_t)fullHeight + 31) / 32);
     uint64_t colBytes = 96 * rowBytes;
     if (run > UINT32_MAX || colBytes > INT32_MAX) return PXM_ERR_NO_MEMORY;
     if (runBytes) *runBytes = (uint32_t)run;
@@ -224,13 +207,12 @@ PxmError pxmRunFilterRowsCore(int32_t* runBuffer, uint32_t runBufferSize, const 
     if (!src || !dst || fullWidth < 64 || fullHeight < 64) return PXM_ERR_BAD_ARG;
     const int32_t w = fullWidth - 64, h = fullHeight - 64;
     if (w == 0 || h == 0) return PXM_OK;
-    HeapBlock own;
     size_t pairs = runBufferSize / 8;
+    pxm::Scratch own(nullptr, runBuffer ? 0 : pairsFor(w), 8);
     if (!runBuffer) {
+        if (!own) return PXM_ERR_NO_MEMORY;
         pairs = pairsFor(w);
-        own.p = std::malloc(pairs * 8);
-        if (!own.p) return PXM_ERR_NO_MEMORY;
-        runBuffer = static_cast<int32_t*>(own.p);
+        runBuffer = own.as<int32_t>();
     }
     // Pair 0 and the pair after the runs are the edge rule's fictitious
     // neighbours: the runs need all but two.
@@ -259,17 +241,16 @@ PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uin
     const int32_t w = fullWidth - 64, h = fullHeight - 64;
     if (w == 0 || h == 0) return PXM_OK;
     const size_t rowBytes = 4 * (((size_t)fullHeight + 31) / 32);
-    HeapBlock ownRuns, ownColumns;
+    pxm::Scratch ownRuns(nullptr, runBuffer ? 0 : pairsFor(h), 8);
+    pxm::Scratch ownColumns(nullptr, columnBuffer ? 0 : 96, rowBytes);
     if (!runBuffer) {
+        if (!ownRuns) return PXM_ERR_NO_MEMORY;
         runBufferSize = (uint32_t)(pairsFor(h) * 8);
-        ownRuns.p = std::malloc(runBufferSize);
-        if (!ownRuns.p) return PXM_ERR_NO_MEMORY;
-        runBuffer = static_cast<int32_t*>(ownRuns.p);
+        runBuffer = ownRuns.as<int32_t>();
     }
     if (!columnBuffer) {
-        ownColumns.p = std::calloc(96, rowBytes);
-        if (!ownColumns.p) return PXM_ERR_NO_MEMORY;
-        columnBuffer = static_cast<uint32_t*>(ownColumns.p);
+        if (!ownColumns) return PXM_ERR_NO_MEMORY;
+        columnBuffer = ownColumns.as<uint32_t>();
         columnRowBytes = (uint32_t)rowBytes;
     }
     if (columnRowBytes < rowBytes) return PXM_ERR_BAD_ARG;
@@ -301,7 +282,7 @@ PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uin
         for (int32_t y = 0; y < h; ++y) {
             uint32_t v = back[33 + y];
             uint32_t& d = pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride)[1 + x0 / 32];
-            d = inPlace ? v : polarity == 1 ? d | v : d & v;
+            d = inPlace ? v : polarity == PXM_FILTER_RUNS ? d | v : d & v;
         }
     }
     std::memset(back, 0, 4 * ((size_t)h + 41));

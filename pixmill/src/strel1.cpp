@@ -1,7 +1,7 @@
 // The base set of standard structuring elements: ids 1-45.
 #include <pixmill/strel.h>
 
-#include "morph_internal.h"
+#include "strel_internal.h"
 
 namespace {
 constexpr char kSrcFile[] = "strel1";

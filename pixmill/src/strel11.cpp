@@ -1,7 +1,7 @@
 // The extra set of standard structuring elements: ids 46-56.
 #include <pixmill/strel.h>
 
-#include "morph_internal.h"
+#include "strel_internal.h"
 
 namespace {
 constexpr char kSrcFile[] = "strel11";

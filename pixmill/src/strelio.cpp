@@ -42,10 +42,7 @@ PxmError pxmDestroyStrel(PxmContext* ctx, PxmStrel** strel) {
     PxmStrel* s = *strel;
     if (!s) return PXM_OK;
     if (!ctx) return PXM_FAIL(ctx, PXM_ERR_NO_CONTEXT);
-    if (s->cells) {
-        for (int32_t j = 0; j < s->height; ++j) pxm::freeRecord(ctx, s->cells[j]);
-        pxm::freeRecord(ctx, s->cells);
-    }
+    pxmFreeCellRows(ctx, &s->cells, s->height);
     pxmFreeStrelCode(ctx, s);
     pxm::freeRecord(ctx, s);
     *strel = nullptr;

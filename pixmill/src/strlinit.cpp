@@ -1,7 +1,7 @@
 // Shapes of the standard structuring elements 1-64.
 #include <pixmill/strel.h>
 
-#include "morph_internal.h"
+#include "strel_internal.h"
 
 namespace {
 

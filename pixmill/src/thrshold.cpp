@@ -5,8 +5,8 @@
 #include <pixmill/thrshold.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "pxm_internal.h"
 
@@ -44,9 +44,9 @@ PxmError buildTables(int d, bool inv, uint32_t** const holders[4]) {
     uint32_t* made[4] = {};
     for (int q = 0; q < 4; ++q) {
         if (*holders[q]) continue;
-        made[q] = static_cast<uint32_t*>(std::calloc(256, sizeof(uint32_t)));
+        made[q] = static_cast<uint32_t*>(pxm::heapCalloc(256, sizeof(uint32_t)));
         if (!made[q]) {
-            for (uint32_t* m : made) std::free(m);
+            for (uint32_t* m : made) pxm::heapFree(m);
             return PXM_ERR_NO_MEMORY;
         }
     }
@@ -64,9 +64,7 @@ class CoreTables {
     CoreTables() = default;
     CoreTables(const CoreTables&) = delete;
     CoreTables& operator=(const CoreTables&) = delete;
-    ~CoreTables() {
-        for (uint32_t* t : own_) std::free(t);
-    }
+    ~CoreTables() { pxmFreePackTables(&own_[0], &own_[1], &own_[2], &own_[3]); }
     PxmError acquire(int d, bool inv, const uint32_t* const given[4]) {
         if (given[0] && given[1] && given[2] && given[3]) {
             for (int q = 0; q < 4; ++q) t[q] = given[q];
@@ -191,6 +189,7 @@ inline void kernelRow(const uint32_t* src, uint32_t* dst, int32_t lastOut, int32
 template <int D, bool Inv, bool AllTables, typename Cmp>
 PxmError runCore(const uint32_t* srcData, int32_t fullWidth, int32_t fullHeight, int32_t srcStride,
                  uint32_t* dstData, int32_t dstStride, const uint32_t* const given[4], Cmp cmp) {
+    if (!srcData || !dstData) return PXM_ERR_BAD_ARG;
     const int32_t w = fullWidth - 64, h = fullHeight - 64;
     if (w < 1) return PXM_OK;
     CoreTables tables;
@@ -264,6 +263,7 @@ inline void groupsOf(int32_t width, int32_t* words, size_t* tailBytes) {
 template <bool Inv, typename Pred>
 PxmError runVector8(const uint32_t* srcData, int32_t fullWidth, int32_t fullHeight,
                     int32_t srcStride, uint32_t* dstData, int32_t dstStride, Pred pred) {
+    if (!srcData || !dstData) return PXM_ERR_BAD_ARG;
     const int32_t w = fullWidth - 64, h = fullHeight - 64;
     if (w < 1) return PXM_OK;
     int32_t words = 0;
@@ -333,6 +333,7 @@ PxmError halfCore(const Buffers& b, bool lower) {
 
 // Sets every pixel (all) or none; needs no tables.
 PxmError constantCore(const Buffers& b, bool all) {
+    if (!b.src || !b.dst) return PXM_ERR_BAD_ARG;
     const int32_t w = b.fullWidth - 64, h = b.fullHeight - 64;
     if (w < 1) return PXM_OK;
     auto* area = reinterpret_cast<uint8_t*>(b.dst) + 32 * (size_t)b.dstStride + 4;
@@ -494,14 +495,17 @@ PxmError thresholdInPlace(PxmContext* ctx, pixr* source, const Choice& c) {
         return err;
     }
     uint32_t* grey = source->data;
+    const size_t greyBytes = source->bufferBytes;
     pixr* r = source;
     do {
         r->data = fresh->data;
+        r->bufferBytes = fresh->bufferBytes;
         r->depth = 1;
         r->bytesPerLine = fresh->bytesPerLine;
         r = r->next;
     } while (r && r != source);
     fresh->data = grey;
+    fresh->bufferBytes = greyBytes;
     pxmDestroyImage(ctx, &fresh);
     return PXM_OK;
 }
@@ -628,6 +632,14 @@ PxmError compareScaled(PxmContext* ctx, const pixr* src, const pixr* thr, pixr* 
 }  // namespace
 
 extern "C" {
+
+void pxmFreePackTables(uint32_t** table1, uint32_t** table2, uint32_t** table3, uint32_t** table4) {
+    for (uint32_t** t : {table1, table2, table3, table4}) {
+        if (!t) continue;
+        pxm::heapFree(*t);
+        *t = nullptr;
+    }
+}
 
 PxmError pxmPackTableSize(int32_t sourceDepth, int32_t outputDepth, int32_t complemented,
                           uint32_t* size) {
@@ -782,9 +794,10 @@ PxmError pxmThresholdImage(PxmContext* ctx, pixr* source, int32_t low, int32_t h
         if (err != PXM_OK) return PXM_FAIL(ctx, err);
         return PXM_OK;
     }
-    int32_t dx = 0, dy = 0, created = 0;
+    int32_t dx = 0, dy = 0;
+    pxm::CreatedOutput made(ctx, out);
     err = pxmPrepareOutput(ctx, source->width, source->height, 1, source->xRes, source->yRes, 32,
-                           out, &dx, &dy, &created);
+                           out, &dx, &dy, made.flag());
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     const Buffers b{source->data,
                     source->width + 64,
@@ -795,10 +808,8 @@ PxmError pxmThresholdImage(PxmContext* ctx, pixr* source, int32_t low, int32_t h
                     {}};
     err = runChoice(c, d, b);
     if (err == PXM_OK) err = pxm::finishOutput(ctx, *out, source->width, source->height);
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, out);
-        return PXM_FAIL(ctx, err);
-    }
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    made.keep();
     return PXM_OK;
 }
 
@@ -812,20 +823,19 @@ PxmError pxmThresholdByImage(PxmContext* ctx, pixr* source, pixr* thresholds, in
     const int64_t sw = source->width, sh = source->height;
     const int64_t tw = thresholds->width, th = thresholds->height;
     if (tw - sw > 32 || th - sh > 32) return PXM_FAIL(ctx, PXM_ERR_SIZE_DIFFERS);
-    int32_t dx = 0, dy = 0, created = 0;
+    int32_t dx = 0, dy = 0;
+    pxm::CreatedOutput made(ctx, out);
     err = pxmPrepareOutput(ctx, source->width, source->height, 1, source->xRes, source->yRes, 32,
-                           out, &dx, &dy, &created);
+                           out, &dx, &dy, made.flag());
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    const bool inv = mode == PXM_THRESH_OUTSIDE;
+    const bool inv = mode == PXM_THRESH_ABOVE;
     if (sw - tw < 32 && sh - th < 32)
         err = compareSameSize(source, thresholds, *out, inv);
     else
         err = compareScaled(ctx, source, thresholds, *out, inv);
     if (err == PXM_OK) err = pxm::finishOutput(ctx, *out, source->width, source->height);
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, out);
-        return PXM_FAIL(ctx, err);
-    }
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    made.keep();
     return PXM_OK;
 }
 

@@ -1,8 +1,9 @@
 // Library context, allocator sets and the error report.
+#include <pixmill/strel.h>
+
 #include <cstdio>
 #include <cstdlib>
-
-#include <pixmill/strel.h>
+#include <cstring>
 
 #include "pxm_internal.h"
 
@@ -10,9 +11,39 @@ namespace {
 constexpr char kSrcFile[] = "utils1";
 }
 
+namespace pxm {
+
+void* (*heapAlloc)(size_t) = std::malloc;
+
+void* heapCalloc(size_t count, size_t size) {
+    size_t bytes = 0;
+    if (__builtin_mul_overflow(count, size, &bytes)) return nullptr;
+    void* block = heapAlloc(bytes ? bytes : 1);
+    if (block) std::memset(block, 0, bytes);
+    return block;
+}
+
+Scratch::Scratch(PxmContext* ctx, size_t count, size_t size) : ctx_(ctx), block_(nullptr) {
+    size_t bytes = 0;
+    if (__builtin_mul_overflow(count, size, &bytes) || bytes == 0 || bytes > (size_t)PTRDIFF_MAX)
+        return;
+    block_ = ctx ? callocIn(ctx, PXM_SET_RECORDS, count, size) : heapCalloc(count, size);
+}
+
+Scratch::~Scratch() {
+    if (ctx_)
+        freeRecord(ctx_, block_);
+    else
+        heapFree(block_);
+}
+
+}  // namespace pxm
+
 extern "C" {
 
-void* pxmDefaultAlloc(size_t size, uintptr_t, uintptr_t) { return std::malloc(size ? size : 1); }
+void* pxmDefaultAlloc(size_t size, uintptr_t, uintptr_t) {
+    return std::malloc(size ? size : 1);
+}
 
 void* pxmDefaultCalloc(size_t count, size_t size, uintptr_t, uintptr_t) {
     if (count == 0 || size == 0) return std::calloc(1, 1);
@@ -23,7 +54,9 @@ void* pxmDefaultRealloc(void* block, size_t size, uintptr_t, uintptr_t) {
     return std::realloc(block, size ? size : 1);
 }
 
-void pxmDefaultFree(void* block, uintptr_t, uintptr_t) { std::free(block); }
+void pxmDefaultFree(void* block, uintptr_t, uintptr_t) {
+    std::free(block);
+}
 
 PxmError pxmReportError(PxmContext* context, const char* file, long line, long code) {
     if (!context || !context->errorFn) return PXM_OK;
@@ -54,10 +87,9 @@ PxmError pxmSetErrorHandler(PxmContext* context, PxmErrorFn errorFn, uintptr_t e
 }
 
 PxmError pxmCreateContext(PxmAllocFn alloc1, PxmCallocFn calloc1, PxmReallocFn realloc1,
-                          PxmFreeFn free1, uintptr_t user1, PxmAllocFn alloc0,
-                          PxmCallocFn calloc0, PxmReallocFn realloc0, PxmFreeFn free0,
-                          uintptr_t user0, PxmErrorFn errorFn, uintptr_t errorUser,
-                          PxmContext** out) {
+                          PxmFreeFn free1, uintptr_t user1, PxmAllocFn alloc0, PxmCallocFn calloc0,
+                          PxmReallocFn realloc0, PxmFreeFn free0, uintptr_t user0,
+                          PxmErrorFn errorFn, uintptr_t errorUser, PxmContext** out) {
     if (!out) return PXM_FAIL(nullptr, PXM_ERR_NULL_POINTER);
     if (*out) return PXM_FAIL(nullptr, PXM_ERR_BAD_ARG);
     PxmCallocFn makeZeroed = calloc0 ? calloc0 : pxmDefaultCalloc;
@@ -69,8 +101,8 @@ PxmError pxmCreateContext(PxmAllocFn alloc1, PxmCallocFn calloc1, PxmReallocFn r
                                     realloc1 ? realloc1 : pxmDefaultRealloc,
                                     free1 ? free1 : pxmDefaultFree, user1);
     if (err == PXM_OK)
-        err = pxmSetAllocators(ctx, PXM_SET_RECORDS, alloc0 ? alloc0 : pxmDefaultAlloc,
-                               makeZeroed, realloc0 ? realloc0 : pxmDefaultRealloc,
+        err = pxmSetAllocators(ctx, PXM_SET_RECORDS, alloc0 ? alloc0 : pxmDefaultAlloc, makeZeroed,
+                               realloc0 ? realloc0 : pxmDefaultRealloc,
                                free0 ? free0 : pxmDefaultFree, user0);
     if (err == PXM_OK) err = pxmAttachStrelManager(ctx);
     if (err == PXM_OK) err = pxmSetErrorHandler(ctx, errorFn, errorUser);
@@ -109,6 +141,12 @@ PxmError pxmAllocCellRows(PxmContext* context, int32_t cellsPerRow, int32_t rowC
     }
     *out = rows;
     return PXM_OK;
+}
+
+PxmError pxmFreeCellRows(PxmContext* context, uint16_t*** rows, int32_t rowCount) {
+    if (rows && *rows && context)
+        for (int32_t r = 0; r < rowCount; ++r) pxm::freeRecord(context, (*rows)[r]);
+    return pxm::releaseRecord(context, rows, kSrcFile, __LINE__);
 }
 
 }  // extern "C"

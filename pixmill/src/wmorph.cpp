@@ -4,7 +4,6 @@
 #include <pixmill/rasterop.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <initializer_list>
 
 #include "morph_internal.h"
@@ -19,8 +18,7 @@ constexpr int32_t kBorder = 32;
 
 // Plans of standard elements live as long as the elements: on the C heap.
 PxmContext* planContext(PxmContext* ctx, const PxmStrel* s) {
-    bool standard = s->kind >= PXM_STD_STREL_FIRST && s->kind <= PXM_STD_STREL_LAST;
-    return standard ? pxm::sharedHeapContext() : ctx;
+    return pxm::standardKind(s) ? pxm::sharedHeapContext() : ctx;
 }
 
 // The element's cells as width x height bytes (set 0), null when out of memory.
@@ -37,7 +35,7 @@ uint8_t* copyCells(PxmContext* ctx, const PxmStrel* s) {
 PxmError generate(Op op, int32_t width, int32_t height, int32_t cx, int32_t cy,
                   const uint8_t* cells, uint32_t* step, void** routine, int32_t* length) {
     if (length) *length = 0;
-    if (!routine) return PXM_ERR_BAD_ARG;
+    if (!routine || !cells) return PXM_ERR_BAD_ARG;
     PxmError err = pxm::plan::measure(op, width, height, cx, cy, cells, nullptr);
     if (err != PXM_OK) {
         if (*routine) static_cast<pxm::plan::Header*>(*routine)->length = 0;
@@ -51,14 +49,14 @@ PxmError generate(Op op, int32_t width, int32_t height, int32_t cx, int32_t cy,
         capacity = pxm::plan::header(block)->capacity;
     } else {
         capacity = pxm::plan::reserveBytes(width, height);
-        block = pxmDefaultAlloc(capacity, 0, 0);
+        block = pxm::heapAlloc(capacity);
         if (!block) return PXM_ERR_NO_MEMORY;
         made = true;
     }
     size_t bytes = 0;
     err = pxm::plan::write(op, width, height, cx, cy, cells, block, capacity, &bytes);
     if (err != PXM_OK) {
-        if (made) pxmDefaultFree(block, 0, 0);
+        if (made) pxm::heapFree(block);
         return err;
     }
     *routine = block;
@@ -71,6 +69,14 @@ PxmError compile(PxmContext* ctx, PxmStrel* s, Op op, int32_t* length, long line
     if (!s) return pxm::fail(ctx, kSrcFile, line, PXM_ERR_NULL_POINTER);
     if (s->width < 1 || s->height < 1 || !s->cells)
         return pxm::fail(ctx, kSrcFile, line, PXM_ERR_BAD_ARG);
+    void* const* made = op == pxm::plan::kErode ? &s->erosionCode : &s->dilationCode;
+    if (pxm::standardKind(s) && s->compileFlag == 0) {
+        // A standard element's plans were made when it was built; contexts
+        // on other threads may be reading them.
+        if (length && pxm::plan::holdsPlan(*made))
+            *length = (int32_t)pxm::plan::header(*made)->length;
+        return PXM_OK;
+    }
     uint8_t* cells = copyCells(ctx, s);
     if (!cells) return pxm::fail(ctx, kSrcFile, line, PXM_ERR_NO_MEMORY);
     void** field = op == pxm::plan::kErode ? &s->erosionCode : &s->dilationCode;
@@ -173,19 +179,19 @@ PxmError rasteropRoad(Op op, uint32_t* dst, const uint32_t* src, int32_t W, int3
 PxmError strips(Op op, uint32_t* dst, const uint32_t* src, const void* routine, int32_t W,
                 int32_t H, int32_t srcW, int32_t srcH, int32_t srcStride, int32_t dstStride,
                 int32_t ew, int32_t eh, int32_t cx, int32_t cy, const uint8_t* cells) {
-    if (ew < 1 || eh < 1) return PXM_ERR_BAD_ARG;
+    if (ew < 1 || eh < 1 || !dst || !src) return PXM_ERR_BAD_ARG;
     bool planned = pxm::plan::holdsPlan(routine) && pxm::plan::header(routine)->op == op;
     if (!planned && !cells) return PXM_ERR_BAD_ARG;
     if (W < 1 || H < 1) return PXM_OK;
     if (!planned)
         return rasteropRoad(op, dst, src, W, H, srcW, srcH, srcStride, dstStride, ew, eh, cx, cy,
                             cells);
+    // The plan's scratch comes from the C heap, like every core's.
     size_t words = pxm::plan::scratchWords(routine, W);
-    auto* scratch = static_cast<uint32_t*>(words ? std::calloc(words, sizeof(uint32_t)) : nullptr);
+    pxm::Scratch scratch(nullptr, words, sizeof(uint32_t));
     if (words && !scratch) return PXM_ERR_NO_MEMORY;
     pxm::plan::run(routine, originOf(dst, dstStride), dstStride, originOf(src, srcStride),
-                   srcStride, W, H, scratch);
-    std::free(scratch);
+                   srcStride, W, H, scratch.as<uint32_t>());
     return PXM_OK;
 }
 
@@ -197,7 +203,7 @@ PxmError core(PxmContext* ctx, Op op, const pixr* source, const PxmStrel* s, pix
                                         PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
         if (err != PXM_OK) return pxm::fail(ctx, kSrcFile, line, err);
     }
-    if (source == dest || source->data == dest->data)
+    if (source == dest || pxm::sharesBuffer(source, dest))
         return pxm::fail(ctx, kSrcFile, line, PXM_ERR_BAD_ARG);
     if (s->width < 1 || s->height < 1 || !s->cells)
         return pxm::fail(ctx, kSrcFile, line, PXM_ERR_BAD_ARG);

@@ -5,16 +5,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "ccs_internal.h"
+#include "heapfail.h"
+#include "pxm_internal.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
-
 
 using pxmtest::getPixel;
 using pxmtest::setPixel;
@@ -120,17 +121,7 @@ int onExtract(uintptr_t user, int32_t x, int32_t y, int32_t w, int32_t h, int32_
     return (int)s->comps.size() - 1 == s->stopAt ? 7 : 0;
 }
 
-// Counts heap blocks of the component family and fails the failAt-th one.
-struct HeapFailure {
-    static inline long calls = 0, failAt = 0;
-    static void* alloc(size_t n) { return ++calls == failAt ? nullptr : std::malloc(n); }
-    HeapFailure(long at) {
-        calls = 0;
-        failAt = at;
-        pxm::componentHeapAlloc = alloc;
-    }
-    ~HeapFailure() { pxm::componentHeapAlloc = std::malloc; }
-};
+using pxmtest::HeapFailure;
 
 class Components : public pxmtest::ContextTest {
   protected:
@@ -353,6 +344,70 @@ TEST_F(Components, Refusals) {
     EXPECT_EQ(pxmFreeComponentList(&list), PXM_OK);
     EXPECT_EQ(pxmFreeComponentList(nullptr), PXM_ERR_NULL_POINTER);
     for (pixr* p : {img, grey, bare}) pxmDestroyImage(ctx, &p);
+}
+
+// The pool hands out distinct elements and grows; sizes that do not fit
+// the address space are refused, also where rounding them would wrap.
+TEST(Pools, GrowAndRefuseSizesThatDoNotFit) {
+    PxmPool* pool = nullptr;
+    ASSERT_EQ(pxmPoolCreate(&pool, 24, 3), PXM_OK);
+    std::vector<void*> taken;
+    for (int i = 0; i < 20; ++i) {
+        void* e = nullptr;
+        ASSERT_EQ(pxmPoolGet(pool, &e), PXM_OK);
+        std::memset(e, 0x5A, 24);
+        taken.push_back(e);
+    }
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end());
+    for (void*& e : taken) pxmPoolPut(pool, &e);
+    pxmPoolDestroy(&pool);
+    EXPECT_EQ(pool, nullptr);
+    for (size_t size : {SIZE_MAX, SIZE_MAX - 3, (size_t)PTRDIFF_MAX, sizeof(void*) - 1})
+        EXPECT_EQ(pxmPoolCreate(&pool, size, 1), PXM_ERR_BAD_ARG) << size;
+    EXPECT_EQ(pxmPoolCreate(&pool, 64, 0), PXM_ERR_BAD_ARG);
+    EXPECT_EQ(pool, nullptr);
+}
+
+// The run finders against a bit-by-bit reading of random rows, with the
+// first and last columns anywhere; a first column before the row is refused.
+TEST(RowRuns, MatchTheBitsAndStayInTheRow) {
+    std::mt19937 rng(5);
+    std::vector<uint32_t> row(8);
+    PxmPool* pool = nullptr;
+    ASSERT_EQ(pxmPoolCreate(&pool, sizeof(PxmRunNode), 16), PXM_OK);
+    PxmRunNode head{};
+    for (int trial = 0; trial < 300; ++trial) {
+        for (uint32_t& w : row) w = trial % 3 ? rng() : (rng() & rng() & rng());
+        const int first = (int)(rng() % 256), last = first + (int)(rng() % (256 - first));
+        std::vector<int> want;
+        for (int x = first; x <= last; ++x) {
+            bool on = pxmtest::getRowPixel(row.data(), x, 1);
+            bool before = x > first && pxmtest::getRowPixel(row.data(), x - 1, 1);
+            bool after = x < last && pxmtest::getRowPixel(row.data(), x + 1, 1);
+            if (on && !before) want.push_back(x);
+            if (on && !after) want.push_back(x);
+        }
+        std::vector<int32_t> pairs(200);
+        int32_t* end = nullptr;
+        ASSERT_EQ(pxmRowRunsToArray(row.data(), last, first, pairs.data(), 100, 0, &end), PXM_OK);
+        EXPECT_EQ(std::vector<int>(pairs.data(), end), want) << first << ".." << last;
+        ASSERT_EQ(pxmRowRunsToList(row.data(), last, first, &head, pool), PXM_OK);
+        std::vector<int> listed;
+        for (const PxmRunNode* n = &head; n->start != PXM_RUN_TAIL_COLUMN; n = n->next) {
+            listed.push_back(n->start);
+            listed.push_back(n->end);
+        }
+        EXPECT_EQ(listed, want);
+    }
+    int32_t pairs[4];
+    int32_t* end = nullptr;
+    EXPECT_EQ(pxmRowRunsToArray(row.data() + 1, 40, -32, pairs, 2, 0, &end), PXM_ERR_BAD_ARG);
+    EXPECT_EQ(pxmRowRunsToList(row.data() + 1, 40, -1, &head, pool), PXM_ERR_BAD_ARG);
+    row.assign(8, 0xAAAAAAAAu);
+    EXPECT_EQ(pxmRowRunsToArray(row.data(), 63, 0, pairs, 2, 0, &end), PXM_ERR_LIST_FULL);
+    EXPECT_EQ(end, pairs + 4);
+    pxmPoolDestroy(&pool);
 }
 
 TEST_F(Components, DrawingClipsToTheImage) {

@@ -140,7 +140,10 @@ TEST(CellRows, ZeroRowsAndFailures) {
     uint16_t** rows = nullptr;
     ASSERT_EQ(pxmAllocCellRows(ctx, 5, 0, &rows), PXM_OK);
     EXPECT_NE(rows, nullptr);
-    ctx->free[0](rows, 0, ctx->user[0]);
+    ASSERT_EQ(pxmFreeCellRows(ctx, &rows, 0), PXM_OK);
+    EXPECT_EQ(rows, nullptr);
+    EXPECT_EQ(pxmFreeCellRows(ctx, &rows, 0), PXM_OK);
+    EXPECT_EQ(pxmFreeCellRows(ctx, nullptr, 0), PXM_ERR_NULL_POINTER);
 
     EXPECT_EQ(pxmAllocCellRows(nullptr, 3, 3, &rows), PXM_ERR_NO_MEMORY);
 
@@ -157,11 +160,10 @@ TEST(CellRows, ZeroRowsAndFailures) {
             return err;
         },
         [&] {
-            for (int j = 0; j < 4; ++j) {
+            for (int j = 0; j < 4; ++j)
                 for (int i = 0; i < 7; ++i) EXPECT_EQ(made[j][i], 0);
-                ctx->free[0](made[j], 0, ctx->user[0]);
-            }
-            ctx->free[0](made, 0, ctx->user[0]);
+            EXPECT_EQ(pxmFreeCellRows(nullptr, &made, 4), PXM_ERR_NO_CONTEXT);
+            EXPECT_EQ(pxmFreeCellRows(ctx, &made, 4), PXM_OK);
         });
     EXPECT_EQ(fault, "");
     // One report per failing allocation run.

@@ -310,10 +310,10 @@ TEST_F(Dib, RejectsBadImagesAndArguments) {
     EXPECT_EQ(pxmConvertRowsToDib24(ctx, bi, 0, 0, buf), PXM_ERR_PLANES_NOT_ALLOWED);
     EXPECT_EQ(pxmConvertRowsToDib24(ctx, colour4, 0, 0, buf), PXM_ERR_DEPTH_NOT_ALLOWED);
 
-    // Planes of different sizes would be read past the smaller one.
-    pixr* planes[3] = {make(10, 3, 8), make(10, 3, 8), make(9, 3, 8)};
-    pixr* odd = nullptr;
-    ASSERT_EQ(pxmCreatePlaneSet(ctx, planes, 3, PXM_MODEL_RGB, &odd), PXM_OK);
+    // Planes of different sizes (a record edited field by field) would be
+    // read past the smaller one.
+    pixr* odd = make(10, 3, 8, 3);
+    odd->planes[2]->width = 9;
     EXPECT_EQ(pxmConvertRowsToDib24(ctx, odd, 0, 0, buf), PXM_ERR_SIZE_DIFFERS);
 
     // Cores: no routine for another mode; rows longer than the bitmap row.

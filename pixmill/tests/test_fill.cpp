@@ -3,11 +3,12 @@
 #include <pixmill/fill.h>
 #include <pixmill/props.h>
 
-#include <deque>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "models.h"
 #include "pxm_internal.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
@@ -20,7 +21,7 @@ namespace {
 using Grid = std::vector<std::vector<int>>;
 
 class Fill : public pxmtest::ContextTest {
-protected:
+  protected:
     pixr* make(int w, int h, int d = 1) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, d, 0, 0, 32, &img), PXM_OK);
@@ -50,27 +51,19 @@ protected:
     std::mt19937 rng{2024};
 };
 
-// Breadth-first reconstruction.
+// Breadth-first reconstruction (the test support's model).
 Grid bfsFill(const Grid& seed, const Grid& mask, bool eight) {
-    int h = (int)mask.size(), w = (int)mask[0].size();
-    Grid out(h, std::vector<int>(w, 0));
-    std::deque<std::pair<int, int>> q;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (seed[y][x] && mask[y][x]) out[y][x] = 1, q.push_back({x, y});
-    while (!q.empty()) {
-        auto [x, y] = q.front();
-        q.pop_front();
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                if (!eight && dx && dy) continue;
-                int nx = x + dx, ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h || out[ny][nx] || !mask[ny][nx]) continue;
-                out[ny][nx] = 1;
-                q.push_back({nx, ny});
-            }
-    }
-    return out;
+    auto plane = [](const Grid& g) {
+        pxmmodel::Plane p((int)g[0].size(), (int)g.size(), 1);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) p.at(x, y) = (uint32_t)g[y][x];
+        return p;
+    };
+    const pxmmodel::Plane out = pxmmodel::seedFill(plane(seed), plane(mask), eight);
+    Grid g(out.h, std::vector<int>(out.w));
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x) g[y][x] = (int)out.at(x, y);
+    return g;
 }
 
 // One pass by the pixel-wise rule: downward then upward, each row the union
@@ -114,8 +107,8 @@ TEST_F(Fill, ReconstructionEqualsBreadthFirst) {
     const struct {
         int w, h;
         double density;
-    } sizes[] = {{1, 1, 0.6}, {31, 7, 0.6}, {33, 40, 0.55}, {64, 64, 0.6}, {97, 51, 0.45},
-                 {200, 150, 0.58}};
+    } sizes[] = {{1, 1, 0.6},   {31, 7, 0.6},   {33, 40, 0.55},
+                 {64, 64, 0.6}, {97, 51, 0.45}, {200, 150, 0.58}};
     for (auto s : sizes) {
         for (bool eight : {false, true}) {
             Grid mask = randomGrid(rng, s.w, s.h, s.density);
@@ -180,8 +173,8 @@ TEST_F(Fill, PassLimitMatchesPixelwisePasses) {
 }
 
 TEST_F(Fill, CornerContactAndSeedsOutsideTheMask) {
-    std::vector<std::string> rows = {"S##.....", "###.....", "###.....", "...###..", "...###..",
-                                     "........"};
+    std::vector<std::string> rows = {"S##.....", "###.....", "###.....",
+                                     "...###..", "...###..", "........"};
     pixr* mask = parse(rows, '#');
     pixr* seed = parse(rows, 'S');
     setPixel(seed, 7, 5, 1);  // outside the mask: no effect
@@ -285,14 +278,52 @@ TEST_F(Fill, ArgumentChecks) {
     EXPECT_EQ(pxmFillOuterBackground(ctx, a, 0, &out), PXM_ERR_BAD_ARG);
     EXPECT_EQ(out, nullptr);
     // The output made by a call is handed back, or destroyed when it fails.
-    EXPECT_EQ(pxmtest::injectFailures(stats, [&] { return pxmSeedFill(ctx, a, b, 3, &out); },
-                                      [&] { pxmDestroyImage(ctx, &out); }),
+    EXPECT_EQ(pxmtest::injectFailures(
+                  stats, [&] { return pxmSeedFill(ctx, a, b, 3, &out); },
+                  [&] { pxmDestroyImage(ctx, &out); }),
               "");
-    EXPECT_EQ(pxmtest::injectFailures(stats,
-                                      [&] { return pxmFillOuterBackground(ctx, a, 3, &out); },
-                                      [&] { pxmDestroyImage(ctx, &out); }),
+    EXPECT_EQ(pxmtest::injectFailures(
+                  stats, [&] { return pxmFillOuterBackground(ctx, a, 3, &out); },
+                  [&] { pxmDestroyImage(ctx, &out); }),
               "");
     for (pixr** p : {&a, &b, &small, &grey}) pxmDestroyImage(ctx, p);
+}
+
+// An output may be the seed itself, but no other record over the seed's or
+// the mask's pixels: the passes would read what they have just written.
+TEST_F(Fill, RefusesOutputsOverAnInputsPixels) {
+    pixr* seed = make(40, 20);
+    pixr* mask = make(40, 20);
+    pxmtest::fillRandom(seed, rng, 0.05);
+    pxmtest::fillRandom(mask, rng, 0.6);
+    pixr* overSeed = nullptr;
+    pixr* overMask = nullptr;
+    ASSERT_EQ(pxmCreateSharedImage(ctx, seed, &overSeed), PXM_OK);
+    ASSERT_EQ(pxmCreateSharedImage(ctx, mask, &overMask), PXM_OK);
+    const Grid seedBefore = toGrid(seed), maskBefore = toGrid(mask);
+    using Entry = std::function<PxmError(pixr**)>;
+    const Entry entries[] = {
+        [&](pixr** out) { return pxmSeedFill(ctx, seed, mask, 5, out); },
+        [&](pixr** out) { return pxmSeedFill8(ctx, seed, mask, 5, out); },
+        [&](pixr** out) { return pxmFillRowRuns(ctx, seed, mask, PXM_SPREAD_BOTH, out); },
+        [&](pixr** out) { return pxmFillColumnRuns(ctx, seed, mask, PXM_SPREAD_BOTH, out); },
+    };
+    for (const Entry& run : entries) {
+        for (pixr* alias : {overSeed, overMask, mask}) {
+            pixr* out = alias;
+            EXPECT_EQ(run(&out), PXM_ERR_BAD_ARG);
+            EXPECT_EQ(out, alias);
+        }
+    }
+    pixr* out = overSeed;
+    EXPECT_EQ(pxmFillOuterBackground(ctx, seed, 3, &out), PXM_ERR_BAD_ARG);
+    EXPECT_EQ(toGrid(seed), seedBefore);
+    EXPECT_EQ(toGrid(mask), maskBefore);
+    // In place into the seed is still the reconstruction.
+    out = seed;
+    ASSERT_EQ(pxmSeedFill(ctx, seed, mask, 1000, &out), PXM_OK);
+    EXPECT_EQ(toGrid(seed), bfsFill(seedBefore, maskBefore, false));
+    for (pixr** p : {&overSeed, &overMask, &seed, &mask}) pxmDestroyImage(ctx, p);
 }
 
 TEST_F(Fill, NearestValueFromOneSeed) {

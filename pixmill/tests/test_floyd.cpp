@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "floyd_ref.h"
+#include "pages.h"
 #include "pxm_internal.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
-#include "pages.h"
 
 using pxmtest::getPixel;
 
@@ -347,7 +347,7 @@ TEST_F(Floyd, StripsEqualWholeImage) {
 
 // The standard 8-bit page in 64-row strips, row for row.
 TEST_F(Floyd, StandardPageInStrips) {
-    pixr* page = bench::makeGreyImage(ctx);
+    pixr* page = pxmtest::makeGreyImage(ctx);
     ASSERT_NE(page, nullptr);
     pixr* whole = nullptr;
     ASSERT_EQ(pxmFloydGrey8ToBilevel(ctx, page, nullptr, identity.data(), &whole), PXM_OK);
@@ -372,11 +372,11 @@ TEST_F(Floyd, StripOutputTrailsByOneRow) {
     uint32_t one = 1;
     PxmFloydStrip* state = nullptr;
     ASSERT_EQ(pxmFloydStripStart(ctx, black, 0, 0, 50, identity.data(), &one, &state), PXM_OK);
-    EXPECT_EQ(state->depth, 8);
-    EXPECT_EQ(state->width, 50);
-    EXPECT_EQ(state->firstRows, 1u);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(state->pending) % 4, 0u);
     ASSERT_EQ(pxmFloydStripFirst(ctx, 1, white, 0, 0, state, out), PXM_OK);
+    // The run is an 8-bit one: a 4-bit strip does not continue it.
+    pixr* grey4 = make(50, 1, 4);
+    EXPECT_EQ(pxmFloydStripNext(ctx, 2, grey4, 0, 0, state, out), PXM_ERR_DEPTH);
+    pxmDestroyImage(ctx, &grey4);
     ASSERT_EQ(pxmFloydStripFinish(ctx, 50, 3, &state, out), PXM_OK);
     for (int x = 0; x < 50; ++x) {
         EXPECT_EQ(getPixel(out, x, 0), 0u);
@@ -532,14 +532,14 @@ TEST_F(Floyd, InverseColorMap) {
             if (dist(k) < dist(best)) best = k;
         ASSERT_EQ(map[cell], best) << cell;
     }
-    pxm::freeRecord(ctx, map);
+    pxmDestroyInverseColorMap(ctx, &map);
 
     // Equal distances go to the lower index; an empty palette gives 0.
     Palette tie({{200, 200, 200}, {0, 8, 0}, {8, 0, 0}});
     map = nullptr;
     ASSERT_EQ(pxmCreateInverseColorMap(ctx, &tie.record, &map), PXM_OK);
     EXPECT_EQ(map[0], 1);
-    pxm::freeRecord(ctx, map);
+    pxmDestroyInverseColorMap(ctx, &map);
     Palette empty(std::vector<std::array<int, 3>>{});
     map = nullptr;
     ASSERT_EQ(pxmCreateInverseColorMap(ctx, &empty.record, &map), PXM_OK);
@@ -547,7 +547,7 @@ TEST_F(Floyd, InverseColorMap) {
 
     // Errors.
     EXPECT_EQ(pxmCreateInverseColorMap(ctx, &tie.record, &map), 120);
-    pxm::freeRecord(ctx, map);
+    pxmDestroyInverseColorMap(ctx, &map);
     map = nullptr;
     EXPECT_EQ(pxmCreateInverseColorMap(ctx, nullptr, &map), 118);
     EXPECT_EQ(pxmCreateInverseColorMap(ctx, &tie.record, nullptr), 118);
@@ -561,7 +561,7 @@ TEST_F(Floyd, InverseColorMap) {
     std::string fault = pxmtest::injectFailures(
         stats, [&] { return pxmCreateInverseColorMap(ctx, &tie.record, &map); },
         [&] {
-            pxm::freeRecord(ctx, map);
+            pxmDestroyInverseColorMap(ctx, &map);
             map = nullptr;
         });
     EXPECT_EQ(fault, "");
@@ -635,7 +635,7 @@ TEST_F(ColourFloyd, MatchesModel) {
                 ASSERT_EQ((int)getPixel(out, x, y), c.first + want[(size_t)y * c.w + x])
                     << x << "," << y;
         pxmDestroyImage(ctx, &out);
-        pxm::freeRecord(ctx, map);
+        pxmDestroyInverseColorMap(ctx, &map);
     }
     pxmDestroyImage(ctx, &src);
 }
@@ -679,7 +679,7 @@ TEST_F(ColourFloyd, FlatAreasKeepTheirMean) {
                 EXPECT_NEAR(sum[p] / count, patches[i][p], 3.0) << "patch " << i << " plane " << p;
         }
         pxmDestroyImage(ctx, &out);
-        pxm::freeRecord(ctx, map);
+        pxmDestroyInverseColorMap(ctx, &map);
     }
     pxmDestroyImage(ctx, &src);
 }
@@ -700,7 +700,7 @@ TEST_F(ColourFloyd, BlackAndWhiteMidGrey) {
     EXPECT_NEAR(white / 4096.0, 0.5, 0.02);
     pxmDestroyImage(ctx, &out);
     pxmDestroyImage(ctx, &src);
-    pxm::freeRecord(ctx, map);
+    pxmDestroyInverseColorMap(ctx, &map);
 }
 
 TEST_F(ColourFloyd, ArgumentErrors) {
@@ -768,18 +768,16 @@ TEST_F(ColourFloyd, ArgumentErrors) {
     ASSERT_EQ(diffuse(one, &inside, pal16, map, 0, 4, &out), PXM_OK);
     EXPECT_EQ(getPixel(out, 0, 0), 15u);
     pxmDestroyImage(ctx, &out);
-    // Planes of different sizes are refused.
-    pixr* odd = nullptr;
-    pixr* planes[3] = {nullptr, nullptr, nullptr};
-    for (int p = 0; p < 3; ++p) planes[p] = make(p == 2 ? 10 : 20, 10, 8);
-    ASSERT_EQ(pxmCreatePlaneSet(ctx, planes, 3, PXM_MODEL_RGB, &odd), PXM_OK);
-    EXPECT_EQ(diffuse(odd, nullptr, pal16, map, 0, 8, &out), 113);
+    // Planes of different sizes (a record edited field by field) are refused.
+    pixr* odd = colour(20, 10);
+    odd->planes[2]->width = 10;
+    EXPECT_EQ(diffuse(odd, nullptr, pal16, map, 0, 8, &out), PXM_ERR_SIZE_DIFFERS);
     std::string fault = pxmtest::injectFailures(
         stats, [&] { return diffuse(src, nullptr, pal16, map, 0, 8, &out); },
         [&] { pxmDestroyImage(ctx, &out); });
     EXPECT_EQ(fault, "");
     for (pixr* p : {src, flagged, grey, out4, far4, one, odd}) pxmDestroyImage(ctx, &p);
-    pxm::freeRecord(ctx, map);
+    pxmDestroyInverseColorMap(ctx, &map);
 }
 
 }  // namespace

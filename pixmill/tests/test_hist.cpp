@@ -362,7 +362,7 @@ TEST_F(Hist, FilterReproducesQuadratics) {
                     EXPECT_LE(std::fabs(out[i] - want), 1.0)
                         << "class " << cls << " n " << n << " order " << order << " at " << i;
                 }
-                pxm::freeRecord(ctx, out);
+                pxmFreeCurve(ctx, &out);
             }
         }
     }
@@ -394,7 +394,7 @@ TEST_F(Hist, FilterCoefficients) {
         for (int i = 0; i < n; ++i)
             EXPECT_LE(std::fabs(out[i] - std::trunc(want[order][i])), 1.0)
                 << "order " << order << " at " << i;
-        pxm::freeRecord(ctx, out);
+        pxmFreeCurve(ctx, &out);
     }
     // Class 1 through impulses: the centred row and the first edge row.
     const int32_t centre[] = {-11, 0, 9, 16, 21, 24, 25, 24, 21, 16, 9, 0, -11};
@@ -413,7 +413,7 @@ TEST_F(Hist, FilterCoefficients) {
         ASSERT_EQ(pxmFilterCurve(ctx, imp.data(), 20, 0, 1, &out), PXM_OK);
         EXPECT_LE(std::abs(out[0] - edge[j] * 1000), 1) << j;
     }
-    pxm::freeRecord(ctx, out);
+    pxmFreeCurve(ctx, &out);
 }
 
 TEST_F(Hist, FilterFlatAndLinearCurves) {
@@ -424,7 +424,7 @@ TEST_F(Hist, FilterFlatAndLinearCurves) {
             int32_t* out = nullptr;
             ASSERT_EQ(pxmFilterCurve(ctx, flat.data(), 256, order, cls, &out), PXM_OK);
             EXPECT_EQ(std::count(out, out + 256, 0), 256) << cls << " " << order;
-            pxm::freeRecord(ctx, out);
+            pxmFreeCurve(ctx, &out);
         }
         int32_t* out = nullptr;
         ASSERT_EQ(pxmFilterCurve(ctx, ramp.data(), 256, 1, cls, &out), PXM_OK);
@@ -434,7 +434,7 @@ TEST_F(Hist, FilterFlatAndLinearCurves) {
         ASSERT_EQ(pxmFilterCurve(ctx, flat.data(), 256, 0, cls, &out), PXM_OK);
         EXPECT_EQ(out, kept);
         EXPECT_NEAR(out[100], 1234, 1);
-        pxm::freeRecord(ctx, out);
+        pxmFreeCurve(ctx, &out);
     }
 }
 
@@ -455,7 +455,7 @@ TEST_F(Hist, FilterRefusals) {
         int32_t* out = nullptr;
         EXPECT_EQ(pxmFilterCurve(ctx, c.curve, c.n, c.order, c.cls, &out), c.code);
         EXPECT_EQ(out != nullptr, c.holderFilled);
-        pxm::freeRecord(ctx, out);
+        pxmFreeCurve(ctx, &out);
     }
     EXPECT_EQ(pxmFilterCurve(ctx, x, 16, 0, 0, nullptr), PXM_ERR_NULL_POINTER);
     // Failing allocations: the result array, then the scratch (the holder
@@ -466,7 +466,7 @@ TEST_F(Hist, FilterRefusals) {
         EXPECT_EQ(pxmFilterCurve(ctx, x, 16, 0, 0, &out), PXM_ERR_NO_MEMORY);
         stats.failAt = 0;
         EXPECT_EQ(out != nullptr, failAt == 2);
-        pxm::freeRecord(ctx, out);
+        pxmFreeCurve(ctx, &out);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "models.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
 
@@ -18,7 +19,7 @@ using pxmtest::setPixel;
 namespace {
 
 class GreyDilate : public pxmtest::ContextTest {
-protected:
+  protected:
     pixr* grey(int w, int h) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, 8, 0, 0, 32, &img), PXM_OK);
@@ -30,7 +31,7 @@ protected:
         EXPECT_EQ(pxmCreateStrel(ctx, (int)rows[0].size(), (int)rows.size(), &s), PXM_OK);
         for (size_t j = 0; j < rows.size(); ++j)
             for (size_t i = 0; i < rows[0].size(); ++i)
-                s->cells[j][i] = rows[j][i] == '#' ? PXM_CELL_HIT
+                s->cells[j][i] = rows[j][i] == '#'   ? PXM_CELL_HIT
                                  : rows[j][i] == 'o' ? PXM_CELL_MISS
                                                      : PXM_CELL_DONT_CARE;
         s->centreX = cx;
@@ -44,23 +45,12 @@ protected:
 };
 
 // out(p) = max over members m of S(p + m); outside the image the plane's
-// smallest value.
+// smallest value (the test support's model).
 void expectMaxFilter(const pixr* src, const PxmStrel* s, const pixr* out) {
-    uint32_t lo = 255;
+    const pxmmodel::Plane want = pxmmodel::greyDilate(pxmmodel::read(src), s);
     for (int y = 0; y < src->height; ++y)
-        for (int x = 0; x < src->width; ++x) lo = std::min(lo, getPixel(src, x, y));
-    for (int y = 0; y < src->height; ++y)
-        for (int x = 0; x < src->width; ++x) {
-            uint32_t m = lo;
-            for (int j = 0; j < s->height; ++j)
-                for (int i = 0; i < s->width; ++i) {
-                    if (!s->cells[j][i]) continue;
-                    int sx = x + i - s->centreX, sy = y + j - s->centreY;
-                    if (sx >= 0 && sy >= 0 && sx < src->width && sy < src->height)
-                        m = std::max(m, getPixel(src, sx, sy));
-                }
-            ASSERT_EQ(getPixel(out, x, y), m) << x << "," << y;
-        }
+        for (int x = 0; x < src->width; ++x)
+            ASSERT_EQ(getPixel(out, x, y), want.at(x, y)) << x << "," << y;
 }
 
 TEST_F(GreyDilate, EqualsBruteForceMaximum) {
@@ -69,16 +59,26 @@ TEST_F(GreyDilate, EqualsBruteForceMaximum) {
         int cx, cy;
     };
     const Shape shapes[] = {
-        {{"####"}, 1, 0},                      // horizontal line, centre off middle
-        {{"#", "#", "#", "#", "#"}, 0, 4},     // vertical line
-        {{"###", "###", "###"}, 1, 1},         // square
-        {{"#####", "#####"}, 4, 0},            // rectangle
-        {{".#.", "###", ".#."}, 1, 1},         // cross
-        {{"#o#", "...", "#.#"}, 1, 1},         // hits and misses are both members
-        {{"##.", ".##"}, -2, 5},               // centre off the grid
-        {{"#"}, 0, 0},                         // 1 x 1
-        {{std::string(81, '#')}, 40, 0},       // reaches beyond the border
-        {{"#.#.#"}, 2, 0},                     // line with gaps: shape road
+        {{"####"}, 1, 0},                   // horizontal line, centre off middle
+        {{"#", "#", "#", "#", "#"}, 0, 4},  // vertical line
+        {{"###", "###", "###"}, 1, 1},      // square
+        {{"#####", "#####"}, 4, 0},         // rectangle
+        {{".#.", "###", ".#."}, 1, 1},      // cross
+        {{"#o#", "...", "#.#"}, 1, 1},      // hits and misses are both members
+        {{"##.", ".##"}, -2, 5},            // centre off the grid
+        {{"#"}, 0, 0},                      // 1 x 1
+        {{std::string(81, '#')}, 40, 0},    // reaches beyond the border
+        {{"#.#.#"}, 2, 0},                  // line with gaps: shape road
+        // Lines whose centre lies off their row or column read that row
+        // (column) moved, and a lone cell anywhere reads its offset.
+        {{"###"}, 1, 3},           // the row three above
+        {{"####"}, 0, -2},         // two below
+        {{"#", "#", "#"}, -2, 1},  // the column two right
+        {{"#"}, -5, -5},           // the pixel at (5, 5) from p
+        // Rectangles whose centre lies outside them: windows wholly outside
+        // the image take the source's smallest value.
+        {{"###", "###"}, -10, -6},
+        {{"##", "##", "##"}, 3, 30},
     };
     for (int w : {1, 5, 37}) {
         for (int h : {1, 4, 23}) {
@@ -107,6 +107,52 @@ TEST_F(GreyDilate, EqualsBruteForceMaximum) {
     }
 }
 
+// Another record over the source's pixels is not an output (it would be
+// read as it is written); the source itself is (in place).
+TEST_F(GreyDilate, RefusesAnOutputOverTheSourcesPixels) {
+    pixr* src = grey(20, 10);
+    pxmtest::fillRandom(src, rng);
+    pixr* alias = nullptr;
+    ASSERT_EQ(pxmCreateSharedImage(ctx, src, &alias), PXM_OK);
+    PxmStrel* line = brick(3, 1, 1, 0);
+    PxmStrel* square = brick(3, 3, 1, 1);
+    PxmStrel* cross = element({".#.", "###", ".#."}, 1, 1);
+    std::vector<uint32_t> before;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) before.push_back(getPixel(src, x, y));
+    for (PxmStrel* s : {line, square, cross}) {
+        pixr* out = alias;
+        EXPECT_EQ(pxmGreyDilate(ctx, src, s, &out), PXM_ERR_BAD_ARG);
+        EXPECT_EQ(pxmGreyDilateByStrel(ctx, src, s, alias), PXM_ERR_BAD_ARG);
+    }
+    std::vector<uint32_t> after;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) after.push_back(getPixel(src, x, y));
+    EXPECT_EQ(after, before);
+    for (PxmStrel* s : {line, square, cross}) pxmDestroyStrel(ctx, &s);
+    pxmDestroyImage(ctx, &alias);
+    pxmDestroyImage(ctx, &src);
+}
+
+// The scratch follows the image and the element, not the centre's offset:
+// a line whose centre lies 2^28 pixels away takes no more than a small one.
+TEST_F(GreyDilate, ScratchDoesNotGrowWithTheCentreOffset) {
+    pixr* src = grey(64, 8);
+    pxmtest::fillRandom(src, rng);
+    for (int cx : {1 << 28, -(1 << 28), 70, -70}) {
+        SCOPED_TRACE(cx);
+        PxmStrel* s = brick(3, 1, cx, 0);
+        pixr* out = nullptr;
+        stats.largestBytes = 0;
+        ASSERT_EQ(pxmGreyDilate(ctx, src, s, &out), PXM_OK);
+        EXPECT_LT(stats.largestBytes, (size_t)64 * 1024);
+        expectMaxFilter(src, s, out);
+        pxmDestroyImage(ctx, &out);
+        pxmDestroyStrel(ctx, &s);
+    }
+    pxmDestroyImage(ctx, &src);
+}
+
 TEST_F(GreyDilate, FlatPlanesAndSinglePeaks) {
     pixr* flat = grey(20, 10);
     for (int y = 0; y < 10; ++y)
@@ -127,7 +173,8 @@ TEST_F(GreyDilate, FlatPlanesAndSinglePeaks) {
     ASSERT_EQ(pxmGreyDilate(ctx, peak, sq, &out), PXM_OK);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 9; ++x)
-            ASSERT_EQ(getPixel(out, x, y), (std::abs(x - 4) <= 1 && std::abs(y - 4) <= 1) ? 200u : 10u);
+            ASSERT_EQ(getPixel(out, x, y),
+                      (std::abs(x - 4) <= 1 && std::abs(y - 4) <= 1) ? 200u : 10u);
     pxmDestroyImage(ctx, &out);
     pxmDestroyImage(ctx, &peak);
     pxmDestroyImage(ctx, &flat);
@@ -164,8 +211,9 @@ TEST_F(GreyDilate, ColourPlanesAndReusedOutputs) {
     EXPECT_EQ(pxmGreyDilate(ctx, colour, nullptr, &out), PXM_ERR_NULL_POINTER);
     EXPECT_EQ(pxmGreyDilateLine(ctx, colour->planes[0], s, colour->planes[1]), PXM_ERR_BAD_ARG);
     EXPECT_EQ(pxmGreyDilateRect(ctx, colour->planes[0], s, colour->planes[1]), PXM_ERR_BAD_ARG);
-    EXPECT_EQ(pxmtest::injectFailures(stats, [&] { return pxmGreyDilate(ctx, colour, s, &out); },
-                                      [&] { pxmDestroyImage(ctx, &out); }),
+    EXPECT_EQ(pxmtest::injectFailures(
+                  stats, [&] { return pxmGreyDilate(ctx, colour, s, &out); },
+                  [&] { pxmDestroyImage(ctx, &out); }),
               "");
     pxmDestroyImage(ctx, &bilevel);
     pxmDestroyImage(ctx, &colour);

@@ -3,6 +3,7 @@
 #include <pixmill/dither.h>
 #include <pixmill/props.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -12,25 +13,6 @@
 using pxmtest::getPixel;
 
 namespace {
-
-const uint8_t kMatrix[16][16] = {
-    {1, 235, 59, 219, 15, 231, 55, 215, 2, 232, 56, 216, 12, 228, 52, 212},
-    {129, 65, 187, 123, 143, 79, 183, 119, 130, 66, 184, 120, 140, 76, 180, 116},
-    {33, 193, 17, 251, 47, 207, 31, 247, 34, 194, 18, 248, 44, 204, 28, 244},
-    {161, 97, 145, 81, 175, 111, 159, 95, 162, 98, 146, 82, 172, 108, 156, 92},
-    {9, 225, 49, 209, 5, 239, 63, 223, 10, 226, 50, 210, 6, 236, 60, 220},
-    {137, 73, 177, 113, 133, 69, 191, 127, 138, 74, 178, 114, 134, 70, 188, 124},
-    {41, 201, 25, 241, 37, 197, 21, 255, 42, 202, 26, 242, 38, 198, 22, 252},
-    {169, 105, 153, 89, 165, 101, 149, 85, 170, 106, 154, 90, 166, 102, 150, 86},
-    {3, 233, 57, 217, 13, 229, 53, 213, 0, 234, 58, 218, 14, 230, 54, 214},
-    {131, 67, 185, 121, 141, 77, 181, 117, 128, 64, 186, 122, 142, 78, 182, 118},
-    {35, 195, 19, 249, 45, 205, 29, 245, 32, 192, 16, 250, 46, 206, 30, 246},
-    {163, 99, 147, 83, 173, 109, 157, 93, 160, 96, 144, 80, 174, 110, 158, 94},
-    {11, 227, 51, 211, 7, 237, 61, 221, 8, 224, 48, 208, 4, 238, 62, 222},
-    {139, 75, 179, 115, 135, 71, 189, 125, 136, 72, 176, 112, 132, 68, 190, 126},
-    {43, 203, 27, 243, 39, 199, 23, 253, 40, 200, 24, 240, 36, 196, 20, 254},
-    {171, 107, 155, 91, 167, 103, 151, 87, 168, 104, 152, 88, 164, 100, 148, 84},
-};
 
 class ODither : public ::testing::Test {
   protected:
@@ -70,6 +52,7 @@ class ODither : public ::testing::Test {
     void destroy(std::initializer_list<pixr*> images) {
         for (pixr* p : images) pxmDestroyImage(ctx, &p);
     }
+    std::vector<int> recoveredThresholds();
     pxmtest::AllocStats stats;
     PxmContext* ctx = nullptr;
     uint8_t identity[256];
@@ -77,26 +60,48 @@ class ODither : public ::testing::Test {
 };
 
 // With one plane of two levels, a value of 4 * (63 - 2k) is level 1
-// exactly where the threshold m is k or more: 31 uniform images recover m.
-TEST_F(ODither, MatrixThresholds) {
+// exactly where the threshold m is k or more: 31 uniform images recover m
+// for every cell of the 16 x 16 matrix (row by row).
+std::vector<int> ODither::recoveredThresholds() {
     PxmDitherTable* t = table(1, 1, 2);
     pixr* out = grey(16, 16, 8);
     std::vector<int> m(256, 0);
     for (int k = 1; k < 32; ++k) {
         pixr* src = uniform(16, 16, 0, 0, (uint32_t)(4 * (63 - 2 * k)));
-        ASSERT_EQ(pxmDitherColorTo8(ctx, src, nullptr, 0, 0, t, out), PXM_OK);
+        EXPECT_EQ(pxmDitherColorTo8(ctx, src, nullptr, 0, 0, t, out), PXM_OK);
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) m[y * 16 + x] += (int)getPixel(out, x, y);
         destroy({src});
     }
-    std::vector<int> perValue(32, 0);
-    for (int i = 0; i < 256; ++i) {
-        EXPECT_EQ(m[i], kMatrix[i / 16][i % 16] >> 3) << "row " << i / 16 << " column " << i % 16;
-        ++perValue[m[i]];
-    }
-    for (int v = 0; v < 32; ++v) EXPECT_EQ(perValue[v], 8) << v;
     destroy({out});
-    pxm::freeRecord(ctx, t);
+    pxmDestroyDitherTable(ctx, &t);
+    return m;
+}
+
+// An ordered-dither matrix: every threshold 0-31 held by 8 cells, spread so
+// that at any level every aligned 2 x 2, 4 x 4 and 8 x 8 block lights as
+// many cells as any other (within one); the smallest thresholds start the
+// four 8 x 8 quarters and the largest lies at row 6, column 7.
+TEST_F(ODither, MatrixThresholds) {
+    const std::vector<int> m = recoveredThresholds();
+    std::vector<int> perValue(32, 0);
+    for (int v : m) ++perValue[v];
+    for (int v = 0; v < 32; ++v) EXPECT_EQ(perValue[v], 8) << v;
+    for (int size : {2, 4, 8})
+        for (int k = 1; k < 32; ++k) {
+            int least = 256, most = 0;
+            for (int by = 0; by < 16; by += size)
+                for (int bx = 0; bx < 16; bx += size) {
+                    int lit = 0;
+                    for (int y = by; y < by + size; ++y)
+                        for (int x = bx; x < bx + size; ++x) lit += m[y * 16 + x] >= k;
+                    least = std::min(least, lit);
+                    most = std::max(most, lit);
+                }
+            EXPECT_LE(most - least, 1) << size << " x " << size << " blocks at level " << k;
+        }
+    for (int at : {0, 8, 8 * 16, 8 * 16 + 8}) EXPECT_EQ(m[at], 0) << at;
+    EXPECT_EQ(m[6 * 16 + 7], 31);
 }
 
 TEST_F(ODither, TableEntries) {
@@ -117,17 +122,19 @@ TEST_F(ODither, TableEntries) {
         EXPECT_EQ(t->share[0][63 * 32 + m], 12);
         EXPECT_EQ(t->share[0][0 * 32 + m], 0);
     }
-    pxm::freeRecord(ctx, t);
+    pxmDestroyDitherTable(ctx, &t);
     // Level tables are read at multiples of 4.
     uint8_t odd[256];
     for (int i = 0; i < 256; ++i) odd[i] = i % 4 == 0 ? 255 : 0;
     t = nullptr;
     ASSERT_EQ(pxmCreateDitherTable(ctx, 2, 2, 2, odd, identity, identity, &t), PXM_OK);
     for (int i = 0; i < 2048; ++i) ASSERT_EQ(t->share[0][i], 4) << i;
-    pxm::freeRecord(ctx, t);
+    pxmDestroyDitherTable(ctx, &t);
 }
 
+// Black lights the top-level share only where the threshold is 30 or 31.
 TEST_F(ODither, WhiteAndBlackThroughTheCube) {
+    const std::vector<int> m = recoveredThresholds();
     PxmDitherTable* t = table(6, 6, 6);
     pixr* out = grey(16, 16, 8);
     pixr* white = uniform(16, 16, 255, 255, 255);
@@ -138,10 +145,10 @@ TEST_F(ODither, WhiteAndBlackThroughTheCube) {
     ASSERT_EQ(pxmDitherColorTo8(ctx, black, nullptr, 0, 0, t, out), PXM_OK);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            ASSERT_EQ(getPixel(out, x, y), kMatrix[y][x] >= 240 ? 43u : 0u) << x << "," << y;
+            ASSERT_EQ(getPixel(out, x, y), m[y * 16 + x] >= 30 ? 43u : 0u) << x << "," << y;
     EXPECT_EQ(out->xRes, 72u << 16);  // the output's resolution stays
     destroy({out, white, black});
-    pxm::freeRecord(ctx, t);
+    pxmDestroyDitherTable(ctx, &t);
 }
 
 // Black and white sources through a 1 x 1 x 2 cube give 0 or 1 whatever the
@@ -179,7 +186,7 @@ TEST_F(ODither, NearestSampling) {
         destroy({out});
     }
     destroy({src});
-    pxm::freeRecord(ctx, t);
+    pxmDestroyDitherTable(ctx, &t);
 }
 
 TEST_F(ODither, PhasesAndBands) {
@@ -211,7 +218,7 @@ TEST_F(ODither, PhasesAndBands) {
         for (int x = 0; x < 37; ++x)
             ASSERT_EQ(getPixel(out, x, y), getPixel(base, x + 3, y + 5)) << x << "," << y;
     destroy({src, base, out, mid});
-    pxm::freeRecord(ctx, t);
+    pxmDestroyDitherTable(ctx, &t);
 }
 
 TEST_F(ODither, FourBitThroughRemap) {
@@ -246,7 +253,7 @@ TEST_F(ODither, FourBitThroughRemap) {
     }
     EXPECT_TRUE(pxmtest::borderAndPaddingClear(out8));
     destroy({src, out4, out8});
-    pxm::freeRecord(ctx, t);
+    pxmDestroyDitherTable(ctx, &t);
 }
 
 TEST_F(ODither, CreateTableErrors) {
@@ -266,7 +273,7 @@ TEST_F(ODither, CreateTableErrors) {
                                        c.nullTable ? nullptr : identity, identity, &t),
                   c.code);
         EXPECT_EQ(t != nullptr, c.code == PXM_OK);
-        pxm::freeRecord(ctx, t);
+        pxmDestroyDitherTable(ctx, &t);
         t = nullptr;
     }
     EXPECT_EQ(pxmCreateDitherTable(ctx, 2, 2, 2, identity, identity, identity, nullptr), 118);
@@ -274,12 +281,12 @@ TEST_F(ODither, CreateTableErrors) {
     t = held;
     EXPECT_EQ(pxmCreateDitherTable(ctx, 2, 2, 2, identity, identity, identity, &t), 120);
     EXPECT_EQ(t, held);
-    pxm::freeRecord(ctx, held);
+    pxmDestroyDitherTable(ctx, &held);
     t = nullptr;
     std::string fault = pxmtest::injectFailures(
         stats, [&] { return pxmCreateDitherTable(ctx, 6, 6, 6, identity, identity, identity, &t); },
         [&] {
-            pxm::freeRecord(ctx, t);
+            pxmDestroyDitherTable(ctx, &t);
             t = nullptr;
         });
     EXPECT_EQ(fault, "");
@@ -295,9 +302,9 @@ TEST_F(ODither, DitherErrorsLeaveTheOutputAlone) {
     pixr* out8 = grey(30, 10, 8);
     pixr* out4 = grey(30, 10, 4);
     pixr* out3 = colour(30, 10);
-    pixr* planes[3] = {grey(20, 10, 8), grey(20, 10, 8), grey(20, 9, 8)};
-    pixr* odd = nullptr;
-    ASSERT_EQ(pxmCreatePlaneSet(ctx, planes, 3, PXM_MODEL_RGB, &odd), PXM_OK);
+    // Planes of different sizes: a record edited field by field.
+    pixr* odd = colour(20, 10);
+    odd->planes[2]->height = 9;
     pxmtest::fillRandom(out8, rng);
     pxmtest::fillRandom(out4, rng);
     pixr* keep8 = nullptr;
@@ -353,8 +360,8 @@ TEST_F(ODither, DitherErrorsLeaveTheOutputAlone) {
     EXPECT_TRUE(pxmtest::sameImage(out8, keep8));
     EXPECT_TRUE(pxmtest::sameImage(out4, keep4));
     destroy({src, single, out8, out4, out3, odd, keep8, keep4});
-    pxm::freeRecord(ctx, cube6);
-    pxm::freeRecord(ctx, cube2);
+    pxmDestroyDitherTable(ctx, &cube6);
+    pxmDestroyDitherTable(ctx, &cube2);
 }
 
 }  // namespace

@@ -128,56 +128,49 @@ TEST_F(RowSteps, FirstRowsOfUniformLevels) {
     }
 }
 
+// The constant tables, entry by entry from their definition. Index L is a
+// level read as 10-bit two's complement. For a level v of this row the
+// error e (v, or v - 255 above 127; for 2-bit output v - 85 k in band
+// k = v / 64) gives the right share 7e/16 in the middle field (bits 11-20,
+// 10-bit two's complement), with the decision in the carry out of the top
+// (bilevel: -2048 for a light pixel; 2-bit: the band in the top two bits),
+// and the next-row shares 3e/16, 5e/16 and e/16 in the three fields of the
+// other word. Levels above 255 decide without error; negative ones are 0.
 TEST_F(RowSteps, ConstantTables) {
     const uint32_t *dec1, *next1, *dec2, *next2;
     const uint8_t* clamp;
     pxmFloydTables(1, &dec1, &next1, &clamp);
     pxmFloydTables(2, &dec2, &next2, nullptr);
-    struct Entry {
-        const uint32_t* table;
-        uint32_t level, word;
-    } entries[] = {
-        {dec1, 0, 0},
-        {dec1, 100, 0x15800},
-        {dec1, 127, 0x1B800},
-        {dec1, 128, 0xFFDE4800},
-        {dec1, 200, 0xFFDF4000},
-        {dec1, 255, 0xFFC00000},
-        {dec1, 256, 0xFFC00000},
-        {dec1, 511, 0xFFC00000},
-        {dec1, 512, 0},
-        {dec1, 1023, 0},
-        {next1, 100, 0x480F806},
-        {next1, 127, 0x5C13807},
-        {next1, 128, 0xFA5ECBF9},
-        {next1, 200, 0xFD9F7BFD},
-        {next1, 255, 0},
-        {next1, 300, 0},
-        {next1, 1000, 0},
-        {dec2, 63, 0xD800},
-        {dec2, 64, 0x401FB800},
-        {dec2, 100, 0x40003000},
-        {dec2, 191, 0x80004800},
-        {dec2, 192, 0xC01F2800},
-        {dec2, 255, 0xC0000000},
-        {dec2, 256, 0x80000000},
-        {dec2, 767, 0x80000000},
-        {dec2, 768, 0x40000000},
-        {dec2, 1023, 0x40000000},
-        {next2, 63, 0x2C09803},
-        {next2, 64, 0xFF5FD3FF},
-        {next2, 100, 0x802000},
-        {next2, 192, 0xFD5F6BFD},
-        {next2, 256, 0},
+    auto field = [](int32_t share) { return (uint32_t)share & 0x3FFu; };
+    auto right = [&](int32_t e) { return field(7 * e / 16) << 11; };
+    auto below = [&](int32_t e) {
+        return (uint32_t)(3 * e / 16) * (1u << 22) + (field(5 * e / 16) << 11) + field(e / 16);
     };
-    for (const Entry& e : entries)
-        EXPECT_EQ(e.table[e.level], e.word) << (e.table == dec1    ? "dec1"
-                                                : e.table == next1 ? "next1"
-                                                : e.table == dec2  ? "dec2"
-                                                                   : "next2")
-                                            << "[" << e.level << "]";
-    for (uint32_t L = 0; L < 1024; ++L)
-        EXPECT_EQ(clamp[L], L < 256 ? L : (L < 512 ? 255u : 0u)) << L;
+    for (int32_t L = 0; L < 1024; ++L) {
+        SCOPED_TRACE(L);
+        uint32_t wantDec1 = 0, wantNext1 = 0, wantDec2 = 0, wantNext2 = 0;
+        if (L < 128) {
+            wantDec1 = right(L);
+            wantNext1 = below(L);
+        } else if (L < 256) {
+            wantDec1 = (right(L - 255) >> 11) * (1u << 11) - (2048u << 11);
+            wantNext1 = below(L - 255);
+        } else if (L < 512) {
+            wantDec1 = (uint32_t) - (1 << 22);
+        }
+        if (L < 256) {
+            const int32_t band = L / 64, e = L - 85 * band;
+            wantDec2 = right(e) + (uint32_t)band * (1u << 30);
+            wantNext2 = below(e);
+        } else {
+            wantDec2 = L < 768 ? 1u << 31 : 1u << 30;
+        }
+        EXPECT_EQ(dec1[L], wantDec1);
+        EXPECT_EQ(next1[L], wantNext1);
+        EXPECT_EQ(dec2[L], wantDec2);
+        EXPECT_EQ(next2[L], wantNext2);
+        EXPECT_EQ(clamp[L], L < 256 ? L : (L < 512 ? 255u : 0u));
+    }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // Image records: geometry, constructors, sharing rings, accessors, validator.
 #include <gtest/gtest.h>
+#include <pixmill/morphg.h>
 #include <pixmill/pixr.h>
+#include <pixmill/props.h>
+#include <pixmill/strel.h>
 
 #include <cstring>
+#include <functional>
 
 #include "pxmtest.h"
 
@@ -11,7 +15,7 @@ using pxmtest::AllocStats;
 namespace {
 
 class Images : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ctx = pxmtest::makeContext(records, pixels); }
     void TearDown() override {
         pxmtest::destroyContext(ctx);
@@ -35,13 +39,18 @@ struct Geometry {
 
 TEST_F(Images, BufferGeometry) {
     const Geometry cases[] = {
-        {1, 1, 1, 32, 12, 96},   {5, 3, 8, 32, 72, 68},   {9, 7, 4, 32, 8 + 32, 72},
-        {3, 17, 2, 32, 4 + 16, 96}, {33, 5, 1, 0, 8, 32}, {5, 3, 8, 0, 8, 4},
-        {2550, 3300, 1, 32, 320 + 8, 3392}, {16, 2, 16, 32, 32 + 128, 2 + 64},
+        {1, 1, 1, 32, 12, 96},
+        {5, 3, 8, 32, 72, 68},
+        {9, 7, 4, 32, 8 + 32, 72},
+        {3, 17, 2, 32, 4 + 16, 96},
+        {33, 5, 1, 0, 8, 32},
+        {5, 3, 8, 0, 8, 4},
+        {2550, 3300, 1, 32, 320 + 8, 3392},
+        {16, 2, 16, 32, 32 + 128, 2 + 64},
     };
     for (const Geometry& g : cases) {
-        SCOPED_TRACE(testing::Message() << g.width << "x" << g.height << "x" << g.depth << " b"
-                                        << g.border);
+        SCOPED_TRACE(testing::Message()
+                     << g.width << "x" << g.height << "x" << g.depth << " b" << g.border);
         pixr* img = make(g.width, g.height, g.depth, g.border);
         ASSERT_NE(img, nullptr);
         EXPECT_EQ(img->bytesPerLine, g.bytesPerLine);
@@ -67,12 +76,21 @@ TEST_F(Images, RefusedGeometriesAllocateNothing) {
         {10, 10, 32, 32, PXM_ERR_DEPTH_NOT_ALLOWED},
         {10, 10, 12, 32, PXM_ERR_BAD_ARG},
         {10, 10, 1, 16, PXM_ERR_BORDER_NOT_ALLOWED},
+        // Depths the validator does not know give 1001, known ones that
+        // cannot be built 2.
         {10, 10, 3, 32, PXM_ERR_DEPTH_NOT_ALLOWED},
+        {10, 10, 0, 32, PXM_ERR_DEPTH_NOT_ALLOWED},
+        {10, 10, 24, 32, PXM_ERR_DEPTH_NOT_ALLOWED},
+        {10, 10, 10, 32, PXM_ERR_BAD_ARG},
         {-1, 10, 1, 32, PXM_ERR_BAD_ARG},
         {10, -1, 1, 32, PXM_ERR_BAD_ARG},
         // Sizes whose buffer cannot be addressed fail cleanly, never wrap.
         {0x7FFFFFFF, 1, 16, 32, PXM_ERR_NO_MEMORY},
         {0x7FFFFFFF, 0x7FFFFFFF, 8, 0, PXM_ERR_NO_MEMORY},
+        // Full sizes (with the border) must fit 32 bits: refused before any
+        // allocation even where the stride would fit.
+        {PXM_MAX_DIMENSION + 1, 1, 1, 32, PXM_ERR_NO_MEMORY},
+        {1, PXM_MAX_DIMENSION + 1, 1, 32, PXM_ERR_NO_MEMORY},
     };
     for (const Bad& b : cases) {
         SCOPED_TRACE(testing::Message() << b.width << "x" << b.height << "x" << b.depth);
@@ -89,6 +107,10 @@ TEST_F(Images, RefusedGeometriesAllocateNothing) {
     EXPECT_EQ(pxmCreateImageEx(ctx, 4, 4, 8, 0, 0, 32, 3, 7, 0, &img), PXM_ERR_BAD_ARG);
     EXPECT_EQ(pxmCreateImageEx(ctx, 4, 4, 8, 0, 0, 32, 0, 1, 0, &img), PXM_ERR_BAD_ARG);
     EXPECT_EQ(pxmCreateImageEx(ctx, 4, 4, 8, 0, 0, 32, 5, 1, 0, &img), PXM_ERR_BAD_ARG);
+    // Only the plane counts that the validator takes are built.
+    EXPECT_EQ(pxmCreateImageEx(ctx, 4, 4, 8, 0, 0, 32, 2, 1, 0, &img), PXM_ERR_BAD_ARG);
+    EXPECT_EQ(pxmCreateImageEx(ctx, 4, 4, 8, 0, 0, 32, 4, 1, 0, &img), PXM_ERR_BAD_ARG);
+    EXPECT_EQ(img, nullptr);
     EXPECT_EQ(pixels.liveBlocks, 0);
 }
 
@@ -231,12 +253,13 @@ TEST_F(Images, MultiPlaneRecords) {
     pxmDestroyImage(ctx, &shared);
 
     // The primary plane of a colour image (model 1 or 2) is plane 1.
-    pixr* parts[3] = {make(8, 8, 8), make(8, 8, 4), make(8, 8, 8)};
+    pixr* parts[3] = {make(8, 8, 8), make(8, 8, 8), make(8, 8, 8)};
+    parts[1]->attribute = 7;
     pixr* set = nullptr;
     ASSERT_EQ(pxmCreatePlaneSet(ctx, parts, 3, 1, &set), PXM_OK);
-    int32_t depth = 0;
-    ASSERT_EQ(pxmGetDepth(ctx, set, &depth), PXM_OK);
-    EXPECT_EQ(depth, 4);
+    uint32_t attribute = 0;
+    ASSERT_EQ(pxmGetAttribute(ctx, set, &attribute), PXM_OK);
+    EXPECT_EQ(attribute, 7u);
     pixr* primary = nullptr;
     ASSERT_EQ(pxmGetPrimaryPlane(ctx, set, &primary), PXM_OK);
     EXPECT_EQ(primary, parts[1]);
@@ -277,7 +300,8 @@ TEST_F(Images, Validator) {
     pixr two{};
     two.planeCount = 2;
     two.planes[0] = two.planes[1] = img;
-    EXPECT_EQ(pxmValidateImage(ctx, &two, 0xFFFF, 0xFF, 0xFFFF, 0xFFFF), PXM_ERR_PLANES_NOT_ALLOWED);
+    EXPECT_EQ(pxmValidateImage(ctx, &two, 0xFFFF, 0xFF, 0xFFFF, 0xFFFF),
+              PXM_ERR_PLANES_NOT_ALLOWED);
     pxmDestroyImage(ctx, &img);
 }
 
@@ -327,6 +351,160 @@ TEST_F(Images, ReallocUpdatesEverySharer) {
     EXPECT_GE(pixels.lastBytes, (size_t)(5000 + 64) * a->bytesPerLine);
     pxmDestroyImage(ctx, &a);
     pxmDestroyImage(ctx, &b);
+}
+
+// A three-plane record holds planes of one geometry: the plane set and
+// pxmSetPlane refuse others, which every operation would read past.
+TEST_F(Images, PlaneSetsTakeOnlyPlanesThatAgree) {
+    struct Case {
+        const char* what;
+        int w, h, depth;
+        uint32_t border;
+        PxmError code;
+    } cases[] = {
+        {"same", 8, 6, 8, 32, PXM_OK},
+        {"narrower", 7, 6, 8, 32, PXM_ERR_SIZE_DIFFERS},
+        {"shorter", 8, 5, 8, 32, PXM_ERR_SIZE_DIFFERS},
+        {"shallower", 8, 6, 4, 32, PXM_ERR_SIZE_DIFFERS},
+        {"without border", 8, 6, 8, 0, PXM_ERR_SIZE_DIFFERS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pixr* parts[3] = {make(8, 6, 8), make(8, 6, 8), make(c.w, c.h, c.depth, c.border)};
+        pixr* set = nullptr;
+        EXPECT_EQ(pxmCreatePlaneSet(ctx, parts, 3, 1, &set), c.code);
+        if (set) {
+            pxmDestroyImage(ctx, &set);
+            continue;
+        }
+        for (pixr*& p : parts) pxmDestroyImage(ctx, &p);
+    }
+    pixr* a = make(8, 6, 8);
+    pixr* b = make(8, 6, 8);
+    pixr* set = nullptr;
+    pixr* twice[3] = {a, b, a};
+    EXPECT_EQ(pxmCreatePlaneSet(ctx, twice, 3, 1, &set), PXM_ERR_BAD_ARG);
+    pixr* missing[3] = {a, nullptr, b};
+    EXPECT_EQ(pxmCreatePlaneSet(ctx, missing, 3, 1, &set), PXM_ERR_NULL_POINTER);
+    pixr* colour = nullptr;
+    ASSERT_EQ(pxmCreateImageEx(ctx, 8, 6, 8, 0, 0, 32, 3, 1, 0, &colour), PXM_OK);
+    pixr* nested[3] = {a, colour, b};
+    EXPECT_EQ(pxmCreatePlaneSet(ctx, nested, 3, 1, &set), PXM_ERR_PLANES_NOT_ALLOWED);
+    for (int count : {1, 2, 4}) EXPECT_EQ(pxmCreatePlaneSet(ctx, twice, count, 1, &set), 2);
+    EXPECT_EQ(set, nullptr);
+
+    // Replacing a plane: the same rules; the old plane goes back to the caller.
+    pixr* small = make(7, 6, 8);
+    EXPECT_EQ(pxmSetPlane(ctx, colour, 1, nullptr), PXM_ERR_NULL_POINTER);
+    EXPECT_EQ(pxmSetPlane(ctx, colour, 1, small), PXM_ERR_SIZE_DIFFERS);
+    EXPECT_EQ(pxmSetPlane(ctx, colour, 1, colour->planes[0]), PXM_ERR_BAD_ARG);
+    pixr* old = colour->planes[1];
+    ASSERT_EQ(pxmSetPlane(ctx, colour, 1, a), PXM_OK);
+    EXPECT_EQ(colour->planes[1], a);
+    for (pixr* p : {colour, b, small, old}) pxmDestroyImage(ctx, &p);
+}
+
+// Records changed field by field (as a caller may while it edits one) are
+// refused by every operation until they describe their buffer again.
+TEST_F(Images, OperationsRefuseRecordsThatDoNotFitTheirBuffer) {
+    PxmStrel* square = nullptr;
+    ASSERT_EQ(pxmCreateCenteredRectStrel(ctx, 3, 3, &square), PXM_OK);
+    const uint8_t values[3] = {1, 1, 1};
+    const std::function<PxmError(pixr*)> operations[] = {
+        [&](pixr* img) { return pxmInvertImage(ctx, img, &img); },
+        [&](pixr* img) {
+            pixr* copy = nullptr;
+            PxmError err = pxmDuplicateImage(ctx, img, &copy);
+            pxmDestroyImage(ctx, &copy);
+            return err;
+        },
+        [&](pixr* img) { return pxmFillBorder(ctx, img, 1); },
+        [&](pixr* img) { return pxmFillRect(ctx, img, nullptr, values); },
+        [&](pixr* img) { return pxmGreyDilate(ctx, img, square, &img); },
+    };
+    struct Edit {
+        const char* what;
+        std::function<void(pixr*)> change;
+        PxmError code;
+    } edits[] = {
+        {"wider than its rows", [](pixr* p) { p->width = 4000; }, PXM_ERR_ATTRIBUTE},
+        {"taller than its buffer", [](pixr* p) { p->height = 5000; }, PXM_ERR_ATTRIBUTE},
+        {"stride too short", [](pixr* p) { p->bytesPerLine = 8; }, PXM_ERR_ATTRIBUTE},
+        {"negative width", [](pixr* p) { p->width = -3; }, PXM_ERR_ATTRIBUTE},
+        {"no pixels", [](pixr* p) { p->data = nullptr; }, PXM_ERR_NULL_IMAGE},
+    };
+    for (const Edit& e : edits) {
+        for (int planes : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << e.what << ", " << planes << " planes");
+            pixr* img = nullptr;
+            ASSERT_EQ(pxmCreateImageEx(ctx, 8, 8, 8, 0, 0, 32, planes, 1, 0, &img), PXM_OK);
+            // Every plane changed alike (the setters do so).
+            pixr saved[3];
+            for (int i = 0; i < planes; ++i) {
+                pixr* p = planes == 1 ? img : img->planes[i];
+                saved[i] = *p;
+                e.change(p);
+            }
+            for (const auto& op : operations) EXPECT_EQ(op(img), e.code);
+            for (int i = 0; i < planes; ++i) *(planes == 1 ? img : img->planes[i]) = saved[i];
+            for (const auto& op : operations) EXPECT_EQ(op(img), PXM_OK);
+            pxmDestroyImage(ctx, &img);
+        }
+    }
+    // Planes that disagree, with buffers that hold them, are refused too.
+    pixr* colour = nullptr;
+    ASSERT_EQ(pxmCreateImageEx(ctx, 8, 8, 8, 0, 0, 32, 3, 1, 0, &colour), PXM_OK);
+    colour->planes[0]->width = 6;
+    for (const auto& op : operations) EXPECT_EQ(op(colour), PXM_ERR_SIZE_DIFFERS);
+    colour->planes[0]->width = 8;
+
+    // A record's own accessors still work on it, so that it can be mended.
+    pixr* img = make(8, 8, 8);
+    ASSERT_EQ(pxmSetWidth(ctx, img, 4000), PXM_OK);
+    EXPECT_EQ(pxmInvertImage(ctx, img, &img), PXM_ERR_ATTRIBUTE);
+    uint32_t stride = 0;
+    ASSERT_EQ(pxmCalcBytesPerLine(ctx, img, &stride), PXM_OK);
+    ASSERT_EQ(pxmSetBytesPerLine(ctx, img, stride), PXM_OK);
+    ASSERT_EQ(pxmReallocImageData(ctx, img), PXM_OK);
+    EXPECT_EQ(pxmInvertImage(ctx, img, &img), PXM_OK);
+    EXPECT_EQ(pxmSetWidth(ctx, img, PXM_MAX_DIMENSION + 1), PXM_ERR_BAD_ARG);
+    EXPECT_EQ(pxmSetData(ctx, img, nullptr), PXM_ERR_NULL_POINTER);
+    EXPECT_NE(img->data, nullptr);
+    for (pixr* p : {img, colour}) pxmDestroyImage(ctx, &p);
+    pxmDestroyStrel(ctx, &square);
+}
+
+TEST_F(Images, DestroyingWithoutAContextKeepsTheImage) {
+    pixr* img = make(8, 8, 1);
+    pixr* held = img;
+    EXPECT_EQ(pxmDestroyImage(nullptr, &img), PXM_ERR_NO_CONTEXT);
+    EXPECT_EQ(img, held);
+    EXPECT_EQ(pxmValidateImage(ctx, img, 0x600, 0x7F, 0x180, 0x1800), PXM_OK);
+    pxmDestroyImage(ctx, &img);
+}
+
+// A reused three-plane output gives up its planes: nothing is left behind
+// (the fixture counts the blocks), and a plane of the source is not reused.
+TEST_F(Images, SharedImageIntoAColourRecordGivesUpItsPlanes) {
+    pixr* colour = nullptr;
+    ASSERT_EQ(pxmCreateImageEx(ctx, 9, 7, 8, 0, 0, 32, 3, 1, 0, &colour), PXM_OK);
+    pixr* grey = make(20, 10, 8);
+    pixr* out = nullptr;
+    ASSERT_EQ(pxmCreateImageEx(ctx, 5, 5, 8, 0, 0, 32, 3, 1, 0, &out), PXM_OK);
+    pixr* record = out;
+    ASSERT_EQ(pxmCreateSharedImage(ctx, grey, &out), PXM_OK);
+    EXPECT_EQ(out, record);
+    EXPECT_EQ(out->planeCount, 1);
+    EXPECT_EQ(out->data, grey->data);
+    ASSERT_EQ(pxmCreateSharedImage(ctx, colour, &out), PXM_OK);
+    ASSERT_EQ(out->planeCount, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(out->planes[i]->data, colour->planes[i]->data);
+    // Rebuilding a shared record of the same source again.
+    ASSERT_EQ(pxmCreateSharedImage(ctx, colour, &out), PXM_OK);
+    pixr* plane = colour->planes[1];
+    EXPECT_EQ(pxmCreateSharedImage(ctx, colour, &plane), PXM_ERR_BAD_ARG);
+    EXPECT_EQ(pxmCreateSharedImage(ctx, plane, &colour), PXM_ERR_BAD_ARG);
+    for (pixr* p : {out, colour, grey}) pxmDestroyImage(ctx, &p);
 }
 
 }  // namespace

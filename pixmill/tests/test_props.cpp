@@ -18,7 +18,7 @@ using pxmtest::getPixel;
 namespace {
 
 class Props : public pxmtest::ContextTest {
-protected:
+  protected:
     pixr* make(int w, int h, int d, uint32_t res = 300u << 16) {
         pixr* img = nullptr;
         EXPECT_EQ(pxmCreateImage(ctx, w, h, d, res, res, 32, &img), PXM_OK);
@@ -41,19 +41,23 @@ TEST_F(Props, CheckOutputTolerances) {
         PxmError code;
         int dx = 0, dy = 0;
     } cases[] = {
-        {103, 82, res, PXM_OK, 3, 2},           {132, 112, res, PXM_OK, 32, 32},
-        {133, 80, res, PXM_ERR_OUTPUT_MISMATCH}, {100, 47, res, PXM_ERR_OUTPUT_MISMATCH},
-        {68, 48, res, PXM_OK, 0, 0},             {67, 80, res, PXM_ERR_OUTPUT_MISMATCH},
-        {100, 80, res + 0x10000, PXM_OK, 0, 0},  {100, 80, res + 0x10001, PXM_ERR_OUTPUT_MISMATCH},
+        {103, 82, res, PXM_OK, 3, 2},
+        {132, 112, res, PXM_OK, 32, 32},
+        {133, 80, res, PXM_ERR_OUTPUT_MISMATCH},
+        {100, 47, res, PXM_ERR_OUTPUT_MISMATCH},
+        {68, 48, res, PXM_OK, 0, 0},
+        {67, 80, res, PXM_ERR_OUTPUT_MISMATCH},
+        {100, 80, res + 0x10000, PXM_OK, 0, 0},
+        {100, 80, res + 0x10001, PXM_ERR_OUTPUT_MISMATCH},
         {100, 80, res - 0x10001, PXM_ERR_OUTPUT_MISMATCH},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.wantW << "x" << c.wantH);
         int32_t dx = -1, dy = -1, created = -1;
         pixr* o = out;
-        EXPECT_EQ(pxmPrepareOutput(ctx, c.wantW, c.wantH, 1, c.wantRes, res, 32, &o, &dx, &dy,
-                                   &created),
-                  c.code);
+        EXPECT_EQ(
+            pxmPrepareOutput(ctx, c.wantW, c.wantH, 1, c.wantRes, res, 32, &o, &dx, &dy, &created),
+            c.code);
         EXPECT_EQ(o, out);
         if (c.code == PXM_OK) {
             EXPECT_EQ(dx, c.dx);
@@ -121,9 +125,9 @@ TEST_F(Props, ReusedOutputsEqualFreshResults) {
                     int ow = w + g, oh = h + (g % 3);
                     if (ow < 1 || oh < 1) continue;
                     for (Op op : {Op::Duplicate, Op::Invert, Op::Rasterop}) {
-                        SCOPED_TRACE(testing::Message() << "depth " << depth << " w " << w
-                                                        << " out " << ow << "x" << oh << " op "
-                                                        << (int)op);
+                        SCOPED_TRACE(testing::Message()
+                                     << "depth " << depth << " w " << w << " out " << ow << "x"
+                                     << oh << " op " << (int)op);
                         pixr* out = random(ow, oh, depth);
                         pixr* before = nullptr;
                         ASSERT_EQ(pxmDuplicateImage(ctx, out, &before), PXM_OK);
@@ -171,7 +175,8 @@ TEST_F(Props, InvertInPlaceKeepsPaddingClear) {
         EXPECT_TRUE(pxmtest::borderAndPaddingClear(img));
         uint32_t maxv = (1u << depth) - 1;
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 33; ++x) ASSERT_EQ(getPixel(img, x, y), maxv - getPixel(copy, x, y));
+            for (int x = 0; x < 33; ++x)
+                ASSERT_EQ(getPixel(img, x, y), maxv - getPixel(copy, x, y));
         pxmDestroyImage(ctx, &img);
         pxmDestroyImage(ctx, &copy);
     }
@@ -220,6 +225,34 @@ TEST_F(Props, ImageRasteropClipsOrReachesTheBorder) {
     pxmDestroyImage(ctx, &dst);
 }
 
+// Without clipping a rectangle may reach into the border, never beyond it:
+// a rectangle far larger than a small image fills exactly its bordered
+// buffer (the sanitizer sees any write past it).
+TEST_F(Props, UnclippedImageRasteropStaysInTheBorderedBuffer) {
+    for (int depth : {1, 8}) {
+        SCOPED_TRACE(depth);
+        pixr* small = make(4, 3, depth);
+        pixr* big = make(100, 90, depth);
+        const int32_t set = PXM_ROP_SET + PXM_ROP_NOCLIP;
+        ASSERT_EQ(pxmImageRasterop(ctx, 0, 0, nullptr, set, -40, -40, 1000, 1000, small), PXM_OK);
+        for (int y = -32; y < 3 + 32; ++y)
+            for (int x = -32; x < 4 + 32; ++x)
+                ASSERT_EQ(getPixel(small, x, y), (1u << depth) - 1) << x << "," << y;
+        // A source read unclipped is cut at its bordered buffer as well.
+        ASSERT_EQ(pxmImageRasterop(ctx, -32, -32, small, PXM_ROP_SRC + PXM_ROP_NOCLIP, 0, 0, 1000,
+                                   1000, big),
+                  PXM_OK);
+        EXPECT_EQ(getPixel(big, 4 + 63, 3 + 63), (1u << depth) - 1);
+        EXPECT_EQ(getPixel(big, 4 + 64, 0), 0u);
+        EXPECT_EQ(getPixel(big, 0, 3 + 64), 0u);
+        // Positions near the 32-bit limits clip away.
+        ASSERT_EQ(pxmImageRasterop(ctx, 0, 0, nullptr, set, INT32_MAX, INT32_MAX, 5, 5, small),
+                  PXM_OK);
+        pxmDestroyImage(ctx, &small);
+        pxmDestroyImage(ctx, &big);
+    }
+}
+
 TEST_F(Props, DuplicateBorderZero) {
     pixr* img = nullptr;
     ASSERT_EQ(pxmCreateImage(ctx, 45, 7, 4, 0, 0, 0, &img), PXM_OK);
@@ -239,9 +272,11 @@ TEST_F(Props, FailuresDestroyCreatedOutputs) {
     pixr* src = random(50, 20, 8);
     pixr* out = nullptr;
     auto undo = [&] { pxmDestroyImage(ctx, &out); };
-    EXPECT_EQ(pxmtest::injectFailures(stats, [&] { return pxmDuplicateImage(ctx, src, &out); }, undo),
+    EXPECT_EQ(pxmtest::injectFailures(
+                  stats, [&] { return pxmDuplicateImage(ctx, src, &out); }, undo),
               "");
-    EXPECT_EQ(pxmtest::injectFailures(stats, [&] { return pxmInvertImage(ctx, src, &out); }, undo),
+    EXPECT_EQ(pxmtest::injectFailures(
+                  stats, [&] { return pxmInvertImage(ctx, src, &out); }, undo),
               "");
     EXPECT_EQ(pxmDuplicateImage(ctx, src, nullptr), PXM_ERR_NULL_POINTER);
     pxmDestroyImage(ctx, &src);
@@ -308,6 +343,12 @@ TEST(BorderedCores, FillBorder8) {
         }
     }
     EXPECT_EQ(pxmFillBorder8(nullptr, nullptr, 1, 1, 4, 32, 0), PXM_ERR_NULL_POINTER);
+    // A stride that does not hold the left border and the row's words
+    // is refused before anything is written.
+    std::vector<uint32_t> before = buf;
+    EXPECT_EQ(pxmFillBorder8(nullptr, buf.data(), w + 64, h + 64, 16, 32, 9), PXM_ERR_BAD_ARG);
+    EXPECT_EQ(pxmFillBorder8(nullptr, buf.data(), w + 64, h + 64, -4, 32, 9), PXM_ERR_BAD_ARG);
+    EXPECT_EQ(buf, before);
 }
 
 }  // namespace

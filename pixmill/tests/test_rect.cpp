@@ -3,6 +3,8 @@
 #include <pixmill/rect.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "pxmfixture.h"
 #include "pxmtest.h"
@@ -10,7 +12,7 @@
 namespace {
 
 class Rects : public pxmtest::ContextTest {
-protected:
+  protected:
 };
 
 TEST_F(Rects, CreateAndDestroy) {
@@ -72,13 +74,42 @@ TEST_F(Rects, TransformRoundsHalfAwayFromZero) {
     EXPECT_EQ(b.x, 3);  // 2.5 -> 3
 }
 
+// Scales that are not numbers, and results beyond 32 bits, are refused and
+// change nothing (converting them would be undefined).
+TEST_F(Rects, TransformRefusesWhatDoesNotFit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int x, dx;
+        float sx, sy;
+    } cases[] = {
+        {0, 0, nan, 1.0f},        {0, 0, 1.0f, -nan},         {0, 0, inf, 1.0f},
+        {0, 0, 1.0f, inf},        {INT32_MAX, 1, 1.0f, 1.0f}, {INT32_MIN, -200, 1.0f, 1.0f},
+        {1 << 30, 0, 4.0f, 1.0f}, {5, 0, 1e38f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "+" << c.dx << " x" << c.sx << " y" << c.sy);
+        PxmRect r{};
+        r.x = c.x, r.y = 2, r.width = 3, r.height = 4;
+        const PxmRect before = r;
+        EXPECT_EQ(pxmTransformRect(ctx, c.dx, 0, c.sx, c.sy, &r), PXM_ERR_BAD_ARG);
+        EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
+    }
+    // The largest moves that fit are taken.
+    PxmRect r{};
+    r.x = INT32_MAX - 1;
+    ASSERT_EQ(pxmTransformRect(ctx, -100, 0, 1.0f, 1.0f, &r), PXM_OK);
+    EXPECT_EQ(r.x, 2147483520);  // INT32_MAX - 101 in single precision
+}
+
 TEST_F(Rects, Clip) {
     struct Case {
         int x, y, w, h;
         int ex, ey, ew, eh;
     } cases[] = {
-        {-5, -5, 10, 10, 0, 0, 5, 5},  {120, 0, 10, 10, 99, 0, 0, 0}, {95, 95, 10, 10, 95, 95, 5, 5},
-        {0, 0, 100, 100, 0, 0, 100, 100}, {-20, 10, 10, 5, 0, 10, 0, 0}, {10, 10, 0, 0, 10, 10, 0, 0},
+        {-5, -5, 10, 10, 0, 0, 5, 5},   {120, 0, 10, 10, 99, 0, 0, 0},
+        {95, 95, 10, 10, 95, 95, 5, 5}, {0, 0, 100, 100, 0, 0, 100, 100},
+        {-20, 10, 10, 5, 0, 10, 0, 0},  {10, 10, 0, 0, 10, 10, 0, 0},
     };
     for (const Case& c : cases) {
         PxmRect in{};

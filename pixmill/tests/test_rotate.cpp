@@ -267,17 +267,26 @@ TEST_F(Rotate, StopsOfCopyingAndHalfTurns) {
     for (pixr* p : {src, out, img}) pxmDestroyImage(ctx, &p);
 }
 
+// Every entry where the header's rule puts the pixels of its byte (pixel
+// 0 the leftmost): depth 1 pixel i at bit 4 * (7 - i), depth 2 at bits
+// 8 * (3 - i) and up, depth 4 the first pixel at bits 16-19, the second at
+// bits 0-3.
 TEST_F(Rotate, SpreadTables) {
-    struct Case {
-        int depth, byte;
-        uint32_t entry;
-    } cases[] = {{1, 0x80, 1u << 28}, {1, 0x01, 1u},          {1, 0xA5, 0x10100101u},
-                 {2, 0xC0, 3u << 24}, {2, 0x1B, 0x00010203u}, {4, 0xAB, 0x000A000Bu}};
-    for (const Case& c : cases) {
+    for (int depth : {1, 2, 4}) {
         uint32_t* t = nullptr;
-        ASSERT_EQ(pxmBuildSpreadTable(&t, c.depth), PXM_OK);
-        EXPECT_EQ(t[c.byte], c.entry) << c.depth << " " << c.byte;
-        std::free(t);
+        ASSERT_EQ(pxmBuildSpreadTable(&t, depth), PXM_OK);
+        const int per = 8 / depth, mask = (1 << depth) - 1;
+        for (int byte = 0; byte < 256; ++byte) {
+            uint32_t want = 0;
+            for (int i = 0; i < per; ++i) {
+                const uint32_t pixel = (byte >> (8 - depth * (i + 1))) & mask;
+                const int at = depth == 1 ? 4 * (7 - i) : depth == 2 ? 8 * (3 - i) : 16 * (1 - i);
+                want |= pixel << at;
+            }
+            ASSERT_EQ(t[byte], want) << depth << " " << byte;
+        }
+        pxmFreeSpreadTable(&t);
+        EXPECT_EQ(t, nullptr);
     }
     uint32_t* t = reinterpret_cast<uint32_t*>(&t);
     EXPECT_EQ(pxmBuildSpreadTable(&t, 8), PXM_OK);

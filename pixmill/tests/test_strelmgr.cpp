@@ -1,27 +1,18 @@
 // Structuring-element records and the element manager's reference counts.
 #include <gtest/gtest.h>
+#include <pixmill/morph.h>
 #include <pixmill/strel.h>
 
+#include "morph_ref.h"
 #include "pxmtest.h"
-#include "strel_internal.h"
 
 using pxmtest::AllocStats;
 
 namespace {
 
-// Puts a standard element into the shared manager and gives the context's
-// manager `count` references to it, the way loading a standard set does.
-PxmStrel* hold(PxmContext* ctx, int id, int count) {
-    PxmStrelManager* shared = pxmSharedStrelManager();
-    PxmStrel*& s = shared->slots[id].strel;
-    if (!s) {
-        EXPECT_EQ(pxmCreateStrel(pxm::sharedHeapContext(), 3, 3, &s), PXM_OK);
-        s->kind = id;
-    }
-    shared->slots[id].count += count;
-    ctx->strelManager->slots[id].strel = s;
-    ctx->strelManager->slots[id].count += count;
-    return s;
+// Loads standard element id `count` times into the context.
+void hold(PxmContext* ctx, int id, int count) {
+    for (int k = 0; k < count; ++k) ASSERT_EQ(pxmLoadStdStrel(ctx, id), PXM_OK);
 }
 
 TEST(StrelManager, SharedManagerFollowsTheContexts) {
@@ -95,22 +86,37 @@ TEST(StrelManager, DestroyingTheContextReleasesItsElements) {
     EXPECT_EQ(s.liveBlocks, 0);
 }
 
+// A new element has no members whatever its size: dilation by it clears
+// every pixel and erosion (no cell to meet) sets every one. A hit at cell
+// (0, 0) sits on the centre: dilation then copies the image, and the plan
+// it compiles goes with the element.
 TEST(Strel, CreateAndDestroy) {
     AllocStats s;
     PxmContext* ctx = pxmtest::makeContext(s);
     PxmStrel* e = nullptr;
     ASSERT_EQ(pxmCreateStrel(ctx, 5, 3, &e), PXM_OK);
-    EXPECT_EQ(e->width, 5);
-    EXPECT_EQ(e->height, 3);
-    EXPECT_EQ(e->kind, PXM_STREL_KIND_CUSTOM);
-    EXPECT_EQ(e->compileFlag, 1u);
-    EXPECT_EQ(e->centreX, 0);
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(e->cells[j][i], PXM_CELL_DONT_CARE);
-    // Compiled codes are freed with the element.
-    e->erosionCode = ctx->alloc[0](64, 0, ctx->user[0]);
+    morphref::Bits bits(20, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 20; ++x) bits.set(x, y, (x * 7 + y * 3) % 5 == 0);
+    pixr* img = nullptr;
+    ASSERT_EQ(pxmCreateImage(ctx, 20, 9, 1, 0, 0, 32, &img), PXM_OK);
+    morphref::pack(bits, img);
+    pixr* out = nullptr;
+    ASSERT_EQ(pxmDilate(ctx, img, e, &out), PXM_OK);
+    EXPECT_TRUE(morphref::unpack(out) == morphref::Bits(20, 9, 0));
+    ASSERT_EQ(pxmErode(ctx, img, e, &out), PXM_OK);
+    EXPECT_TRUE(morphref::unpack(out) == morphref::Bits(20, 9, 1));
+    PxmStrel* fresh = nullptr;
+    ASSERT_EQ(pxmCreateStrel(ctx, 5, 3, &fresh), PXM_OK);
+    fresh->cells[0][0] = PXM_CELL_HIT;
+    ASSERT_EQ(pxmDilate(ctx, img, fresh, &out), PXM_OK);
+    EXPECT_TRUE(morphref::unpack(out) == bits);
+    EXPECT_NE(fresh->dilationCode, nullptr);  // compiled on first use
+    ASSERT_EQ(pxmDestroyStrel(ctx, &fresh), PXM_OK);
+    EXPECT_EQ(fresh, nullptr);
+    pxmDestroyImage(ctx, &out);
+    pxmDestroyImage(ctx, &img);
     ASSERT_EQ(pxmDestroyStrel(ctx, &e), PXM_OK);
-    EXPECT_EQ(e, nullptr);
     EXPECT_EQ(pxmDestroyStrel(ctx, &e), PXM_OK);
     EXPECT_EQ(pxmFreeStrelCode(ctx, nullptr), PXM_ERR_NULL_POINTER);
 

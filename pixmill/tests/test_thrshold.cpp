@@ -110,15 +110,23 @@ TEST(PackTables, PlaceEveryPixelInOrder) {
         for (int t = 0; t < 4; ++t) EXPECT_EQ(p[t], before[t]);
         EXPECT_EQ(packThrough(p, c.depth, 0x12345678u), 0x12345678u);
         EXPECT_EQ(c.plain(&p[0], nullptr, &p[2], &p[3]), PXM_ERR_BAD_ARG);
-        for (uint32_t* t : p) std::free(t);
-        for (uint32_t* t : q) std::free(t);
+        // Every entry as the header's rule places its bits: the bit at
+        // position s = 8q + g from the top goes to output pixel
+        // (32 / d) * (s % d) + s / d.
+        for (int t = 0; t < 4; ++t)
+            for (int x = 0; x < 256; ++x) {
+                uint32_t want = 0;
+                for (int g = 0; g < 8; ++g) {
+                    if (!(x & (0x80 >> g))) continue;
+                    const int s = 8 * t + g;
+                    want |= 1u << (31 - ((32 / c.depth) * (s % c.depth) + s / c.depth));
+                }
+                ASSERT_EQ(p[t][x], want) << "table " << t << " entry " << x;
+            }
+        pxmFreePackTables(&p[0], &p[1], &p[2], &p[3]);
+        pxmFreePackTables(&q[0], &q[1], &q[2], &q[3]);
+        EXPECT_EQ(p[0], nullptr);
     }
-    Tables e = {};
-    ASSERT_EQ(pxmBuildPackTables8To1(&e[0], &e[1], &e[2], &e[3]), PXM_OK);
-    EXPECT_EQ(e[0][128], 0x80000000u);
-    EXPECT_EQ(e[0][64], 1u << 27);
-    EXPECT_EQ(e[0][255], 0x88888888u);
-    for (uint32_t* t : e) std::free(t);
 }
 
 TEST(PackTables, Size) {
@@ -279,7 +287,7 @@ TEST_F(Thresh, CoresAtTheirEdges) {
             EXPECT_TRUE(matches(src, out, [&](uint32_t v) { return c.want((int)v); }));
             pxmDestroyImage(ctx, &out);
             pxmDestroyImage(ctx, &src);
-            for (uint32_t* p : t) std::free(p);
+            pxmFreePackTables(&t[0], &t[1], &t[2], &t[3]);
         }
     }
     // An area narrower than one pixel writes nothing.
@@ -399,7 +407,7 @@ TEST_F(Thresh, KernelsMatchTheirComparisons) {
             }
             pxmDestroyImage(ctx, &src);
         }
-        for (uint32_t* p : t) std::free(p);
+        pxmFreePackTables(&t[0], &t[1], &t[2], &t[3]);
     }
 }
 

@@ -1,16 +1,20 @@
 // Stand-in for the image module's progress poll.
 #include <pixmill/progress.h>
 
+#include <atomic>
+
 #include "pxmtest.h"
 
 namespace {
-long g_polls = 0;
-long g_stopAfter = -1;
+// Atomic, so that operations on several threads may poll at once.
+std::atomic<long> g_polls{0};
+std::atomic<long> g_stopAfter{-1};
 }  // namespace
 
 extern "C" int32_t ZiReportProgress(void) {
-    ++g_polls;
-    if (g_stopAfter >= 0 && g_polls > g_stopAfter) return 1;
+    long polls = ++g_polls;
+    long stopAfter = g_stopAfter.load();
+    if (stopAfter >= 0 && polls > stopAfter) return 1;
     return 0;
 }
 
@@ -23,5 +27,7 @@ void progressStopAfter(long n) {
     g_polls = 0;
     g_stopAfter = n;
 }
-long progressPolls() { return g_polls; }
+long progressPolls() {
+    return g_polls;
+}
 }  // namespace pxmtest

@@ -6,11 +6,18 @@
 namespace pxmtest {
 namespace {
 
-AllocStats& statsOf(uintptr_t user) { return *reinterpret_cast<AllocStats*>(user); }
+AllocStats& statsOf(uintptr_t user) {
+    return *reinterpret_cast<AllocStats*>(user);
+}
 
 bool shouldFail(AllocStats& s) {
     ++s.calls;
     return s.failAt != 0 && s.calls == s.failAt;
+}
+
+void made(AllocStats& s, size_t bytes) {
+    s.lastBytes = bytes;
+    if (bytes > s.largestBytes) s.largestBytes = bytes;
 }
 
 void* tAlloc(size_t size, uintptr_t, uintptr_t user) {
@@ -19,7 +26,7 @@ void* tAlloc(size_t size, uintptr_t, uintptr_t user) {
     void* p = std::malloc(size ? size : 1);
     if (p) {
         ++s.liveBlocks;
-        s.lastBytes = size;
+        made(s, size);
         std::memset(p, 0xA5, size);
     }
     return p;
@@ -30,7 +37,7 @@ void* tCalloc(size_t count, size_t size, uintptr_t, uintptr_t user) {
     void* p = std::calloc(count ? count : 1, size ? size : 1);
     if (p) {
         ++s.liveBlocks;
-        s.lastBytes = count * size;
+        made(s, count * size);
     }
     return p;
 }
@@ -39,7 +46,7 @@ void* tRealloc(void* block, size_t size, uintptr_t, uintptr_t user) {
     if (shouldFail(s)) return nullptr;
     void* p = std::realloc(block, size ? size : 1);
     if (p && !block) ++s.liveBlocks;
-    if (p) s.lastBytes = size;
+    if (p) made(s, size);
     return p;
 }
 void tFree(void* block, uintptr_t, uintptr_t user) {
@@ -70,9 +77,13 @@ PxmContext* makeContext(AllocStats& records, AllocStats& pixels) {
     return ctx;
 }
 
-PxmContext* makeContext(AllocStats& stats) { return makeContext(stats, stats); }
+PxmContext* makeContext(AllocStats& stats) {
+    return makeContext(stats, stats);
+}
 
-void destroyContext(PxmContext*& ctx) { pxmDestroyContext(&ctx); }
+void destroyContext(PxmContext*& ctx) {
+    pxmDestroyContext(&ctx);
+}
 
 uint32_t getRowPixel(const uint32_t* row, int x, int depth) {
     int perWord = 32 / depth;
@@ -91,7 +102,8 @@ void setRowPixel(uint32_t* row, int x, int depth, uint32_t value) {
 
 static const uint32_t* rowOf(const pixr* img, int y) {
     const uint8_t* base = reinterpret_cast<const uint8_t*>(img->data);
-    return reinterpret_cast<const uint32_t*>(base + (size_t)(y + (int)img->border) * img->bytesPerLine);
+    return reinterpret_cast<const uint32_t*>(base +
+                                             (size_t)(y + (int)img->border) * img->bytesPerLine);
 }
 
 uint32_t getPixel(const pixr* img, int x, int y) {

@@ -21,11 +21,12 @@ long progressPolls();
 
 // Allocator bookkeeping shared by both sets of a test context.
 struct AllocStats {
-    long calls = 0;          // allocation calls (alloc, calloc, realloc) so far
-    long failAt = 0;         // the failAt-th call fails (1-based); 0 = never
-    long liveBlocks = 0;     // blocks handed out and not yet freed
+    long calls = 0;       // allocation calls (alloc, calloc, realloc) so far
+    long failAt = 0;      // the failAt-th call fails (1-based); 0 = never
+    long liveBlocks = 0;  // blocks handed out and not yet freed
     long frees = 0;
-    size_t lastBytes = 0;    // size of the last successful allocation
+    size_t lastBytes = 0;              // size of the last successful allocation
+    size_t largestBytes = 0;           // size of the largest one
     std::vector<std::string> reports;  // error lines received
 };
 
@@ -54,8 +55,8 @@ std::string injectFailures(AllocStats& stats, Run run, Undo undo, PxmError expec
         if (err != expected)
             return "allocation " + std::to_string(n) + " failed: got " + std::to_string(err);
         if (stats.liveBlocks != live)
-            return "allocation " + std::to_string(n) + " failed: " +
-                   std::to_string(stats.liveBlocks - live) + " blocks left";
+            return "allocation " + std::to_string(n) +
+                   " failed: " + std::to_string(stats.liveBlocks - live) + " blocks left";
     }
     return "never succeeded";
 }

@@ -28,16 +28,19 @@ enum { PXM_DIB_TO_IMAGE = 0, PXM_DIB_FROM_IMAGE = 1 };
    border 32) into buffer as bitmap rows of 4 * ceil(width * depth / 32)
    bytes, the last row of the range first; invert complements every bit
    (padding bits included). rowCount 0 converts every row from row 0 and
-   ignores firstRow. Results: 118 null buffer; 100 when the range is not
-   inside the image (nothing written); validator codes (1002 for more than
-   one plane). */
+   ignores firstRow. Results: PXM_ERR_NULL_POINTER null buffer;
+   PXM_ERR_RECT_OUTSIDE when the range is not inside the image (nothing
+   written); validator codes (PXM_ERR_PLANES_NOT_ALLOWED for more than one
+   plane). */
 PxmError pxmConvertRowsToDib(PxmContext* ctx, const pixr* image, int32_t invert, int32_t firstRow,
                              int32_t rowCount, void* buffer);
 
 /* The same for a three-plane 8-bit image into 24-bit rows of
    4 * ceil(width * 24 / 32) bytes; the bytes after the last pixel of each
-   row are not written. Results: 118, 100 as above; 113 when the planes
-   differ in size; validator codes (1002 not three planes, 1001 not 8-bit). */
+   row are not written. Results: PXM_ERR_NULL_POINTER, PXM_ERR_RECT_OUTSIDE
+   as above; PXM_ERR_SIZE_DIFFERS when the planes differ in size or stride;
+   validator codes (PXM_ERR_PLANES_NOT_ALLOWED not three planes,
+   PXM_ERR_DEPTH_NOT_ALLOWED not 8-bit). */
 PxmError pxmConvertRowsToDib24(PxmContext* ctx, const pixr* image, int32_t firstRow,
                                int32_t rowCount, void* buffer);
 
@@ -48,7 +51,8 @@ PxmError pxmConvertRowsToDib24(PxmContext* ctx, const pixr* image, int32_t first
    *modeZeroFn for mode 0 and *otherModeFn for any other mode. A caller that
    converts bitmap rows into image rows with the inverting routine clears the
    row padding afterwards (pxmClearRowPadding).
-   Results: 2 when the designated output is null. */
+   Results: PXM_ERR_BAD_ARG when the designated output is null. The routines
+   check nothing: both rows must hold what they convert. */
 PxmError pxmSelectDibKernel(PxmContext* ctx, int32_t invert, int32_t mode, int32_t colour,
                             PxmDibWordFn* modeOneFn, PxmDibWordFn* modeZeroFn,
                             PxmDibWordFn* otherModeFn, PxmDib24Fn* colourFn);
@@ -58,15 +62,17 @@ PxmError pxmSelectDibKernel(PxmContext* ctx, int32_t invert, int32_t mode, int32
    last image row. Each row converts ceil(rowBits / 32) words, rowBits being
    width * depth of the image; mode 0 (bitmap into image) then clears the
    bits after rowBits in the image row's last word. Modes 1 and 2 convert
-   image rows into bitmap rows. Results: 0; 6 for another mode; 2 for a null
-   pointer, a negative value or rows longer than dibRowBytes. */
+   image rows into bitmap rows. Results: PXM_OK; PXM_ERR_NO_KERNEL for
+   another mode; PXM_ERR_BAD_ARG for a null pointer, a negative value or
+   rows longer than dibRowBytes. */
 PxmError pxmConvertDibRows(void* buffer, uint32_t* firstRow, int32_t rowCount, int32_t invert,
                            int32_t dibRowBytes, int32_t imageStride, int32_t mode, int32_t rowBits);
 
 /* Three planes of 8-bit rows and 24-bit bitmap rows: direction non-zero
    interleaves the planes into the buffer, 0 splits the buffer into the
-   planes; image rows from the last of the range upwards. Results: 0; 2 for
-   a null pointer, a negative value or 3 * pixelCount > dibRowBytes. */
+   planes; image rows from the last of the range upwards. Results: PXM_OK;
+   PXM_ERR_BAD_ARG for a null pointer, a negative value or
+   3 * pixelCount > dibRowBytes. */
 PxmError pxmConvertDibRows24(void* buffer, uint32_t* plane0Row, uint32_t* plane1Row,
                              uint32_t* plane2Row, int32_t rowCount, int32_t pixelCount,
                              int32_t dibRowBytes, int32_t imageStride, int32_t direction);

@@ -11,8 +11,9 @@ extern "C" {
 #endif
 
 /* State of a strip-wise diffusion to bilevel, from pxmFloydStripStart to
-   pxmFloydStripFinish. The record, its pending row and its nibble maps come
-   from the context's record set; the tables are the process-wide ones. */
+   pxmFloydStripFinish, which frees it. The record, its pending row and its
+   nibble maps come from the context's record set; the tables are the
+   library's constants. */
 typedef struct PxmFloydStrip {
     int32_t depth;              /* source depth of the run: 8 or 4 */
     uint8_t* pendingBlock;      /* pending row as allocated */
@@ -40,10 +41,12 @@ typedef struct PxmPalette {
    The output (null *out: created; else checked and reused, up to its
    border smaller or larger) is bilevel (set = dark) or 2-bit grey, as
    large as the rectangle, with the source's resolutions; it belongs to the
-   caller. Results: 0; 118 null source, tone or out; validator codes;
-   2 rectangle not inside the image, 100 rectangle smaller than 1 x 1;
-   112 unfit output; 1 no memory; 14 stopped by the progress poll (an output
-   created by the call is destroyed, *out keeps its value). */
+   caller. Results: PXM_OK; PXM_ERR_NULL_POINTER null source, tone or out;
+   validator codes; PXM_ERR_BAD_ARG rectangle not inside the image,
+   PXM_ERR_RECT_OUTSIDE rectangle smaller than 1 x 1;
+   PXM_ERR_OUTPUT_MISMATCH unfit output; PXM_ERR_NO_MEMORY;
+   PXM_ERR_CANCELLED stopped by the progress poll (an output created by the
+   call is destroyed, *out keeps its value). */
 PxmError pxmFloydGrey8ToBilevel(PxmContext* ctx, const pixr* source, const PxmRect* rect,
                                 const uint8_t* tone, pixr** out);
 PxmError pxmFloydGrey4ToBilevel(PxmContext* ctx, const pixr* source, const PxmRect* rect,
@@ -55,18 +58,19 @@ PxmError pxmFloydGrey8To2(PxmContext* ctx, const pixr* source, const PxmRect* re
    (owned by the caller until Finish) and primes its pending row with row y
    of image (4- or 8-bit grey, one plane, border 32) through tone (16 or
    256 entries, kept by reference). *firstRows is the row count of the
-   first strip. Results: 0; 118 null image, tone, firstRows or state;
-   validator codes; 100 row or columns outside the image; 1 no memory.
-   On failure *state is null. */
+   first strip. Results: PXM_OK; PXM_ERR_NULL_POINTER null image, tone,
+   firstRows or state; validator codes; PXM_ERR_RECT_OUTSIDE row or columns
+   outside the image; PXM_ERR_NO_MEMORY. On failure *state is null. */
 PxmError pxmFloydStripStart(PxmContext* ctx, const pixr* image, int32_t x, int32_t y, int32_t width,
                             const uint8_t* tone, const uint32_t* firstRows, PxmFloydStrip** state);
 /* Runs the first-strip row count of row steps: writes the pending row to
    output rows outRow, outRow + 1, ... and takes source rows y, y + 1, ...
    of strip (from column x) as the new pending rows. Polls the progress
-   routine after every step. Results: 0; 118 null strip, state or output;
-   validator codes; 8 strip depth not the run's; 100 rows or columns
-   outside the strip or the output (checked before anything is written);
-   14 stopped (the run stays valid). */
+   routine after every step. Results: PXM_OK; PXM_ERR_NULL_POINTER null
+   strip, state or output; validator codes; PXM_ERR_DEPTH strip depth not
+   the run's; PXM_ERR_RECT_OUTSIDE rows or columns outside the strip or the
+   output (checked before anything is written); PXM_ERR_CANCELLED stopped
+   (the run stays valid). */
 PxmError pxmFloydStripFirst(PxmContext* ctx, int32_t outRow, const pixr* strip, int32_t x,
                             int32_t y, PxmFloydStrip* state, pixr* out);
 /* One row step: writes output row outRow, takes source row y. Results as
@@ -75,28 +79,35 @@ PxmError pxmFloydStripNext(PxmContext* ctx, int32_t outRow, const pixr* strip, i
                            PxmFloydStrip* state, pixr* out);
 /* Clears the bits after the first width pixels of the output's first height
    rows, frees the state and clears *state (also when it fails otherwise).
-   Results: 0; 118 null state pointer, empty state or null output;
-   validator codes; 100 width or height beyond the output. */
+   Results: PXM_OK; PXM_ERR_NULL_POINTER null state pointer, empty state or
+   null output; validator codes; PXM_ERR_RECT_OUTSIDE width or height beyond
+   the output. */
 PxmError pxmFloydStripFinish(PxmContext* ctx, int32_t width, int32_t height, PxmFloydStrip** state,
                              pixr* out);
 
 /* Builds the 4096-byte inverse colour map of a palette of at most 256
    entries: cell i * 256 + j * 16 + k holds the index of the entry nearest
    to (16i, 16j, 16k), ties to the lower index; 0 everywhere for an empty
-   palette. The map comes from the record set and belongs to the caller.
-   Results: 0; 118 null palette, entries or map pointer; 120 *map set;
-   2 more than 256 entries; 1 no memory. */
+   palette. The map comes from the record set and belongs to the caller
+   (pxmDestroyInverseColorMap). Results: PXM_OK; PXM_ERR_NULL_POINTER null
+   palette, entries or map pointer; PXM_ERR_OUTPUT_SET *map set;
+   PXM_ERR_BAD_ARG more than 256 entries; PXM_ERR_NO_MEMORY. */
 PxmError pxmCreateInverseColorMap(PxmContext* ctx, const PxmPalette* palette, uint8_t** map);
+/* Frees a map of pxmCreateInverseColorMap through the context that made it
+   and clears *map. PXM_ERR_NULL_POINTER null pointer (an empty one gives
+   PXM_OK); PXM_ERR_NO_CONTEXT. */
+PxmError pxmDestroyInverseColorMap(PxmContext* ctx, uint8_t** map);
 
 /* Diffuses a colour image (three 8-bit planes, border 32, attribute 0) to a
    4- or 8-bit palette image: each plane goes through its table (256
    entries), each pixel becomes firstIndex + the map's entry for its level.
    Output as for the grey diffusion (depth outDepth, the rectangle's size).
-   Results: 0; 118 null argument; 2 depth not 4 or 8, firstIndex + count
-   beyond the depth, a map entry outside the palette, rectangle not inside;
-   100 rectangle smaller than 1 x 1; 120 source attribute word not 0;
-   validator codes; 113 planes of different sizes; 112 unfit output;
-   1 no memory. */
+   Results: PXM_OK; PXM_ERR_NULL_POINTER null argument; PXM_ERR_BAD_ARG
+   depth not 4 or 8, firstIndex + count beyond the depth, a map entry
+   outside the palette, rectangle not inside; PXM_ERR_RECT_OUTSIDE rectangle
+   smaller than 1 x 1; PXM_ERR_SOURCE_ATTRIBUTE source attribute word not 0;
+   validator codes (PXM_ERR_SIZE_DIFFERS planes of different sizes);
+   PXM_ERR_OUTPUT_MISMATCH unfit output; PXM_ERR_NO_MEMORY. */
 PxmError pxmFloydColorToPalette(PxmContext* ctx, const pixr* source, const PxmRect* rect,
                                 const uint8_t* table0, const uint8_t* table1, const uint8_t* table2,
                                 const PxmPalette* palette, const uint8_t* map, uint8_t firstIndex,
@@ -107,7 +118,8 @@ PxmError pxmFloydColorToPalette(PxmContext* ctx, const pixr* source, const PxmRe
    the level of pixel i. Pixels are handled in groups of 4 (8-bit sources)
    or 8 (4-bit sources), so up to 3 (7) pixels right of the width are
    diffused too; a step reads source pixels srcX .. srcX + width + 9 of the
-   row that starts at srcRow (pixel 0 of an image row). */
+   row that starts at srcRow (pixel 0 of an image row). The hot kernels
+   check nothing: the rows and tables must be there. */
 size_t pxmFloydPendingBytes(int32_t width);
 /* The constant tables for bilevel (outDepth 1) or 2-bit output: decision
    and right share (1024 words), next-row shares (1024 words), clamp (1024

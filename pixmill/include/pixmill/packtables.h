@@ -10,8 +10,8 @@
    equals table 3 shifted left by (3 - q) * (8 / d). A complemented table
    holds at entry x the plain entry 255 - x.
 
-   Each table has 256 entries of 32 bits. Tables come from the C heap
-   (calloc) and are freed by the caller with free(). */
+   Each table has 256 entries of 32 bits. Tables come from the C heap and
+   the caller frees them with pxmFreePackTables. */
 #ifndef PIXMILL_PACKTABLES_H
 #define PIXMILL_PACKTABLES_H
 
@@ -23,16 +23,16 @@ extern "C" {
 
 /* Byte size of one table for a source depth (8, 4, 2) and an output depth
    (4, 2, 1): 1024, or 0 for source depth 8 with output depth 4, which has no
-   tables. complemented does not change the size. 2 for other depths or a
-   null size. */
+   tables. complemented does not change the size. PXM_ERR_BAD_ARG for other
+   depths or a null size. */
 PxmError pxmPackTableSize(int32_t sourceDepth, int32_t outputDepth, int32_t complemented,
                           uint32_t* size);
 
 /* Fill the four tables of a source depth, plain or complemented. A holder
    that already holds a table has it cleared and refilled; an empty holder
-   receives a new table from the C heap. 1 when a table cannot be had (the
-   tables made by the call are freed again, the holders keep what they
-   held); 2 for a null holder. */
+   receives a new table from the C heap. PXM_ERR_NO_MEMORY when a table
+   cannot be had (the tables made by the call are freed again, the holders
+   keep what they held); PXM_ERR_BAD_ARG for a null holder. */
 PxmError pxmBuildPackTables8To1(uint32_t** table1, uint32_t** table2, uint32_t** table3,
                                 uint32_t** table4);
 PxmError pxmBuildPackTables4To1(uint32_t** table1, uint32_t** table2, uint32_t** table3,
@@ -45,6 +45,9 @@ PxmError pxmBuildPackTablesInv4To1(uint32_t** table1, uint32_t** table2, uint32_
                                    uint32_t** table4);
 PxmError pxmBuildPackTablesInv2To1(uint32_t** table1, uint32_t** table2, uint32_t** table3,
                                    uint32_t** table4);
+/* Frees the four tables and clears the holders; null holders and empty
+   tables are passed over. */
+void pxmFreePackTables(uint32_t** table1, uint32_t** table2, uint32_t** table3, uint32_t** table4);
 
 #ifdef __cplusplus
 }

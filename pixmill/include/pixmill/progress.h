@@ -9,7 +9,9 @@ extern "C" {
 #endif
 
 /* 0 = go on, non-zero = stop. Provided by the image module; the library only
-   calls it. Cores return PXM_ERR_CANCELLED on a non-zero answer. */
+   calls it, on the thread that runs the operation (so with contexts on
+   several threads it is called from each). Cores return PXM_ERR_CANCELLED
+   on a non-zero answer. */
 int32_t ZiReportProgress(void);
 
 #ifdef __cplusplus

@@ -46,10 +46,11 @@ enum {
    Rows are processed top-down and words left to right: a source in the same
    buffer is read correctly when the destination lies above it, or in the same
    rows at or left of it (in-place left shifts).
-   Results: 8 for a depth other than 1, 2, 4, 8 or a source of another depth;
-   else 0 for a zero width or height; else 2 for a negative one; else 0.
-   Reads no source word outside the words a source row spans, writes no bit
-   outside the rectangle, allocates nothing, reports nothing. */
+   Results: PXM_ERR_DEPTH for a depth other than 1, 2, 4, 8 or a source of
+   another depth; else PXM_ERR_BAD_ARG for a null destination; else PXM_OK
+   for a zero width or height; else PXM_ERR_BAD_ARG for a negative one; else
+   PXM_OK. Reads no source word outside the words a source row spans, writes
+   no bit outside the rectangle, allocates nothing, reports nothing. */
 PxmError pxmRasterop(void* dstBase, int32_t dstWidth, int32_t dstHeight, int32_t dstOriginX,
                      int32_t dstOriginY, int32_t dstX, int32_t dstY, int32_t width, int32_t height,
                      int32_t depth, int32_t dstStride, int32_t op, const void* srcBase,

@@ -18,9 +18,11 @@ extern "C" {
    clockwise / counter-clockwise into the H x W image area of the
    destination. The destination needs 7 spare rows below (clockwise) or above
    (counter-clockwise) its image area, which its border provides; they receive
-   clear bits. Results: 0; 8 depth not 1/2/4/8; 2 full size below 64 or a
-   stride too short for its rows; 1 no memory for the spread table; 14 stopped
-   by the progress poll (once per strip), the destination partly written. */
+   clear bits. Results: PXM_OK; PXM_ERR_DEPTH depth not 1/2/4/8;
+   PXM_ERR_BAD_ARG null buffer, full size below 64 or a stride too short for
+   its rows; PXM_ERR_NO_MEMORY for the spread table; PXM_ERR_CANCELLED
+   stopped by the progress poll (once per strip), the destination partly
+   written. */
 PxmError pxmRotateBuffer90(uint32_t* dst, const uint32_t* src, int32_t srcFullWidth,
                            int32_t srcFullHeight, int32_t srcStride, int32_t dstStride,
                            int32_t depth);
@@ -35,9 +37,10 @@ PxmError pxmRotateBuffer270(uint32_t* dst, const uint32_t* src, int32_t srcFullW
    the same depth whose full width is a multiple of 32 and that has at least W
    image rows; its pixels are overwritten (left clear). The progress poll is
    asked twice per batch of scratch-width strips; on a stop the image is
-   turned back to its original layout before 14 is returned. Results: 0; 8;
-   2 scratch full width not a positive multiple of 32, full size below 64 or
-   an image stride below the row rule; 1; 14. */
+   turned back to its original layout before PXM_ERR_CANCELLED is returned.
+   Results: PXM_OK; PXM_ERR_DEPTH; PXM_ERR_BAD_ARG scratch full width not a
+   positive multiple of 32, null buffer, full size below 64 or an image
+   stride below the row rule; PXM_ERR_NO_MEMORY; PXM_ERR_CANCELLED. */
 PxmError pxmRotateBuffer90InPlace(uint32_t* scratch, uint32_t* image, int32_t fullWidth,
                                   int32_t fullHeight, int32_t scratchFullWidth, int32_t imageStride,
                                   int32_t scratchStride, int32_t depth);
@@ -46,25 +49,31 @@ PxmError pxmRotateBuffer270InPlace(uint32_t* scratch, uint32_t* image, int32_t f
                                    int32_t imageStride, int32_t scratchStride, int32_t depth);
 
 /* Half turn in place. The progress poll is asked once per pair of rows; a
-   stop leaves a valid image whose first pairs are turned. Results: 0; 8;
-   2 full size below 64; 1 no memory for the row buffer; 14. */
+   stop leaves a valid image whose first pairs are turned. Results: PXM_OK;
+   PXM_ERR_DEPTH; PXM_ERR_BAD_ARG null buffer or full size below 64;
+   PXM_ERR_NO_MEMORY for the row buffer (C heap); PXM_ERR_CANCELLED. */
 PxmError pxmRotateBuffer180(uint32_t* image, int32_t fullWidth, int32_t fullHeight, int32_t stride,
                             int32_t depth);
 
-/* Spread table of the quarter-turn kernels: 256 words from the C heap
-   (caller frees with free()) for depths 1, 2, 4; null for depth 8. Depth 1:
-   pixel i of a byte (0 = leftmost) goes to bit 4 * (7 - i); depth 2: pixel i
-   to bits 8 * (3 - i) and 8 * (3 - i) + 1; depth 4: the first pixel to bits
-   16-19, the second to bits 0-3. Results: 0; 8 other depth; 1 no memory. */
+/* Spread table of the quarter-turn kernels: 256 words from the C heap,
+   which the caller frees with pxmFreeSpreadTable, for depths 1, 2, 4; null
+   for depth 8. Depth 1: pixel i of a byte (0 = leftmost) goes to bit
+   4 * (7 - i); depth 2: pixel i to bits 8 * (3 - i) and 8 * (3 - i) + 1;
+   depth 4: the first pixel to bits 16-19, the second to bits 0-3. Results:
+   PXM_OK; PXM_ERR_DEPTH other depth; PXM_ERR_BAD_ARG null holder;
+   PXM_ERR_NO_MEMORY. */
 PxmError pxmBuildSpreadTable(uint32_t** table, int32_t depth);
+/* Frees a spread table and clears *table; null and empty pass. */
+void pxmFreeSpreadTable(uint32_t** table);
 
 /* Strip set-up of a clockwise turn of a width x height image area of the
    given depth (r = 32 / depth rows per strip). Moves *src from the image-area
    start to the start of the image's last row; gives the source bytes per row
    to walk (ceil(width * depth / 8)), the strip count (ceil(height / r)), the
    kernel step (r - 1) * srcStride + 1, the strip size r * srcStride and r;
-   builds the spread table. *dst (destination image-area start) stays.
-   Results: 0 or those of pxmBuildSpreadTable. */
+   builds the spread table (the caller frees it with pxmFreeSpreadTable).
+   *dst (destination image-area start) stays. Results: PXM_OK;
+   PXM_ERR_BAD_ARG for a null pointer; those of pxmBuildSpreadTable. */
 PxmError pxmRotate90Setup(const uint8_t** src, int32_t width, int32_t height, int32_t depth,
                           int32_t srcStride, uint32_t** dst, int32_t dstStride, uint32_t** table,
                           int32_t* units, int32_t* strips, ptrdiff_t* step, ptrdiff_t* stripBytes,
@@ -82,7 +91,8 @@ PxmError pxmRotate270Setup(const uint8_t** src, int32_t width, int32_t height, i
    dst the word of the first destination row; the kernels walk `units` source
    bytes and write 8 / depth destination rows per byte, going down
    (clockwise) or up (counter-clockwise) by dstStride. A: depths 4 and 8;
-   B: depths 1 and 2. */
+   B: depths 1 and 2 (another depth does nothing). The hot kernels check
+   nothing: the rows and the table must be there. */
 void pxmRotate90KernelA(const uint8_t* src, int32_t srcStride, uint32_t* dst, int32_t dstStride,
                         const uint32_t* table, int32_t units, ptrdiff_t step, int32_t depth);
 void pxmRotate90KernelB(const uint8_t* src, int32_t srcStride, uint32_t* dst, int32_t dstStride,
@@ -96,7 +106,8 @@ void pxmRotate270KernelB(const uint8_t* src, int32_t srcStride, uint32_t* dst, i
    (distinct rows), each word's bytes swapped end for end and passed through
    the 256-byte pixel-reversal table (words 0 and all ones as they are). With
    shift s in 1..31 (the pixel bits of the row's last word) the result is
-   shifted so that it stays left-aligned with clear padding bits. */
+   shifted so that it stays left-aligned with clear padding bits. Checks
+   nothing: both rows hold n words. */
 void pxmReverseRowPixels(uint32_t* dst, const uint32_t* src, int32_t words, int32_t shift,
                          const uint8_t* table);
 

@@ -10,34 +10,42 @@
 extern "C" {
 #endif
 
-/* Threshold modes: set the pixels whose level lies inside / outside the band. */
+/* Modes of pxmThresholdImage: set the pixels whose level lies inside /
+   outside the band. */
 enum { PXM_THRESH_INSIDE = 1000, PXM_THRESH_OUTSIDE = 1001 };
+/* The same numbers as the modes of pxmThresholdByImage: set the pixels whose
+   level is at most / above their threshold. */
+enum { PXM_THRESH_AT_MOST = PXM_THRESH_INSIDE, PXM_THRESH_ABOVE = PXM_THRESH_OUTSIDE };
 
 /* Compares every pixel of a 2-, 4- or 8-bit grey image (one plane, border
    32) with the band [low, high] of levels of its own depth (lo..hi
    inclusive, exactly at every depth) and sets the output pixel when the
-   level lies inside (mode 1000) or outside (1001) the band. *out empty: a
+   level lies inside (PXM_THRESH_INSIDE) or outside (PXM_THRESH_OUTSIDE) the
+   band. *out empty: a
    new bilevel image is stored there (the caller destroys it); *out ==
    source: the source becomes the bilevel result (depth 1, smallest stride,
    same size and resolutions; records sharing its pixels follow it); else
    *out must be a compatible bilevel image, which receives the result.
    At depth 2 only the half splits ([2, 3] or [0, 1]) are accepted. A band
-   with low > high is empty. Codes: 118 null source or out; 1000-1004 image
-   not accepted; 2 level outside 0 .. 2^d - 1, bad mode or another band at
-   depth 2; 112 unfit output; 1 no memory. After a failure the source and
-   *out are as they were (a created output is destroyed again). */
+   with low > high is empty. Codes: PXM_ERR_NULL_POINTER null source or out;
+   validator codes; PXM_ERR_BAD_ARG level outside 0 .. 2^d - 1, bad mode or
+   another band at depth 2; PXM_ERR_OUTPUT_MISMATCH unfit output;
+   PXM_ERR_NO_MEMORY. After a failure the source and *out are as they were
+   (a created output is destroyed again). */
 PxmError pxmThresholdImage(PxmContext* ctx, pixr* source, int32_t low, int32_t high, int32_t mode,
                            pixr** out);
 
 /* Compares an 8-bit grey image pixel by pixel with an 8-bit image of
-   thresholds (both one plane, border 32). Mode 1000 sets a pixel whose
-   level v is at most its threshold t, mode 1001 one with v > t. A threshold
+   thresholds (both one plane, border 32). PXM_THRESH_AT_MOST sets a pixel
+   whose level v is at most its threshold t, PXM_THRESH_ABOVE one with
+   v > t. A threshold
    image at most 31 pixels narrower and shorter (or up to 32 larger) is read
    at the same coordinates (beyond its edges its border, level 0); a smaller
    one is scaled to the source through nearest-neighbour maps. *out as in
-   pxmThresholdImage, but never in place. Codes: 118 null pointer;
-   1000-1004 either image not accepted; 2 bad mode; 113 threshold image
-   more than 32 pixels wider or taller; 112 unfit output; 1 no memory. */
+   pxmThresholdImage, but never in place. Codes: PXM_ERR_NULL_POINTER;
+   validator codes of either image; PXM_ERR_BAD_ARG bad mode;
+   PXM_ERR_SIZE_DIFFERS threshold image more than 32 pixels wider or taller;
+   PXM_ERR_OUTPUT_MISMATCH unfit output; PXM_ERR_NO_MEMORY. */
 PxmError pxmThresholdByImage(PxmContext* ctx, pixr* source, pixr* thresholds, int32_t mode,
                              pixr** out);
 
@@ -48,9 +56,10 @@ PxmError pxmThresholdByImage(PxmContext* ctx, pixr* source, pixr* thresholds, in
    pixel. The four tables are the pack tables of the source depth (plain or
    complemented as the core needs); when any is null the core builds its own
    from the C heap for the call. The 8-bit cores compare 16 pixels at a time
-   where the processor allows and then need no tables. Result 0, or 1 when
-   the tables cannot be built (nothing is written then). An area narrower
-   than 1 pixel gives 0.
+   where the processor allows and then need no tables. Result PXM_OK;
+   PXM_ERR_BAD_ARG for a null buffer; PXM_ERR_NO_MEMORY when the tables
+   cannot be built (nothing is written then). An area narrower than 1 pixel
+   gives PXM_OK.
    Sets the pixel when: */
 /* ... the level is in the upper half (v >= 128, 8, 2). */
 PxmError pxmThresholdUpperHalf8(const uint32_t* srcData, int32_t fullWidth, int32_t fullHeight,
@@ -120,7 +129,8 @@ PxmError pxmThresholdOutside4(const uint32_t* srcData, int32_t fullWidth, int32_
    that of the first source word of the last output word's group, lastSrc
    that of the last source word. The tables are the pack tables of the
    source depth; the result bits of a pixel stand at its top bit position
-   in the source word. Bits after the row's last pixel are not cleared. */
+   in the source word. Bits after the row's last pixel are not cleared. The
+   hot kernels check nothing: rows and tables must be there. */
 /* Result bit: the pixel's top bit. */
 void pxmThresholdKernelHalf8(const uint32_t* src, uint32_t* dst, int32_t lastOut, int32_t lastGroup,
                              int32_t lastSrc, const uint32_t* table1, const uint32_t* table2,

@@ -1,7 +1,8 @@
-// Standard benchmark inputs made by code: a 300 dpi US-Letter page
-// (2550 x 3300) of typed text with margins and a few stray dots, as a bilevel,
-// an 8-bit grey and a 24-bit colour page (the colour page adds photo-like
-// rectangles). Each page is generated once per process.
+// The standard pages, made by code: a 300 dpi US-Letter page (2550 x 3300)
+// of typed text with margins and a few stray dots, as a bilevel, an 8-bit
+// grey and a 24-bit colour page (the colour page adds photo-like
+// rectangles). Benchmarks time them; tests run on whole pages. Each page is
+// generated once per process.
 #pragma once
 
 #include <pixmill/context.h>
@@ -11,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace bench {
+namespace pxmtest {
 
 constexpr int32_t kPageWidth = 2550;
 constexpr int32_t kPageHeight = 3300;
@@ -49,4 +50,4 @@ pixr* makeBilevelImage(PxmContext* ctx);
 pixr* makeGreyImage(PxmContext* ctx);
 pixr* makeColourImage(PxmContext* ctx);
 
-}  // namespace bench
+}  // namespace pxmtest

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace bench {
+namespace pxmtest {
 namespace {
 
 constexpr int kW = kPageWidth;
@@ -435,4 +435,4 @@ pixr* makeColourImage(PxmContext* ctx) {
     return img;
 }
 
-}  // namespace bench
+}  // namespace pxmtest

@@ -1,0 +1,13 @@
+// GDI of the platform layer, all at once: device contexts, objects, DIBs,
+// block transfers and palettes.
+#ifndef WIN_GDI_H
+#define WIN_GDI_H
+
+#include <win/bitblt.h>
+#include <win/dc.h>
+#include <win/dib.h>
+#include <win/gdiobj.h>
+#include <win/palette.h>
+#include <win/types.h>
+
+#endif

@@ -1,0 +1,125 @@
+// Block transfers between DCs.
+#include <win/error.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "rop3.h"
+#include "transfer.h"
+
+namespace win::gdi {
+
+namespace {
+
+// The pixels of a source surface in a destination's colours.
+class SurfaceRows : public RowSource {
+  public:
+    enum class Convert { None, MonoToColour, ColourToMono };
+
+    SurfaceRows(const Surface& surface, Convert convert, uint32_t a, uint32_t b)
+        : RowSource(surface.width(), surface.height()),
+          surface_(surface),
+          convert_(convert),
+          a_(a),
+          b_(b) {}
+
+    void fetch(int y, int x, int n, uint32_t* out) override {
+        const uint32_t* s = surface_.row(y) + x;
+        switch (convert_) {
+            case Convert::None:
+                std::memcpy(out, s, size_t(n) * sizeof(uint32_t));
+                break;
+            case Convert::MonoToColour:  // a: text colour, b: background colour
+                for (int i = 0; i < n; ++i) out[i] = isWhite(s[i]) ? b_ : a_;
+                break;
+            case Convert::ColourToMono:  // a: the source's background colour
+                for (int i = 0; i < n; ++i)
+                    out[i] = ((s[i] ^ a_) & 0xFFFFFFu) == 0 ? kWhite : kBlack;
+                break;
+        }
+    }
+    const uint32_t* direct(int y, int x) override {
+        return convert_ == Convert::None ? surface_.row(y) + x : nullptr;
+    }
+
+  private:
+    const Surface& surface_;
+    Convert convert_;
+    uint32_t a_, b_;
+};
+
+QRect normalized(const Box& b) {
+    int64_t x = b.w < 0 ? b.x + b.w : b.x, y = b.h < 0 ? b.y + b.h : b.y;
+    int64_t w = b.w < 0 ? -b.w : b.w, h = b.h < 0 ? -b.h : b.h;
+    auto clamp = [](int64_t v) {
+        return int(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+    };
+    return QRect(clamp(x), clamp(y), clamp(w), clamp(h));
+}
+
+bool blit(Dc& dst, Box db, Dc* src, Box sb, uint8_t f) {
+    PatternTile pattern;
+    if (ropUsesPattern(f)) pattern = patternFor(dst);
+    if (!ropUsesSource(f)) {
+        transfer(*dst.surface, dst.clip(), db, nullptr, sb, f, dst.stretchMode, &pattern);
+        return true;
+    }
+    auto convert = SurfaceRows::Convert::None;
+    uint32_t a = 0, b = 0;
+    if (src->surface->monochrome && !dst.surface->monochrome) {
+        convert = SurfaceRows::Convert::MonoToColour;
+        a = resolveColour(dst, dst.textColour);
+        b = resolveColour(dst, dst.bkColour);
+    } else if (!src->surface->monochrome && dst.surface->monochrome) {
+        convert = SurfaceRows::Convert::ColourToMono;
+        a = resolveColour(*src, src->bkColour);
+    }
+    // A source that the transfer overwrites is read from a copy of the part
+    // it reads.
+    Surface copy;
+    const Surface* from = src->surface;
+    QPoint origin(0, 0);
+    if (src->surface == dst.surface) {
+        QRect part = normalized(sb) & src->surface->bounds();
+        if (part.intersects(normalized(db))) {
+            if (!copy.allocate(part.width(), part.height(), kBlack)) throw std::bad_alloc();
+            for (int y = 0; y < part.height(); ++y) {
+                std::memcpy(copy.row(y), src->surface->row(part.top() + y) + part.left(),
+                            size_t(part.width()) * sizeof(uint32_t));
+            }
+            from = &copy;
+            origin = part.topLeft();
+        }
+    }
+    sb.x -= origin.x();
+    sb.y -= origin.y();
+    SurfaceRows rows(*from, convert, a, b);
+    transfer(*dst.surface, dst.clip(), db, &rows, sb, f, dst.stretchMode, &pattern);
+    return true;
+}
+
+}  // namespace
+}  // namespace win::gdi
+
+namespace win {
+
+using namespace gdi;
+
+BOOL BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int x1, int y1, DWORD rop) noexcept {
+    return locked(FALSE, [&]() -> BOOL {
+        Dc* dst = findDc(hdst);
+        if (dst == nullptr) return FALSE;
+        const uint8_t f = ropFunction(rop);
+        Dc* src = nullptr;
+        Box sb{};
+        if (ropUsesSource(f)) {
+            src = findDc(hsrc);
+            if (src == nullptr) return FALSE;
+            sb = deviceBox(*src, x1, y1, w, h);
+        }
+        return blit(*dst, deviceBox(*dst, x, y, w, h), src, sb, f) ? TRUE : FALSE;
+    });
+}
+
+}  // namespace win

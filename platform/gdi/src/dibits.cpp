@@ -1,0 +1,168 @@
+// DIB pixels into bitmaps and onto devices, and bitmaps back out as DIBs.
+#include <win/error.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dibrows.h"
+#include "rop3.h"
+
+namespace win {
+
+using namespace gdi;
+
+namespace {
+
+// The palette DIB_PAL_COLORS indices refer to; false for a bad DC.
+bool paletteFor(HDC hdc, UINT colorUse, const Palette** palette) {
+    *palette = nullptr;
+    if (colorUse != DIB_PAL_COLORS) return true;
+    const Dc* dc = findDc(hdc);
+    if (dc == nullptr) return false;
+    *palette = dc->palette;
+    return true;
+}
+
+// The scan lines of a band that lie in the DIB.
+uint32_t bandLines(const DibLayout& l, UINT start, UINT lines) {
+    return start >= uint32_t(l.height) ? 0 : std::min<uint32_t>(lines, uint32_t(l.height) - start);
+}
+
+bool missing(const void* bits) {
+    if (bits != nullptr) return false;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return true;
+}
+
+constexpr uint8_t kCopy = ropFunction(0x00CC0020);
+
+}  // namespace
+
+int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
+              const BITMAPINFO* info, UINT colorUse) noexcept {
+    return locked(0, [&]() -> int {
+        Bitmap* bm = findBitmap(bitmap);
+        DibLayout l;
+        const Palette* palette;
+        if (bm == nullptr || !checkDib(info, colorUse, &l) || missing(bits) ||
+            !paletteFor(hdc, colorUse, &palette))
+            return 0;
+        const uint32_t n = bandLines(l, start, lines);
+        if (n == 0) return 0;
+        DibRows rows(l, info, bits, start, n, colorUse, palette, bm->surface.monochrome);
+        const Box box{0, 0, l.width, l.height};
+        transfer(bm->surface, bm->surface.bounds(), box, &rows, box, kCopy, COLORONCOLOR, nullptr);
+        return int(n);
+    });
+}
+
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
+                      UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+                      UINT colorUse) noexcept {
+    return locked(0, [&]() -> int {
+        Dc* dc = findDc(hdc);
+        DibLayout l;
+        if (dc == nullptr || !checkDib(info, colorUse, &l) || missing(bits)) return 0;
+        const uint32_t n = bandLines(l, start, lines);
+        if (n == 0) return 0;
+        DibRows rows(l, info, bits, start, n, colorUse, dc->palette, dc->surface->monochrome);
+        // The source origin is the DIB's lower-left corner for bottom-up rows.
+        const int64_t top = l.topDown ? ySrc : int64_t(l.height) - ySrc - int64_t(h);
+        const POINT p = toDevice(dc->mapping, xDest, yDest);
+        transfer(*dc->surface, dc->clip(), Box{p.x, p.y, w, h}, &rows, Box{xSrc, top, w, h}, kCopy,
+                 COLORONCOLOR, nullptr);
+        return int(n);
+    });
+}
+
+int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                  int hSrc, const void* bits, const BITMAPINFO* info, UINT colorUse,
+                  DWORD rop) noexcept {
+    return locked(0, [&]() -> int {
+        Dc* dc = findDc(hdc);
+        DibLayout l;
+        if (dc == nullptr || !checkDib(info, colorUse, &l)) return 0;
+        const uint8_t f = ropFunction(rop);
+        if (ropUsesSource(f) && missing(bits)) return 0;
+        DibRows rows(l, info, bits, 0, uint32_t(l.height), colorUse, dc->palette,
+                     dc->surface->monochrome);
+        const int64_t top = l.topDown ? ySrc : int64_t(l.height) - ySrc - hSrc;
+        PatternTile pattern;
+        if (ropUsesPattern(f)) pattern = patternFor(*dc);
+        transfer(*dc->surface, dc->clip(), deviceBox(*dc, xDest, yDest, wDest, hDest), &rows,
+                 Box{xSrc, top, wSrc, hSrc}, f, dc->stretchMode, &pattern);
+        return std::abs(hSrc);
+    });
+}
+
+int GetDIBits(HDC /*hdc*/, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
+              UINT colorUse) noexcept {
+    return locked(0, [&]() -> int {
+        const Bitmap* bm = findBitmap(bitmap);
+        if (bm == nullptr) return 0;
+        BITMAPINFOHEADER h;
+        if (info != nullptr) std::memcpy(&h, info, sizeof h);
+        if (info == nullptr || colorUse != DIB_RGB_COLORS ||
+            (h.biSize != 40 && h.biSize != 108 && h.biSize != 124)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        const Surface& s = bm->surface;
+        if (h.biBitCount == 0) {
+            h.biWidth = s.width();
+            h.biHeight = s.height();
+            h.biPlanes = 1;
+            h.biBitCount = s.monochrome ? 1 : 24;
+            h.biCompression = BI_RGB;
+            h.biSizeImage = DibRowBytes(h.biWidth, h.biBitCount) * DWORD(h.biHeight);
+            h.biClrUsed = 0;
+            std::memcpy(info, &h, sizeof h);
+            return 1;
+        }
+        if ((h.biBitCount != 1 && h.biBitCount != 24) || h.biPlanes != 1 || h.biWidth <= 0 ||
+            h.biHeight == 0 || h.biHeight == INT32_MIN) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        const bool topDown = h.biHeight < 0;
+        const uint32_t height = uint32_t(topDown ? -h.biHeight : h.biHeight);
+        const uint64_t rowBytes = DibRowBytes(h.biWidth, h.biBitCount);
+        if (rowBytes * height > (uint64_t(1) << 31)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        h.biCompression = BI_RGB;
+        h.biSizeImage = DWORD(rowBytes * height);
+        h.biClrUsed = 0;
+        std::memcpy(info, &h, sizeof h);
+        if (h.biBitCount == 1) {
+            const RGBQUAD table[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+            std::memcpy(reinterpret_cast<uint8_t*>(info) + h.biSize, table, sizeof table);
+        }
+        if (bits == nullptr) return 1;
+        if (start >= height) return 0;
+        const uint32_t n = std::min<uint32_t>(lines, height - start);
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t scan = start + k;
+            const int64_t y = topDown ? scan : int64_t(height) - 1 - scan;
+            uint8_t* out = static_cast<uint8_t*>(bits) + rowBytes * k;
+            std::memset(out, 0, rowBytes);
+            const bool inside = y < s.height();
+            const uint32_t* row = inside ? s.row(int(y)) : nullptr;
+            const int32_t w = inside ? std::min<int32_t>(h.biWidth, s.width()) : 0;
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t px = row[x];
+                if (h.biBitCount == 24) {
+                    out[3 * x] = uint8_t(px);
+                    out[3 * x + 1] = uint8_t(px >> 8);
+                    out[3 * x + 2] = uint8_t(px >> 16);
+                } else if (isWhite(s.monochrome ? px : toMono(px))) {
+                    out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                }
+            }
+        }
+        return int(n);
+    });
+}
+
+}  // namespace win

@@ -1,0 +1,257 @@
+// DIBs into bitmaps and onto devices: every depth, both row orders, both
+// header kinds, bands, source origins and headers that must be refused.
+#include <gtest/gtest.h>
+#include <win/error.h>
+#include <win/gdi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "gditest.h"
+
+namespace {
+
+using namespace win;
+using namespace gditest;
+
+struct Format {
+    int bits;
+    bool topDown;
+    bool core;
+};
+const Format kFormats[] = {{1, false, false},  {1, true, false},  {1, false, true},
+                           {4, false, false},  {4, true, false},  {4, false, true},
+                           {8, false, false},  {8, true, false},  {8, false, true},
+                           {24, false, false}, {24, true, false}, {24, false, true}};
+
+std::string name(const Format& f) {
+    return std::to_string(f.bits) + (f.topDown ? " top-down" : " bottom-up") +
+           (f.core ? " core" : "");
+}
+
+// A DIB of odd width (rows padded) with random pixels and a random table.
+Dib randomDib(const Format& f, int w, int h, std::mt19937& rng) {
+    DibSpec spec{w, h, f.bits, f.topDown, f.core, {}, {}};
+    if (f.bits <= 8) {
+        for (int i = 0; i < 1 << f.bits; ++i) spec.colours.push_back(rng() & 0xFFFFFF);
+    }
+    return makeDib(spec, [&](int, int) { return f.bits == 24 ? rng() & 0xFFFFFF : rng(); });
+}
+
+// What the DIB's pixel (x, y) shows.
+COLORREF colourAt(const Dib& dib, int x, int y) {
+    uint32_t v = dibValue(dib, x, y);
+    if (dib.bitCount == 24) return v;
+    const uint8_t* t = dib.bytes.data() + dib.bitsOffset -
+                       (size_t(1) << dib.bitCount) * (dib.bytes[0] == 12 ? 3 : 4);
+    const uint8_t* e = t + v * (dib.bytes[0] == 12 ? 3 : 4);
+    return RGB(e[2], e[1], e[0]);
+}
+
+TEST(Dib, EveryFormatRoundTripsThroughABitmapAndADevice) {
+    std::mt19937 rng(11);
+    const int w = 37, h = 9;
+    OwnedDc screen(CreateScreenDC(w + 6, h + 4, 24, 1));
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(name(f));
+        Dib dib = randomDib(f, w, h, rng);
+        Owned<HBITMAP> bm(CreateCompatibleBitmap(screen, w, h));
+        ASSERT_EQ(SetDIBits(screen, bm, 0, UINT(h), dib.bits(), dib.info(), DIB_RGB_COLORS), h);
+        std::vector<COLORREF> got = readBitmap(bm);
+        ASSERT_EQ(SetDIBitsToDevice(screen, 3, 2, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), dib.bits(),
+                                    dib.info(), DIB_RGB_COLORS),
+                  h);
+        std::vector<COLORREF> shown = readDc(screen, w + 6, h + 4);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(got[size_t(y) * w + x], colourAt(dib, x, y)) << x << "," << y;
+                ASSERT_EQ(shown[size_t(y + 2) * (w + 6) + x + 3], colourAt(dib, x, y));
+            }
+        }
+        EXPECT_EQ(shown[0], RGB(255, 255, 255));
+        // Back out as a DIB of 24 bits in the same row order: the same bytes
+        // as a 24-bit source.
+        if (f.bits == 24 && !f.core) {
+            std::vector<uint8_t> bytes(dib.rowBytes() * h);
+            Dib copy = dib;
+            ASSERT_EQ(GetDIBits(screen, bm, 0, UINT(h), bytes.data(),
+                                reinterpret_cast<BITMAPINFO*>(copy.bytes.data()), DIB_RGB_COLORS),
+                      h);
+            EXPECT_EQ(0, std::memcmp(bytes.data(), dib.bits(), bytes.size()));
+        }
+    }
+}
+
+TEST(Dib, MonochromeBitmapsKeepTheNearerOfBlackAndWhite) {
+    const COLORREF colours[] = {RGB(0, 0, 0),       RGB(255, 255, 255), RGB(127, 128, 127),
+                                RGB(128, 128, 127), RGB(255, 0, 0),     RGB(0, 255, 255)};
+    const bool white[] = {false, true, false, true, false, true};
+    DibSpec spec{6, 1, 24, false, false, {}, {}};
+    Dib dib = makeDib(spec, [&](int x, int) { return colours[x]; });
+    Owned<HBITMAP> mono(CreateBitmap(6, 1, 1, 1, nullptr));
+    ASSERT_EQ(SetDIBits(nullptr, mono, 0, 1, dib.bits(), dib.info(), DIB_RGB_COLORS), 1);
+    std::vector<COLORREF> got = readBitmap(mono);
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(got[size_t(x)], white[x] ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x;
+
+    // A 1-bit DIB through a monochrome bitmap comes back bit for bit (with
+    // the standard table black, white).
+    std::mt19937 rng(5);
+    DibSpec bits{45, 7, 1, false, false, {RGB(0, 0, 0), RGB(255, 255, 255)}, {}};
+    Dib in = makeDib(bits, [&](int, int) { return rng() & 1; });
+    Owned<HBITMAP> bm(CreateBitmap(45, 7, 1, 1, nullptr));
+    ASSERT_EQ(SetDIBits(nullptr, bm, 0, 7, in.bits(), in.info(), DIB_RGB_COLORS), 7);
+    Dib out = in;
+    std::memset(out.bytes.data() + out.bitsOffset, 0xEE, out.bytes.size() - out.bitsOffset);
+    auto* info = reinterpret_cast<BITMAPINFO*>(out.bytes.data());
+    ASSERT_EQ(GetDIBits(nullptr, bm, 0, 7, out.bytes.data() + out.bitsOffset, info, DIB_RGB_COLORS),
+              7);
+    EXPECT_TRUE(std::equal(in.bytes.begin() + 40, in.bytes.end(), out.bytes.begin() + 40));
+    EXPECT_EQ(info->bmiHeader.biSizeImage, 8u * 7);
+}
+
+TEST(Dib, BandsWriteOnlyTheirScanLines) {
+    // Bottom-up: scan line 0 is the bottom row. The band's bits hold only its
+    // own rows.
+    DibSpec spec{3, 6, 8, false, false, {RGB(0, 0, 0), RGB(255, 255, 255)}, {}};
+    Dib dib = makeDib(spec, [](int, int) { return 0; });
+    const std::vector<Legend> legend = {{'#', RGB(0, 0, 0)}, {'.', RGB(255, 255, 255)}};
+    const char* bitmapWant = "...\n...\n...\n###\n###\n...\n";
+    const char* deviceWant = "...\n...\n###\n###\n...\n...\n";
+    OwnedDc screen(CreateScreenDC(3, 6, 24, 1));
+    Owned<HBITMAP> bm(CreateCompatibleBitmap(screen, 3, 6));
+    fill(screen, 0, 0, 3, 6, RGB(255, 255, 255));
+    OwnedDc mem(CreateCompatibleDC(screen));
+    HGDIOBJ old = SelectObject(mem, bm.h);
+    fill(mem, 0, 0, 3, 6, RGB(255, 255, 255));
+    SelectObject(mem, old);
+    const uint8_t* band = static_cast<const uint8_t*>(dib.bits()) + dib.rowBytes();
+    EXPECT_EQ(SetDIBits(nullptr, bm, 1, 2, band, dib.info(), DIB_RGB_COLORS), 2);
+    EXPECT_EQ(showRaster(readBitmap(bm), 3, legend), bitmapWant);
+    // Lines past the DIB's end are not counted; a band after its end does
+    // nothing.
+    band = static_cast<const uint8_t*>(dib.bits()) + 2 * dib.rowBytes();
+    EXPECT_EQ(SetDIBitsToDevice(screen, 0, 0, 3, 6, 0, 0, 2, 2, band, dib.info(), DIB_RGB_COLORS),
+              2);
+    EXPECT_EQ(showRaster(readDc(screen, 3, 6), 3, legend), deviceWant);
+    EXPECT_EQ(SetDIBits(nullptr, bm, 5, 9, dib.bits(), dib.info(), DIB_RGB_COLORS), 1);
+    EXPECT_EQ(SetDIBits(nullptr, bm, 6, 1, dib.bits(), dib.info(), DIB_RGB_COLORS), 0);
+}
+
+TEST(Dib, SourceOriginIsTheLowerLeftCornerOfABottomUpDib) {
+    // Rows (top down) numbered 0..3; the two-row source rectangle at y 0 is
+    // the bottom pair of a bottom-up DIB and the top pair of a top-down one.
+    for (bool topDown : {false, true}) {
+        DibSpec spec{2, 4, 24, topDown, false, {}, {}};
+        Dib dib = makeDib(spec, [](int x, int y) { return RGB(y * 10, x, 0); });
+        OwnedDc screen(CreateScreenDC(2, 2, 24, 1));
+        ASSERT_EQ(SetDIBitsToDevice(screen, 0, 0, 2, 2, 1, 0, 0, 4, dib.bits(), dib.info(),
+                                    DIB_RGB_COLORS),
+                  4);
+        std::vector<COLORREF> got = readDc(screen, 2, 2);
+        int firstRow = topDown ? 0 : 2;
+        EXPECT_EQ(got[0], RGB(firstRow * 10, 1, 0)) << topDown;
+        EXPECT_EQ(got[2], RGB((firstRow + 1) * 10, 1, 0)) << topDown;
+        EXPECT_EQ(got[1], RGB(255, 255, 255));  // column 2 lies outside the DIB
+    }
+}
+
+TEST(Dib, ShortTablesShowBlackBeyondTheirEnd) {
+    DibSpec spec{4, 1, 8, false, false, {RGB(10, 20, 30), RGB(40, 50, 60)}, {}};
+    Dib dib = makeDib(spec, [](int x, int) { return x; });
+    OwnedDc screen(CreateScreenDC(4, 1, 24, 1));
+    ASSERT_EQ(
+        SetDIBitsToDevice(screen, 0, 0, 4, 1, 0, 0, 0, 1, dib.bits(), dib.info(), DIB_RGB_COLORS),
+        1);
+    std::vector<COLORREF> got = readDc(screen, 4, 1);
+    EXPECT_EQ(got, (std::vector<COLORREF>{RGB(10, 20, 30), RGB(40, 50, 60), 0, 0}));
+}
+
+// Headers outside the accepted formats are refused by every call.
+TEST(Dib, BadHeadersAreRefused) {
+    struct Case {
+        const char* what;
+        void (*change)(BITMAPINFOHEADER&);
+        UINT colorUse;
+    };
+    const Case cases[] = {
+        {"size 0", [](BITMAPINFOHEADER& h) { h.biSize = 0; }, DIB_RGB_COLORS},
+        {"size 41", [](BITMAPINFOHEADER& h) { h.biSize = 41; }, DIB_RGB_COLORS},
+        {"two planes", [](BITMAPINFOHEADER& h) { h.biPlanes = 2; }, DIB_RGB_COLORS},
+        {"2 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 2; }, DIB_RGB_COLORS},
+        {"16 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 16; }, DIB_RGB_COLORS},
+        {"32 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 32; }, DIB_RGB_COLORS},
+        {"run-length", [](BITMAPINFOHEADER& h) { h.biCompression = 1; }, DIB_RGB_COLORS},
+        {"width 0", [](BITMAPINFOHEADER& h) { h.biWidth = 0; }, DIB_RGB_COLORS},
+        {"negative width", [](BITMAPINFOHEADER& h) { h.biWidth = -4; }, DIB_RGB_COLORS},
+        {"height 0", [](BITMAPINFOHEADER& h) { h.biHeight = 0; }, DIB_RGB_COLORS},
+        {"height INT_MIN", [](BITMAPINFOHEADER& h) { h.biHeight = INT32_MIN; }, DIB_RGB_COLORS},
+        {"table too long", [](BITMAPINFOHEADER& h) { h.biClrUsed = 257; }, DIB_RGB_COLORS},
+        {"over 2 GiB", [](BITMAPINFOHEADER& h) { h.biWidth = h.biHeight = 50000; }, DIB_RGB_COLORS},
+        {"colour use 2", [](BITMAPINFOHEADER&) {}, 2},
+    };
+    OwnedDc screen(CreateScreenDC(4, 4, 8, 1));
+    Owned<HBITMAP> bm(CreateCompatibleBitmap(screen, 4, 4));
+    DibSpec spec{4, 4, 8, false, false, std::vector<COLORREF>(256, RGB(1, 2, 3)), {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dib dib = makeDib(spec, [](int, int) { return 0; });
+        auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.bytes.data());
+        c.change(*h);
+        SetLastError(0);
+        EXPECT_EQ(SetDIBits(screen, bm, 0, 4, dib.bits(), dib.info(), c.colorUse), 0);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(
+            SetDIBitsToDevice(screen, 0, 0, 4, 4, 0, 0, 0, 4, dib.bits(), dib.info(), c.colorUse),
+            0);
+        EXPECT_EQ(StretchDIBits(screen, 0, 0, 4, 4, 0, 0, 4, 4, dib.bits(), dib.info(), c.colorUse,
+                                SRCCOPY),
+                  0);
+        DibLayout l;
+        EXPECT_FALSE(GetDibLayout(dib.bytes.data(), dib.bytes.size(), c.colorUse, &l));
+    }
+    Dib dib = makeDib(spec, [](int, int) { return 0; });
+    EXPECT_EQ(SetDIBits(screen, bm, 0, 4, nullptr, dib.info(), DIB_RGB_COLORS), 0);
+    EXPECT_EQ(SetDIBits(screen, bm, 0, 4, dib.bits(), nullptr, DIB_RGB_COLORS), 0);
+    // Palette indices need a DC to take the palette from.
+    EXPECT_EQ(SetDIBits(nullptr, bm, 0, 4, dib.bits(), dib.info(), DIB_PAL_COLORS), 0);
+    EXPECT_EQ(SetDIBits(screen, bm, 0, 4, dib.bits(), dib.info(), DIB_PAL_COLORS), 4);
+}
+
+TEST(Dib, GetDIBitsDescribesTheBitmap) {
+    OwnedDc screen(CreateScreenDC(4, 4, 24, 1));
+    Owned<HBITMAP> colour(CreateCompatibleBitmap(screen, 10, 3));
+    Owned<HBITMAP> mono(CreateBitmap(10, 3, 1, 1, nullptr));
+    struct Case {
+        HBITMAP bm;
+        WORD bits;
+        DWORD size;
+    };
+    for (const Case& c : {Case{colour, 24, 32 * 3}, Case{mono, 1, 4 * 3}}) {
+        struct {
+            BITMAPINFOHEADER bmiHeader;
+            RGBQUAD colours[2];  // room for the 1-bit table
+        } buffer{};
+        auto& info = buffer;
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        EXPECT_NE(GetDIBits(screen, c.bm, 0, 3, nullptr, reinterpret_cast<BITMAPINFO*>(&info),
+                            DIB_RGB_COLORS),
+                  0);
+        EXPECT_EQ(info.bmiHeader.biWidth, 10);
+        EXPECT_EQ(info.bmiHeader.biHeight, 3);
+        EXPECT_EQ(info.bmiHeader.biBitCount, c.bits);
+        EXPECT_EQ(info.bmiHeader.biSizeImage, c.size);
+        info.bmiHeader.biSizeImage = 0;
+        EXPECT_NE(GetDIBits(screen, c.bm, 0, 3, nullptr, reinterpret_cast<BITMAPINFO*>(&info),
+                            DIB_RGB_COLORS),
+                  0);
+        EXPECT_EQ(info.bmiHeader.biSizeImage, c.size);
+        info.bmiHeader.biBitCount = 8;
+        EXPECT_EQ(GetDIBits(screen, c.bm, 0, 3, nullptr, reinterpret_cast<BITMAPINFO*>(&info),
+                            DIB_RGB_COLORS),
+                  0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// Image objects: a library image with the type, resolution, palette, mask
+// and analysis state that the API promises on top of it.
+#pragma once
+
+#include <pixmill/pixr.h>
+#include <zimage/ziimage.h>
+
+#include "ziobject.h"
+
+// Bits per pixel of a type (0 for an unknown type), and the type of a
+// depth (1 -> 0, 4 -> 1, 8 -> 2, 24 -> 5, else 0).
+uint32_t ZiTypeBits(ZI_ImageType type);
+ZI_ImageType ZiBitsType(uint32_t bits);
+// Palette types and the bytes of their palettes (0 for other types).
+bool ZiHasPalette(ZI_ImageType type);
+uint32_t ZiPaletteBytes(ZI_ImageType type);
+
+// The default palette of 4 or 8 bits (48 or 768 bytes): for 4 bits the 16
+// colours of the standard display palette, for 8 bits a 6 x 6 x 6 colour
+// cube, 32 greys and white.
+void ZiDefaultPalette(uint32_t bits, uint8_t* buffer);
+// A grey ramp of 2^bits entries: level i x 256 / n, the last entry white.
+void ZiGreyRampPalette(uint32_t bits, uint8_t* buffer);
+
+class ZiImage;
+
+// What a page analysis found in an image, kept while the image stays as it
+// was, and its bilevel analysis copy.
+class ZiAnalysisState {
+  public:
+    ZiAnalysisState() = default;
+    ~ZiAnalysisState() { ReleaseCopy(); }
+    ZiAnalysisState(const ZiAnalysisState&) = delete;
+    ZiAnalysisState& operator=(const ZiAnalysisState&) = delete;
+
+    ZiImage* Copy() const { return copy_; }
+    // Takes the copy as a part of the image (no export accepts its handle);
+    // a copy held before is released.
+    void SetCopy(ZiImage* copy);
+    void ReleaseCopy();
+
+    // After the pixels changed: nothing is known any more.
+    void Invalidate();
+    // After a rotation in place by tenths of a degree: a quarter-turn
+    // multiple loses only the rectangle; another angle loses skew and
+    // rectangle, and the text finding too from 5 degrees on.
+    void OnRotate(int32_t tenths);
+    // After a crop in place: the rectangle is lost; skew (and the text
+    // finding, when text was found) too unless the known rectangle lies
+    // wholly inside the crop.
+    void OnCrop(const ZI_Rect& crop);
+
+    uint32_t textFound = 0;  // text lines with a measurable skew were found
+    int32_t skewAngle = 0;   // tenths of a degree that deskew the page
+    ZI_Rect rect{};          // the crop rectangle
+    uint32_t greyLevel = 0;  // of the last segment search
+    bool textKnown = false;
+    bool skewKnown = false;
+    bool rectKnown = false;
+    bool greyKnown = false;
+
+  private:
+    ZiImage* copy_ = nullptr;
+};
+
+class ZiImage final : public ZiOwnedObject {
+  public:
+    static constexpr ZiKind kKind = ZiKind::Image;
+
+    // Any image of the process, or an image of the instance.
+    static ZiImage* Find(ZI_Handle handle) { return ZiFind<ZiImage>(handle); }
+    static ZiImage* FindOwned(const ZiInstance* instance, ZI_Handle handle);
+
+    // The three ways of making an image. Each answers the new image, or
+    // null with the failure kept in the instance; none leaves anything
+    // behind on failure.
+    // A zero-filled image of the type.
+    static ZiImage* Create(ZiInstance* owner, ZI_ImageType type, uint32_t width, uint32_t height,
+                           uint32_t xDpi, uint32_t yDpi);
+    // Adopts a library image a worker made; one whose depth times planes
+    // is not the type's bits keeps -992 and is destroyed.
+    static ZiImage* Wrap(ZiInstance* owner, ZI_ImageType type, uint32_t xDpi, uint32_t yDpi,
+                         pixr* library);
+    // Adopts a library image a worker made from source: the source's
+    // resolution, its type when depth times planes is the type's bits (so
+    // palette images stay palette images, with a copy of the palette), else
+    // the type of the depth (three planes: 24-bit). Other depths keep -992.
+    static ZiImage* Derive(const ZiImage& source, pixr* library);
+
+    // Use the factories; public for ZiMake.
+    explicit ZiImage(ZiInstance* owner) : ZiOwnedObject(kKind, owner) {}
+    // Destroys the library image, the palette, the mask and the analysis
+    // copy; library failures are kept.
+    ~ZiImage() override;
+
+    pixr* Library() const { return library_; }
+    ZI_ImageType Type() const { return type_; }
+    uint32_t XDpi() const { return xDpi_; }
+    uint32_t YDpi() const { return yDpi_; }
+    // Of the library image, border excluded; 0 without one.
+    uint32_t Width() const;
+    uint32_t Height() const;
+
+    // Masks: an image owns its mask; a mask is held by one image.
+    ZiImage* Mask() const { return mask_; }
+    bool IsHeld() const override { return holder_ != nullptr; }
+    // Whether this image may take mask: it is not this image, no other
+    // image holds it, and its own masks do not lead back here.
+    bool MayHold(const ZiImage& mask) const;
+    // Destroys the mask held before (unless it is mask) and holds mask
+    // (null: none).
+    void SetMask(ZiImage* mask);
+
+    // The stored palette, or the default palette of the type's bits.
+    void GetPalette(uint8_t* buffer) const;
+    // Stores a copy in a palette image (-1000 kept when the block cannot be
+    // had); nothing for other types.
+    void SetPalette(const uint8_t* palette);
+    bool HasStoredPalette() const { return palette_ != nullptr; }
+    // Sets the resolution of this image and of its masks, down the chain;
+    // stops at the first library failure (kept).
+    void SetResolution(uint32_t xDpi, uint32_t yDpi);
+    // For each grey level the index of the nearest grey at or below it in
+    // the default 8-bit palette (white of the cube from 248 on); a null
+    // table keeps -992.
+    void GreyIndexTable(uint8_t* table) const;
+
+    ZiAnalysisState& Analysis() { return analysis_; }
+
+  private:
+    friend class ZiAnalysisState;
+    void MakePart() { BecomePart(); }
+
+    pixr* library_ = nullptr;
+    ZiImage* mask_ = nullptr;
+    ZiImage* holder_ = nullptr;  // the image that holds this one as its mask
+    uint32_t xDpi_ = 0;
+    uint32_t yDpi_ = 0;
+    ZI_ImageType type_ = ZI_TYPE_BILEVEL;
+    uint8_t* palette_ = nullptr;
+    ZiAnalysisState analysis_;
+};
