@@ -1,12 +1,11 @@
 // The scanning module's debug log over the shared log mechanism.
 #include "zslog.h"
 
+#include <common/debuglog.h>
 #include <win/module.h>
 
 #include <cstdarg>
 #include <cstdio>
-
-#include "debuglog.h"
 
 namespace {
 
@@ -25,10 +24,7 @@ bool ZsLogEnabled(int32_t level) noexcept {
 }
 
 void ZsLog(int32_t level, const char* text) noexcept {
-    if (!g_log.Enabled(level)) return;
-    char line[512];
-    std::snprintf(line, sizeof line, "%s%s", text, kLineEnd);
-    g_log.Write(line, level);
+    g_log.WriteLine(text, level);
 }
 
 void ZsLogNamed(int32_t level, const char* text, const char* name) noexcept {

@@ -1,9 +1,10 @@
-// A module's debug log: lines written to a log file and to the debugger when
-// the module's section of the debug INI file "LMAPIDEB.INI" asks for them.
-// Process-wide state of one module, used from one thread; fixed buffers
-// only, since every export writes to it and it must not fail or throw.
-#ifndef ZSCAN_SRC_DEBUGLOG_H
-#define ZSCAN_SRC_DEBUGLOG_H
+// The debug log of an imaging module (its trace): lines written to a log
+// file and to the debugger when the module's section of the debug INI file
+// "LMAPIDEB.INI" asks for them. Each module keeps one, process-wide, used
+// from one thread; fixed buffers only, since every export writes to it and
+// it must not fail or throw.
+#ifndef COMMON_DEBUGLOG_H
+#define COMMON_DEBUGLOG_H
 
 #include <win/types.h>
 
@@ -23,6 +24,9 @@ class DebugLog {
     // Appends the text as it stands to the log and sends it to the debugger
     // when the level is enabled; nothing when the log cannot be opened.
     void Write(const char* text, int32_t level) noexcept;
+    // The text and a carriage return and line feed, written at once (a text
+    // of more than 509 characters is cut).
+    void WriteLine(const char* text, int32_t level) noexcept;
 
   private:
     int32_t level_ = 0;

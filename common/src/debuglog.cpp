@@ -1,7 +1,6 @@
 // The debug log of a module: settings from LMAPIDEB.INI, one open, write and
 // close of the log file per line, so that the log is whole after every line.
-#include "debuglog.h"
-
+#include <common/debuglog.h>
 #include <win/files.h>
 #include <win/folders.h>
 #include <win/module.h>
@@ -74,4 +73,11 @@ void DebugLog::Start(win::HMODULE module, const char* section, const char* first
 void DebugLog::Write(const char* text, int32_t level) noexcept {
     if (!Enabled(level)) return;
     writeFile(path_, "abc", text);
+}
+
+void DebugLog::WriteLine(const char* text, int32_t level) noexcept {
+    if (!Enabled(level)) return;
+    char line[512];
+    std::snprintf(line, sizeof line, "%s\r\n", text);
+    writeFile(path_, "abc", line);
 }
