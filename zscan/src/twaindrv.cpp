@@ -129,7 +129,7 @@ int CTwainDriver::Initialize(const char* sourceName) {
     // That source is refused by name; a name that cannot stand in the
     // identity is refused rather than cut.
     if (strcasecmp(sourceName, "Corel Image Source 5") == 0 || sourceName_[0] != '\0' ||
-        std::strlen(sourceName) > kMaxSourceName) {
+        strnlen(sourceName, kMaxSourceName + 1) > kMaxSourceName) {
         return ZS_ERR_OPENFAILED;
     }
     std::strcpy(sourceName_, sourceName);
