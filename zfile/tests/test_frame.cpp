@@ -135,12 +135,13 @@ TEST(Formats, Sniffing) {
         {"PCX", pcx, ZF_OK, ZF_FORMAT_PCX},
         {"DCX", dcx, ZF_OK, ZF_FORMAT_DCX},
         {"ZWF", bytes("\x89ZWF\r\n\x1a\n\1\0", 10), ZF_E_UNSUPPORTED, 0},
-        {"TIFF II", bytes("II*\0\x08\0\0\0", 8), ZF_E_UNSUPPORTED, 0},
-        {"TIFF MM", bytes("MM\0*\0\0\0\x08", 8), ZF_E_UNSUPPORTED, 0},
-        {"BigTIFF", bytes("II+\0\x08\0\0\0", 8), ZF_E_UNSUPPORTED, 0},
-        {"JPEG", bytes("\xFF\xD8\xFF\xE0", 4), ZF_E_UNSUPPORTED, 0},
-        {"GIF87a", bytes("GIF87a\1\0", 8), ZF_E_UNSUPPORTED, 0},
-        {"GIF89a", bytes("GIF89a\1\0", 8), ZF_E_UNSUPPORTED, 0},
+        // Signatures alone: the format's reader finds the rest missing.
+        {"TIFF II", bytes("II*\0\x08\0\0\0", 8), ZF_E_CORRUPT, 0},
+        {"TIFF MM", bytes("MM\0*\0\0\0\x08", 8), ZF_E_CORRUPT, 0},
+        {"BigTIFF", bytes("II+\0\x08\0\0\0", 8), ZF_E_CORRUPT, 0},
+        {"JPEG", bytes("\xFF\xD8\xFF\xE0", 4), ZF_E_CORRUPT, 0},
+        {"GIF87a", bytes("GIF87a\1\0", 8), ZF_E_CORRUPT, 0},
+        {"GIF89a", bytes("GIF89a\1\0", 8), ZF_E_CORRUPT, 0},
         {"compound document", bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), ZF_E_UNSUPPORTED, 0},
         {"PCX version 1", bytes("\x0A\x01\x01\x08", 4), ZF_E_FORMAT, 0},
         {"PCX encoding 2", bytes("\x0A\x05\x02\x08", 4), ZF_E_FORMAT, 0},
@@ -173,12 +174,12 @@ TEST(Formats, CreateByNumber) {
         {0, ZF_E_ARG},
         {ZF_FORMAT_ZWF, ZF_E_UNSUPPORTED},
         {ZF_FORMAT_RESERVED, ZF_E_UNSUPPORTED},
-        {ZF_FORMAT_TIFF, ZF_E_UNSUPPORTED},
+        {ZF_FORMAT_TIFF, ZF_OK},
         {ZF_FORMAT_PCX, ZF_OK},
         {ZF_FORMAT_DCX, ZF_OK},
         {ZF_FORMAT_BMP, ZF_OK},
-        {ZF_FORMAT_JPEG, ZF_E_UNSUPPORTED},
-        {ZF_FORMAT_GIF, ZF_E_UNSUPPORTED},
+        {ZF_FORMAT_JPEG, ZF_OK},
+        {ZF_FORMAT_GIF, ZF_OK},
         {9, ZF_E_ARG},
     };
     for (const Case& c : cases) {
@@ -192,7 +193,7 @@ TEST(Formats, CreateByNumber) {
             EXPECT_EQ(r, c.result) << c.format << (viaOpen ? " open" : " create");
             if (r != ZF_OK) continue;
             EXPECT_EQ(format, c.format);
-            EXPECT_EQ(zftest::writePage(inst, doc, zftest::randomImage(ZF_TYPE_RGB, 2, 2, 1), 0,
+            EXPECT_EQ(zftest::writePage(inst, doc, zftest::randomImage(ZF_TYPE_GREY8, 2, 2, 1), 0,
                                         zftest::bottomUp(c.format)),
                       ZF_OK);
             EXPECT_EQ(ZF_CloseDocument(inst, doc), ZF_OK);
