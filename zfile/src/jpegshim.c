@@ -138,11 +138,10 @@ static void progressMonitor(j_common_ptr c) {
     int32_t percent = 0;
     if (d->cinfo.input_scan_number > d->maxScans) fail(&d->frame, ZF_E_LIMIT);
     if (!d->starting || !d->io.progress || p->total_passes <= 0 || p->pass_limit <= 0) return;
-    done = (long)p->completed_passes * 100 + p->pass_counter * 100 / p->pass_limit;
-    percent = (int32_t)(done / p->total_passes);
-    if (percent < 0) percent = 0;
-    if (percent > 100) percent = 100;
-    if (percent != d->shown) {
+    /* The input pass; its end is reported once jpeg_start_decompress returns. */
+    done = p->pass_counter * 100 / p->pass_limit;
+    percent = done < 0 ? 0 : done > 99 ? 99 : (int32_t)done;
+    if (percent > d->shown) { /* the estimate of scans can grow: never backwards */
         int32_t r = 0;
         d->shown = percent;
         r = d->io.progress(d->io.user, percent);
@@ -212,6 +211,10 @@ int32_t qvjStartDecoder(QvjDecoder* d, int32_t outColorSpace) {
     d->starting = 1;
     jpeg_start_decompress(&d->cinfo);
     d->starting = 0;
+    if (d->shown >= 0 && d->shown < 100) {
+        d->shown = 100;
+        return d->io.progress(d->io.user, 100);
+    }
     return ZF_OK;
 }
 

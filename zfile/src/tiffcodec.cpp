@@ -383,7 +383,7 @@ class TiffRowReader : public RowReader {
             return ZF_OK;
         }
         if (!L_.tiled && !L_.separate) {
-            if (TIFFReadScanline(tif, line_.data(), row_, 0) < 0) return h_.fault();
+            if (TIFFReadScanline(tif, line_.data(), row_, 0) != 1) return h_.fault();
             src = line_.data();
             return ZF_OK;
         }
@@ -620,7 +620,10 @@ class TiffRowWriter : public RowWriter {
                 std::memcpy(line, src, packed_);
             }
             line[packed_ - 1] &= mask_;
-            if (TIFFWriteScanline(h_.tif(), line, row_++, 0) < 0) return h_.fault();
+            // 1 is success; an encoder whose output failed answers 0.
+            if (TIFFWriteScanline(h_.tif(), line, row_++, 0) != 1 || h_.window().failure()) {
+                return h_.fault();
+            }
         }
         return ZF_OK;
     }

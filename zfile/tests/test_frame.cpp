@@ -60,26 +60,33 @@ TEST(Instances, HandlesAndVersions) {
 }
 
 // Ending an instance frees its documents without a call to their tokens,
-// even with a page half written.
+// even with a page half written or an image half read, whichever library
+// holds them.
 TEST(Instances, EndFreesDocumentsWithoutCallbacks) {
-    MemStream written, read;
-    ASSERT_EQ(
-        zftest::writeDocument(read, ZF_FORMAT_PCX, {zftest::randomImage(ZF_TYPE_RGB, 9, 9, 1)}),
-        ZF_OK);
-    int32_t inst = 0, w = 0, r = 0, format = 0;
-    ASSERT_EQ(ZF_InitInstance(1, &inst), ZF_OK);
-    ASSERT_EQ(create(inst, written, ZF_FORMAT_BMP, w), ZF_OK);
-    ASSERT_EQ(zftest::startImage(inst, w, zftest::randomImage(ZF_TYPE_GREY8, 4, 4, 1), 2), ZF_OK);
-    ZF_TOKEN_S token = read.token();
-    ASSERT_EQ(ZF_OpenDocumentRead(inst, &r, &token, &format), ZF_OK);
-    ASSERT_EQ(ZF_SetPage(inst, r, 1), ZF_NO_ANNOTATIONS);
-    ASSERT_EQ(ZF_ImageReadStart(inst, r, 1, 0, 27), ZF_OK);
-    const int64_t calls =
-        written.seeks + written.reads + written.writes + read.seeks + read.reads + read.writes;
-    EXPECT_EQ(ZF_EndInstance(inst), ZF_OK);
-    EXPECT_EQ(
-        written.seeks + written.reads + written.writes + read.seeks + read.reads + read.writes,
-        calls);
+    for (int32_t format : {ZF_FORMAT_BMP, ZF_FORMAT_TIFF, ZF_FORMAT_JPEG, ZF_FORMAT_GIF}) {
+        SCOPED_TRACE(format);
+        MemStream written, read;
+        const Image image = zftest::randomImage(ZF_TYPE_GREY8, 40, 40, 1);
+        ASSERT_EQ(zftest::writeDocument(read, format, {image}), ZF_OK);
+        int32_t inst = 0, w = 0, r = 0, got = 0;
+        ASSERT_EQ(ZF_InitInstance(1, &inst), ZF_OK);
+        ASSERT_EQ(create(inst, written, format, w), ZF_OK);
+        ASSERT_EQ(zftest::startImage(inst, w, image, 20), ZF_OK);
+        ZF_TOKEN_S token = read.token();
+        ASSERT_EQ(ZF_OpenDocumentRead(inst, &r, &token, &got), ZF_OK);
+        ASSERT_EQ(ZF_SetPage(inst, r, 1), ZF_NO_ANNOTATIONS);
+        ASSERT_EQ(
+            ZF_ImageReadStart(inst, r, 1, zftest::bottomUp(format) ? ZF_STREAM_BOTTOMUP : 0, 40),
+            ZF_OK);
+        std::vector<uint8_t> rows(400);
+        ASSERT_EQ(ZF_ImageReadStrip(inst, r, 10, rows.data()), ZF_OK);
+        const int64_t calls =
+            written.seeks + written.reads + written.writes + read.seeks + read.reads + read.writes;
+        EXPECT_EQ(ZF_EndInstance(inst), ZF_OK);
+        EXPECT_EQ(
+            written.seeks + written.reads + written.writes + read.seeks + read.reads + read.writes,
+            calls);
+    }
 }
 
 TEST(Tokens, Checks) {
@@ -416,37 +423,41 @@ TEST(CallOrder, OutOfOrderCalls) {
 }
 
 // After a failed strip only Finish is taken, and it drops the image; the
-// page can still be written.
+// page can still be written, by a hand-written and by a library back end.
 TEST(CallOrder, FailuresInsideAPage) {
-    Instance inst;
-    MemStream file;
-    int32_t doc = 0, n = 0, opt = 0, q = 0;
-    ASSERT_EQ(create(inst, file, ZF_FORMAT_BMP, doc), ZF_OK);
-    const Image image = zftest::randomImage(ZF_TYPE_RGB, 200, 200, 3);  // more than a buffer
-    ZF_IMAGEINFO_S rec = zftest::recordOf(image);
-    ASSERT_EQ(ZF_AddPageStart(inst, doc, 0), ZF_OK);
-    ASSERT_EQ(ZF_AddImage(inst, doc, &rec, &n), ZF_OK);
-    ASSERT_EQ(ZF_ImageWriteStart(inst, doc, n, 0, 600, &opt, &q), ZF_OK);
-    file.writeBudget = 1000;
-    EXPECT_EQ(ZF_ImageWriteStrip(inst, doc, 200, image.pixels.data()), ZF_E_IO);
-    EXPECT_EQ(ZF_ImageWriteStrip(inst, doc, 1, image.pixels.data()), ZF_E_STATE);
-    file.writeBudget = -1;
-    EXPECT_EQ(ZF_ImageWriteFinish(inst, doc), ZF_OK);
-    EXPECT_EQ(ZF_AddPageFinish(inst, doc), ZF_E_IMAGE);
-    ASSERT_EQ(ZF_AddImage(inst, doc, &rec, &n), ZF_OK);
-    EXPECT_EQ(n, 1);
-    ASSERT_EQ(ZF_ImageWriteStart(inst, doc, n, 0, 600, &opt, &q), ZF_OK);
-    ASSERT_EQ(ZF_ImageWriteStrip(inst, doc, 200, image.pixels.data()), ZF_OK);
-    ASSERT_EQ(ZF_ImageWriteFinish(inst, doc), ZF_OK);
-    ASSERT_EQ(ZF_AddPageFinish(inst, doc), ZF_OK);
-    ASSERT_EQ(ZF_CloseDocument(inst, doc), ZF_OK);
-    int32_t format = 0;
-    std::vector<Image> pages;
-    ASSERT_EQ(zftest::readDocument(file, format, pages), ZF_OK);
-    ASSERT_EQ(pages.size(), 1u);
-    // Written bottom row first: the rows come back upside down.
-    for (int32_t y = 0; y < 200; ++y) {
-        ASSERT_EQ(std::memcmp(pages[0].row(y), image.row(199 - y), 600), 0) << y;
+    for (int32_t f : {ZF_FORMAT_BMP, ZF_FORMAT_TIFF}) {
+        SCOPED_TRACE(f);
+        Instance inst;
+        MemStream file;
+        int32_t doc = 0, n = 0, opt = 0, q = 0;
+        ASSERT_EQ(create(inst, file, f, doc), ZF_OK);
+        const Image image = zftest::randomImage(ZF_TYPE_RGB, 200, 200, 3);  // more than a buffer
+        ZF_IMAGEINFO_S rec = zftest::recordOf(image);
+        ASSERT_EQ(ZF_AddPageStart(inst, doc, 0), ZF_OK);
+        ASSERT_EQ(ZF_AddImage(inst, doc, &rec, &n), ZF_OK);
+        ASSERT_EQ(ZF_ImageWriteStart(inst, doc, n, 0, 600, &opt, &q), ZF_OK);
+        file.writeBudget = 1000;
+        EXPECT_EQ(ZF_ImageWriteStrip(inst, doc, 200, image.pixels.data()), ZF_E_IO);
+        EXPECT_EQ(ZF_ImageWriteStrip(inst, doc, 1, image.pixels.data()), ZF_E_STATE);
+        file.writeBudget = -1;
+        EXPECT_EQ(ZF_ImageWriteFinish(inst, doc), ZF_OK);
+        EXPECT_EQ(ZF_AddPageFinish(inst, doc), ZF_E_IMAGE);
+        ASSERT_EQ(ZF_AddImage(inst, doc, &rec, &n), ZF_OK);
+        EXPECT_EQ(n, 1);
+        ASSERT_EQ(ZF_ImageWriteStart(inst, doc, n, 0, 600, &opt, &q), ZF_OK);
+        ASSERT_EQ(ZF_ImageWriteStrip(inst, doc, 200, image.pixels.data()), ZF_OK);
+        ASSERT_EQ(ZF_ImageWriteFinish(inst, doc), ZF_OK);
+        ASSERT_EQ(ZF_AddPageFinish(inst, doc), ZF_OK);
+        ASSERT_EQ(ZF_CloseDocument(inst, doc), ZF_OK);
+        int32_t format = 0;
+        std::vector<Image> pages;
+        ASSERT_EQ(zftest::readDocument(file, format, pages), ZF_OK);
+        ASSERT_EQ(pages.size(), 1u);
+        // Written bottom row first into BMP: the rows come back upside down.
+        const bool up = zftest::bottomUp(f);
+        for (int32_t y = 0; y < 200; ++y) {
+            ASSERT_EQ(std::memcmp(pages[0].row(y), image.row(up ? 199 - y : y), 600), 0) << y;
+        }
     }
 }
 

@@ -284,6 +284,28 @@ TEST(Refusals, PagesImagesAndMasks) {
     }
 }
 
+// A page not finished leaves a file without the format's signature (what
+// the library wrote of it, or nothing), so it is never taken for a readable one.
+TEST(Refusals, UnfinishedFilesCarryNoSignature) {
+    for (int32_t format : {ZF_FORMAT_BMP, ZF_FORMAT_TIFF, ZF_FORMAT_JPEG, ZF_FORMAT_GIF}) {
+        SCOPED_TRACE(formatName(format));
+        MemStream file;
+        {
+            Instance inst;
+            ZF_TOKEN_S token = file.token();
+            int32_t doc = 0;
+            ASSERT_EQ(ZF_CreateDocument(inst, &doc, format, &token), ZF_OK);
+            const Image image = zftest::randomImage(ZF_TYPE_GREY8, 300, 300, 8);
+            ASSERT_EQ(zftest::startImage(inst, doc, image, 299), ZF_OK);
+            ASSERT_EQ(ZF_CloseDocument(inst, doc), ZF_OK);
+        }
+        Instance inst;
+        ZF_TOKEN_S token = file.token();
+        int32_t doc = 0, got = 0;
+        EXPECT_EQ(ZF_OpenDocumentRead(inst, &doc, &token, &got), ZF_E_FORMAT);
+    }
+}
+
 // The page module's strip plans: a 2000 x 3000 bilevel image goes as 22
 // strips of 131 rows and one of 118; a row over 32768 bytes goes one per strip.
 TEST(Strips, PlansOfThePageModule) {
