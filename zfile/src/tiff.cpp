@@ -29,7 +29,12 @@ class TiffDocument : public FormatDocument {
         const bool report = total >= kProgressPages;
         int32_t shown = -1;
         for (tdir_t d = 0;; ++d) {
-            if (d > 0 && !TIFFReadDirectory(tif)) break;  // the end, or a directory not read
+            if (d > 0 && !TIFFReadDirectory(tif)) {
+                // The pages before a directory that does not read stay
+                // readable; pages appended after it would not be.
+                broken_ = true;
+                break;
+            }
             directories_ = d + 1;
             uint32_t kind = 0;
             TIFFGetField(tif, TIFFTAG_SUBFILETYPE, &kind);
@@ -45,6 +50,7 @@ class TiffDocument : public FormatDocument {
                     shown = percent;
                 }
             }
+            if (TIFFLastDirectory(tif)) break;
         }
         current_ = -1;
         return ZF_OK;
@@ -79,6 +85,7 @@ class TiffDocument : public FormatDocument {
     }
 
     int32_t beginPage(int32_t) override {
+        if (broken_) return ZF_E_CORRUPT;
         if (static_cast<int64_t>(pages_.size()) >= ctx_.limits.maxPages) return ZF_E_FULL;
         in_.reset();
         current_ = -1;
@@ -155,6 +162,7 @@ class TiffDocument : public FormatDocument {
     TiffLayout layout_;
     int32_t current_ = -1;  // page whose layout is loaded
     bool fresh_ = false;    // no directory written yet
+    bool broken_ = false;   // the chain has a directory that does not read
     bool started_ = false;  // the page being written has tags or rows
     ImageRecord pending_;
 };
