@@ -22,7 +22,7 @@ class TiffDocument : public FormatDocument {
   public:
     using FormatDocument::FormatDocument;
 
-    int32_t load() {
+    int32_t load(bool writable) {
         if (int32_t r = ensureReadHandle()) return r;
         TIFF* tif = in_->tif();
         const tdir_t total = TIFFNumberOfDirectories(tif);
@@ -52,6 +52,7 @@ class TiffDocument : public FormatDocument {
             }
             if (TIFFLastDirectory(tif)) break;
         }
+        broken_ = broken_ || (writable && !readsStrictly());
         current_ = -1;
         return ZF_OK;
     }
@@ -143,6 +144,18 @@ class TiffDocument : public FormatDocument {
     }
 
   private:
+    // Pages are appended only to a chain whose every directory loads whole
+    // without an error: bytes appended could otherwise complete what a
+    // damaged directory refers to past the end, and change what it says.
+    bool readsStrictly() {
+        std::unique_ptr<TiffHandle> strict;
+        if (TiffHandle::open(ctx_.stream, 0, -1, "r", ctx_.limits, false, strict)) return false;
+        while (!TIFFLastDirectory(strict->tif())) {
+            if (!TIFFReadDirectory(strict->tif())) return false;
+        }
+        return !strict->reportedError();
+    }
+
     int32_t ensureReadHandle() {
         if (in_) return ZF_OK;
         return TiffHandle::open(ctx_.stream, 0, -1, "rO", ctx_.limits, false, in_);
@@ -162,15 +175,18 @@ class TiffDocument : public FormatDocument {
     TiffLayout layout_;
     int32_t current_ = -1;  // page whose layout is loaded
     bool fresh_ = false;    // no directory written yet
-    bool broken_ = false;   // the chain has a directory that does not read
+    bool broken_ = false;   // the chain has a directory that does not read cleanly
     bool started_ = false;  // the page being written has tags or rows
     ImageRecord pending_;
 };
 
 }  // namespace
 
-int32_t openTiff(DocContext& ctx, bool, std::unique_ptr<FormatDocument>& doc) {
-    return makeDocument(ctx, doc, &TiffDocument::load);
+int32_t openTiff(DocContext& ctx, bool writable, std::unique_ptr<FormatDocument>& doc) {
+    auto d = std::make_unique<TiffDocument>(ctx);
+    if (int32_t r = d->load(writable)) return r;
+    doc = std::move(d);
+    return ZF_OK;
 }
 
 int32_t createTiff(DocContext& ctx, std::unique_ptr<FormatDocument>& doc) {

@@ -524,33 +524,46 @@ TEST(TiffPages, ThumbnailsAndMasksAreNotPages) {
     ZF_CloseDocument(inst, doc);
 }
 
-// A chain whose second directory does not read keeps its first page, but
-// takes no more: libtiff would link them after the damage, out of reach.
-TEST(TiffPages, BrokenChainKeepsItsPagesButTakesNoMore) {
+// A damaged chain keeps the pages it has but takes no more: after a second
+// directory that does not read, libtiff would link new pages out of reach;
+// a strip table past the end would be completed by the bytes appended.
+TEST(TiffPages, DamagedChainsTakeNoMorePages) {
     TiffDir d;
-    d.width = 3, d.data = {1, 2, 3};
-    std::vector<uint8_t> bytes = zftest::buildTiff({d});
+    d.width = 3, d.height = 3, d.rowsPerStrip = 1, d.data = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::vector<uint8_t> good = zftest::buildTiff({d});
     uint32_t ifd = 0;
-    std::memcpy(&ifd, bytes.data() + 4, 4);
+    std::memcpy(&ifd, good.data() + 4, 4);
     uint16_t count = 0;
-    std::memcpy(&count, bytes.data() + ifd, 2);
-    const uint32_t next = 0x7FFFFF00;  // past the end
-    std::memcpy(bytes.data() + ifd + 2 + 12 * count, &next, 4);
-    MemStream file(bytes);
-    Instance inst;
-    ZF_TOKEN_S token = file.token();
-    int32_t doc = 0, format = 0;
-    ASSERT_EQ(ZF_OpenDocumentWrite(inst, &doc, &token, &format), ZF_OK);
-    ZF_DOCINFO_S info{};
-    info.size = sizeof info;
-    ASSERT_EQ(ZF_GetDocInfo(inst, doc, &info), ZF_OK);
-    EXPECT_EQ(info.pages, 1);
-    ASSERT_EQ(ZF_SetPage(inst, doc, 1), ZF_NO_ANNOTATIONS);
-    Image back;
-    ASSERT_EQ(zftest::readImage(inst, doc, 1, 0, 0, back), ZF_OK);
-    EXPECT_EQ(back.pixels, d.data);
-    EXPECT_EQ(ZF_AddPageStart(inst, doc, 0), ZF_E_CORRUPT);
-    EXPECT_EQ(ZF_CloseDocument(inst, doc), ZF_OK);
+    std::memcpy(&count, good.data() + ifd, 2);
+    const uint32_t past = 0x7FFFFF00;
+    for (bool table : {false, true}) {
+        SCOPED_TRACE(table ? "strip table past the end" : "next directory past the end");
+        std::vector<uint8_t> bytes = good;
+        size_t at = ifd + 2 + 12 * count;  // the next directory's offset
+        for (uint16_t e = 0; table && e < count; ++e) {
+            const uint8_t* entry = bytes.data() + ifd + 2 + 12 * e;
+            if ((entry[0] | entry[1] << 8) == TIFFTAG_STRIPBYTECOUNTS) at = ifd + 2 + 12 * e + 8;
+        }
+        std::memcpy(bytes.data() + at, &past, 4);
+        MemStream file(bytes);
+        Instance inst;
+        ZF_TOKEN_S token = file.token();
+        int32_t doc = 0, format = 0;
+        ASSERT_EQ(ZF_OpenDocumentWrite(inst, &doc, &token, &format), ZF_OK);
+        ZF_DOCINFO_S info{};
+        info.size = sizeof info;
+        ASSERT_EQ(ZF_GetDocInfo(inst, doc, &info), ZF_OK);
+        EXPECT_EQ(info.pages, 1);
+        if (!table) {
+            ASSERT_EQ(ZF_SetPage(inst, doc, 1), ZF_NO_ANNOTATIONS);
+            Image back;
+            ASSERT_EQ(zftest::readImage(inst, doc, 1, 0, 0, back), ZF_OK);
+            EXPECT_EQ(back.pixels, d.data);
+        }
+        EXPECT_EQ(ZF_AddPageStart(inst, doc, 0), ZF_E_CORRUPT);
+        EXPECT_EQ(ZF_CloseDocument(inst, doc), ZF_OK);
+        EXPECT_EQ(file.bytes, bytes);
+    }
 }
 
 // A TIFF from another writer, big-endian, opened to modify takes pages at
