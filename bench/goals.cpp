@@ -48,6 +48,10 @@ constexpr Goal kGoals[] = {
     // The standard 8-bit page written and read as BMP through the file module.
     {"zfile/bmp-write/grey8-page", 3},
     {"zfile/bmp-read/grey8-page", 3},
+    // The standard bilevel page written as TIFF G4 and read back through the
+    // module within 1.2 times libtiff's own encode and decode of it (this
+    // ratio is to libtiff's time in the same run, not to a memcpy).
+    {"zfile/tiff-g4-write+read/bilevel-page/vs-libtiff", 1.2},
 };
 
 }  // namespace

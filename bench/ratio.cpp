@@ -41,4 +41,12 @@ void reportRatio(benchmark::State& state, double elapsedSeconds, size_t bytes) {
     state.counters["ratio_to_memcpy"] = elapsedSeconds / static_cast<double>(runs) / base;
 }
 
+void reportRatioTo(benchmark::State& state, const char* reference, double elapsedSeconds,
+                   double referenceSeconds, size_t bytes) {
+    const int64_t runs = static_cast<int64_t>(state.iterations());
+    state.SetBytesProcessed(runs * static_cast<int64_t>(bytes));
+    if (runs == 0 || referenceSeconds <= 0) return;
+    state.counters[std::string("ratio_to_") + reference] = elapsedSeconds / referenceSeconds;
+}
+
 }  // namespace bench

@@ -459,7 +459,7 @@ class TiffRowReader : public RowReader {
                     if (!L_.invert) {
                         std::memcpy(dst, src, n);
                     } else {
-                        for (size_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+                        invertBytes(src, n, dst);
                     }
                 } else if (bits == 2) {
                     unpackIndices(src, 2, static_cast<int32_t>(w), scratch_.data());
@@ -615,7 +615,7 @@ class TiffRowWriter : public RowWriter {
         for (int32_t i = 0; i < rows; ++i, src += rowBytes) {
             uint8_t* line = line_.data();
             if (invert_) {
-                for (size_t b = 0; b < packed_; ++b) line[b] = static_cast<uint8_t>(~src[b]);
+                invertBytes(src, packed_, line);
             } else {
                 std::memcpy(line, src, packed_);
             }
