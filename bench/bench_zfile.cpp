@@ -2,12 +2,24 @@
 // file-format module, over a memory token, in the page module's strips
 // (R = 32768 / 2550 = 12 rows), beside a memcpy of the packed page
 // (ratio_to_memcpy, see ratio.h).
+//
+// Writing the standard bilevel page as TIFF G4 and reading it back through
+// the module, over a token on a plain stdio file, in the page module's
+// strips (R = 32768 / 319 = 102 rows), against libtiff's own encode and
+// decode of the same page through a plain file in the same loop: the
+// counter ratio_to_libtiff is the module's time over libtiff's, so it
+// measures the module's overhead (.../vs-libtiff).
 #include <benchmark/benchmark.h>
+#include <tiffio.h>
+#include <unistd.h>
 #include <zfile/zfile.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pages.h"
@@ -34,6 +46,19 @@ const std::vector<uint8_t>& packedPage() {
         return p;
     }();
     return page;
+}
+
+// The token of a stream type with static read, write, seek and length.
+template <typename S>
+ZF_TOKEN_S tokenOf(S* stream) {
+    ZF_TOKEN_S t{};
+    t.size = sizeof t;
+    t.stream = stream;
+    t.read = S::read;
+    t.write = S::write;
+    t.seek = S::seek;
+    t.length = S::length;
+    return t;
 }
 
 // A stream in a buffer allocated once, like a file in the page cache.
@@ -67,16 +92,7 @@ struct Memory {
     }
     static int64_t length(void* s) { return static_cast<Memory*>(s)->size; }
 
-    ZF_TOKEN_S token() {
-        ZF_TOKEN_S t{};
-        t.size = sizeof t;
-        t.stream = this;
-        t.read = read;
-        t.write = write;
-        t.seek = seek;
-        t.length = length;
-        return t;
-    }
+    ZF_TOKEN_S token() { return tokenOf(this); }
 };
 
 // Writes the page (rows given bottom first) as a BMP; false on any failure.
@@ -152,8 +168,185 @@ void bmpRead(benchmark::State& state) {
     if (back != page) state.SkipWithError("rows differ");
 }
 
+constexpr int32_t kBilevelBytes = (kW + 7) / 8;
+constexpr int32_t kBilevelStrip = 32768 / kBilevelBytes;
+
+// Clears the bits past the width in each packed bilevel row.
+void maskPadBits(std::vector<uint8_t>& rows) {
+    const auto mask = static_cast<uint8_t>(0xFF << (8 * kBilevelBytes - kW));
+    for (size_t i = kBilevelBytes - 1; i < rows.size(); i += kBilevelBytes) rows[i] &= mask;
+}
+
+// The bilevel page as packed rows, top row first, 1 = white (the library's
+// page has white 0).
+const std::vector<uint8_t>& bilevelRows() {
+    static const std::vector<uint8_t> rows = [] {
+        const pxmtest::RawPage& raw = pxmtest::bilevelPage();
+        std::vector<uint8_t> p(static_cast<size_t>(kBilevelBytes) * kH);
+        for (int32_t y = 0; y < kH; ++y) {
+            const uint8_t* row = reinterpret_cast<const uint8_t*>(raw.origin()) +
+                                 static_cast<size_t>(raw.bytesPerLine) * static_cast<size_t>(y);
+            for (int32_t k = 0; k < kBilevelBytes; ++k)
+                p[static_cast<size_t>(y) * kBilevelBytes + k] = static_cast<uint8_t>(~row[k ^ 3]);
+        }
+        maskPadBits(p);
+        return p;
+    }();
+    return rows;
+}
+
+// A token over a stdio file, as the page module hands files to the module.
+struct StdioFile {
+    FILE* f = nullptr;
+
+    static int32_t read(void* s, void* buffer, int32_t n) {
+        return static_cast<int32_t>(
+            std::fread(buffer, 1, static_cast<size_t>(n), static_cast<StdioFile*>(s)->f));
+    }
+    static int32_t write(void* s, const void* buffer, int32_t n) {
+        return static_cast<int32_t>(
+            std::fwrite(buffer, 1, static_cast<size_t>(n), static_cast<StdioFile*>(s)->f));
+    }
+    static int64_t seek(void* s, int64_t offset) {
+        return fseeko(static_cast<StdioFile*>(s)->f, offset, SEEK_SET) == 0 ? offset : -1;
+    }
+    static int64_t length(void* s) {
+        FILE* f = static_cast<StdioFile*>(s)->f;
+        const off_t at = ftello(f);
+        if (at < 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
+        const off_t end = ftello(f);
+        return fseeko(f, at, SEEK_SET) == 0 ? end : -1;
+    }
+    ZF_TOKEN_S token() { return tokenOf(this); }
+};
+
+std::string tempPath(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/qv-bench-" + std::to_string(getpid()) + "-" +
+           name;
+}
+
+// The page through the module: written as TIFF G4 (the default for bilevel
+// pages), read back, both in the page module's strips.
+bool zfileG4(int32_t inst, const std::string& path, const std::vector<uint8_t>& rows,
+             std::vector<uint8_t>& back) {
+    StdioFile file{std::fopen(path.c_str(), "w+b")};
+    if (!file.f) return false;
+    ZF_TOKEN_S token = file.token();
+    int32_t doc = 0, n = 0, option = 0, quality = 0, format = 0;
+    bool ok = ZF_CreateDocument(inst, &doc, ZF_FORMAT_TIFF, &token) == ZF_OK;
+    ZF_IMAGEINFO_S rec{};
+    rec.size = sizeof rec;
+    rec.xDpi = rec.yDpi = static_cast<int32_t>(pxmtest::kPageDpi);
+    rec.width = kW;
+    rec.height = kH;
+    rec.type = ZF_TYPE_BILEVEL;
+    ok = ok && ZF_AddPageStart(inst, doc, 0) == ZF_OK &&
+         ZF_AddImage(inst, doc, &rec, &n) == ZF_OK &&
+         ZF_ImageWriteStart(inst, doc, n, 0, kBilevelBytes, &option, &quality) == ZF_OK;
+    for (int32_t done = 0; ok && done < kH; done += kBilevelStrip) {
+        const int32_t strip = std::min(kBilevelStrip, kH - done);
+        ok = ZF_ImageWriteStrip(inst, doc, strip,
+                                &rows[static_cast<size_t>(done) * kBilevelBytes]) == ZF_OK;
+    }
+    ok = ok && ZF_ImageWriteFinish(inst, doc) == ZF_OK && ZF_AddPageFinish(inst, doc) == ZF_OK;
+    ok = ZF_CloseDocument(inst, doc) == ZF_OK && ok;
+    std::fclose(file.f);
+
+    file.f = std::fopen(path.c_str(), "rb");
+    if (!ok || !file.f) return false;
+    token = file.token();
+    ok = ZF_OpenDocumentRead(inst, &doc, &token, &format) == ZF_OK;
+    ok = ok && ZF_SetPage(inst, doc, 1) == ZF_NO_ANNOTATIONS &&
+         ZF_ImageReadStart(inst, doc, 1, 0, kBilevelBytes) == ZF_OK;
+    for (int32_t done = 0; ok && done < kH; done += kBilevelStrip) {
+        const int32_t strip = std::min(kBilevelStrip, kH - done);
+        ok = ZF_ImageReadStrip(inst, doc, strip,
+                               &back[static_cast<size_t>(done) * kBilevelBytes]) == ZF_OK;
+    }
+    ok = ok && ZF_ImageReadFinish(inst, doc) == ZF_OK;
+    ok = ZF_CloseDocument(inst, doc) == ZF_OK && ok;
+    std::fclose(file.f);
+    return ok;
+}
+
+// The same page as libtiff's own user writes and reads it: one G4 strip of
+// WhiteIsZero rows (the file's own bits, 1 = black), row by row.
+bool libtiffG4(const std::string& path, const std::vector<uint8_t>& fileRows,
+               std::vector<uint8_t>& back) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return false;
+    bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kW) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, kH) &&
+              TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1) &&
+              TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1) &&
+              TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE) &&
+              TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4) &&
+              TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kH) &&
+              TIFFSetField(t, TIFFTAG_XRESOLUTION, double{pxmtest::kPageDpi}) &&
+              TIFFSetField(t, TIFFTAG_YRESOLUTION, double{pxmtest::kPageDpi}) &&
+              TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> line(kBilevelBytes);
+    for (int32_t y = 0; ok && y < kH; ++y) {
+        std::memcpy(line.data(), &fileRows[static_cast<size_t>(y) * kBilevelBytes], line.size());
+        ok = TIFFWriteScanline(t, line.data(), static_cast<uint32_t>(y), 0) == 1;
+    }
+    TIFFClose(t);
+    t = ok ? TIFFOpen(path.c_str(), "r") : nullptr;
+    if (!t) return false;
+    for (int32_t y = 0; ok && y < kH; ++y) {
+        ok = TIFFReadScanline(t, &back[static_cast<size_t>(y) * kBilevelBytes],
+                              static_cast<uint32_t>(y), 0) == 1;
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+void tiffG4WriteRead(benchmark::State& state) {
+    const std::vector<uint8_t>& rows = bilevelRows();
+    std::vector<uint8_t> fileRows(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) fileRows[i] = static_cast<uint8_t>(~rows[i]);
+    maskPadBits(fileRows);
+    std::vector<uint8_t> ours(rows.size()), theirs(rows.size());
+    const std::string oursPath = tempPath("zfile.tif"), theirsPath = tempPath("libtiff.tif");
+    Zfile z;
+    double oursSeconds = 0, theirsSeconds = 0;
+    bool ok = true;
+    int64_t turn = 0;
+    for (auto _ : state) {
+        // Both in each iteration, in turns, so that drift and caches fall alike.
+        for (int k = 0; k < 2; ++k) {
+            if ((k == 0) == (turn % 2 == 0)) {
+                const auto t0 = bench::Clock::now();
+                ok = zfileG4(z.inst, oursPath, rows, ours) && ok;
+                oursSeconds += bench::secondsSince(t0);
+            } else {
+                state.PauseTiming();
+                const auto t0 = bench::Clock::now();
+                ok = libtiffG4(theirsPath, fileRows, theirs) && ok;
+                theirsSeconds += bench::secondsSince(t0);
+                state.ResumeTiming();
+            }
+        }
+        ++turn;
+    }
+    std::remove(oursPath.c_str());
+    std::remove(theirsPath.c_str());
+    if (!ok) {
+        state.SkipWithError("write or read failed");
+        return;
+    }
+    if (ours != rows || theirs != fileRows) {
+        state.SkipWithError("rows differ");
+        return;
+    }
+    bench::reportRatioTo(state, "libtiff", oursSeconds, theirsSeconds, rows.size());
+}
+
 BENCHMARK(memcpyPage)->Name("memcpy/grey8-page")->Unit(benchmark::kMillisecond);
 BENCHMARK(bmpWrite)->Name("zfile/bmp-write/grey8-page")->Unit(benchmark::kMillisecond);
 BENCHMARK(bmpRead)->Name("zfile/bmp-read/grey8-page")->Unit(benchmark::kMillisecond);
+BENCHMARK(tiffG4WriteRead)
+    ->Name("zfile/tiff-g4-write+read/bilevel-page/vs-libtiff")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Speed goals of the benchmarks: for each benchmark that has one, the
-// largest ratio_to_memcpy (see ratio.h) at which the goal is met. Every
+// largest ratio_to_memcpy (or, for a .../vs-<library> benchmark, its
+// ratio_to_<library>; see ratio.h) at which the goal is met. Every
 // program's goals are in the one table of goals.cpp, keyed by the name the
 // benchmark is registered under; a benchmark without an entry has no goal.
 #pragma once

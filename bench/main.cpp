@@ -33,8 +33,13 @@ class Collector : public benchmark::BenchmarkReporter {
             bench::Result res;
             res.name = r.run_name.str();
             res.seconds = r.GetAdjustedRealTime() / unitsPerSecond(r.time_unit);
-            if (auto c = r.counters.find("ratio_to_memcpy"); c != r.counters.end())
+            if (auto c = r.counters.find("ratio_to_memcpy"); c != r.counters.end()) {
                 res.ratio = c->second.value;
+            } else {
+                // A benchmark against another implementation names it.
+                for (const auto& [name, counter] : r.counters)
+                    if (name.rfind("ratio_to_", 0) == 0) res.ratio = counter.value;
+            }
             if (auto c = r.counters.find("bytes_per_second"); c != r.counters.end())
                 res.bytesPerSecond = c->second.value;
             if (r.error_occurred) {

@@ -46,4 +46,12 @@ void memcpyRatio(benchmark::State& state, size_t bytes) {
     timedRatio(state, bytes, [&] { std::memcpy(to.data(), from.data(), bytes); });
 }
 
+void reportRatioTo(benchmark::State& state, const char* reference, double elapsedSeconds,
+                   double referenceSeconds, size_t bytes) {
+    const int64_t runs = static_cast<int64_t>(state.iterations());
+    state.SetBytesProcessed(runs * static_cast<int64_t>(bytes));
+    if (runs == 0 || referenceSeconds <= 0) return;
+    state.counters[std::string("ratio_to_") + reference] = elapsedSeconds / referenceSeconds;
+}
+
 }  // namespace bench

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace bench {
 
@@ -30,6 +31,14 @@ double memcpySeconds(size_t bytes, int64_t runs);
 // Benchmarks named memcpy/... time a memcpy themselves: their ratio shows how
 // far two measurements of the same copy differ in this run.
 void reportRatio(benchmark::State& state, double elapsedSeconds, size_t bytes);
+
+// For a benchmark measured against another implementation's own time for
+// the same work in the same run, named .../vs-<reference>: sets the bytes
+// processed and the counter ratio_to_<reference> = elapsed / reference
+// seconds, which the summary takes as the benchmark's ratio in place of
+// ratio_to_memcpy.
+void reportRatioTo(benchmark::State& state, const char* reference, double elapsedSeconds,
+                   double referenceSeconds, size_t bytes);
 
 // Times the loop body of a benchmark and reports its ratio to a memcpy of
 // `bytes`. Every benchmark times its calls through these helpers.

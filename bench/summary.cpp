@@ -230,7 +230,9 @@ Totals printSummary(std::ostream& out, const std::vector<ProgramResults>& progra
     }
     out << "Summary: ratio = time of one call / time of a memcpy of the same bytes, measured\n"
            "right after it in the same run (1 = as fast as copying the bytes once; lower is\n"
-           "faster). A goal is met when the ratio is at most the goal.\n";
+           "faster); benchmarks named .../vs-<library> divide by that library's own time for\n"
+           "the same work in the same run instead. A goal is met when the ratio is at most\n"
+           "the goal.\n";
     Totals t;
     char line[512];
     for (const ProgramResults& p : programs) {

@@ -14,7 +14,7 @@ namespace bench {
 struct Result {
     std::string name;
     double seconds = 0;           // real time per iteration
-    std::optional<double> ratio;  // ratio_to_memcpy, when reported
+    std::optional<double> ratio;  // ratio_to_memcpy (or ratio_to_<library>), when reported
     std::optional<double> bytesPerSecond;
     std::string error;  // empty unless the benchmark failed
 };

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 
 #include "pxm_internal.h"
 
@@ -23,5 +24,27 @@ struct HeapFailure {
     HeapFailure(const HeapFailure&) = delete;
     HeapFailure& operator=(const HeapFailure&) = delete;
 };
+
+// Fails the 1st, 2nd, ... C-heap allocation of run() in turn until a run
+// succeeds; every failing run must return `expected`. undo() releases what
+// the successful run made. "" when all held (leaks show in the leak
+// checker: C-heap blocks are not counted).
+template <typename Run, typename Undo>
+std::string injectHeapFailures(Run run, Undo undo, PxmError expected = PXM_ERR_NO_MEMORY) {
+    for (long n = 1; n < 1000; ++n) {
+        PxmError err;
+        {
+            HeapFailure failing(n);
+            err = run();
+        }
+        if (err == PXM_OK) {
+            undo();
+            return n > 1 ? "" : "no allocation to fail";
+        }
+        if (err != expected)
+            return "allocation " + std::to_string(n) + " failed: got " + std::to_string(err);
+    }
+    return "never succeeded";
+}
 
 }  // namespace pxmtest

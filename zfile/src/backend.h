@@ -199,5 +199,11 @@ int32_t openPcx(DocContext& ctx, bool writable, std::unique_ptr<FormatDocument>&
 int32_t createPcx(DocContext& ctx, std::unique_ptr<FormatDocument>& doc);
 int32_t openDcx(DocContext& ctx, bool writable, std::unique_ptr<FormatDocument>& doc);
 int32_t createDcx(DocContext& ctx, std::unique_ptr<FormatDocument>& doc);
+int32_t openTiff(DocContext& ctx, bool writable, std::unique_ptr<FormatDocument>& doc);
+int32_t createTiff(DocContext& ctx, std::unique_ptr<FormatDocument>& doc);
+int32_t openJpeg(DocContext& ctx, bool writable, std::unique_ptr<FormatDocument>& doc);
+int32_t createJpeg(DocContext& ctx, std::unique_ptr<FormatDocument>& doc);
+int32_t openGif(DocContext& ctx, bool writable, std::unique_ptr<FormatDocument>& doc);
+int32_t createGif(DocContext& ctx, std::unique_ptr<FormatDocument>& doc);
 
 }  // namespace zf

@@ -1,5 +1,5 @@
-// The formats: numbers, flags, options and the back ends built in. TIFF,
-// JPEG, GIF and ZWF are recognised; their back ends plug in here.
+// The formats: numbers, flags, options and the back ends built in. ZWF is
+// recognised; its back end plugs in here.
 #include "backend.h"
 
 namespace zf {
@@ -13,12 +13,12 @@ constexpr uint32_t kAllTypes = 0x3F;
 const FormatInfo kFormats[] = {
     {ZF_FORMAT_ZWF, ZF_SUPPORT_PAGES | ZF_SUPPORT_IMAGES, kAllOptions, kAllTypes, true, nullptr,
      nullptr},
-    {ZF_FORMAT_TIFF, ZF_SUPPORT_PAGES, kAllOptions, kAllTypes, false, nullptr, nullptr},
+    {ZF_FORMAT_TIFF, ZF_SUPPORT_PAGES, kAllOptions, kAllTypes, false, openTiff, createTiff},
     {ZF_FORMAT_PCX, 0, 0, kAllTypes, false, openPcx, createPcx},
     {ZF_FORMAT_DCX, ZF_SUPPORT_PAGES, 0, kAllTypes, false, openDcx, createDcx},
     {ZF_FORMAT_BMP, ZF_SUPPORT_BOTTOMUP, 0, kAllTypes, false, openBmp, createBmp},
-    {ZF_FORMAT_JPEG, 0, ZF_OPTION_JPEG, 0, false, nullptr, nullptr},
-    {ZF_FORMAT_GIF, 0, 0, kAllTypes & ~ZF_TYPE_BIT(ZF_TYPE_RGB), false, nullptr, nullptr},
+    {ZF_FORMAT_JPEG, 0, ZF_OPTION_JPEG, 0, false, openJpeg, createJpeg},
+    {ZF_FORMAT_GIF, 0, 0, kAllTypes & ~ZF_TYPE_BIT(ZF_TYPE_RGB), false, openGif, createGif},
 };
 
 }  // namespace

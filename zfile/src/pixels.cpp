@@ -153,11 +153,22 @@ void mapIndexRow(const uint8_t* src, int sourceBits, int32_t width, const IndexM
         return;
     }
     if (sourceBits == 1 && outBits == 1 && map.lut[0] == 1 && map.lut[1] == 0) {
-        for (size_t i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+        invertBytes(src, bytes, dst);
         return;
     }
     unpackIndices(src, sourceBits, width, scratch);
     packIndices(scratch, width, outBits, map.lut, dst);
+}
+
+void invertBytes(const uint8_t* src, size_t n, uint8_t* dst) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, src + i, 8);
+        w = ~w;
+        std::memcpy(dst + i, &w, 8);
+    }
+    for (; i < n; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
 }
 
 void swapRgb(const uint8_t* src, int32_t width, uint8_t* dst) {

@@ -48,6 +48,9 @@ void packIndices(const uint8_t* indices, int32_t width, int bits, const uint8_t*
 void mapIndexRow(const uint8_t* src, int sourceBits, int32_t width, const IndexMap& map,
                  uint8_t* scratch, uint8_t* dst);
 
+// dst = ~src for n bytes, a 64-bit word at a time (src and dst may be the same).
+void invertBytes(const uint8_t* src, size_t n, uint8_t* dst);
+
 // Swaps the first and third byte of `width` 3-byte pixels (RGB <-> BGR).
 void swapRgb(const uint8_t* src, int32_t width, uint8_t* dst);
 

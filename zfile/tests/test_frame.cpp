@@ -60,26 +60,33 @@ TEST(Instances, HandlesAndVersions) {
 }
 
 // Ending an instance frees its documents without a call to their tokens,
-// even with a page half written.
+// even with a page half written or an image half read, whichever library
+// holds them.
 TEST(Instances, EndFreesDocumentsWithoutCallbacks) {
-    MemStream written, read;
-    ASSERT_EQ(
-        zftest::writeDocument(read, ZF_FORMAT_PCX, {zftest::randomImage(ZF_TYPE_RGB, 9, 9, 1)}),
-        ZF_OK);
-    int32_t inst = 0, w = 0, r = 0, format = 0;
-    ASSERT_EQ(ZF_InitInstance(1, &inst), ZF_OK);
-    ASSERT_EQ(create(inst, written, ZF_FORMAT_BMP, w), ZF_OK);
-    ASSERT_EQ(zftest::startImage(inst, w, zftest::randomImage(ZF_TYPE_GREY8, 4, 4, 1), 2), ZF_OK);
-    ZF_TOKEN_S token = read.token();
-    ASSERT_EQ(ZF_OpenDocumentRead(inst, &r, &token, &format), ZF_OK);
-    ASSERT_EQ(ZF_SetPage(inst, r, 1), ZF_NO_ANNOTATIONS);
-    ASSERT_EQ(ZF_ImageReadStart(inst, r, 1, 0, 27), ZF_OK);
-    const int64_t calls =
-        written.seeks + written.reads + written.writes + read.seeks + read.reads + read.writes;
-    EXPECT_EQ(ZF_EndInstance(inst), ZF_OK);
-    EXPECT_EQ(
-        written.seeks + written.reads + written.writes + read.seeks + read.reads + read.writes,
-        calls);
+    for (int32_t format : {ZF_FORMAT_BMP, ZF_FORMAT_TIFF, ZF_FORMAT_JPEG, ZF_FORMAT_GIF}) {
+        SCOPED_TRACE(format);
+        MemStream written, read;
+        const Image image = zftest::randomImage(ZF_TYPE_GREY8, 40, 40, 1);
+        ASSERT_EQ(zftest::writeDocument(read, format, {image}), ZF_OK);
+        int32_t inst = 0, w = 0, r = 0, got = 0;
+        ASSERT_EQ(ZF_InitInstance(1, &inst), ZF_OK);
+        ASSERT_EQ(create(inst, written, format, w), ZF_OK);
+        ASSERT_EQ(zftest::startImage(inst, w, image, 20), ZF_OK);
+        ZF_TOKEN_S token = read.token();
+        ASSERT_EQ(ZF_OpenDocumentRead(inst, &r, &token, &got), ZF_OK);
+        ASSERT_EQ(ZF_SetPage(inst, r, 1), ZF_NO_ANNOTATIONS);
+        ASSERT_EQ(
+            ZF_ImageReadStart(inst, r, 1, zftest::bottomUp(format) ? ZF_STREAM_BOTTOMUP : 0, 40),
+            ZF_OK);
+        std::vector<uint8_t> rows(400);
+        ASSERT_EQ(ZF_ImageReadStrip(inst, r, 10, rows.data()), ZF_OK);
+        const int64_t calls =
+            written.seeks + written.reads + written.writes + read.seeks + read.reads + read.writes;
+        EXPECT_EQ(ZF_EndInstance(inst), ZF_OK);
+        EXPECT_EQ(
+            written.seeks + written.reads + written.writes + read.seeks + read.reads + read.writes,
+            calls);
+    }
 }
 
 TEST(Tokens, Checks) {
@@ -135,12 +142,13 @@ TEST(Formats, Sniffing) {
         {"PCX", pcx, ZF_OK, ZF_FORMAT_PCX},
         {"DCX", dcx, ZF_OK, ZF_FORMAT_DCX},
         {"ZWF", bytes("\x89ZWF\r\n\x1a\n\1\0", 10), ZF_E_UNSUPPORTED, 0},
-        {"TIFF II", bytes("II*\0\x08\0\0\0", 8), ZF_E_UNSUPPORTED, 0},
-        {"TIFF MM", bytes("MM\0*\0\0\0\x08", 8), ZF_E_UNSUPPORTED, 0},
-        {"BigTIFF", bytes("II+\0\x08\0\0\0", 8), ZF_E_UNSUPPORTED, 0},
-        {"JPEG", bytes("\xFF\xD8\xFF\xE0", 4), ZF_E_UNSUPPORTED, 0},
-        {"GIF87a", bytes("GIF87a\1\0", 8), ZF_E_UNSUPPORTED, 0},
-        {"GIF89a", bytes("GIF89a\1\0", 8), ZF_E_UNSUPPORTED, 0},
+        // Signatures alone: the format's reader finds the rest missing.
+        {"TIFF II", bytes("II*\0\x08\0\0\0", 8), ZF_E_CORRUPT, 0},
+        {"TIFF MM", bytes("MM\0*\0\0\0\x08", 8), ZF_E_CORRUPT, 0},
+        {"BigTIFF", bytes("II+\0\x08\0\0\0", 8), ZF_E_CORRUPT, 0},
+        {"JPEG", bytes("\xFF\xD8\xFF\xE0", 4), ZF_E_CORRUPT, 0},
+        {"GIF87a", bytes("GIF87a\1\0", 8), ZF_E_CORRUPT, 0},
+        {"GIF89a", bytes("GIF89a\1\0", 8), ZF_E_CORRUPT, 0},
         {"compound document", bytes("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), ZF_E_UNSUPPORTED, 0},
         {"PCX version 1", bytes("\x0A\x01\x01\x08", 4), ZF_E_FORMAT, 0},
         {"PCX encoding 2", bytes("\x0A\x05\x02\x08", 4), ZF_E_FORMAT, 0},
@@ -173,12 +181,12 @@ TEST(Formats, CreateByNumber) {
         {0, ZF_E_ARG},
         {ZF_FORMAT_ZWF, ZF_E_UNSUPPORTED},
         {ZF_FORMAT_RESERVED, ZF_E_UNSUPPORTED},
-        {ZF_FORMAT_TIFF, ZF_E_UNSUPPORTED},
+        {ZF_FORMAT_TIFF, ZF_OK},
         {ZF_FORMAT_PCX, ZF_OK},
         {ZF_FORMAT_DCX, ZF_OK},
         {ZF_FORMAT_BMP, ZF_OK},
-        {ZF_FORMAT_JPEG, ZF_E_UNSUPPORTED},
-        {ZF_FORMAT_GIF, ZF_E_UNSUPPORTED},
+        {ZF_FORMAT_JPEG, ZF_OK},
+        {ZF_FORMAT_GIF, ZF_OK},
         {9, ZF_E_ARG},
     };
     for (const Case& c : cases) {
@@ -192,7 +200,7 @@ TEST(Formats, CreateByNumber) {
             EXPECT_EQ(r, c.result) << c.format << (viaOpen ? " open" : " create");
             if (r != ZF_OK) continue;
             EXPECT_EQ(format, c.format);
-            EXPECT_EQ(zftest::writePage(inst, doc, zftest::randomImage(ZF_TYPE_RGB, 2, 2, 1), 0,
+            EXPECT_EQ(zftest::writePage(inst, doc, zftest::randomImage(ZF_TYPE_GREY8, 2, 2, 1), 0,
                                         zftest::bottomUp(c.format)),
                       ZF_OK);
             EXPECT_EQ(ZF_CloseDocument(inst, doc), ZF_OK);
@@ -415,37 +423,41 @@ TEST(CallOrder, OutOfOrderCalls) {
 }
 
 // After a failed strip only Finish is taken, and it drops the image; the
-// page can still be written.
+// page can still be written, by a hand-written and by a library back end.
 TEST(CallOrder, FailuresInsideAPage) {
-    Instance inst;
-    MemStream file;
-    int32_t doc = 0, n = 0, opt = 0, q = 0;
-    ASSERT_EQ(create(inst, file, ZF_FORMAT_BMP, doc), ZF_OK);
-    const Image image = zftest::randomImage(ZF_TYPE_RGB, 200, 200, 3);  // more than a buffer
-    ZF_IMAGEINFO_S rec = zftest::recordOf(image);
-    ASSERT_EQ(ZF_AddPageStart(inst, doc, 0), ZF_OK);
-    ASSERT_EQ(ZF_AddImage(inst, doc, &rec, &n), ZF_OK);
-    ASSERT_EQ(ZF_ImageWriteStart(inst, doc, n, 0, 600, &opt, &q), ZF_OK);
-    file.writeBudget = 1000;
-    EXPECT_EQ(ZF_ImageWriteStrip(inst, doc, 200, image.pixels.data()), ZF_E_IO);
-    EXPECT_EQ(ZF_ImageWriteStrip(inst, doc, 1, image.pixels.data()), ZF_E_STATE);
-    file.writeBudget = -1;
-    EXPECT_EQ(ZF_ImageWriteFinish(inst, doc), ZF_OK);
-    EXPECT_EQ(ZF_AddPageFinish(inst, doc), ZF_E_IMAGE);
-    ASSERT_EQ(ZF_AddImage(inst, doc, &rec, &n), ZF_OK);
-    EXPECT_EQ(n, 1);
-    ASSERT_EQ(ZF_ImageWriteStart(inst, doc, n, 0, 600, &opt, &q), ZF_OK);
-    ASSERT_EQ(ZF_ImageWriteStrip(inst, doc, 200, image.pixels.data()), ZF_OK);
-    ASSERT_EQ(ZF_ImageWriteFinish(inst, doc), ZF_OK);
-    ASSERT_EQ(ZF_AddPageFinish(inst, doc), ZF_OK);
-    ASSERT_EQ(ZF_CloseDocument(inst, doc), ZF_OK);
-    int32_t format = 0;
-    std::vector<Image> pages;
-    ASSERT_EQ(zftest::readDocument(file, format, pages), ZF_OK);
-    ASSERT_EQ(pages.size(), 1u);
-    // Written bottom row first: the rows come back upside down.
-    for (int32_t y = 0; y < 200; ++y) {
-        ASSERT_EQ(std::memcmp(pages[0].row(y), image.row(199 - y), 600), 0) << y;
+    for (int32_t f : {ZF_FORMAT_BMP, ZF_FORMAT_TIFF}) {
+        SCOPED_TRACE(f);
+        Instance inst;
+        MemStream file;
+        int32_t doc = 0, n = 0, opt = 0, q = 0;
+        ASSERT_EQ(create(inst, file, f, doc), ZF_OK);
+        const Image image = zftest::randomImage(ZF_TYPE_RGB, 200, 200, 3);  // more than a buffer
+        ZF_IMAGEINFO_S rec = zftest::recordOf(image);
+        ASSERT_EQ(ZF_AddPageStart(inst, doc, 0), ZF_OK);
+        ASSERT_EQ(ZF_AddImage(inst, doc, &rec, &n), ZF_OK);
+        ASSERT_EQ(ZF_ImageWriteStart(inst, doc, n, 0, 600, &opt, &q), ZF_OK);
+        file.writeBudget = 1000;
+        EXPECT_EQ(ZF_ImageWriteStrip(inst, doc, 200, image.pixels.data()), ZF_E_IO);
+        EXPECT_EQ(ZF_ImageWriteStrip(inst, doc, 1, image.pixels.data()), ZF_E_STATE);
+        file.writeBudget = -1;
+        EXPECT_EQ(ZF_ImageWriteFinish(inst, doc), ZF_OK);
+        EXPECT_EQ(ZF_AddPageFinish(inst, doc), ZF_E_IMAGE);
+        ASSERT_EQ(ZF_AddImage(inst, doc, &rec, &n), ZF_OK);
+        EXPECT_EQ(n, 1);
+        ASSERT_EQ(ZF_ImageWriteStart(inst, doc, n, 0, 600, &opt, &q), ZF_OK);
+        ASSERT_EQ(ZF_ImageWriteStrip(inst, doc, 200, image.pixels.data()), ZF_OK);
+        ASSERT_EQ(ZF_ImageWriteFinish(inst, doc), ZF_OK);
+        ASSERT_EQ(ZF_AddPageFinish(inst, doc), ZF_OK);
+        ASSERT_EQ(ZF_CloseDocument(inst, doc), ZF_OK);
+        int32_t format = 0;
+        std::vector<Image> pages;
+        ASSERT_EQ(zftest::readDocument(file, format, pages), ZF_OK);
+        ASSERT_EQ(pages.size(), 1u);
+        // Written bottom row first into BMP: the rows come back upside down.
+        const bool up = zftest::bottomUp(f);
+        for (int32_t y = 0; y < 200; ++y) {
+            ASSERT_EQ(std::memcmp(pages[0].row(y), image.row(up ? 199 - y : y), 600), 0) << y;
+        }
     }
 }
 

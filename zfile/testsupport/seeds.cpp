@@ -1,8 +1,11 @@
 // Writes the seed corpus of the file-format fuzz targets: files of our own
 // writers for every format and type, the layouts they do not make built by
-// the test builders, byte-patched variants and bare signatures.
+// the test builders and by the codec libraries' own writers, byte-patched
+// variants and bare signatures.
 //
 //   zfile_seeds <corpus folder>   (fuzz/corpus: makes zfile_<target>/)
+#include <tiffio.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "craft.h"
+#include "libcraft.h"
 #include "rle.h"
 #include "zftest.h"
 
@@ -123,6 +127,202 @@ std::vector<std::pair<std::string, Bytes>> craftedPcxs() {
     return out;
 }
 
+// One page written with an option and a quality.
+Bytes writtenWith(int32_t format, const zftest::Image& image, int32_t option, int32_t quality) {
+    zftest::MemStream file;
+    zftest::Instance inst;
+    ZF_TOKEN_S token = file.token();
+    int32_t doc = 0, n = 0;
+    ZF_IMAGEINFO_S rec = zftest::recordOf(image);
+    const int32_t rowBytes = static_cast<int32_t>(image.rowBytes());
+    bool ok = ZF_CreateDocument(inst, &doc, format, &token) == ZF_OK &&
+              ZF_AddPageStart(inst, doc, 0) == ZF_OK && ZF_AddImage(inst, doc, &rec, &n) == ZF_OK &&
+              ZF_ImageWriteStart(inst, doc, n, 0, rowBytes, &option, &quality) == ZF_OK &&
+              ZF_ImageWriteStrip(inst, doc, image.height, image.pixels.data()) == ZF_OK &&
+              ZF_ImageWriteFinish(inst, doc) == ZF_OK && ZF_AddPageFinish(inst, doc) == ZF_OK;
+    ok = ZF_CloseDocument(inst, doc) == ZF_OK && ok;
+    if (!ok) std::fprintf(stderr, "write failed\n");
+    return file.bytes;
+}
+
+// TIFF layouts through libtiff's writer: tiles, planes, 16-bit samples,
+// alpha, CMYK, YCbCr (JPEG and subsampled), Lab, palettes, thumbnails.
+std::vector<std::pair<std::string, Bytes>> craftedTiffs() {
+    using zftest::TiffDir;
+    std::vector<std::pair<std::string, Bytes>> out;
+    auto filled = [](TiffDir d, uint32_t w, uint32_t h) {
+        d.width = w, d.height = h;
+        const size_t planes = d.planar == PLANARCONFIG_SEPARATE ? d.samples : 1;
+        const size_t row = (size_t{w} * (d.samples / planes) * d.bits + 7) / 8;
+        d.data.resize(row * h * planes);
+        for (size_t i = 0; i < d.data.size(); ++i) d.data[i] = static_cast<uint8_t>(i * 29 + i / 7);
+        return d;
+    };
+    struct Layout {
+        const char* name;
+        uint16_t photometric, samples, bits, planar, compression;
+        uint32_t tile;
+        std::vector<uint16_t> extras;
+    } const layouts[] = {
+        {"rgb_tiles", PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_CONTIG, COMPRESSION_LZW, 16, {}},
+        {"rgb_tiled_planes",
+         PHOTOMETRIC_RGB,
+         3,
+         8,
+         PLANARCONFIG_SEPARATE,
+         COMPRESSION_NONE,
+         16,
+         {}},
+        {"rgb_planes", PHOTOMETRIC_RGB, 3, 8, PLANARCONFIG_SEPARATE, COMPRESSION_PACKBITS, 0, {}},
+        {"rgb16", PHOTOMETRIC_RGB, 3, 16, PLANARCONFIG_CONTIG, COMPRESSION_ADOBE_DEFLATE, 0, {}},
+        {"grey16", PHOTOMETRIC_MINISBLACK, 1, 16, PLANARCONFIG_CONTIG, COMPRESSION_LZW, 0, {}},
+        {"grey_alpha",
+         PHOTOMETRIC_MINISBLACK,
+         2,
+         8,
+         PLANARCONFIG_CONTIG,
+         COMPRESSION_NONE,
+         0,
+         {EXTRASAMPLE_ASSOCALPHA}},
+        {"rgba_planes16",
+         PHOTOMETRIC_RGB,
+         4,
+         16,
+         PLANARCONFIG_SEPARATE,
+         COMPRESSION_NONE,
+         0,
+         {EXTRASAMPLE_UNASSALPHA}},
+        {"cmyk", PHOTOMETRIC_SEPARATED, 4, 8, PLANARCONFIG_CONTIG, COMPRESSION_LZW, 0, {}},
+        {"grey2_white", PHOTOMETRIC_MINISWHITE, 1, 2, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 0, {}},
+        {"bilevel_g3",
+         PHOTOMETRIC_MINISWHITE,
+         1,
+         1,
+         PLANARCONFIG_CONTIG,
+         COMPRESSION_CCITTFAX3,
+         0,
+         {}},
+        {"lab", PHOTOMETRIC_CIELAB, 3, 8, PLANARCONFIG_CONTIG, COMPRESSION_NONE, 0, {}},
+    };
+    for (const Layout& l : layouts) {
+        TiffDir d;
+        d.photometric = l.photometric, d.samples = l.samples, d.bits = l.bits, d.planar = l.planar;
+        d.compression = l.compression, d.tileWidth = d.tileLength = l.tile,
+        d.extraSamples = l.extras;
+        d.rowsPerStrip = 3;
+        out.emplace_back(std::string(l.name) + ".tif", zftest::buildTiff({filled(d, 19, 9)}));
+    }
+    TiffDir palette;
+    palette.photometric = PHOTOMETRIC_PALETTE, palette.bits = 2;
+    palette.colormap = {0, 65535, 30000, 1000, 0, 65535, 500, 7000, 0, 0, 65535, 40000};
+    out.emplace_back("palette2.tif", zftest::buildTiff({filled(palette, 11, 4)}));
+    TiffDir jpeg;
+    jpeg.photometric = PHOTOMETRIC_YCBCR, jpeg.samples = 3, jpeg.compression = COMPRESSION_JPEG;
+    jpeg.subsampling[0] = jpeg.subsampling[1] = 2, jpeg.jpegRgb = true, jpeg.rowsPerStrip = 16;
+    out.emplace_back("ycbcr_jpeg.tif", zftest::buildTiff({filled(jpeg, 20, 18)}));
+    TiffDir ycc;
+    ycc.width = 4, ycc.height = 2, ycc.samples = 3, ycc.photometric = PHOTOMETRIC_YCBCR;
+    ycc.subsampling[0] = ycc.subsampling[1] = 2, ycc.rawStrip = true;
+    ycc.data = {10, 20, 30, 40, 100, 150, 200, 210, 220, 230, 90, 60};
+    out.emplace_back("ycbcr_raw.tif", zftest::buildTiff({ycc}));
+    // A page, its thumbnail, a mask and a second page; big-endian.
+    TiffDir page = filled(TiffDir{}, 6, 5), thumb = filled(TiffDir{}, 2, 2);
+    thumb.subfileType = FILETYPE_REDUCEDIMAGE;
+    TiffDir mask = filled(TiffDir{}, 6, 5);
+    mask.bits = 1, mask.subfileType = FILETYPE_MASK, mask.data.resize(5);
+    out.emplace_back("chain_mm.tif", zftest::buildTiff({page, thumb, mask, page}, true));
+    return out;
+}
+
+// JPEG files through libjpeg's writer: colour spaces, progressive, densities.
+std::vector<std::pair<std::string, Bytes>> craftedJpegs() {
+    std::vector<std::pair<std::string, Bytes>> out;
+    struct Kind {
+        const char* name;
+        int components, in, file;
+        bool progressive;
+        int unit;
+    } const kinds[] = {
+        {"grey_progressive", 1, 1, 1, true, 1},
+        {"ycbcr_progressive", 3, 2, 3, true, 2},
+        {"rgb", 3, 2, 2, false, 0},
+        {"cmyk", 4, 4, 4, false, 1},
+        {"ycck", 4, 4, 5, true, 1},
+    };
+    for (const Kind& k : kinds) {
+        zftest::JpegSpec spec;
+        spec.width = 21, spec.height = 13, spec.components = k.components;
+        spec.inSpace = k.in, spec.fileSpace = k.file, spec.progressive = k.progressive;
+        spec.densityUnit = k.unit, spec.quality = 60;
+        spec.samples.resize(static_cast<size_t>(21 * 13 * k.components));
+        for (size_t i = 0; i < spec.samples.size(); ++i)
+            spec.samples[i] = static_cast<uint8_t>(i * 3 + i / 17);
+        out.emplace_back(std::string(k.name) + ".jpg", zftest::buildJpeg(spec));
+    }
+    return out;
+}
+
+// GIF files through giflib's writer: interlace, offsets, local maps,
+// extensions, several frames.
+std::vector<std::pair<std::string, Bytes>> craftedGifs() {
+    std::vector<std::pair<std::string, Bytes>> out;
+    auto frame = [](int left, int top, int w, int h, bool interlace, int colours) {
+        zftest::GifFrame f;
+        f.left = left, f.top = top, f.width = w, f.height = h, f.interlace = interlace;
+        f.indices.resize(static_cast<size_t>(w * h));
+        for (size_t i = 0; i < f.indices.size(); ++i)
+            f.indices[i] = static_cast<uint8_t>((i * 7) % colours);
+        return f;
+    };
+    auto map = [](int n) {
+        std::vector<zftest::GifRgb> m(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            m[static_cast<size_t>(i)] = {uint8_t(i * 9), uint8_t(255 - i), uint8_t(i * 3)};
+        return m;
+    };
+    zftest::GifSpec s;
+    s.width = 17, s.height = 11, s.colours = map(16), s.background = 3;
+    s.frames = {frame(0, 0, 17, 11, true, 16)};
+    out.emplace_back("interlaced.gif", zftest::buildGif(s));
+    s.frames = {frame(4, 2, 20, 5, false, 16)};
+    out.emplace_back("offset.gif", zftest::buildGif(s));
+    zftest::GifFrame local = frame(1, 1, 6, 6, false, 4);
+    local.colours = map(4);
+    s.graphicsControl = true;
+    s.frames = {local, frame(0, 0, 17, 11, true, 16)};
+    out.emplace_back("local_frames.gif", zftest::buildGif(s));
+    return out;
+}
+
+// The TIFF, JPEG and GIF seeds: our writers' files of every type (TIFF with
+// every compression) and the crafted layouts.
+void librarySeeds(const fs::path& root) {
+    const fs::path read = root / "zfile_read", tiff = root / "zfile_tiff",
+                   jpeg = root / "zfile_jpeg", gif = root / "zfile_gif";
+    auto both = [&](const fs::path& dir, const std::string& name, const Bytes& b) {
+        save(dir, name, b);
+        save(read, name, b);
+    };
+    std::vector<zftest::Image> mixed;
+    for (int32_t type = ZF_TYPE_BILEVEL; type <= ZF_TYPE_RGB; ++type) {
+        zftest::Image image = zftest::randomImage(type, 13, 7, static_cast<uint32_t>(type));
+        image.xDpi = 200, image.yDpi = 100;
+        mixed.push_back(image);
+        const std::string name = kTypeNames[type];
+        for (int32_t option : {0, 1, 4, 32, 64}) {
+            both(tiff, name + "_" + std::to_string(option) + ".tif",
+                 writtenWith(ZF_FORMAT_TIFF, image, option, 75));
+        }
+        both(jpeg, name + ".jpg",
+             writtenWith(ZF_FORMAT_JPEG, zftest::smoothImage(type, 23, 17), 0, 80));
+        if (type != ZF_TYPE_RGB) both(gif, name + ".gif", written(ZF_FORMAT_GIF, {image}));
+    }
+    both(tiff, "three.tif", written(ZF_FORMAT_TIFF, {mixed[4], mixed[0], mixed[5]}));
+    for (const auto& [name, bytes] : craftedTiffs()) both(tiff, name, bytes);
+    for (const auto& [name, bytes] : craftedJpegs()) both(jpeg, name, bytes);
+    for (const auto& [name, bytes] : craftedGifs()) both(gif, name, bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,7 +370,9 @@ int main(int argc, char** argv) {
         save(read, name, bytes);
     }
 
-    // Bare signatures of the formats read by other back ends.
+    librarySeeds(root);
+
+    // Bare signatures.
     const std::pair<const char*, Bytes> signatures[] = {
         {"sig.zwf", {0x89, 'Z', 'W', 'F', 0x0D, 0x0A, 0x1A, 0x0A, 1, 0}},
         {"sig.tif", {'I', 'I', '*', 0, 8, 0, 0, 0}},

@@ -2,6 +2,7 @@
 #include "zftest.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace zftest {
@@ -114,6 +115,106 @@ Image randomImage(int32_t type, int32_t width, int32_t height, uint32_t seed) {
     return im;
 }
 
+Image smoothImage(int32_t type, int32_t width, int32_t height) {
+    Image im;
+    im.type = type;
+    im.width = width;
+    im.height = height;
+    im.pixels.assign(im.rowBytes() * static_cast<size_t>(height), 0);
+    const int bits = bitsOf(type);
+    const int levels = type == ZF_TYPE_RGB ? 256 : 1 << bits;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const double fx = width > 1 ? double(x) / (width - 1) : 0;
+            const double fy = height > 1 ? double(y) / (height - 1) : 0;
+            const double dx = fx - 0.6, dy = fy - 0.4;
+            const double blob = std::exp(-(dx * dx + dy * dy) * 12);
+            const double v = std::clamp(0.15 + 0.5 * fx + 0.2 * fy + 0.3 * blob, 0.0, 1.0);
+            const int level = std::min(levels - 1, static_cast<int>(v * levels));
+            uint8_t* row = im.row(y);
+            switch (bits) {
+                case 1:
+                    // Blocks of 16 pixels, which a block codec keeps.
+                    if (((x / 16) + (y / 16)) % 2 == 0) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                    break;
+                case 4:
+                    row[x >> 1] |= uint8_t(level << ((x & 1) ? 0 : 4));
+                    break;
+                case 8:
+                    row[x] = uint8_t(level);
+                    break;
+                default:
+                    row[3 * x] = uint8_t(level);
+                    row[3 * x + 1] =
+                        uint8_t(std::clamp(255 * (0.8 - 0.6 * fy + 0.1 * blob), 0.0, 255.0));
+                    row[3 * x + 2] = uint8_t(std::clamp(255 * (0.3 + 0.6 * blob * fx), 0.0, 255.0));
+            }
+        }
+    }
+    if (type == ZF_TYPE_PALETTE4 || type == ZF_TYPE_PALETTE8) {
+        for (int i = 0; i < levels; ++i) {
+            const double t = double(i) / (levels - 1);
+            im.palette[size_t(3 * i)] = uint8_t(255 * t);
+            im.palette[size_t(3 * i + 1)] = uint8_t(255 * (1 - t) * 0.8);
+            im.palette[size_t(3 * i + 2)] = uint8_t(64 + 128 * t * (1 - t));
+        }
+    }
+    return im;
+}
+
+double psnr(const Image& a, const Image& b) {
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const double d = double(a.pixels[i]) - double(b.pixels[i]);
+        sum += d * d;
+    }
+    if (sum == 0) return INFINITY;
+    return 10 * std::log10(255.0 * 255.0 * double(a.pixels.size()) / sum);
+}
+
+Image expanded(const Image& image, bool grey) {
+    Image out;
+    out.type = grey ? ZF_TYPE_GREY8 : ZF_TYPE_RGB;
+    out.width = image.width;
+    out.height = image.height;
+    out.xDpi = image.xDpi;
+    out.yDpi = image.yDpi;
+    out.pixels.resize(out.rowBytes() * static_cast<size_t>(image.height));
+    const int bits = bitsOf(image.type);
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t* in = image.row(y);
+        uint8_t* o = out.row(y);
+        for (int32_t x = 0; x < image.width; ++x) {
+            uint8_t rgb[3];
+            switch (image.type) {
+                case ZF_TYPE_BILEVEL:
+                    std::memset(rgb, (in[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0, 3);
+                    break;
+                case ZF_TYPE_GREY4:
+                    std::memset(rgb, 17 * ((in[x >> 1] >> ((x & 1) ? 0 : 4)) & 15), 3);
+                    break;
+                case ZF_TYPE_GREY8:
+                    std::memset(rgb, in[x], 3);
+                    break;
+                case ZF_TYPE_RGB:
+                    std::memcpy(rgb, in + 3 * x, 3);
+                    break;
+                default: {
+                    const int index = bits == 4 ? (in[x >> 1] >> ((x & 1) ? 0 : 4)) & 15 : in[x];
+                    std::memcpy(rgb, image.palette.data() + 3 * index, 3);
+                }
+            }
+            if (grey) {
+                o[x] = rgb[0];
+            } else {
+                std::memcpy(o + 3 * x, rgb, 3);
+            }
+        }
+    }
+    return out;
+}
+
 ZF_IMAGEINFO_S recordOf(const Image& image) {
     ZF_IMAGEINFO_S rec{};
     rec.size = sizeof rec;
@@ -124,6 +225,14 @@ ZF_IMAGEINFO_S recordOf(const Image& image) {
     rec.type = image.type;
     std::memcpy(rec.palette, image.palette.data(), sizeof rec.palette);
     return rec;
+}
+
+std::vector<int32_t> progressSeen;
+int32_t progressAnswer = 0;
+
+int32_t recordProgress(int32_t, int32_t percent) {
+    progressSeen.push_back(percent);
+    return progressAnswer;
 }
 
 bool bottomUp(int32_t format) {

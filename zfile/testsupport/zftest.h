@@ -59,6 +59,15 @@ struct Image {
 
 // Random pixels (and a random palette for the palette types), from `seed`.
 Image randomImage(int32_t type, int32_t width, int32_t height, uint32_t seed);
+// A photo-like image for lossy codecs: smooth gradients and a few soft
+// shapes (grey types: their grey ramp; palette types: a smooth palette
+// indexed by the gradient).
+Image smoothImage(int32_t type, int32_t width, int32_t height);
+// Peak signal-to-noise ratio in dB between two 8-bit grey or two RGB images
+// of the same size (infinity when equal).
+double psnr(const Image& a, const Image& b);
+// The image as 8-bit grey (grey types and grey palettes) or as RGB.
+Image expanded(const Image& image, bool grey);
 ZF_IMAGEINFO_S recordOf(const Image& image);
 int64_t packedBytes(int32_t type, int32_t width);
 
@@ -100,5 +109,11 @@ int32_t openPage(int32_t inst, MemStream& stream, int32_t page, int32_t& doc, in
 
 // Whether a format passes strips bottom row first.
 bool bottomUp(int32_t format);
+
+// A progress callback that records every percent in progressSeen and
+// answers progressAnswer (1 stops).
+extern std::vector<int32_t> progressSeen;
+extern int32_t progressAnswer;
+int32_t recordProgress(int32_t word, int32_t percent);
 
 }  // namespace zftest

@@ -1,10 +1,7 @@
 // Exports that create, inspect and configure images.
 #include "zicall.h"
 
-#if __has_include(<pixmill/bctable.h>)
 #include <pixmill/bctable.h>
-#define ZI_HAVE_TONE_TABLE 1
-#endif
 
 namespace {
 
@@ -116,14 +113,8 @@ ZI_Result ZI_MakeBrightnessContrastMap(ZI_Handle instance, ZI_Handle image, int3
     const double offset = brightness * 0.01;
     const int32_t levels = bits == 4 ? 16 : 256;
     *map = nullptr;
-#if ZI_HAVE_TONE_TABLE
     call.Instance().RecordLibrary(
         pxmMakeBrightnessContrastTable(found->Context(), factor, offset, levels, levels, 0, map));
-#else
-    // The tone-table maker comes with the library's second part.
-    (void)factor, (void)offset, (void)levels;
-    call.Keep(ZI_ERR_NOT_SUPPORTED);
-#endif
     return call.Result();
 }
 

@@ -2,9 +2,7 @@
 // ways of making an image object and the analysis state.
 #include <gtest/gtest.h>
 #include <pixmill/pixr.h>
-#if __has_include(<pixmill/bctable.h>)
 #include <pixmill/bctable.h>
-#endif
 
 #include <array>
 #include <cstring>
@@ -378,7 +376,6 @@ TEST(BrightnessContrast, MapsComeFromTheInstanceAndFitTheDepth) {
     ZI_BrightnessContrastMap map = nullptr;
     EXPECT_EQ(ZI_MakeBrightnessContrastMap(h, bilevel, 0, 0, &map), ZI_ERR_BAD_ARGUMENT);
     EXPECT_EQ(ZI_MakeBrightnessContrastMap(h, grey8, 0, 0, nullptr), ZI_ERR_BAD_ARGUMENT);
-#if __has_include(<pixmill/bctable.h>)
     const long live = zitest::CountingHeap::live();
     // The first value sets the gamma: -100 gives factor 0, 100 factor 4;
     // the second the contrast, in hundredths.
@@ -403,9 +400,6 @@ TEST(BrightnessContrast, MapsComeFromTheInstanceAndFitTheDepth) {
         EXPECT_EQ(ZI_MemFree(h, map), ZI_OK);
         EXPECT_EQ(zitest::CountingHeap::live(), live);
     }
-#else
-    EXPECT_EQ(ZI_MakeBrightnessContrastMap(h, grey8, 0, 0, &map), ZI_ERR_NOT_SUPPORTED);
-#endif
     EXPECT_EQ(ZI_EndInstance(h), ZI_OK);
 }
 

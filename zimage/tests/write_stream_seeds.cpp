@@ -1,6 +1,7 @@
 // Writes the seed corpus of the stream fuzz target into the folder named on
 // the command line: for each image type a few flag sets and bytes-per-line
 // slacks, with a put, a wrong-direction get, a switch and gets.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -20,10 +21,12 @@ int main(int argc, char** argv) {
     for (uint8_t type = 0; type < 6; ++type) {
         for (const auto& v : variants) {
             const uint8_t width = static_cast<uint8_t>(13 + 10 * type), height = 5;
-            std::vector<uint8_t> seed = {type, v.flags, width, 0, height - 1,
-                                         static_cast<uint8_t>(v.slack)};
+            const uint8_t head[] = {type, v.flags, width, 0, height - 1,
+                                    static_cast<uint8_t>(v.slack)};
             const uint8_t ops[] = {0, 1, 2, 0, 2, 9, 1, 1, 1, 2, 0, 0, 3, 3, 2, 3, 0, 4};
-            seed.insert(seed.end(), ops, ops + sizeof ops);
+            std::vector<uint8_t> seed(sizeof head + sizeof ops);
+            std::copy(std::begin(head), std::end(head), seed.begin());
+            std::copy(std::begin(ops), std::end(ops), seed.begin() + sizeof head);
             for (int i = 0; i < 40; ++i) seed.push_back(static_cast<uint8_t>(i * 37 + type));
             const std::string name = std::string(argv[1]) + "/type" + std::to_string(type) +
                                      "-flags" + std::to_string(v.flags) + ".bin";

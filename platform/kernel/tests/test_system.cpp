@@ -39,7 +39,9 @@ TEST(Clock, CanBeReplacedAndRestored) {
     int64_t before = std::time(nullptr);
     _ftime(&now);
     EXPECT_GE(now.time, before);
-    EXPECT_LE(now.time, std::time(nullptr));
+    // time() may read a coarse clock that lags the precise one across a
+    // second boundary.
+    EXPECT_LE(now.time, std::time(nullptr) + 1);
     EXPECT_LT(now.millitm, 1000);
     _ftime(nullptr);
 }

@@ -1,0 +1,108 @@
+// Enabled sources: enabling posts the source's event to the application's
+// window, the application offers its messages back (MSG_PROCESSEVENT), and
+// pending transfers end or are reset.
+#include <win/error.h>
+#include <win/message.h>
+#include <win/window.h>
+
+#include "manager.h"
+
+namespace twain::detail {
+
+namespace {
+
+// The top 16 bits of a source event's lParam.
+constexpr uint64_t kCookieMark = 0x5457;
+
+}  // namespace
+
+win::LPARAM eventCookie(uint32_t generation, SourceEvent event) {
+    uint64_t v = (kCookieMark << 48) | (uint64_t{generation} << 8) | static_cast<uint32_t>(event);
+    return static_cast<win::LPARAM>(v);
+}
+
+bool readCookie(win::LPARAM cookie, uint32_t generation, SourceEvent* event, bool* current) {
+    uint64_t v = static_cast<uint64_t>(cookie);
+    if ((v >> 48) != kCookieMark) return false;
+    uint32_t kind = v & 0xFF;
+    if (kind != static_cast<uint32_t>(SourceEvent::TransferReady) &&
+        kind != static_cast<uint32_t>(SourceEvent::CloseRequest)) {
+        return false;
+    }
+    *event = static_cast<SourceEvent>(kind);
+    *current = static_cast<uint32_t>(v >> 8) == generation;
+    return true;
+}
+
+// MSG_ENABLEDS. There is no source dialog: ShowUI is accepted and ignored,
+// and the source has its image ready at once.
+Manager::Answer Manager::enable(Source& source, TW_USERINTERFACE* ui) {
+    if (ui == nullptr) return fail(TWCC_BADVALUE);
+    if (source.state != 4) return fail(TWCC_SEQERROR);
+    win::HWND parent(ui->hParent);
+    if (!win::IsWindow(parent)) return fail(TWCC_BADVALUE);
+    ++source.generation;
+    if (!win::PostMessageA(parent, kSourceEventMessage, source.identity.Id,
+                           eventCookie(source.generation, SourceEvent::TransferReady))) {
+        return fail(win::GetLastError() == win::ERROR_NOT_ENOUGH_QUOTA ? TWCC_LOWMEMORY
+                                                                       : TWCC_OPERATIONERROR);
+    }
+    source.parent = parent;
+    source.state = 5;
+    return ok();
+}
+
+// MSG_DISABLEDS: back to open; an event still queued is stale from now on.
+Manager::Answer Manager::disable(Source& source) {
+    if (source.state != 5) return fail(TWCC_SEQERROR);
+    ++source.generation;
+    source.state = 4;
+    return ok();
+}
+
+// MSG_PROCESSEVENT: a message of the source's own for this enabling moves
+// it on; one of an earlier enabling is taken and means nothing; any other
+// message is not the source's.
+Manager::Answer Manager::processEvent(Source& source, TW_EVENT* event) {
+    if (event == nullptr || event->pEvent == nullptr) return fail(TWCC_BADVALUE);
+    event->TWMessage = MSG_NULL;
+    const auto* msg = static_cast<const win::MSG*>(event->pEvent);
+    SourceEvent kind{};
+    bool current = false;
+    if (source.state < 5 || msg->message != kSourceEventMessage || msg->hwnd != source.parent ||
+        msg->wParam != source.identity.Id ||
+        !readCookie(msg->lParam, source.generation, &kind, &current)) {
+        return {TWRC_NOTDSEVENT, TWCC_SUCCESS};
+    }
+    if (current && source.state == 5) {
+        if (kind == SourceEvent::TransferReady) {
+            source.state = 6;
+            source.pending = 1;
+            event->TWMessage = MSG_XFERREADY;
+        } else {
+            event->TWMessage = MSG_CLOSEDSREQ;
+        }
+    }
+    return {TWRC_DSEVENT, TWCC_SUCCESS};
+}
+
+// DAT_PENDINGXFERS: MSG_ENDXFER ends the transfer under way (6 or 7) and
+// says how many are left; MSG_RESET drops them all (6).
+Manager::Answer Manager::pendingTransfers(Source& source, TW_UINT16 msg, TW_PENDINGXFERS* pending) {
+    if (pending == nullptr) return fail(TWCC_BADVALUE);
+    if (msg == MSG_ENDXFER) {
+        if (source.state != 6 && source.state != 7) return fail(TWCC_SEQERROR);
+        if (source.pending > 0) --source.pending;
+    } else if (msg == MSG_RESET) {
+        if (source.state != 6) return fail(TWCC_SEQERROR);
+        source.pending = 0;
+    } else {
+        return fail(TWCC_BADPROTOCOL);
+    }
+    source.state = source.pending > 0 ? 6 : 5;
+    pending->Count = source.pending;
+    pending->Reserved = 0;
+    return ok();
+}
+
+}  // namespace twain::detail
