@@ -1,0 +1,1003 @@
+// Page information from connected components: text-line marking,
+// text-frame marking and region colour statistics.
+#include <pixmill/imginfo.h>
+#include <pixmill/logicops.h>
+#include <pixmill/morph.h>
+#include <pixmill/props.h>
+#include <pixmill/rasterop.h>
+#include <pixmill/strel.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "imginfo_internal.h"
+#include "pxm_internal.h"
+
+namespace {
+constexpr char kSrcFile[] = "imginfo";
+}  // namespace
+
+namespace pxm::imginfo {
+
+int32_t pageDpi(const pixr* page, uint32_t fallbackBelow) {
+    uint32_t raw = std::max(page->xRes, page->yRes);
+    uint32_t dpi = (uint32_t)(((uint64_t)raw + 0x8000) >> 16);
+    if (dpi < fallbackBelow) dpi = raw;
+    return (int32_t)std::min<uint32_t>(dpi, 0x7FFFFFF);
+}
+
+PxmError prepareMask(PxmContext* ctx, const pixr* page, int32_t dpi, pixr** maskOut,
+                     bool* created) {
+    *created = false;
+    if (*maskOut) {
+        PxmError err = pxmValidateImage(ctx, *maskOut, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
+                                        PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
+        if (err != PXM_OK) return err;
+        if ((*maskOut)->width != page->width || (*maskOut)->height != page->height)
+            return PXM_ERR_BAD_ARG;
+        return PXM_OK;
+    }
+    PxmError err = pxmCreateImage(ctx, page->width, page->height, 1, (uint32_t)dpi,
+                                  (uint32_t)dpi, 32, maskOut);
+    if (err == PXM_OK) *created = true;
+    return err;
+}
+
+void BoxList::unlink(PxmTextBox* b) {
+    if (b->previous)
+        b->previous->next = b->next;
+    else
+        head = b->next;
+    if (b->next) b->next->previous = b->previous;
+    b->next = b->previous = nullptr;
+    --count;
+}
+
+void BoxList::pushFront(PxmTextBox* b) {
+    b->previous = nullptr;
+    b->next = head;
+    if (head) head->previous = b;
+    head = b;
+    ++count;
+}
+
+void BoxList::insertAfter(PxmTextBox* pos, PxmTextBox* b) {
+    b->previous = pos;
+    b->next = pos->next;
+    if (pos->next) pos->next->previous = b;
+    pos->next = b;
+    ++count;
+}
+
+void BoxList::pushBack(PxmTextBox* b, PxmTextBox*& tail) {
+    if (tail)
+        insertAfter(tail, b);
+    else
+        pushFront(b);
+    tail = b;
+}
+
+void BoxList::freeAll(PxmContext* ctx) {
+    for (PxmTextBox* b = head; b;) {
+        PxmTextBox* next = b->next;
+        freeRecord(ctx, b);
+        b = next;
+    }
+    head = nullptr;
+    count = 0;
+}
+
+bool Grid::build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height,
+                 int32_t cellSize) {
+    cell_ = std::max(cellSize, 1);
+    cols_ = std::max(1, (width + cell_ - 1) / cell_);
+    rows_ = std::max(1, (height + cell_ - 1) / cell_);
+    size_t cells = (size_t)cols_ * rows_;
+    if (!start_.alloc(cells + 1) || !stamp_.alloc((size_t)std::max(n, 1))) return false;
+    size_t total = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t c0, c1, r0, r1;
+        span(recs[i], &c0, &c1, &r0, &r1);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c) ++start_[(size_t)r * cols_ + c + 1];
+        total += (size_t)(c1 - c0 + 1) * (r1 - r0 + 1);
+    }
+    for (size_t k = 1; k <= cells; ++k) start_[k] += start_[k - 1];
+    if (!items_.alloc(std::max<size_t>(total, 1))) return false;
+    HeapArray<int32_t> fillAt;
+    if (!fillAt.alloc(cells)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t c0, c1, r0, r1;
+        span(recs[i], &c0, &c1, &r0, &r1);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c) {
+                size_t k = (size_t)r * cols_ + c;
+                items_[start_[k] + fillAt[k]++] = i;
+            }
+    }
+    return true;
+}
+
+void Grid::span(const PxmTextBox* b, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1) const {
+    *c0 = std::clamp(b->x / cell_, 0, cols_ - 1);
+    *c1 = std::clamp((b->x + std::max(b->width, 1) - 1) / cell_, 0, cols_ - 1);
+    *r0 = std::clamp(b->top / cell_, 0, rows_ - 1);
+    *r1 = std::clamp(b->bottom / cell_, 0, rows_ - 1);
+}
+
+}  // namespace pxm::imginfo
+
+using pxm::imginfo::BoxList;
+using pxm::imginfo::Grid;
+using pxm::imginfo::HeapArray;
+
+namespace {
+
+// ---- Text lines ----
+
+struct Cluster {
+    int32_t start, end, mean;
+    int64_t count;
+};
+
+inline bool rowsOverlap(const PxmTextBox* a, const PxmTextBox* b) {
+    return b->top <= a->bottom && a->top <= b->bottom;
+}
+inline bool rowsOverlapStrict(const PxmTextBox* a, const PxmTextBox* b) {
+    return b->top < a->bottom && a->top < b->bottom;
+}
+inline bool colsOverlap(const PxmTextBox* a, const PxmTextBox* b) {
+    return b->x < a->x + a->width && a->x < b->x + b->width;
+}
+inline bool inside(const PxmTextBox* b, const PxmTextBox* a) {  // b inside a
+    return a->top <= b->top && b->bottom <= a->bottom && a->x <= b->x &&
+           b->x + b->width <= a->x + a->width;
+}
+inline bool similarHeight(const PxmTextBox* a, const PxmTextBox* b) {
+    return 2 * a->height > b->height && 2 * b->height > a->height;
+}
+// Horizontal gap, 0 when the columns overlap.
+inline int32_t hGap(const PxmTextBox* a, const PxmTextBox* b) {
+    if (colsOverlap(a, b)) return 0;
+    return b->x >= a->x + a->width ? b->x - (a->x + a->width) : a->x - (b->x + b->width);
+}
+// Whether b shares a's line: strict row overlap and a centre inside the
+// other's rows (strictly).
+inline bool sharesLine(const PxmTextBox* a, const PxmTextBox* b) {
+    return rowsOverlapStrict(a, b) && ((a->top < b->centre && b->centre < a->bottom) ||
+                                       (b->top < a->centre && a->centre < b->bottom));
+}
+inline bool weak(const PxmTextBox* b, int32_t h) {
+    return b->members < 6 && (b->width <= 3 * h || b->members < 3);
+}
+
+// a takes the union of a's and b's boxes and their sums.
+void mergeInto(PxmTextBox* a, const PxmTextBox* b) {
+    int32_t top = std::min(a->top, b->top), bottom = std::max(a->bottom, b->bottom);
+    int32_t x = std::min(a->x, b->x);
+    int32_t right = std::max(a->x + a->width, b->x + b->width);
+    a->top = a->y = top;
+    a->bottom = bottom;
+    a->x = x;
+    a->width = right - x;
+    a->height = bottom - top + 1;
+    a->centre = (top + bottom) / 2;
+    a->pixels += b->pixels;
+    a->members += b->members;
+    a->runs += b->runs;
+    a->centreSum += b->centreSum;
+    a->heightSum += b->heightSum;
+}
+
+// Summary of a block of candidates for the chaining walk: a block whose
+// records all lie below a (top > a.bottom), or all too far left or right
+// while none ends above the walk's stop row, holds nothing the walk uses.
+struct BlockSummary {
+    int32_t minTop, minBottom, minX, maxRight, alive;
+};
+
+class TextLines {
+  public:
+    TextLines(PxmContext* ctx, const pixr* page, int32_t dpi)
+        : ctx_(ctx), page_(page), dpi_(dpi), W_(page->width), H_(page->height), fifth_(dpi / 5) {}
+    ~TextLines() {
+        main_.freeAll(ctx_);
+        tall_.freeAll(ctx_);
+    }
+    // Returns the error (not reported) and sets *stage to what reported.
+    PxmError run(pixr* mask);
+
+  private:
+    PxmError collect();
+    PxmError clusters();
+    void filter();
+    void splitTall();
+    PxmError chain();
+    void leftovers();
+    PxmError verdictTall(bool* examined);
+    void joinTall();
+    void keepTall();
+    PxmError weakRecords();
+    PxmError pageVerdict();
+    PxmError mark(pixr* mask);
+
+    void remove(BoxList& list, PxmTextBox* b) {
+        list.unlink(b);
+        pxm::freeRecord(ctx_, b);
+    }
+    PxmError toArray(const BoxList& list, HeapArray<PxmTextBox*>& out);
+
+    PxmContext* ctx_;
+    const pixr* page_;
+    int32_t dpi_, W_, H_, fifth_;
+    BoxList main_, tall_;
+    HeapArray<Cluster> clusters_;
+    int32_t clusterCount_ = 0, dom_ = 0;
+    int32_t minH_ = 0, maxH_ = 0, capH_ = 0;
+};
+
+PxmError TextLines::toArray(const BoxList& list, HeapArray<PxmTextBox*>& out) {
+    if (!out.alloc((size_t)std::max(list.count, 1))) return PXM_ERR_NO_MEMORY;
+    int32_t i = 0;
+    for (PxmTextBox* b = list.head; b; b = b->next) out[i++] = b;
+    return PXM_OK;
+}
+
+PxmError TextLines::collect() {
+    const pixr* p = pxm::primaryOf(page_);
+    PxmTextCollector col{nullptr, ctx_};
+    int value = 0;
+    int32_t minW = std::max(1, (dpi_ / 50) / 2), minH = std::max(3, (dpi_ / 25) / 2);
+    PxmError err = pxmScanComponents(p->data, (int32_t)p->bytesPerLine, 32, 32, W_, H_, minW, minH,
+                                     PXM_CONNECT_4, reinterpret_cast<uintptr_t>(&col),
+                                     pxmCollectTextComponent, &value);
+    // The records made so far are taken over whatever happened.
+    main_.head = col.head;
+    main_.count = 0;
+    for (PxmTextBox* b = col.head; b; b = b->next) ++main_.count;
+    return err;
+}
+
+PxmError TextLines::clusters() {
+    HeapArray<int32_t> hist;
+    if (!hist.alloc((size_t)H_ + 2)) return PXM_ERR_NO_MEMORY;
+    for (PxmTextBox* b = main_.head; b; b = b->next) {
+        int32_t h = b->height;
+        ++hist[h - 1];
+        ++hist[h];
+        ++hist[h + 1];
+    }
+    int32_t first = -1, last = -1, stretches = 0;
+    for (int32_t i = 0; i < H_ + 2; ++i)
+        if (hist[i]) {
+            if (first < 0) first = i;
+            if (i == 0 || !hist[i - 1]) ++stretches;
+            last = i;
+        }
+    if (!clusters_.alloc((size_t)std::max(stretches, 1))) return PXM_ERR_NO_MEMORY;
+    clusterCount_ = 0;
+    for (int32_t i = first; i <= last;) {
+        if (!hist[i]) {
+            ++i;
+            continue;
+        }
+        Cluster c{i, i, 0, 0};
+        int64_t weighted = 0;
+        for (; i <= last && hist[i]; ++i) {
+            c.end = i;
+            c.count += hist[i];
+            weighted += (int64_t)i * hist[i];
+        }
+        c.mean = (int32_t)(weighted / c.count);
+        clusters_[clusterCount_++] = c;
+    }
+    dom_ = 0;
+    for (int32_t k = 1; k < clusterCount_; ++k)
+        if (clusters_[k].count > clusters_[dom_].count) dom_ = k;
+    const Cluster& c0 = clusters_[0];
+    minH_ = dom_ == 0 ? c0.start + (c0.mean - c0.start) / 3 : c0.mean;
+    maxH_ = clusters_[dom_].end + 1;
+    int32_t limit = dpi_ * 4 / 5;
+    for (int32_t k = clusterCount_ - 1; k > dom_; --k) {
+        const Cluster& c = clusters_[k];
+        if (c.start < limit && (c.mean < limit || c.count >= 5)) {
+            maxH_ = c.end + 1;
+            break;
+        }
+    }
+    return PXM_OK;
+}
+
+void TextLines::filter() {
+    const int32_t domEnd = clusters_[dom_].end;
+    for (PxmTextBox* b = main_.head; b;) {
+        PxmTextBox* next = b->next;
+        int64_t w = b->width, h = b->height, p = b->pixels, r = b->runs;
+        bool drop = (w > W_ / 2 && w > 8 * h && w > 2 * dpi_ && r < w - h) ||
+                    (w > dpi_ && h < domEnd &&
+                     ((w > 8 * h && 5 * p >= 4 * h * w) || (r < w / 2 && w > 4 * h))) ||
+                    (h < w && h > domEnd && r < w / 2 && (9 * h * w < 10 * p || 7 * p < h * w)) ||
+                    (h > maxH_ && h * w > 8 * p);
+        if (drop) remove(main_, b);
+        b = next;
+    }
+}
+
+void TextLines::splitTall() {
+    PxmTextBox* tail = nullptr;
+    for (PxmTextBox* b = main_.head; b;) {
+        PxmTextBox* next = b->next;
+        if (b->height > maxH_) {
+            main_.unlink(b);
+            tall_.pushBack(b, tail);
+        }
+        b = next;
+    }
+    capH_ = dom_ == clusterCount_ - 1 ? clusters_[dom_].mean : clusters_[dom_].end + 1;
+}
+
+PxmError TextLines::chain() {
+    constexpr int32_t kBlock = 32, kSuper = 1024;
+    const int32_t domMean = clusters_[dom_].mean;
+    for (int32_t pass = 0; pass < 3; ++pass) {
+        if (!main_.head || (pass == 2 && !tall_.head)) break;
+        BoxList& candList = pass == 2 ? tall_ : main_;
+        HeapArray<PxmTextBox*> cand, mainArr;
+        PxmError err = toArray(candList, cand);
+        if (err == PXM_OK && pass == 2) err = toArray(main_, mainArr);
+        if (err != PXM_OK) return err;
+        const int32_t n = candList.count;
+        const int32_t nBlocks = (n + kBlock - 1) / kBlock, nSupers = (n + kSuper - 1) / kSuper;
+        HeapArray<BlockSummary> blocks, supers;
+        if (!blocks.alloc((size_t)std::max(nBlocks, 1)) ||
+            !supers.alloc((size_t)std::max(nSupers, 1)))
+            return PXM_ERR_NO_MEMORY;
+        for (int32_t k = 0; k < nBlocks; ++k) blocks[k] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, 0};
+        for (int32_t k = 0; k < nSupers; ++k) supers[k] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, 0};
+        auto widen = [](BlockSummary& s, const PxmTextBox* b) {
+            s.minTop = std::min(s.minTop, b->top);
+            s.minBottom = std::min(s.minBottom, b->bottom);
+            s.minX = std::min(s.minX, b->x);
+            s.maxRight = std::max(s.maxRight, b->x + b->width);
+        };
+        for (int32_t i = 0; i < n; ++i) {
+            widen(blocks[i / kBlock], cand[i]);
+            widen(supers[i / kSuper], cand[i]);
+            ++blocks[i / kBlock].alive;
+            ++supers[i / kSuper].alive;
+        }
+        const int32_t aCount = pass == 2 ? main_.count : n;
+        for (int32_t ia = 0; ia < aCount; ++ia) {
+            PxmTextBox* a = pass == 2 ? mainArr[ia] : cand[ia];
+            if (!a) continue;  // merged away
+            if (a->height < minH_) continue;
+            if (pass == 2 && a->height <= capH_) continue;
+            const int32_t reach = pass == 0 ? a->height : 4 * a->height;
+            const int32_t stopY = a->top - reach;
+            auto skippable = [&](const BlockSummary& s) {
+                return s.alive == 0 || s.minTop > a->bottom ||
+                       (s.minBottom >= stopY && ((int64_t)s.minX > (int64_t)a->x + a->width + fifth_ ||
+                                                 (int64_t)s.maxRight < (int64_t)a->x - fifth_));
+            };
+            for (int32_t i = 0; i < n;) {
+                if (i % kSuper == 0 && skippable(supers[i / kSuper])) {
+                    i += kSuper;
+                    continue;
+                }
+                if (i % kBlock == 0 && skippable(blocks[i / kBlock])) {
+                    i += kBlock;
+                    continue;
+                }
+                PxmTextBox* b = cand[i];
+                if (!b || b == a) {
+                    ++i;
+                    continue;
+                }
+                if (b->bottom < stopY) break;
+                if (!rowsOverlap(a, b)) {
+                    ++i;
+                    continue;
+                }
+                const int32_t lo = std::min(a->height, b->height);
+                const int32_t hi = std::max(a->height, b->height);
+                int32_t limit;
+                if (pass == 0) {
+                    limit = 3 * lo - (hi > fifth_ ? lo / 2 : 0);
+                } else {
+                    limit = 2 * lo;
+                    if (b->height <= a->height) {
+                        if (lo <= minH_)
+                            limit = 4 * lo;
+                        else if (lo <= domMean)
+                            limit = 3 * lo;
+                    }
+                }
+                const bool contained = pass >= 1 && b->height <= a->height && inside(b, a);
+                bool merge = hi <= limit || contained;
+                const PxmTextBox* L = b->x <= a->x ? b : a;
+                const PxmTextBox* R = L == b ? a : b;
+                if (merge) {
+                    int32_t gap = R->x - (L->x + L->width);
+                    int32_t g = pass == 0 ? (hi > fifth_ ? hi / 2 : hi) : lo;
+                    if (gap > std::min(fifth_, g)) merge = false;
+                }
+                if (merge && !contained &&
+                    hi - std::abs(L->bottom - R->bottom) - std::abs(L->top - R->top) < hi / 4)
+                    merge = false;
+                if (merge && !((R->top <= L->centre && L->centre <= R->bottom) ||
+                               (L->top <= R->centre && R->centre <= L->bottom)))
+                    merge = false;
+                if (merge) {
+                    if (!contained) {
+                        mergeInto(a, b);
+                        if (pass != 2) {
+                            widen(blocks[ia / kBlock], a);
+                            widen(supers[ia / kSuper], a);
+                        }
+                    }
+                    --blocks[i / kBlock].alive;
+                    --supers[i / kSuper].alive;
+                    cand[i] = nullptr;
+                    remove(candList, b);
+                }
+                ++i;
+            }
+        }
+    }
+    return PXM_OK;
+}
+
+void TextLines::leftovers() {
+    for (PxmTextBox* b = main_.head; b;) {
+        PxmTextBox* next = b->next;
+        int32_t w = b->width, h = b->height;
+        if (h < minH_ || 8 * w < h || (h <= minH_ && w <= minH_)) remove(main_, b);
+        b = next;
+    }
+}
+
+// Cell size of the record grids: a few text heights.
+int32_t gridCell(int32_t textHeight) {
+    return std::clamp(2 * textHeight, 16, 256);
+}
+
+PxmError TextLines::verdictTall(bool* examined) {
+    *examined = false;
+    if (!tall_.head || !main_.head) return PXM_OK;
+    *examined = true;
+    HeapArray<PxmTextBox*> recs;
+    HeapArray<int32_t> slots;  // inside and overlapping records of one tall box
+    if (toArray(main_, recs) != PXM_OK || !slots.alloc(2 * (size_t)main_.count))
+        return PXM_ERR_NO_MEMORY;
+    const int32_t n0 = main_.count;
+    Grid grid;
+    if (!grid.build(recs.data(), n0, W_, H_, gridCell(clusters_[dom_].mean))) return PXM_ERR_NO_MEMORY;
+    for (PxmTextBox* T = tall_.head; T;) {
+        PxmTextBox* nextT = T->next;
+        if (!main_.head) {
+            remove(tall_, T);
+            T = nextT;
+            continue;
+        }
+        int32_t* in = slots.data();
+        int32_t* over = slots.data() + n0;
+        int32_t nIn = 0, nOver = 0;
+        grid.query(T->x, T->top, T->x + T->width - 1, T->bottom, [&](int32_t i) {
+            const PxmTextBox* b = recs[i];
+            if (!b) return;
+            if (inside(b, T))
+                in[nIn++] = i;
+            else if (colsOverlap(b, T) && b->top < T->bottom && T->top < b->bottom)
+                over[nOver++] = i;
+        });
+        std::sort(in, in + nIn);
+        std::sort(over, over + nOver);
+        int64_t sumW = 0, sumH = 0, sumA = 0;
+        int32_t wide = 0;
+        int32_t bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
+        for (int32_t k = 0; k < nIn; ++k) {
+            const PxmTextBox* b = recs[in[k]];
+            sumW += b->width;
+            sumH += b->height;
+            sumA += (int64_t)b->height * b->width;
+            if (2 * b->height < b->width) ++wide;
+            bx0 = std::min(bx0, b->x);
+            by0 = std::min(by0, b->top);
+            bx1 = std::max(bx1, b->x + b->width);
+            by1 = std::max(by1, b->bottom);
+        }
+        T->heightSum = nIn;
+        const int64_t meanH = nIn > 0 ? sumH / nIn : 0, meanW = nIn > 0 ? sumW / nIn : 0;
+        const int64_t tA = (int64_t)T->height * T->width;
+        const int64_t bA = nIn > 0 ? (int64_t)(bx1 - bx0) * (by1 - by0 + 1) : 0;
+        int code;
+        if (nIn >= 1 && bA < tA / 8 && 4 * meanH > meanW) {
+            code = 0;
+        } else if ((T->height > H_ / 2 || T->width > W_ / 2) && T->height > H_ / 4 &&
+                   T->width > W_ / 4 && sumA > tA / 16 && bA > tA / 2 && 2 * meanH < meanW &&
+                   (sumA > tA / 4 || nIn > main_.count / 2)) {
+            code = 1;
+        } else if (wide == 0 && nIn >= 1) {
+            code = 0;
+        } else if (meanW > 0 && 4 * meanH > meanW && 32 * sumA < tA) {
+            code = 20;
+        } else if (nIn < 2) {
+            code = 10;
+        } else {
+            int32_t withNeighbour = 0;
+            for (int32_t p = 0; p < nIn; ++p) {
+                const PxmTextBox* bi = recs[in[p]];
+                for (int32_t q = 0; q < nIn; ++q) {
+                    if (q == p) continue;
+                    const PxmTextBox* bj = recs[in[q]];
+                    if (!(2 * bj->height <= bj->width && bj->height <= 2 * bi->height &&
+                          bi->height <= 2 * bj->height))
+                        continue;
+                    bool rows = bi->top < bj->bottom && bj->top < bi->bottom;
+                    bool cols = bi->x < bj->x + bj->width && bj->x < bi->x + bi->width;
+                    int32_t hg = bj->x >= bi->x ? bj->x - (bi->x + bi->width)
+                                                : bi->x - (bj->x + bj->width);
+                    int32_t vg = bj->top >= bi->top ? bj->top - bi->bottom : bi->top - bj->bottom;
+                    if ((rows && hg < 3 * bi->height) || (cols && vg < 2 * bi->height)) {
+                        ++withNeighbour;
+                        break;
+                    }
+                }
+            }
+            code = withNeighbour >= nIn / 2 ? 10 : 0;
+        }
+        auto drop = [&](int32_t i) {
+            remove(main_, recs[i]);
+            recs[i] = nullptr;
+        };
+        if (code == 0) {
+            for (int32_t k = 0; k < nIn; ++k) drop(in[k]);
+        } else if (code == 10 || code == 20) {
+            const int32_t minW = code == 10 ? 2 : 4, minM = code == 10 ? 2 : 6;
+            int32_t left = 0;
+            for (int32_t k = 0; k < nIn; ++k) {
+                const PxmTextBox* b = recs[in[k]];
+                if (b->height < 1 || b->width <= minW * b->height || b->members < minM)
+                    drop(in[k]);
+                else
+                    ++left;
+            }
+            if (left <= 3)
+                for (int32_t k = 0; k < nIn; ++k) {
+                    const PxmTextBox* b = recs[in[k]];
+                    if (b && (b->height < 1 || 2 * (b->width / b->height) <= b->members))
+                        drop(in[k]);
+                }
+        }
+        int32_t k3 = 0;
+        for (int32_t k = 0; k < nOver; ++k) {
+            const PxmTextBox* b = recs[over[k]];
+            if (b && 2 * b->height < b->width && b->members > 3) ++k3;
+        }
+        if (k3 == 0 || k3 < (2 * nOver) / 3)
+            for (int32_t k = 0; k < nOver; ++k)
+                if (recs[over[k]]) drop(over[k]);
+        T = nextT;
+    }
+    return PXM_OK;
+}
+
+void TextLines::joinTall() {
+    for (PxmTextBox* T = tall_.head; T; T = T->next) {
+        if (T->heightSum >= 2) continue;
+        bool again = true;
+        while (again) {
+            again = false;
+            int32_t members = T->members;
+            for (PxmTextBox* U = tall_.head; U;) {
+                PxmTextBox* nextU = U->next;
+                if (U != T && U->heightSum < 2 && U->top <= T->centre && T->centre <= U->bottom) {
+                    int32_t mh = std::min(T->height, U->height);
+                    int32_t tol = (3 * mh) / 4;
+                    const PxmTextBox* L = U->x <= T->x ? U : T;
+                    const PxmTextBox* R = L == U ? T : U;
+                    int32_t gap = R->x - (L->x + L->width);
+                    if (std::abs(T->height - U->height) <= tol && std::abs(T->top - U->top) <= tol &&
+                        std::abs(T->bottom - U->bottom) <= tol && gap < std::min(mh / 4, fifth_)) {
+                        int32_t inner = T->heightSum;
+                        int32_t centreSum = T->centreSum;
+                        mergeInto(T, U);
+                        // Only pixels, runs and members are summed.
+                        T->heightSum = inner;
+                        T->centreSum = centreSum;
+                        if (nextU == T) nextU = T->next;
+                        remove(tall_, U);
+                    }
+                }
+                U = nextU;
+            }
+            again = T->members > members;
+        }
+    }
+}
+
+void TextLines::keepTall() {
+    for (PxmTextBox* T = tall_.head; T;) {
+        PxmTextBox* next = T->next;
+        tall_.unlink(T);
+        if (T->members < 6 && (T->width <= 3 * T->height || T->members < 3)) {
+            pxm::freeRecord(ctx_, T);
+        } else {
+            PxmTextBox* pos = main_.head;
+            while (pos && !(pos->bottom < T->bottom)) pos = pos->next;
+            if (pos)
+                main_.insertAfter(pos, T);
+            else
+                main_.pushFront(T);
+        }
+        T = next;
+    }
+}
+
+PxmError TextLines::weakRecords() {
+    if (!main_.head) return PXM_OK;
+    HeapArray<PxmTextBox*> recs;
+    if (toArray(main_, recs) != PXM_OK) return PXM_ERR_NO_MEMORY;
+    const int32_t n = main_.count;
+    Grid grid;
+    if (!grid.build(recs.data(), n, W_, H_, gridCell(clusters_[dom_].mean))) return PXM_ERR_NO_MEMORY;
+    const int32_t far = std::max(W_, H_) + 1;
+    for (int32_t ia = 0; ia < n; ++ia) {
+        PxmTextBox* a = recs[ia];
+        if (!weak(a, a->height)) continue;
+        // V, S, E as (gap, index); index -1: none found.
+        int32_t vGap = 32767, vi = -1, sGap = 32767, si = -1, eGap = 32767, ei = -1;
+        auto search = [&](int32_t r) {
+            vGap = sGap = eGap = 32767;
+            vi = si = ei = -1;
+            grid.query(a->x - r, a->top - r, a->x + a->width - 1 + r, a->bottom + r,
+                       [&](int32_t i) {
+                           const PxmTextBox* b = recs[i];
+                           if (!b || i == ia) return;
+                           if (colsOverlap(a, b)) {
+                               int32_t gap = -1;
+                               if (b->top > a->bottom)
+                                   gap = b->top - a->bottom;
+                               else if (b->bottom < a->top)
+                                   gap = a->top - b->bottom;
+                               if (gap >= 0 && (gap < vGap || (gap == vGap && vi >= 0 && i < vi))) {
+                                   vGap = gap;
+                                   vi = i;
+                               }
+                           }
+                           if (sharesLine(a, b)) {
+                               int32_t gap = hGap(a, b);
+                               if (gap < sGap || (gap == sGap && si >= 0 && i < si)) {
+                                   sGap = gap;
+                                   si = i;
+                               }
+                               if (similarHeight(a, b) &&
+                                   (gap < eGap || (gap == eGap && ei >= 0 && i < ei))) {
+                                   eGap = gap;
+                                   ei = i;
+                               }
+                           }
+                       });
+        };
+        int32_t r = 3 * a->height + 1;
+        search(r);
+        const PxmTextBox* V = vi >= 0 ? recs[vi] : nullptr;
+        const PxmTextBox* S = si >= 0 ? recs[si] : nullptr;
+        bool keep = false;
+        if (V && vGap < 3 * a->height && similarHeight(a, V)) {
+            keep = true;
+        } else if (V && vGap < a->height) {
+            int32_t shared = std::min(a->x + a->width, V->x + V->width) - std::max(a->x, V->x);
+            if ((shared > a->width / 2 || vGap == 0) &&
+                (2 * a->height < a->width || (S && sGap < a->height / 2)))
+                keep = true;
+        }
+        if (!keep && ei >= 0 && eGap < 3 * a->height) keep = true;
+        if (keep && a->height > a->width) {
+            while ((vi < 0 || si < 0) && r < far) {
+                r = std::min<int64_t>((int64_t)r * 2, far);
+                search(r);
+            }
+            V = vi >= 0 ? recs[vi] : nullptr;
+            S = si >= 0 ? recs[si] : nullptr;
+            if (V && S && weak(V, a->height) && weak(S, a->height)) keep = false;
+        }
+        if (!keep) {
+            remove(main_, a);
+            recs[ia] = nullptr;
+        }
+    }
+    return PXM_OK;
+}
+
+PxmError TextLines::pageVerdict() {
+    if (!main_.head) return PXM_OK;
+    HeapArray<PxmTextBox*> recs;
+    if (toArray(main_, recs) != PXM_OK) return PXM_ERR_NO_MEMORY;
+    const int32_t n = main_.count;
+    Grid grid;
+    if (!grid.build(recs.data(), n, W_, H_, gridCell(clusters_[dom_].mean))) return PXM_ERR_NO_MEMORY;
+    const int32_t smallCut =
+        dom_ == clusterCount_ - 1 ? clusters_[dom_].end + 2 : clusters_[dom_ + 1].start;
+    int32_t wide = 0, small = 0, smallWide = 0, linked = 0;
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (int32_t ia = 0; ia < n; ++ia) {
+        const PxmTextBox* a = recs[ia];
+        bool isWide = 4 * a->height < a->width;
+        if (isWide) ++wide;
+        if (a->height < smallCut) {
+            ++small;
+            if (isWide) ++smallWide;
+        }
+        x0 = std::min(x0, a->x);
+        y0 = std::min(y0, a->top);
+        x1 = std::max(x1, a->x + a->width);
+        y1 = std::max(y1, a->bottom + 1);
+        const int32_t h = a->height;
+        bool found = false;
+        grid.query(a->x - 3 * h, a->top - 2 * h - 1, a->x + a->width + 3 * h, a->bottom + 2 * h + 1,
+                   [&](int32_t i) {
+                       if (found || i == ia) return;
+                       const PxmTextBox* b = recs[i];
+                       if (!similarHeight(a, b)) return;
+                       if (sharesLine(a, b) && hGap(a, b) < 3 * h) {
+                           found = true;
+                           return;
+                       }
+                       if (colsOverlap(a, b) && 3 * b->height < b->width) {
+                           int32_t gap = b->top < a->top ? a->top - b->bottom : b->top - a->bottom;
+                           if (gap <= 2 * h) found = true;
+                       }
+                   });
+        if (found) ++linked;
+    }
+    const int32_t spanX = x1 - x0, spanY = y1 - y0;
+    const bool isWeak = (n / 2 > wide && n / 2 > linked) ||
+                        (n / 5 > wide && 2 * n / 3 > linked && n < 20);
+    const bool prune =
+        (isWeak && (spanX < W_ / 2 || spanY < H_ / 2)) ||
+        (wide == 0 && n < 20 &&
+         (spanX < W_ / 4 || spanY < H_ / 4 || (spanX < W_ / 2 && spanY < H_ / 2))) ||
+        (small > 2 * n / 3 && n >= 21 && smallWide < small / 5 && wide < n / 4);
+    if (prune)
+        for (int32_t ia = 0; ia < n; ++ia) {
+            PxmTextBox* a = recs[ia];
+            if (a->width < 8 * a->height || a->members < 3) remove(main_, a);
+        }
+    return PXM_OK;
+}
+
+PxmError TextLines::mark(pixr* mask) {
+    for (PxmTextBox* b = main_.head; b; b = b->next) {
+        PxmError err = pxmImageRasterop(ctx_, 0, 0, nullptr, PXM_ROP_SET, b->x, b->top, b->width,
+                                        b->bottom - b->top + 1, mask);
+        if (err != PXM_OK) return err;
+    }
+    return PXM_OK;
+}
+
+PxmError TextLines::run(pixr* mask) {
+    PxmError err = collect();
+    if (err != PXM_OK || !main_.head) return err;
+    if ((err = clusters()) != PXM_OK) return err;
+    filter();
+    splitTall();
+    if ((err = chain()) != PXM_OK) return err;
+    leftovers();
+    bool examined = false;
+    if ((err = verdictTall(&examined)) != PXM_OK) return err;
+    if (examined) joinTall();
+    keepTall();
+    if ((err = weakRecords()) != PXM_OK) return err;
+    if ((err = pageVerdict()) != PXM_OK) return err;
+    return mark(mask);
+}
+
+}  // namespace
+
+extern "C" {
+
+int pxmCollectTextComponent(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t height,
+                            int32_t pixels, int32_t runs, int32_t seedX, int32_t seedRow) {
+    (void)seedX;
+    (void)seedRow;
+    auto* col = reinterpret_cast<PxmTextCollector*>(user);
+    auto* b = pxm::newRecord<PxmTextBox>(col->ctx);
+    if (!b) return PXM_FAIL(col->ctx, PXM_ERR_NO_MEMORY);
+    b->x = x - 32;
+    b->top = b->y = y - 32;
+    b->width = width;
+    b->height = height;
+    b->bottom = b->top + height - 1;
+    b->pixels = pixels;
+    b->runs = runs;
+    b->members = 1;
+    b->centre = b->top + (int32_t)((2 * (int64_t)height + 1) / 4);
+    b->centreSum = b->centre;
+    b->heightSum = height;
+    b->next = col->head;
+    b->previous = nullptr;
+    if (col->head) col->head->previous = b;
+    col->head = b;
+    return 0;
+}
+
+PxmError pxmFreeTextBoxList(PxmContext* ctx, PxmTextBox** head) {
+    if (!head) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    if (!*head) return PXM_OK;
+    if (!ctx) return PXM_FAIL(ctx, PXM_ERR_NO_CONTEXT);
+    BoxList list;
+    list.head = *head;
+    list.freeAll(ctx);
+    *head = nullptr;
+    return PXM_OK;
+}
+
+PxmError pxmMarkTextLines(PxmContext* ctx, const pixr* page, pixr** maskOut) {
+    if (!page || !maskOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    PxmError err = pxmValidateImage(ctx, page, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
+                                    PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES,
+                                    PXM_ACCEPT_BORDER_32);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    const pixr* p = pxm::primaryOf(page);
+    const int32_t dpi = pxm::imginfo::pageDpi(p, 1);
+    bool created = false;
+    err = pxm::imginfo::prepareMask(ctx, p, dpi, maskOut, &created);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    {
+        TextLines lines(ctx, page, dpi);
+        err = lines.run(*maskOut);
+    }
+    if (err != PXM_OK) {
+        if (created) pxmDestroyImage(ctx, maskOut);
+        return PXM_FAIL(ctx, err);
+    }
+    return PXM_OK;
+}
+
+// ---- Region colour statistics ----
+
+int pxmMeasureRegion(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t height,
+                     int32_t pixels, int32_t runs, const PxmRunNode* runList) {
+    (void)pixels;
+    (void)runs;
+    auto* m = reinterpret_cast<PxmRegionMeasure*>(user);
+    PxmContext* ctx = m->ctx;
+    auto* rec = static_cast<PxmRegionStats*>(pxm::allocIn(ctx, PXM_SET_RECORDS, sizeof(PxmRegionStats)));
+    if (!rec) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
+    rec->next = nullptr;
+    rec->runs = nullptr;
+    rec->x = x;
+    rec->y = y;
+    rec->width = width;
+    rec->height = height;
+    rec->firstRunX = runList ? runList->start - 32 : 0;
+    rec->bottom = y + height - 33;
+    const pixr* img = m->image;
+    const int32_t planes = img->planeCount > 1 ? 3 : 1;
+    const uint8_t* planeOrigin[3] = {};
+    for (int32_t k = 0; k < planes; ++k)
+        planeOrigin[k] = reinterpret_cast<const uint8_t*>(pxm::originOf(pxm::planeOf(img, k)));
+    const size_t imgStride = pxm::planeOf(img, 0)->bytesPerLine;
+    const pixr* e = m->eroded;
+    const uint32_t* eOrigin = pxm::originOf(e);
+    const int32_t eLimit = e->width - 1;
+    uint64_t sums[3] = {0, 0, 0};
+    uint64_t count = 0;
+    int32_t row = y + height - 1 - 32;  // page row of the bottom
+    PxmRegionRun* tail = nullptr;
+    const PxmRunNode* prev = nullptr;
+    for (const PxmRunNode* r = runList; r; prev = r, r = r->next) {
+        // A run lies on the row above when it reaches the column before the
+        // previous run's start: runs of one row are at least one column apart,
+        // and under either connectivity the row above touches the row below.
+        if (prev && r->end >= prev->start - 1) --row;
+        const int32_t s = r->start - 32, en = r->end - 32;
+        if (row >= 0 && row < e->height && s <= eLimit) {
+            const uint32_t* eRow = pxm::rowAt(eOrigin, (size_t)row, e->bytesPerLine);
+            int32_t first = 0, last = 0;
+            if (pxmFindFirstSetPixel(eRow, eLimit, std::max(s, 0), &first) == PXM_OK &&
+                pxmFindLastSetPixel(eRow, 0, std::min(en, eLimit), &last) == PXM_OK && first < en &&
+                s < last) {
+                for (int32_t k = 0; k < planes; ++k) {
+                    const uint8_t* pr = planeOrigin[k] + (size_t)row * imgStride;
+                    uint64_t sum = 0;
+                    for (int32_t c = first; c <= last; ++c) sum += pr[c ^ 3];
+                    sums[k] += sum;
+                }
+                count += (uint64_t)(last - first + 1);
+            }
+        }
+        auto* copy = static_cast<PxmRegionRun*>(pxm::allocIn(ctx, PXM_SET_RECORDS, sizeof(PxmRegionRun)));
+        if (!copy) {
+            for (PxmRegionRun* c = rec->runs; c;) {
+                PxmRegionRun* next = c->next;
+                pxm::freeRecord(ctx, c);
+                c = next;
+            }
+            pxm::freeRecord(ctx, rec);
+            return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
+        }
+        copy->next = nullptr;
+        copy->start = (int16_t)r->start;
+        copy->end = (int16_t)r->end;
+        copy->owner = r->owner;
+        if (tail)
+            tail->next = copy;
+        else
+            rec->runs = copy;
+        tail = copy;
+    }
+    uint8_t means[3] = {0, 0, 0};
+    if (count)
+        for (int32_t k = 0; k < planes; ++k) means[k] = (uint8_t)(sums[k] / count);
+    if (planes == 1) means[1] = means[2] = means[0];
+    rec->mean0 = means[0];
+    rec->mean1 = means[1];
+    rec->mean2 = means[2];
+    rec->next = m->head;
+    m->head = rec;
+    return 0;
+}
+
+PxmError pxmFreeRegionStatsList(PxmContext* ctx, PxmRegionStats** head) {
+    if (!head) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    if (!*head) return PXM_OK;
+    if (!ctx) return PXM_FAIL(ctx, PXM_ERR_NO_CONTEXT);
+    for (PxmRegionStats* r = *head; r;) {
+        PxmRegionStats* next = r->next;
+        for (PxmRegionRun* c = r->runs; c;) {
+            PxmRegionRun* nc = c->next;
+            pxm::freeRecord(ctx, c);
+            c = nc;
+        }
+        pxm::freeRecord(ctx, r);
+        r = next;
+    }
+    *head = nullptr;
+    return PXM_OK;
+}
+
+PxmError pxmMeasureRegionColors(PxmContext* ctx, const pixr* mask, const pixr* image,
+                                int32_t connectivity, int32_t minWidth, int32_t minHeight,
+                                PxmRegionStats** listOut) {
+    if (!mask || !image || !listOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    PxmError err = pxmValidateImage(ctx, mask, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
+                                    PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
+    if (err == PXM_OK)
+        err = pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_8,
+                               PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES,
+                               PXM_ACCEPT_BORDER_32);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    const pixr* ip = pxm::primaryOf(image);
+    if (ip->width != mask->width || ip->height != mask->height)
+        return PXM_FAIL(ctx, PXM_ERR_SIZE_DIFFERS);
+    // Run columns are copied as 16-bit bordered columns.
+    if (mask->width > INT16_MAX - 64) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    if (connectivity != PXM_CONNECT_4 && connectivity != PXM_CONNECT_8)
+        return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    constexpr int32_t kSquare3 = 41;
+    err = pxmLoadStdStrel(ctx, kSquare3);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    PxmStrel* square = nullptr;
+    pixr* eroded = nullptr;
+    err = pxmGetStdStrel(ctx, kSquare3, &square);
+    if (err == PXM_OK) err = pxmErode(ctx, const_cast<pixr*>(mask), square, &eroded);
+    PxmRegionMeasure m{image, eroded, nullptr, ctx};
+    if (err == PXM_OK) {
+        int value = 0;
+        err = pxmForEachComponent(ctx, mask, minWidth, minHeight, connectivity,
+                                  reinterpret_cast<uintptr_t>(&m), pxmMeasureRegion, &value);
+    }
+    pxmDestroyImage(ctx, &eroded);
+    pxmReleaseStdStrel(ctx, nullptr, kSquare3);
+    if (err != PXM_OK) {
+        pxmFreeRegionStatsList(ctx, &m.head);
+        return PXM_FAIL(ctx, err);
+    }
+    *listOut = m.head;
+    return PXM_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,93 @@
+// Shared steps of the page-information operations: the page's resolution,
+// the mask they mark, lists of text boxes, working arrays of the C heap and
+// a grid of boxes for neighbour searches.
+#pragma once
+
+#include <pixmill/imginfo.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pxm_internal.h"
+
+namespace pxm::imginfo {
+
+// Whole dots per inch of the larger resolution; below fallbackBelow the
+// larger raw field read as a plain number.
+int32_t pageDpi(const pixr* page, uint32_t fallbackBelow);
+
+// *maskOut empty: a new bilevel mask of the page's size with plain dpi in
+// its resolution fields (*created set). Else the given mask is validated and
+// must have the page's size (PXM_ERR_BAD_ARG). Reports nothing.
+PxmError prepareMask(PxmContext* ctx, const pixr* page, int32_t dpi, pixr** maskOut,
+                     bool* created);
+
+// A zeroed array of trivial values from the C heap, freed with the holder.
+template <typename T>
+class HeapArray {
+  public:
+    HeapArray() = default;
+    ~HeapArray() { heapFree(p_); }
+    HeapArray(const HeapArray&) = delete;
+    HeapArray& operator=(const HeapArray&) = delete;
+    bool alloc(size_t count) {
+        heapFree(p_);
+        p_ = static_cast<T*>(heapCalloc(count ? count : 1, sizeof(T)));
+        return p_ != nullptr;
+    }
+    T& operator[](size_t i) { return p_[i]; }
+    const T& operator[](size_t i) const { return p_[i]; }
+    T* data() { return p_; }
+
+  private:
+    T* p_ = nullptr;
+};
+
+// Doubly linked list of text boxes with its count.
+struct BoxList {
+    PxmTextBox* head = nullptr;
+    int32_t count = 0;
+    void unlink(PxmTextBox* b);
+    void pushFront(PxmTextBox* b);
+    void insertAfter(PxmTextBox* pos, PxmTextBox* b);
+    void pushBack(PxmTextBox* b, PxmTextBox*& tail);
+    void freeAll(PxmContext* ctx);
+};
+
+// Boxes (page coordinates) filed by the grid cells they cover; a query
+// visits each box that may meet a rectangle once, by its index.
+class Grid {
+  public:
+    bool build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height,
+               int32_t cellSize);
+    template <typename Fn>
+    void query(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Fn fn) {
+        ++queryId_;
+        int32_t c0 = clampCell(x0, cols_), c1 = clampCell(x1, cols_);
+        int32_t r0 = clampCell(y0, rows_), r1 = clampCell(y1, rows_);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c) {
+                size_t k = (size_t)r * cols_ + c;
+                for (size_t j = start_[k]; j < start_[k + 1]; ++j) {
+                    int32_t i = items_[j];
+                    if (stamp_[i] == queryId_) continue;
+                    stamp_[i] = queryId_;
+                    fn(i);
+                }
+            }
+    }
+
+  private:
+    void span(const PxmTextBox* b, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1) const;
+    int32_t clampCell(int64_t v, int32_t n) const {
+        int64_t c = v < 0 ? 0 : v / cell_;
+        return (int32_t)(c >= n ? n - 1 : c);
+    }
+    int32_t cell_ = 1, cols_ = 1, rows_ = 1;
+    HeapArray<size_t> start_;
+    HeapArray<int32_t> items_;
+    HeapArray<uint32_t> stamp_;
+    uint32_t queryId_ = 0;
+};
+
+}  // namespace pxm::imginfo
