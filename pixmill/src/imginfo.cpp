@@ -338,7 +338,10 @@ void TextLines::splitTall() {
 }
 
 PxmError TextLines::chain() {
-    constexpr int32_t kBlock = 32, kSuper = 1024;
+    // Candidates are walked in list order through three levels of block
+    // summaries (1024, 64 and 8 records) and a compact copy of their boxes.
+    constexpr int32_t kLevels = 3;
+    constexpr int32_t kShift[kLevels] = {10, 6, 3};
     const int32_t domMean = clusters_[dom_].mean;
     for (int32_t pass = 0; pass < 3; ++pass) {
         if (!main_.head || (pass == 2 && !tall_.head)) break;
@@ -348,24 +351,48 @@ PxmError TextLines::chain() {
         if (err == PXM_OK && pass == 2) err = toArray(main_, mainArr);
         if (err != PXM_OK) return err;
         const int32_t n = candList.count;
-        const int32_t nBlocks = (n + kBlock - 1) / kBlock, nSupers = (n + kSuper - 1) / kSuper;
-        HeapArray<BlockSummary> blocks, supers;
-        if (!blocks.alloc((size_t)std::max(nBlocks, 1)) ||
-            !supers.alloc((size_t)std::max(nSupers, 1)))
-            return PXM_ERR_NO_MEMORY;
-        for (int32_t k = 0; k < nBlocks; ++k) blocks[k] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, 0};
-        for (int32_t k = 0; k < nSupers; ++k) supers[k] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, 0};
+        HeapArray<BlockSummary> level[kLevels];
+        HeapArray<BlockSummary> boxes;  // per record: top, bottom, x, right
+        for (int32_t l = 0; l < kLevels; ++l)
+            if (!level[l].alloc(((size_t)n >> kShift[l]) + 1)) return PXM_ERR_NO_MEMORY;
+        if (!boxes.alloc((size_t)n)) return PXM_ERR_NO_MEMORY;
+        for (int32_t l = 0; l < kLevels; ++l)
+            for (int32_t k = 0; k <= (n >> kShift[l]); ++k)
+                level[l][k] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, 0};
         auto widen = [](BlockSummary& s, const PxmTextBox* b) {
             s.minTop = std::min(s.minTop, b->top);
             s.minBottom = std::min(s.minBottom, b->bottom);
             s.minX = std::min(s.minX, b->x);
             s.maxRight = std::max(s.maxRight, b->x + b->width);
         };
+        auto setBox = [&](int32_t i, const PxmTextBox* b) {
+            boxes[i] = {b->top, b->bottom, b->x, b->x + b->width, 1};
+        };
+        // Least top row over positions: the walk starts at the first record
+        // that reaches a's bottom row (no record before it meets a or stops
+        // the walk). Tops only fall (merges); removed records stay counted.
+        int32_t leaves = 1;
+        while (leaves < n) leaves <<= 1;
+        HeapArray<int32_t> minTop;
+        if (!minTop.alloc(2 * (size_t)leaves)) return PXM_ERR_NO_MEMORY;
+        for (int32_t k = 0; k < 2 * leaves; ++k) minTop[k] = INT32_MAX;
+        for (int32_t i = 0; i < n; ++i) minTop[leaves + i] = cand[i]->top;
+        for (int32_t k = leaves - 1; k >= 1; --k) minTop[k] = std::min(minTop[2 * k], minTop[2 * k + 1]);
+        auto lowerTop = [&](int32_t i, int32_t top) {
+            for (int32_t k = leaves + i; k >= 1 && minTop[k] > top; k >>= 1) minTop[k] = top;
+        };
+        auto firstReaching = [&](int32_t bottom) {
+            if (minTop[1] > bottom) return n;
+            int32_t k = 1;
+            while (k < leaves) k = minTop[2 * k] <= bottom ? 2 * k : 2 * k + 1;
+            return k - leaves;
+        };
         for (int32_t i = 0; i < n; ++i) {
-            widen(blocks[i / kBlock], cand[i]);
-            widen(supers[i / kSuper], cand[i]);
-            ++blocks[i / kBlock].alive;
-            ++supers[i / kSuper].alive;
+            setBox(i, cand[i]);
+            for (int32_t l = 0; l < kLevels; ++l) {
+                widen(level[l][i >> kShift[l]], cand[i]);
+                ++level[l][i >> kShift[l]].alive;
+            }
         }
         const int32_t aCount = pass == 2 ? main_.count : n;
         for (int32_t ia = 0; ia < aCount; ++ia) {
@@ -375,27 +402,38 @@ PxmError TextLines::chain() {
             if (pass == 2 && a->height <= capH_) continue;
             const int32_t reach = pass == 0 ? a->height : 4 * a->height;
             const int32_t stopY = a->top - reach;
+            // No merge reaches further sideways than this: the gap limit is at
+            // most a fifth, and at most 3 a.h (first pass) or a.h (later).
+            const int64_t side = std::min<int64_t>(fifth_, (pass == 0 ? 3 : 1) * (int64_t)a->height);
             auto skippable = [&](const BlockSummary& s) {
                 return s.alive == 0 || s.minTop > a->bottom ||
-                       (s.minBottom >= stopY && ((int64_t)s.minX > (int64_t)a->x + a->width + fifth_ ||
-                                                 (int64_t)s.maxRight < (int64_t)a->x - fifth_));
+                       (s.minBottom >= stopY && ((int64_t)s.minX > (int64_t)a->x + a->width + side ||
+                                                 (int64_t)s.maxRight < (int64_t)a->x - side));
             };
-            for (int32_t i = 0; i < n;) {
-                if (i % kSuper == 0 && skippable(supers[i / kSuper])) {
-                    i += kSuper;
-                    continue;
+            for (int32_t i = firstReaching(a->bottom); i < n;) {
+                bool skipped = false;
+                for (int32_t l = 0; l < kLevels; ++l) {
+                    int32_t size = 1 << kShift[l];
+                    if ((i & (size - 1)) == 0 && skippable(level[l][i >> kShift[l]])) {
+                        i += size;
+                        skipped = true;
+                        break;
+                    }
                 }
-                if (i % kBlock == 0 && skippable(blocks[i / kBlock])) {
-                    i += kBlock;
-                    continue;
-                }
-                PxmTextBox* b = cand[i];
-                if (!b || b == a) {
+                if (skipped) continue;
+                const BlockSummary& bx = boxes[i];
+                if (!bx.alive || bx.minTop > a->bottom || i == ia) {
                     ++i;
                     continue;
                 }
-                if (b->bottom < stopY) break;
-                if (!rowsOverlap(a, b)) {
+                if (bx.minBottom < stopY) break;
+                if (bx.minBottom < a->top || (int64_t)bx.minX > (int64_t)a->x + a->width + side ||
+                    (int64_t)bx.maxRight < (int64_t)a->x - side) {
+                    ++i;
+                    continue;
+                }
+                PxmTextBox* b = cand[i];
+                if (b == a) {
                     ++i;
                     continue;
                 }
@@ -432,12 +470,13 @@ PxmError TextLines::chain() {
                     if (!contained) {
                         mergeInto(a, b);
                         if (pass != 2) {
-                            widen(blocks[ia / kBlock], a);
-                            widen(supers[ia / kSuper], a);
+                            setBox(ia, a);
+                            lowerTop(ia, a->top);
+                            for (int32_t l = 0; l < kLevels; ++l) widen(level[l][ia >> kShift[l]], a);
                         }
                     }
-                    --blocks[i / kBlock].alive;
-                    --supers[i / kSuper].alive;
+                    for (int32_t l = 0; l < kLevels; ++l) --level[l][i >> kShift[l]].alive;
+                    boxes[i].alive = 0;
                     cand[i] = nullptr;
                     remove(candList, b);
                 }
@@ -646,42 +685,45 @@ PxmError TextLines::weakRecords() {
     for (int32_t ia = 0; ia < n; ++ia) {
         PxmTextBox* a = recs[ia];
         if (!weak(a, a->height)) continue;
-        // V, S, E as (gap, index); index -1: none found.
+        // V, S, E as (gap, index); index -1: none found. V is searched in
+        // a's columns, S and E in a's rows, each within r of a.
         int32_t vGap = 32767, vi = -1, sGap = 32767, si = -1, eGap = 32767, ei = -1;
-        auto search = [&](int32_t r) {
-            vGap = sGap = eGap = 32767;
-            vi = si = ei = -1;
-            grid.query(a->x - r, a->top - r, a->x + a->width - 1 + r, a->bottom + r,
-                       [&](int32_t i) {
-                           const PxmTextBox* b = recs[i];
-                           if (!b || i == ia) return;
-                           if (colsOverlap(a, b)) {
-                               int32_t gap = -1;
-                               if (b->top > a->bottom)
-                                   gap = b->top - a->bottom;
-                               else if (b->bottom < a->top)
-                                   gap = a->top - b->bottom;
-                               if (gap >= 0 && (gap < vGap || (gap == vGap && vi >= 0 && i < vi))) {
-                                   vGap = gap;
-                                   vi = i;
-                               }
-                           }
-                           if (sharesLine(a, b)) {
-                               int32_t gap = hGap(a, b);
-                               if (gap < sGap || (gap == sGap && si >= 0 && i < si)) {
-                                   sGap = gap;
-                                   si = i;
-                               }
-                               if (similarHeight(a, b) &&
-                                   (gap < eGap || (gap == eGap && ei >= 0 && i < ei))) {
-                                   eGap = gap;
-                                   ei = i;
-                               }
-                           }
-                       });
+        auto better = [](int32_t gap, int32_t i, int32_t bestGap, int32_t best) {
+            return gap < bestGap || (gap == bestGap && best >= 0 && i < best);
         };
-        int32_t r = 3 * a->height + 1;
-        search(r);
+        auto searchV = [&](int64_t r) {
+            grid.query(a->x, a->top - r, a->x + a->width - 1, a->bottom + r, [&](int32_t i) {
+                const PxmTextBox* b = recs[i];
+                if (!b || i == ia || !colsOverlap(a, b)) return;
+                int32_t gap = -1;
+                if (b->top > a->bottom)
+                    gap = b->top - a->bottom;
+                else if (b->bottom < a->top)
+                    gap = a->top - b->bottom;
+                if (gap >= 0 && better(gap, i, vGap, vi)) {
+                    vGap = gap;
+                    vi = i;
+                }
+            });
+        };
+        auto searchS = [&](int64_t r) {
+            grid.query(a->x - r, a->top, a->x + a->width - 1 + r, a->bottom, [&](int32_t i) {
+                const PxmTextBox* b = recs[i];
+                if (!b || i == ia || !sharesLine(a, b)) return;
+                int32_t gap = hGap(a, b);
+                if (better(gap, i, sGap, si)) {
+                    sGap = gap;
+                    si = i;
+                }
+                if (similarHeight(a, b) && better(gap, i, eGap, ei)) {
+                    eGap = gap;
+                    ei = i;
+                }
+            });
+        };
+        int64_t r = 3 * (int64_t)a->height + 1;
+        searchV(r);
+        searchS(r);
         const PxmTextBox* V = vi >= 0 ? recs[vi] : nullptr;
         const PxmTextBox* S = si >= 0 ? recs[si] : nullptr;
         bool keep = false;
@@ -695,9 +737,14 @@ PxmError TextLines::weakRecords() {
         }
         if (!keep && ei >= 0 && eGap < 3 * a->height) keep = true;
         if (keep && a->height > a->width) {
-            while ((vi < 0 || si < 0) && r < far) {
-                r = std::min<int64_t>((int64_t)r * 2, far);
-                search(r);
+            // The nearest V and S wherever they are: widen the windows.
+            for (int64_t rv = r; vi < 0 && rv < far;) {
+                rv = std::min<int64_t>(rv * 2, far);
+                searchV(rv);
+            }
+            for (int64_t rs = r; si < 0 && rs < far;) {
+                rs = std::min<int64_t>(rs * 2, far);
+                searchS(rs);
             }
             V = vi >= 0 ? recs[vi] : nullptr;
             S = si >= 0 ? recs[si] : nullptr;
