@@ -1048,3 +1048,849 @@ PxmError pxmMeasureRegionColors(PxmContext* ctx, const pixr* mask, const pixr* i
 }
 
 }  // extern "C"
+
+// ---- Text frames ----
+
+namespace {
+
+struct FrameRun {
+    int32_t s, e;  // page columns
+};
+
+// One row of a component: its runs right to left, the active ones being
+// ri..li (stroke removal narrows them), with their count and pixels.
+struct FrameRow {
+    int32_t begin, ri, li, runs, pix;
+};
+
+class FrameComponent {
+  public:
+    FrameComponent(PxmFrameCollector* col, int32_t x, int32_t y, int32_t w, int32_t h)
+        : col_(col), dpi_(col->dpi), t_(col->dpi / 14), x_(x - 32), y_(y - 32), w_(w), h_(h) {}
+    PxmError run(const PxmRunNode* runList);
+
+  private:
+    const FrameRun& rightmost(int32_t r) const { return runs_[rows_[r].begin + rows_[r].ri]; }
+    const FrameRun& leftmost(int32_t r) const { return runs_[rows_[r].begin + rows_[r].li]; }
+    const FrameRun& runAt(int32_t r, int32_t k) const { return runs_[rows_[r].begin + k]; }
+    int32_t span(int32_t r) const { return rightmost(r).e - leftmost(r).s + 1; }
+    void dropRuns(int32_t r, int32_t from, int32_t to) {  // active indices from..to go
+        for (int32_t k = from; k <= to; ++k) rows_[r].pix -= runAt(r, k).e - runAt(r, k).s + 1;
+        rows_[r].runs -= to - from + 1;
+    }
+    void rightStrokes();
+    void leftStrokes();
+    PxmError pieces();
+    PxmError evaluate(int32_t first, int32_t last, int32_t pl, int32_t pr, int32_t maxSpan,
+                      int64_t pixels, int64_t spanSum, int64_t runs);
+
+    PxmFrameCollector* col_;
+    int32_t dpi_, t_, x_, y_, w_, h_;
+    HeapArray<FrameRun> runs_;
+    HeapArray<FrameRow> rows_;
+    int32_t runCount_ = 0;
+};
+
+void FrameComponent::rightStrokes() {
+    const int32_t bigGap = 4 * dpi_ / 5, narrow = dpi_ / 8, longStretch = dpi_ / 4;
+    // Row r qualifies with the run index k of r (n = k + 1).
+    auto qualifies = [&](int32_t r, int32_t* kOut) {
+        const FrameRow& row = rows_[r];
+        if (row.runs < 2) return false;
+        for (int32_t k = row.ri; k < row.li; ++k) {
+            const FrameRun& a = runAt(r, k);
+            const FrameRun& n = runAt(r, k + 1);
+            if (a.s - n.e - 1 >= bigGap) {
+                *kOut = k;
+                return rightmost(r).e - a.s <= narrow;
+            }
+        }
+        return false;
+    };
+    int32_t i = 0;
+    while (i < h_) {
+        int32_t start = i, prevK = -1;
+        while (i < h_) {
+            int32_t k = -1;
+            if (!qualifies(i, &k)) break;
+            if (i > start) {
+                const FrameRun& a = runAt(i, k);
+                const FrameRun& pa = runAt(i - 1, prevK);
+                if (!(rightmost(i).e >= pa.s && rightmost(i - 1).e >= a.s)) break;
+            }
+            prevK = k;
+            ++i;
+        }
+        if (i == start) {
+            ++i;
+            continue;
+        }
+        if (i - start <= longStretch) continue;  // row i is examined again
+        int32_t minStart = INT32_MAX;
+        for (int32_t r = start; r < i; ++r) {
+            int32_t k = -1;
+            qualifies(r, &k);
+            minStart = std::min(minStart, runAt(r, k).s);
+            dropRuns(r, rows_[r].ri, k);
+            rows_[r].ri = k + 1;
+        }
+        // Below the stretch: narrow right parts that line up with it go too.
+        int32_t last = i - 1;
+        for (int32_t r = i; r < h_; ++r) {
+            FrameRow& row = rows_[r];
+            if (row.runs < 2) break;
+            int32_t k = row.ri;
+            while (k + 1 < row.li && runAt(r, k + 1).e >= minStart) ++k;
+            const int32_t partStart = runAt(r, k).s;
+            if (k >= row.li || rightmost(r).e - partStart > narrow || partStart < minStart - 3) break;
+            dropRuns(r, row.ri, k);
+            row.ri = k + 1;
+            last = r;
+        }
+        i = last + 1;
+    }
+}
+
+void FrameComponent::leftStrokes() {
+    const int32_t bigGap = 4 * dpi_ / 5, narrow = dpi_ / 8, longStretch = dpi_ / 4;
+    // Row r qualifies with the index k of the run r (n = k + 1 to its left).
+    auto qualifies = [&](int32_t r, int32_t* kOut) {
+        const FrameRow& row = rows_[r];
+        if (row.runs < 2) return false;
+        for (int32_t k = row.ri; k < row.li; ++k) {
+            const FrameRun& a = runAt(r, k);
+            const FrameRun& n = runAt(r, k + 1);
+            bool gap = a.s - n.e - 1 >= bigGap, small = n.e - leftmost(r).s <= narrow;
+            if (gap || small) {
+                *kOut = k;
+                return gap && small;
+            }
+        }
+        return false;
+    };
+    int32_t i = 0;
+    while (i < h_) {
+        int32_t start = i, prevK = -1;
+        while (i < h_) {
+            int32_t k = -1;
+            if (!qualifies(i, &k)) break;
+            if (i > start) {
+                const FrameRun& n = runAt(i, k + 1);
+                const FrameRun& pn = runAt(i - 1, prevK + 1);
+                if (!(leftmost(i).s <= pn.e && leftmost(i - 1).s <= n.e)) break;
+            }
+            prevK = k;
+            ++i;
+        }
+        if (i == start) {
+            ++i;
+            continue;
+        }
+        if (i - start <= longStretch) continue;
+        for (int32_t r = start; r < i; ++r) {
+            int32_t k = -1;
+            qualifies(r, &k);
+            dropRuns(r, k + 1, rows_[r].li);
+            rows_[r].li = k;
+        }
+    }
+}
+
+PxmError FrameComponent::run(const PxmRunNode* runList) {
+    for (const PxmRunNode* r = runList; r; r = r->next) ++runCount_;
+    if (!runs_.alloc((size_t)runCount_) || !rows_.alloc((size_t)h_)) return PXM_ERR_NO_MEMORY;
+    // Runs bottom row first, right to left; a run that reaches the previous
+    // run's start begins the row above (4-connected components).
+    {
+        int32_t k = 0, row = h_ - 1;
+        const PxmRunNode* prev = nullptr;
+        for (const PxmRunNode* r = runList; r; prev = r, r = r->next, ++k) {
+            if (prev && r->end >= prev->start) {
+                rows_[row].li = k - 1 - rows_[row].begin;
+                if (--row < 0) break;
+                rows_[row].begin = k;
+            } else if (!prev) {
+                rows_[row].begin = 0;
+            }
+            runs_[k] = {r->start - 32, r->end - 32};
+        }
+        if (row >= 0) rows_[row].li = k - 1 - rows_[row].begin;
+        // The rows were filled bottom up with ascending run indices.
+    }
+    int64_t spanSum = 0;
+    for (int32_t r = 0; r < h_; ++r) {
+        FrameRow& row = rows_[r];
+        row.ri = 0;
+        row.runs = row.li + 1;
+        row.pix = 0;
+        for (int32_t k = 0; k <= row.li; ++k) row.pix += runAt(r, k).e - runAt(r, k).s + 1;
+        spanSum += span(r);
+    }
+    // The summary of this component goes into the ring.
+    PxmContext* ctx = col_->ctx;
+    auto* sum = static_cast<PxmFrameSummary*>(pxm::allocIn(ctx, PXM_SET_RECORDS, sizeof(PxmFrameSummary)));
+    if (!sum) return PXM_ERR_NO_MEMORY;
+    int64_t pixels = 0;
+    for (int32_t r = 0; r < h_; ++r) pixels += rows_[r].pix;
+    *sum = {x_ + 32, y_ + 32, w_, h_, (int32_t)std::min<int64_t>(pixels, INT32_MAX),
+            (int32_t)std::min<int64_t>(spanSum, INT32_MAX)};
+    pxm::freeRecord(ctx, col_->ring[col_->ringIndex]);
+    col_->ring[col_->ringIndex] = sum;
+    PxmError err = PXM_OK;
+    if (w_ < 8 * h_ || h_ > dpi_) {
+        rightStrokes();
+        leftStrokes();
+    }
+    err = pieces();
+    col_->ringIndex = (col_->ringIndex + 1) % 10;
+    pxm::freeRecord(ctx, col_->ring[col_->ringIndex]);
+    col_->ring[col_->ringIndex] = nullptr;
+    return err;
+}
+
+PxmError FrameComponent::pieces() {
+    auto s = [&](int32_t r) { return rightmost(r).e - leftmost(r).s; };
+    int32_t first = 0, pl = leftmost(0).s, pr = rightmost(0).e, maxSpan = span(0);
+    int64_t spanSum = span(0), pix = rows_[0].pix, runs = rows_[0].runs;
+    for (int32_t i = 1; i <= h_; ++i) {
+        bool ends = i == h_;
+        if (!ends) {
+            int64_t si = s(i), sp = s(i - 1);
+            ends = 3 * sp < si || 3 * si < sp;
+            if (!ends && maxSpan > 2 * dpi_ && i >= 4 && i < h_ - 3) {
+                int64_t Pa = 0, Pb = 0, Ra = 0, Rb = 0;
+                for (int32_t k = i - 3; k < i; ++k) {
+                    Pa += rows_[k].pix;
+                    Ra += rows_[k].runs;
+                }
+                for (int32_t k = i; k < i + 3; ++k) {
+                    Pb += rows_[k].pix;
+                    Rb += rows_[k].runs;
+                }
+                int64_t La = Ra ? (Ra / 2 + Pa) / Ra : 0, Lb = Rb ? (Rb / 2 + Pb) / Rb : 0;
+                Pa /= 3;
+                Pb /= 3;
+                ends = (16 * Pa < Pb && 64 * La < Lb && La > 0) ||
+                       (16 * Pb < Pa && 64 * Lb < La && Lb > 0);
+            }
+        }
+        if (ends) {
+            if (i - first >= t_) {
+                PxmError err = evaluate(first, i - 1, pl, pr, maxSpan, pix, spanSum, runs);
+                if (err != PXM_OK) return err;
+            }
+            if (i == h_) break;
+            first = i;
+            pl = leftmost(i).s;
+            pr = rightmost(i).e;
+            maxSpan = span(i);
+            spanSum = span(i);
+            pix = rows_[i].pix;
+            runs = rows_[i].runs;
+            continue;
+        }
+        pl = std::min(pl, leftmost(i).s);
+        pr = std::max(pr, rightmost(i).e);
+        maxSpan = std::max(maxSpan, span(i));
+        spanSum += span(i);
+        pix += rows_[i].pix;
+        runs += rows_[i].runs;
+    }
+    return PXM_OK;
+}
+
+inline int64_t roundedMean(int64_t sum, int64_t n) {
+    return n ? (sum + n / 2) / n : 0;
+}
+
+PxmError FrameComponent::evaluate(int32_t first, int32_t last, int32_t pl, int32_t pr,
+                                  int32_t maxSpan, int64_t pixels, int64_t spanSumPiece,
+                                  int64_t runsPiece) {
+    const int32_t pH = last - first + 1, pW = pr - pl + 1;
+    HeapArray<int32_t> firstC, lastC, gapHist;
+    const size_t cols = (size_t)w_ + 2;
+    if (!firstC.alloc(cols) || !lastC.alloc(cols) || !gapHist.alloc(cols)) return PXM_ERR_NO_MEMORY;
+    for (size_t c = 0; c < cols; ++c) {
+        firstC[c] = INT32_MAX;
+        lastC[c] = -1;
+    }
+    // 1. Runs, gaps, solid rows, column coverage.
+    int32_t maxRun = 0, maxGap = 0, firstSolid = -1, lastSolid = -1;
+    for (int32_t r = first; r <= last; ++r) {
+        const FrameRow& row = rows_[r];
+        for (int32_t k = row.ri; k <= row.li; ++k) {
+            const FrameRun& a = runAt(r, k);
+            maxRun = std::max(maxRun, a.e - a.s + 1);
+            if (k < row.li) maxGap = std::max(maxGap, a.s - runAt(r, k + 1).e - 1);
+            for (int32_t c = a.s; c <= a.e; ++c) {
+                size_t ci = (size_t)(c - x_);
+                if (r < firstC[ci]) firstC[ci] = r;
+                if (r > lastC[ci]) lastC[ci] = r;
+            }
+        }
+        if (row.runs == 1 && rightmost(r).e - rightmost(r).s + 1 > (pr - pl) / 2) {
+            if (firstSolid < 0) firstSolid = r;
+            lastSolid = r;
+        }
+    }
+    if (firstSolid < 0) {
+        firstSolid = last;
+        lastSolid = first;
+    }
+    // 2. Long columns, notches and the longest stretch of long columns.
+    const int32_t half = pH / 2;
+    auto isLong = [&](int32_t c) {
+        size_t ci = (size_t)(c - x_);
+        return lastC[ci] >= 0 && lastC[ci] - firstC[ci] + 1 > half;
+    };
+    int32_t a = -1, b = -1;
+    for (int32_t c = pl; c <= pr; ++c)
+        if (isLong(c)) {
+            if (a < 0) a = c;
+            b = c;
+        }
+    int32_t notches = 0, longest = 0;
+    if (a >= 0) {
+        int32_t run = 0;
+        bool prevLong = true;
+        for (int32_t c = a; c < b; ++c) {
+            bool l = isLong(c);
+            if (l) {
+                longest = std::max(longest, ++run);
+            } else {
+                run = 0;
+                if (prevLong) ++notches;
+            }
+            prevLong = l;
+        }
+    }
+    // 3, 4.
+    if (maxRun < maxGap || maxRun < maxSpan / 2 ||
+        (pH < 4 * t_ && pW < 6 * pH && maxRun < 2 * maxSpan / 3) || notches > 1 ||
+        longest < (pr - pl) / 3)
+        return PXM_OK;
+    if ((2 * pW < pH && pW < dpi_ && lastSolid - firstSolid < half) ||
+        (lastSolid < firstSolid && pH > dpi_ && pW > dpi_ && maxRun < 3 * maxSpan / 5 &&
+         pW < 2 * pH && pH < 2 * pW))
+        return PXM_OK;
+    // 5. Spans, dense rows, gap histogram.
+    int64_t spanTotal = 0;
+    int32_t dense = 0;
+    for (int32_t r = first; r <= last; ++r) {
+        const FrameRow& row = rows_[r];
+        int32_t sp = span(r);
+        spanTotal += sp;
+        if (row.pix > sp / 2) dense = std::max(dense, row.runs);
+        for (int32_t k = row.ri; k < row.li; ++k) {
+            const FrameRun& right = runAt(r, k);
+            const FrameRun& left = runAt(r, k + 1);
+            int32_t m = std::max(0, (left.e + right.s) / 2 - x_);
+            if (m >= w_ || !(firstC[m] <= r && r <= lastC[m])) continue;
+            int32_t g = right.s - left.e;
+            if (g < 1 || (size_t)g >= cols) continue;
+            ++gapHist[g - 1];
+            ++gapHist[g];
+            if (g > 1) ++gapHist[g - 2];
+        }
+    }
+    // 6.
+    if (!((2 * pW < pH || dense > 5) && (pH <= 2 * pW || dense > 1))) return PXM_OK;
+    // 7. Gap mode and the cut between small and large gaps.
+    int32_t top = 0;
+    for (int32_t g = (int32_t)cols - 1; g > 0; --g)
+        if (gapHist[g]) {
+            top = g;
+            break;
+        }
+    int32_t mode = 0;
+    for (int32_t g = 1; g <= top; ++g)
+        if (gapHist[g] > gapHist[mode]) mode = g;
+    int64_t cut;
+    if (mode < t_) {
+        cut = 8 * (int64_t)mode;
+    } else {
+        cut = 6 * (int64_t)mode;
+        if (pW < 2 * pH)
+            for (int32_t j = 2; j <= mode - 2; ++j)
+                if (gapHist[j] < gapHist[j - 1] && gapHist[j - 1] < gapHist[j - 2] &&
+                    gapHist[j] < gapHist[j + 1] && gapHist[j + 1] < gapHist[j + 2]) {
+                    cut = 2 * (int64_t)mode + 1;
+                    break;
+                }
+    }
+    if (mode < t_ / 2) cut += mode;
+    int64_t small = 0, large = 0;
+    for (int32_t g = 1; g <= top; ++g) {
+        if (g < cut)
+            small += (int64_t)g * gapHist[g];
+        else
+            large += (int64_t)g * gapHist[g];
+    }
+    // 8. Enclosed components do not count as gaps.
+    if (pW > dpi_ && cut < pW && pH > dpi_ && (pW > 4 * dpi_ || pH > 4 * dpi_)) {
+        const int32_t self = col_->ringIndex;
+        for (int32_t k = 0; k < 10; ++k) {
+            const PxmFrameSummary* sm = col_->ring[k];
+            if (!sm || k == self) continue;
+            int32_t sx = sm->x - 32, sy = sm->y - 32;
+            if (!(sx > pl && sx + sm->width - 1 < pr && sy > y_ + first &&
+                  sy + sm->height - 1 < y_ + last))
+                continue;
+            bool enclosed = true;
+            for (int32_t r = sy - y_; r < sy - y_ + sm->height - 1 && enclosed; ++r)
+                enclosed = leftmost(r).s < sx && rightmost(r).e > sx + sm->width;
+            if (enclosed) large -= sm->spanSum;
+        }
+    }
+    // 9. Compared as unsigned: a weight gone below zero rejects the piece.
+    if ((pr - pl) < 16 * (int64_t)(pH - 1) && (large < 0 || large > small / 2)) return PXM_OK;
+    // 10. Pixel counts of the rows of at least the mean span.
+    const int64_t meanSpan = (spanTotal + half) / pH;
+    int32_t f1 = first, l1 = last;
+    while (f1 < last && span(f1) < meanSpan) ++f1;
+    while (f1 < l1 && span(l1) < meanSpan) --l1;
+    const int64_t n = l1 - f1 + 1;
+    int64_t total = 0, mn = INT64_MAX, mx = INT64_MIN;
+    for (int32_t r = f1; r <= l1; ++r) {
+        total += rows_[r].pix;
+        mn = std::min<int64_t>(mn, rows_[r].pix);
+        mx = std::max<int64_t>(mx, rows_[r].pix);
+    }
+    const int64_t m = roundedMean(total, n);
+    int64_t lowSum = 0, lowN = 0, highSum = 0, highN = 0, dev = 0;
+    for (int32_t r = f1; r <= l1; ++r) {
+        int64_t p = rows_[r].pix;
+        if (p < m) {
+            lowSum += p;
+            ++lowN;
+        } else {
+            highSum += p;
+            ++highN;
+        }
+        dev += p > m ? p - m : m - p;
+    }
+    const int64_t lowMean = lowN ? roundedMean(lowSum, lowN) : mn;
+    const int64_t highMean = highN ? roundedMean(highSum, highN) : mx;
+    const int64_t mad = roundedMean(dev, n);
+    int64_t spread = std::min(m - lowMean, highMean - m);
+    // 11-13.
+    if (l1 - f1 < 1 || (pW < pH && l1 - f1 < t_)) return PXM_OK;
+    if ((4 * pW < pH && pW < dpi_) || (8 * pH < pW && pH < dpi_)) {
+        if (!(mx - mn >= t_ && ((mx - m) / 3 <= highMean - m || (m - mn) / 3 <= m - lowMean)))
+            return PXM_OK;
+        spread /= 3;
+    } else {
+        if (highMean - m < 2 * (m - lowMean) && m - lowMean < 2 * (highMean - m)) spread /= 2;
+        if (mx - mn < t_ || highMean - m < (mx - m) / 3 || m - lowMean < (m - mn) / 3)
+            return PXM_OK;
+    }
+    if (mad < spread) return PXM_OK;
+    // A frame candidate.
+    PxmContext* ctx = col_->ctx;
+    auto* c = pxm::newRecord<PxmFrameCandidate>(ctx);
+    if (!c) return PXM_ERR_NO_MEMORY;
+    c->left = pxm::newRecord<int32_t>(ctx, 2 * (size_t)pH + 4);
+    if (!c->left) {
+        pxm::freeRecord(ctx, c);
+        return PXM_ERR_NO_MEMORY;
+    }
+    c->right = c->left + pH + 2;
+    for (int32_t r = 0; r < pH; ++r) {
+        c->left[r] = leftmost(first + r).s;
+        c->right[r] = rightmost(first + r).e;
+    }
+    c->x = pl;
+    c->y = y_ + first;
+    c->width = pW;
+    c->height = pH;
+    c->pixels = (int32_t)std::min<int64_t>(pixels, INT32_MAX);
+    c->spanSum = (int32_t)std::min<int64_t>(spanSumPiece, INT32_MAX);
+    c->runs = (int32_t)std::min<int64_t>(runsPiece, INT32_MAX);
+    c->count = 1;
+    c->next = col_->head;
+    if (col_->head) col_->head->previous = c;
+    col_->head = c;
+    return PXM_OK;
+}
+
+void freeCandidate(PxmContext* ctx, PxmFrameCandidate* c) {
+    BoxList inner;
+    inner.head = c->inner;
+    inner.freeAll(ctx);
+    pxm::freeRecord(ctx, c->left);
+    pxm::freeRecord(ctx, c);
+}
+
+struct Candidates {
+    PxmContext* ctx;
+    PxmFrameCandidate* head = nullptr;
+    explicit Candidates(PxmContext* c) : ctx(c) {}
+    ~Candidates() {
+        for (PxmFrameCandidate* c = head; c;) {
+            PxmFrameCandidate* next = c->next;
+            freeCandidate(ctx, c);
+            c = next;
+        }
+    }
+    void remove(PxmFrameCandidate* c) {
+        if (c->previous)
+            c->previous->next = c->next;
+        else
+            head = c->next;
+        if (c->next) c->next->previous = c->previous;
+        freeCandidate(ctx, c);
+    }
+};
+
+// Frame decisions of the operation.
+class TextFrames {
+  public:
+    TextFrames(PxmContext* ctx, const pixr* page, int32_t dpi)
+        : ctx_(ctx), page_(page), dpi_(dpi), W_(page->width), H_(page->height),
+          tF_(std::max(3, dpi / 14)), minW_(std::max(1, dpi / 7)), u_(std::max(3, dpi / 50)),
+          cands_(ctx) {}
+    ~TextFrames() {
+        whites_.freeAll(ctx_);
+        pxmDestroyImage(ctx_, &S_);
+        pxmDestroyImage(ctx_, &I_);
+    }
+    PxmError run(pixr* mask);
+
+  private:
+    PxmError extract();
+    void filter();
+    bool edgeTest(const PxmFrameCandidate* c) const;
+    PxmError whiteBoxes();
+    void innerBoxes();
+    void chainInner(PxmFrameCandidate* F);
+    bool squareTest(PxmFrameCandidate* F) const;
+    PxmError rowTest(PxmFrameCandidate* F, bool* keep);
+
+    PxmContext* ctx_;
+    const pixr* page_;
+    int32_t dpi_, W_, H_, tF_, minW_, u_;
+    Candidates cands_;
+    BoxList whites_;
+    pixr* S_ = nullptr;
+    pixr* I_ = nullptr;
+    HeapArray<uint8_t> marks_;
+};
+
+PxmError TextFrames::extract() {
+    PxmFrameCollector col{};
+    col.ctx = ctx_;
+    col.dpi = dpi_;
+    const pixr* p = page_;
+    int value = 0;
+    PxmError err = pxmExtractComponents(p->data, (int32_t)p->bytesPerLine, 32, 32, W_, H_, minW_,
+                                        tF_, PXM_CONNECT_4, reinterpret_cast<uintptr_t>(&col),
+                                        pxmCollectFrameComponent, &value);
+    for (PxmFrameSummary*& s : col.ring) {
+        pxm::freeRecord(ctx_, s);
+        s = nullptr;
+    }
+    cands_.head = col.head;
+    return err;
+}
+
+bool TextFrames::edgeTest(const PxmFrameCandidate* c) const {
+    int64_t sl = 0, sr = 0;
+    for (int32_t r = 0; r < c->height; ++r) {
+        sl += c->left[r];
+        sr += c->right[r];
+    }
+    return std::abs(sl / c->height - c->x) <= tF_ &&
+           std::abs(sr / c->height - (int64_t)(c->x + c->width)) <= tF_;
+}
+
+void TextFrames::filter() {
+    for (PxmFrameCandidate* c = cands_.head; c;) {
+        PxmFrameCandidate* next = c->next;
+        const int64_t w = c->width, h = c->height, p = c->pixels, q = c->spanSum;
+        bool drop = p < q / 2 || q - 4 * tF_ <= p || w < minW_ || h < tF_ ||
+                    (w < 8 * tF_ && h < 8 * tF_) || c->runs <= h || (w < dpi_ && 6 * w < h);
+        auto spanOf = [&](int32_t r) { return (int64_t)c->right[r] - c->left[r] + 1; };
+        if (!drop && w < h) {
+            int32_t i0 = 0, i1 = (int32_t)h - 1;
+            while (i0 < h && spanOf(i0) < w / 2) ++i0;
+            while (i1 > 0 && spanOf(i1) < w / 2) --i1;
+            if (i0 >= h || i1 - i0 + 1 < h / 2) {
+                drop = true;
+            } else {
+                int64_t mx = 0, mn = INT64_MAX;
+                for (int32_t r = i0; r <= i1; ++r) {
+                    mx = std::max(mx, spanOf(r));
+                    mn = std::min(mn, spanOf(r));
+                }
+                drop = mx / 2 > mn || (2 * w < h && w < dpi_ && !edgeTest(c));
+            }
+        } else if (!drop && h < dpi_ / 2 && w <= 3 * h) {
+            drop = !edgeTest(c);
+        }
+        if (drop) {
+            cands_.remove(c);
+        } else {
+            uint32_t* origin = pxm::originOf(S_);
+            for (int32_t r = 0; r < c->height; ++r)
+                pxm::setRowBits(pxm::rowAt(origin, (size_t)(c->y + r), S_->bytesPerLine),
+                                c->left[r], c->right[r]);
+        }
+        c = next;
+    }
+}
+
+PxmError TextFrames::whiteBoxes() {
+    PxmError err = pxmCombineBinaryImages(ctx_, page_, PXM_COMBINE_AND, S_);
+    if (err == PXM_OK) err = pxmInvertImage(ctx_, S_, &I_);
+    if (err != PXM_OK) return err;
+    PxmTextCollector col{nullptr, ctx_};
+    int value = 0;
+    err = pxmScanComponents(I_->data, (int32_t)I_->bytesPerLine, 32, 32, W_, H_,
+                            std::max(1, dpi_ / 100), u_, PXM_CONNECT_4,
+                            reinterpret_cast<uintptr_t>(&col), pxmCollectTextComponent, &value);
+    whites_.head = col.head;
+    whites_.count = 0;
+    for (PxmTextBox* b = col.head; b; b = b->next) ++whites_.count;
+    if (err != PXM_OK) return err;
+    for (PxmTextBox* b = whites_.head; b;) {
+        PxmTextBox* next = b->next;
+        b->heightSum = b->centre * b->centre;  // from here: sum of squared centres
+        if (2 * (int64_t)b->height <= b->width &&
+            5 * (int64_t)b->pixels > 4 * (int64_t)b->height * b->width) {
+            whites_.unlink(b);
+            pxm::freeRecord(ctx_, b);
+        }
+        b = next;
+    }
+    return PXM_OK;
+}
+
+void TextFrames::innerBoxes() {
+    for (PxmFrameCandidate* F = cands_.head; F; F = F->next) F->count = 0;
+    for (PxmFrameCandidate* F = cands_.head; F; F = F->next) {
+        for (PxmTextBox* b = whites_.head; b;) {
+            PxmTextBox* next = b->next;
+            if (F->x <= b->x && F->y <= b->top && b->bottom < F->y + F->height &&
+                b->x + b->width <= F->x + F->width) {
+                whites_.unlink(b);
+                bool enclosesCandidate = false;
+                if (b->height >= dpi_)
+                    for (PxmFrameCandidate* G = cands_.head; G && !enclosesCandidate; G = G->next)
+                        enclosesCandidate = G->x >= b->x && G->y >= b->top &&
+                                            G->x + G->width <= b->x + b->width &&
+                                            G->y + G->height - 1 <= b->bottom;
+                if (enclosesCandidate) {
+                    pxm::freeRecord(ctx_, b);
+                } else {
+                    b->previous = nullptr;
+                    b->next = F->inner;
+                    if (F->inner) F->inner->previous = b;
+                    F->inner = b;
+                    ++F->count;
+                }
+            }
+            b = next;
+        }
+    }
+    whites_.freeAll(ctx_);
+}
+
+void TextFrames::chainInner(PxmFrameCandidate* F) {
+    BoxList inner;
+    inner.head = F->inner;
+    for (PxmTextBox* a = inner.head; a; a = a->next) {
+        bool merged = true;
+        while (merged) {
+            merged = false;
+            for (PxmTextBox* b = inner.head; b; b = b->next) {
+                if (b == a || !rowsOverlap(a, b)) continue;
+                const bool in = inside(b, a);
+                if (!in) {
+                    if ((a->height >= dpi_ || b->height >= dpi_) &&
+                        !(3 * b->height >= a->height && 3 * a->height >= b->height))
+                        continue;
+                    int32_t g = b->x + b->width <= a->x ? a->x - (b->x + b->width)
+                                                        : b->x - (a->x + a->width);
+                    if (!(g <= 2 * a->height || g <= 2 * b->height)) continue;
+                    if (!((b->top <= a->centre && a->centre <= b->bottom) ||
+                          (a->top <= b->centre && b->centre <= a->bottom)))
+                        continue;
+                }
+                a->pixels += b->pixels;
+                a->runs += b->runs;
+                if (!in) {
+                    int32_t pixels = a->pixels, runs = a->runs;
+                    mergeInto(a, b);
+                    a->pixels = pixels;
+                    a->runs = runs;
+                }
+                inner.unlink(b);
+                pxm::freeRecord(ctx_, b);
+                --F->count;
+                merged = true;
+                break;
+            }
+        }
+    }
+    F->inner = inner.head;
+}
+
+bool TextFrames::squareTest(PxmFrameCandidate* F) const {
+    const int32_t n = F->count;
+    if (!(F->width < 2 * F->height && F->height < 2 * F->width && n >= 3 && F->width < 3 * dpi_ &&
+          F->height < 3 * dpi_))
+        return true;
+    auto stack = [](const PxmTextBox* upper, const PxmTextBox* lower) {
+        return colsOverlap(upper, lower) && 2 * upper->height > lower->height &&
+               2 * lower->height > upper->height &&
+               lower->top - upper->bottom < upper->height + lower->height;
+    };
+    int32_t overlapping = 0, stacked = 0;
+    const PxmTextBox* first = F->inner;
+    if (first && first->next && stack(first, first->next)) ++stacked;
+    for (const PxmTextBox* q = first ? first->next : nullptr; q; q = q->next) {
+        const PxmTextBox* p = q->previous;
+        if (colsOverlap(p, q) && q->top < p->bottom && p->top < q->bottom) ++overlapping;
+        if (stack(p, q) || (q->next && stack(q, q->next))) ++stacked;
+    }
+    return overlapping < (2 * n - 2) / 3 && stacked >= n / 2;
+}
+
+PxmError TextFrames::rowTest(PxmFrameCandidate* F, bool* keep) {
+    *keep = false;
+    if (F->height >= 2 * F->width && F->width <= dpi_) {
+        *keep = true;
+        return PXM_OK;
+    }
+    uint8_t* mark = marks_.data();
+    std::memset(mark, 0, (size_t)F->height);
+    int64_t area = 0, textArea = 0;
+    int32_t textLines = 0;
+    const int32_t last = F->height - 1;
+    for (PxmTextBox* q = F->inner; q; q = q->next) {
+        const int64_t qa = (int64_t)q->height * q->width;
+        area += qa;
+        const int32_t off = q->top - F->y;
+        const int32_t end = std::min(off + q->height, last);
+        for (int32_t r = std::max(off, 0); r <= end; ++r) mark[r] = std::max<uint8_t>(mark[r], 1);
+        if (q->height > dpi_ && q->members < 6) return PXM_OK;  // F is removed
+        bool text = q->members >= 2 && q->width >= 2 * q->height && 5 * qa >= 3 * (int64_t)F->spanSum;
+        if (!text && q->height >= 2 * u_ && q->top >= F->y && q->bottom < F->y + F->height &&
+            (qa < 10 * (int64_t)q->pixels || 8 * q->height < q->width) && q->members >= 3 &&
+            3 * q->height < q->width) {
+            bool against = false;
+            for (const PxmTextBox* o = F->inner; o && !against; o = o->next)
+                against = o != q && o->top < q->centre && q->centre < o->bottom && colsOverlap(o, q);
+            if (!against && q->width < 8 * q->height && q->members >= 2) {
+                const int64_t m = q->members;
+                const int64_t cs = q->centreSum;
+                const int64_t var = ((int64_t)q->heightSum - cs * cs / m) / m;
+                against = 9 * var > (int64_t)q->height * q->height ||
+                          3 * std::abs(cs / m - q->centre) > q->height;
+            }
+            if (!against && F->x > 0 && F->x + F->width < W_) {
+                int32_t outside = 0;
+                for (int32_t r = q->top - F->y; r <= q->bottom - F->y; ++r)
+                    if (r >= 0 && r < F->height &&
+                        (F->left[r] > q->x || F->right[r] < q->x + q->width))
+                        ++outside;
+                against = outside >= 1 && outside > q->height / 5;
+            }
+            text = !against;
+        }
+        if (text) {
+            for (int32_t r = std::max(off, 0); r <= end; ++r) mark[r] = 2;
+            ++textLines;
+            textArea += qa;
+        }
+    }
+    if (textLines == 0) return PXM_OK;
+    if (2 * textArea >= area) {
+        for (int32_t r = 1; r < F->height - 1; ++r) {
+            if (mark[r]) continue;
+            int32_t e = r;
+            while (e < F->height && !mark[e]) ++e;
+            if (e < F->height) {
+                uint8_t above = mark[r - 1], below = mark[e];
+                uint8_t fill = above >= 2 && below >= 2 ? 2 : (above >= 1 && below >= 1 ? 1 : 0);
+                for (int32_t k = r; k < e; ++k) mark[k] = fill;
+            }
+            r = e;
+        }
+    }
+    int32_t marked = 0, two = 0;
+    for (int32_t r = 0; r < F->height; ++r) {
+        if (mark[r]) ++marked;
+        if (mark[r] >= 2) ++two;
+    }
+    *keep = 2 * two > marked;
+    return PXM_OK;
+}
+
+PxmError TextFrames::run(pixr* mask) {
+    PxmError err = pxmCreateImage(ctx_, W_, H_, 1, page_->xRes, page_->yRes, 32, &S_);
+    if (err == PXM_OK) err = extract();
+    if (err != PXM_OK) return err;
+    filter();
+    if (!cands_.head) return PXM_OK;
+    if ((err = whiteBoxes()) != PXM_OK) return err;
+    innerBoxes();
+    if (!marks_.alloc((size_t)std::max(H_, 1))) return PXM_ERR_NO_MEMORY;
+    for (PxmFrameCandidate* F = cands_.head; F;) {
+        PxmFrameCandidate* next = F->next;
+        chainInner(F);
+        bool keep = F->count >= 1 && squareTest(F);
+        if (keep && (err = rowTest(F, &keep)) != PXM_OK) return err;
+        if (!keep) cands_.remove(F);
+        F = next;
+    }
+    uint32_t* origin = pxm::originOf(mask);
+    for (const PxmFrameCandidate* F = cands_.head; F; F = F->next) {
+        if (!F->inner) continue;
+        for (int32_t r = 0; r < F->height; ++r)
+            pxm::setRowBits(pxm::rowAt(origin, (size_t)(F->y + r), mask->bytesPerLine), F->left[r],
+                            F->right[r]);
+    }
+    return PXM_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+int pxmCollectFrameComponent(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t height,
+                             int32_t pixels, int32_t runs, const PxmRunNode* runList) {
+    (void)pixels;
+    (void)runs;
+    auto* col = reinterpret_cast<PxmFrameCollector*>(user);
+    if (width < col->dpi && 4 * (int64_t)width < height) return 0;
+    if (!runList || height < 1) return 0;
+    FrameComponent c(col, x, y, width, height);
+    PxmError err = c.run(runList);
+    if (err != PXM_OK) return PXM_FAIL(col->ctx, err);
+    return 0;
+}
+
+PxmError pxmMarkTextFrames(PxmContext* ctx, const pixr* page, pixr** maskOut) {
+    if (!page || !maskOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    PxmError err = pxmValidateImage(ctx, page, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
+                                    PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES,
+                                    PXM_ACCEPT_BORDER_32);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    const pixr* p = pxm::primaryOf(page);
+    const int32_t dpi = pxm::imginfo::pageDpi(p, 10);
+    bool created = false;
+    err = pxm::imginfo::prepareMask(ctx, p, dpi, maskOut, &created);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    {
+        TextFrames frames(ctx, p, dpi);
+        err = frames.run(*maskOut);
+    }
+    if (err != PXM_OK) {
+        if (created) pxmDestroyImage(ctx, maskOut);
+        return PXM_FAIL(ctx, err);
+    }
+    return PXM_OK;
+}
+
+}  // extern "C"

@@ -63,6 +63,47 @@ PxmError pxmFreeTextBoxList(PxmContext* ctx, PxmTextBox** head);
    one keeps the boxes set before the failure. */
 PxmError pxmMarkTextLines(PxmContext* ctx, const pixr* page, pixr** maskOut);
 
+/* A frame candidate of the text-frame marking (page coordinates). */
+typedef struct PxmFrameCandidate {
+    struct PxmFrameCandidate* next;
+    struct PxmFrameCandidate* previous;
+    int32_t x;        /* left column of the piece */
+    int32_t y;        /* top row of the piece */
+    int32_t width;
+    int32_t height;
+    int32_t pixels;   /* sum of the rows' pixel counts */
+    int32_t spanSum;  /* sum of the rows' spans (rightmost end - leftmost start + 1) */
+    int32_t count;    /* 1 when made; later the number of inner boxes */
+    int32_t runs;     /* sum of the rows' run counts */
+    int32_t* left;    /* block of 2 height + 4 values: left[r], leftmost start of row r */
+    int32_t* right;   /* right[r], rightmost end of row r (inside the same block) */
+    PxmTextBox* inner; /* inner white boxes, null when made */
+} PxmFrameCandidate;
+
+/* Summary of one of the last components the frame callback saw
+   (bordered-buffer x and y). */
+typedef struct PxmFrameSummary {
+    int32_t x, y, width, height, pixels, spanSum;
+} PxmFrameSummary;
+
+/* User value of pxmCollectFrameComponent: the candidate list, the context
+   (records, summaries and row blocks come from its record set), the page's
+   dpi and a ring of the last ten component summaries (the caller frees
+   what the ring still holds). */
+typedef struct PxmFrameCollector {
+    PxmFrameCandidate* head;
+    PxmContext* ctx;
+    int32_t dpi;
+    int32_t ringIndex;
+    PxmFrameSummary* ring[10];
+} PxmFrameCollector;
+
+/* Extraction callback (PxmComponentFn): cuts a component into row pieces
+   and puts those that look like frames at the front of the candidate list.
+   0, or PXM_ERR_NO_MEMORY (reported; stops the extraction). */
+int pxmCollectFrameComponent(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t height,
+                             int32_t pixels, int32_t runs, const PxmRunNode* runList);
+
 /* Sets the insides of the page's text frames (boxes, borders and outlined
    areas that hold text), row span by row span, in a bilevel mask. Page and
    mask as for pxmMarkTextLines (the same resolution rule for a new mask,
