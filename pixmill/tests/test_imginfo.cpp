@@ -238,6 +238,117 @@ TEST_F(TextLineTest, AllocationFailuresLeaveNothing) {
     destroy({page, want});
 }
 
+// ---- Text frames ----
+
+class TextFrameTest : public TextLineTest {
+  protected:
+    void clear(pixr* img, Box b) {
+        ASSERT_EQ(pxmImageRasterop(ctx, 0, 0, nullptr, PXM_ROP_CLEAR, b.x, b.y, b.w, b.h, img),
+                  PXM_OK);
+    }
+    // A shaded box (solid rows alternating with rows of 6-pixel dashes 4
+    // apart, ending in a set pixel) holding lines of white letters, each line in a solid band.
+    void shadedBox(pixr* img, Box box, int lines) {
+        for (int y = box.y; y < box.y + box.h; ++y) {
+            if ((y - box.y) % 2 == 0) {
+                fill(img, {box.x, y, box.w, 1});
+            } else {
+                for (int x = box.x; x < box.x + box.w; x += 10)
+                    fill(img, {x, y, std::min(6, box.x + box.w - x), 1});
+                fill(img, {box.x + box.w - 2, y, 2, 1});
+            }
+        }
+        for (int k = 0; k < lines; ++k) {
+            int baseline = box.y + 60 + 70 * k, x = box.x + 40;
+            fill(img, {x - 2, baseline - 30, box.w - 76, 32});
+            for (; x + 12 < box.x + box.w - 40; x += 15) {
+                int h = (x / 15) % 3 == 1 ? 28 : 20;
+                clear(img, {x, baseline - h, 12, h});
+            }
+        }
+    }
+};
+
+TEST_F(TextFrameTest, MarksAShadedBoxOfTextNotASolidBlock) {
+    std::vector<Box> lines;
+    Box rule, frame;
+    pixr* page = textPage(&lines, &rule, &frame);
+    Box shaded{300, 2450, 1500, 400};
+    shadedBox(page, shaded, 5);
+    Box block{1900, 2450, 400, 400};
+    fill(page, block);
+    pixr* mask = nullptr;
+    ASSERT_EQ(pxmMarkTextFrames(ctx, page, &mask), PXM_OK);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->xRes, 300u);
+    EXPECT_EQ(setIn(mask, shaded), (uint64_t)shaded.w * shaded.h);
+    EXPECT_EQ(setIn(mask, block), 0u);
+    uint64_t n = 0;
+    ASSERT_EQ(pxmCountSetPixels(ctx, mask, &n), PXM_OK);
+    EXPECT_EQ(n, (uint64_t)shaded.w * shaded.h);
+    EXPECT_TRUE(pxmtest::borderAndPaddingClear(mask));
+
+    // A given mask keeps what it holds; a box without text is no frame.
+    pixr* given = make(2550, 3300, 1);
+    setPixel(given, 5, 5, 1);
+    clear(page, {shaded.x, shaded.y, shaded.w, shaded.h});
+    shadedBox(page, shaded, 0);
+    ASSERT_EQ(pxmMarkTextFrames(ctx, page, &given), PXM_OK);
+    ASSERT_EQ(pxmCountSetPixels(ctx, given, &n), PXM_OK);
+    EXPECT_EQ(n, 1u);
+    destroy({page, mask, given});
+}
+
+TEST_F(TextFrameTest, BlankPageRefusalsAndFailures) {
+    pixr* blank = make(300, 200, 1);
+    pixr* mask = nullptr;
+    ASSERT_EQ(pxmMarkTextFrames(ctx, blank, &mask), PXM_OK);
+    uint64_t n = 1;
+    ASSERT_EQ(pxmCountSetPixels(ctx, mask, &n), PXM_OK);
+    EXPECT_EQ(n, 0u);
+    pixr* other = make(300, 201, 1);
+    pixr* given = other;
+    EXPECT_EQ(pxmMarkTextFrames(ctx, blank, &given), PXM_ERR_BAD_ARG);
+    pixr* grey = make(300, 200, 4);
+    pixr* none = nullptr;
+    EXPECT_EQ(pxmMarkTextFrames(ctx, grey, &none), PXM_ERR_DEPTH_NOT_ALLOWED);
+    EXPECT_EQ(none, nullptr);
+    destroy({blank, mask, other, grey});
+
+    mask = nullptr;
+    pixr* page = make(1200, 700, 1);
+    Box shaded{100, 100, 1000, 300};
+    shadedBox(page, shaded, 3);
+    pixr* want = nullptr;
+    ASSERT_EQ(pxmMarkTextFrames(ctx, page, &want), PXM_OK);
+    ASSERT_EQ(setIn(want, shaded), (uint64_t)shaded.w * shaded.h);
+    for (long k = 1;; ++k) {
+        long live = stats.liveBlocks;
+        stats.failAt = stats.calls + k;
+        PxmError err = pxmMarkTextFrames(ctx, page, &mask);
+        stats.failAt = 0;
+        if (err == PXM_OK) break;
+        ASSERT_TRUE(err == PXM_ERR_NO_MEMORY || err == PXM_ERR_CALLBACK_STOP) << err;
+        EXPECT_EQ(mask, nullptr);
+        EXPECT_EQ(stats.liveBlocks, live) << k;
+    }
+    EXPECT_TRUE(pxmtest::sameImage(mask, want));
+    pxmDestroyImage(ctx, &mask);
+    // C-heap failures: inside the extraction's callback they stop it (13).
+    for (long k = 1;; ++k) {
+        PxmError err;
+        {
+            pxmtest::HeapFailure failing(k);
+            err = pxmMarkTextFrames(ctx, page, &mask);
+        }
+        if (err == PXM_OK) break;
+        ASSERT_TRUE(err == PXM_ERR_NO_MEMORY || err == PXM_ERR_CALLBACK_STOP) << err;
+        EXPECT_EQ(mask, nullptr);
+    }
+    EXPECT_TRUE(pxmtest::sameImage(mask, want));
+    destroy({page, want, mask});
+}
+
 // ---- Region colour statistics ----
 
 class RegionTest : public pxmtest::ImageTest {
