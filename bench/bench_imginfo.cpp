@@ -1,4 +1,4 @@
-// Text-line marking on the standard text page and on a page of 10^5
+// Text-line and text-frame marking on the standard text page and on a page of 10^5
 // specks of the smallest size the marking collects at 300 dpi (3 x 6).
 // ratio_to_memcpy is the time per call over a memcpy of the standard
 // bilevel page buffer, measured in the same run.
@@ -49,9 +49,20 @@ void textLines(benchmark::State& state, const pixr* (*page)()) {
     pxmDestroyImage(context(), &mask);
 }
 
+void textFrames(benchmark::State& state, const pixr* (*page)()) {
+    const pixr* img = page();
+    pixr* mask = nullptr;
+    pxmCreateImage(context(), img->width, img->height, 1, 300, 300, 32, &mask);
+    bench::timedRatio(state, pxmtest::bilevelPage().bytes(),
+                      [&] { pxmMarkTextFrames(context(), img, &mask); });
+    pxmDestroyImage(context(), &mask);
+}
+
 const int registered = [] {
     benchmark::RegisterBenchmark("textlines/text", textLines, textPage);
     benchmark::RegisterBenchmark("textlines/specks", textLines, speckPage);
+    benchmark::RegisterBenchmark("textframes/text", textFrames, textPage);
+    benchmark::RegisterBenchmark("textframes/specks", textFrames, speckPage);
     return 0;
 }();
 
