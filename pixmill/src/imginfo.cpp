@@ -893,7 +893,7 @@ PxmError pxmMarkTextLines(PxmContext* ctx, const pixr* page, pixr** maskOut) {
     err = pxm::imginfo::prepareMask(ctx, p, dpi, maskOut, &created);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     {
-        TextLines lines(ctx, page, dpi);
+        TextLines lines(ctx, p, dpi);
         err = lines.run(*maskOut);
     }
     if (err != PXM_OK) {
