@@ -299,6 +299,28 @@ TEST_F(TextFrameTest, MarksAShadedBoxOfTextNotASolidBlock) {
     destroy({page, mask, given});
 }
 
+TEST_F(TextFrameTest, TallNarrowFrameSkipsTheRowTest) {
+    // Isolated white squares are no text lines: a wide shaded box holding
+    // them is dropped by the row test, a tall narrow one (height at least
+    // twice the width, width at most an inch) is kept without it.
+    struct Case {
+        Box box;
+        bool marked;
+    } cases[] = {{{200, 200, 250, 600}, true}, {{200, 200, 1000, 300}, false}};
+    for (const Case& c : cases) {
+        pixr* page = make(1500, 1000, 1);
+        shadedBox(page, c.box, 0);
+        for (int k = 0; k < 3; ++k) {
+            fill(page, {c.box.x + 40, c.box.y + 40 + 80 * k, 24, 24});
+            clear(page, {c.box.x + 42, c.box.y + 42 + 80 * k, 20, 20});
+        }
+        pixr* mask = nullptr;
+        ASSERT_EQ(pxmMarkTextFrames(ctx, page, &mask), PXM_OK);
+        EXPECT_EQ(setIn(mask, c.box), c.marked ? (uint64_t)c.box.w * c.box.h : 0u) << c.box.w;
+        destroy({page, mask});
+    }
+}
+
 TEST_F(TextFrameTest, BlankPageRefusalsAndFailures) {
     pixr* blank = make(300, 200, 1);
     pixr* mask = nullptr;
