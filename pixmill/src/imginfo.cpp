@@ -8,6 +8,7 @@
 #include <pixmill/strel.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,8 @@ constexpr char kSrcFile[] = "imginfo";
 }  // namespace
 
 namespace pxm::imginfo {
+
+bool plainChainWalk = false;
 
 int32_t pageDpi(const pixr* page, uint32_t fallbackBelow) {
     uint32_t raw = std::max(page->xRes, page->yRes);
@@ -214,6 +217,9 @@ class TextLines {
     void filter();
     void splitTall();
     PxmError chain();
+    PxmError chainPlain();
+    PxmError chainGrid();
+    bool mergeable(int32_t pass, const PxmTextBox* a, const PxmTextBox* b, bool* contained) const;
     void leftovers();
     PxmError verdictTall(bool* examined);
     void joinTall();
@@ -337,12 +343,86 @@ void TextLines::splitTall() {
     capH_ = dom_ == clusterCount_ - 1 ? clusters_[dom_].mean : clusters_[dom_].end + 1;
 }
 
-PxmError TextLines::chain() {
-    // Candidates are walked in list order through three levels of block
-    // summaries (1024, 64 and 8 records) and a compact copy of their boxes.
-    constexpr int32_t kLevels = 3;
-    constexpr int32_t kShift[kLevels] = {10, 6, 3};
+// Steps of the chaining test for a and a candidate b whose rows overlap a's.
+bool TextLines::mergeable(int32_t pass, const PxmTextBox* a, const PxmTextBox* b,
+                          bool* containedOut) const {
     const int32_t domMean = clusters_[dom_].mean;
+    const int32_t lo = std::min(a->height, b->height);
+    const int32_t hi = std::max(a->height, b->height);
+    int32_t limit;
+    if (pass == 0) {
+        limit = 3 * lo - (hi > fifth_ ? lo / 2 : 0);
+    } else {
+        limit = 2 * lo;
+        if (b->height <= a->height) {
+            if (lo <= minH_)
+                limit = 4 * lo;
+            else if (lo <= domMean)
+                limit = 3 * lo;
+        }
+    }
+    const bool contained = pass >= 1 && b->height <= a->height && inside(b, a);
+    bool merge = hi <= limit || contained;
+    const PxmTextBox* L = b->x <= a->x ? b : a;
+    const PxmTextBox* R = L == b ? a : b;
+    if (merge) {
+        int32_t gap = R->x - (L->x + L->width);
+        int32_t g = pass == 0 ? (hi > fifth_ ? hi / 2 : hi) : lo;
+        if (gap > std::min(fifth_, g)) merge = false;
+    }
+    if (merge && !contained &&
+        hi - std::abs(L->bottom - R->bottom) - std::abs(L->top - R->top) < hi / 4)
+        merge = false;
+    if (merge && !((R->top <= L->centre && L->centre <= R->bottom) ||
+                   (L->top <= R->centre && R->centre <= L->bottom)))
+        merge = false;
+    *containedOut = contained;
+    return merge;
+}
+
+PxmError TextLines::chain() {
+    return pxm::imginfo::plainChainWalk ? chainPlain() : chainGrid();
+}
+
+// The chaining as written: every candidate walked in list order from the
+// head. Tests compare the grid walk with it.
+PxmError TextLines::chainPlain() {
+    for (int32_t pass = 0; pass < 3; ++pass) {
+        if (!main_.head || (pass == 2 && !tall_.head)) break;
+        BoxList& candList = pass == 2 ? tall_ : main_;
+        HeapArray<PxmTextBox*> cand, mainArr;
+        PxmError err = toArray(candList, cand);
+        if (err == PXM_OK) err = toArray(main_, mainArr);
+        if (err != PXM_OK) return err;
+        const int32_t n = candList.count, aCount = main_.count;
+        for (int32_t ia = 0; ia < aCount; ++ia) {
+            PxmTextBox* a = mainArr[ia];
+            if (!a || a->height < minH_ || (pass == 2 && a->height <= capH_)) continue;
+            const int32_t stopY = a->top - (pass == 0 ? a->height : 4 * a->height);
+            for (int32_t i = 0; i < n; ++i) {
+                PxmTextBox* b = cand[i];
+                if (!b || b == a) continue;
+                if (b->bottom < stopY) break;
+                if (!rowsOverlap(a, b)) continue;
+                bool contained = false;
+                if (!mergeable(pass, a, b, &contained)) continue;
+                if (!contained) mergeInto(a, b);
+                cand[i] = nullptr;
+                if (pass != 2) mainArr[i] = nullptr;
+                remove(candList, b);
+            }
+        }
+    }
+    return PXM_OK;
+}
+
+// The same walk over a grid of the candidates' boxes: for each a only the
+// candidates that can meet a (rows overlapping, within the sideways reach of
+// a merge) are visited, in list order, up to the first candidate of the list
+// that ends above the stop row (found in a tree of least bottom rows). When
+// a grows, the candidates of the area it gained join the walk.
+PxmError TextLines::chainGrid() {
+    using pxm::imginfo::GrowArray;
     for (int32_t pass = 0; pass < 3; ++pass) {
         if (!main_.head || (pass == 2 && !tall_.head)) break;
         BoxList& candList = pass == 2 ? tall_ : main_;
@@ -351,137 +431,124 @@ PxmError TextLines::chain() {
         if (err == PXM_OK && pass == 2) err = toArray(main_, mainArr);
         if (err != PXM_OK) return err;
         const int32_t n = candList.count;
-        HeapArray<BlockSummary> level[kLevels];
-        HeapArray<BlockSummary> boxes;  // per record: top, bottom, x, right
-        for (int32_t l = 0; l < kLevels; ++l)
-            if (!level[l].alloc(((size_t)n >> kShift[l]) + 1)) return PXM_ERR_NO_MEMORY;
-        if (!boxes.alloc((size_t)n)) return PXM_ERR_NO_MEMORY;
-        for (int32_t l = 0; l < kLevels; ++l)
-            for (int32_t k = 0; k <= (n >> kShift[l]); ++k)
-                level[l][k] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MIN, 0};
-        auto widen = [](BlockSummary& s, const PxmTextBox* b) {
-            s.minTop = std::min(s.minTop, b->top);
-            s.minBottom = std::min(s.minBottom, b->bottom);
-            s.minX = std::min(s.minX, b->x);
-            s.maxRight = std::max(s.maxRight, b->x + b->width);
-        };
-        auto setBox = [&](int32_t i, const PxmTextBox* b) {
-            boxes[i] = {b->top, b->bottom, b->x, b->x + b->width, 1};
-        };
-        // Least top row over positions: the walk starts at the first record
-        // that reaches a's bottom row (no record before it meets a or stops
-        // the walk). Tops only fall (merges); removed records stay counted.
+        // Least bottom row of the live candidates over positions.
         int32_t leaves = 1;
         while (leaves < n) leaves <<= 1;
-        HeapArray<int32_t> minTop;
-        if (!minTop.alloc(2 * (size_t)leaves)) return PXM_ERR_NO_MEMORY;
-        for (int32_t k = 0; k < 2 * leaves; ++k) minTop[k] = INT32_MAX;
-        for (int32_t i = 0; i < n; ++i) minTop[leaves + i] = cand[i]->top;
-        for (int32_t k = leaves - 1; k >= 1; --k) minTop[k] = std::min(minTop[2 * k], minTop[2 * k + 1]);
-        auto lowerTop = [&](int32_t i, int32_t top) {
-            for (int32_t k = leaves + i; k >= 1 && minTop[k] > top; k >>= 1) minTop[k] = top;
+        HeapArray<int32_t> minBottom;
+        if (!minBottom.alloc(2 * (size_t)leaves)) return PXM_ERR_NO_MEMORY;
+        for (int32_t k = 0; k < 2 * leaves; ++k) minBottom[k] = INT32_MAX;
+        for (int32_t i = 0; i < n; ++i) minBottom[leaves + i] = cand[i]->bottom;
+        for (int32_t k = leaves - 1; k >= 1; --k)
+            minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
+        auto setBottom = [&](int32_t i, int32_t bottom) {
+            int32_t k = leaves + i;
+            minBottom[k] = bottom;
+            for (k >>= 1; k >= 1; k >>= 1) minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
         };
-        auto firstReaching = [&](int32_t bottom) {
-            if (minTop[1] > bottom) return n;
+        auto firstBelow = [&](int32_t row) {
+            if (minBottom[1] >= row) return n;
             int32_t k = 1;
-            while (k < leaves) k = minTop[2 * k] <= bottom ? 2 * k : 2 * k + 1;
+            while (k < leaves) k = minBottom[2 * k] < row ? 2 * k : 2 * k + 1;
             return k - leaves;
         };
-        for (int32_t i = 0; i < n; ++i) {
-            setBox(i, cand[i]);
-            for (int32_t l = 0; l < kLevels; ++l) {
-                widen(level[l][i >> kShift[l]], cand[i]);
-                ++level[l][i >> kShift[l]].alive;
-            }
-        }
+        // Grid cells hold lists of positions; a grown record is filed again.
+        const int32_t cell = std::clamp(2 * clusters_[dom_].mean, 16, 256);
+        const int32_t cols = std::max(1, (W_ + cell - 1) / cell), rows = std::max(1, (H_ + cell - 1) / cell);
+        HeapArray<int32_t> cellHead, stamp;
+        if (!cellHead.alloc((size_t)cols * rows) || !stamp.alloc((size_t)std::max(n, 1)))
+            return PXM_ERR_NO_MEMORY;
+        for (size_t k = 0; k < (size_t)cols * rows; ++k) cellHead[k] = -1;
+        GrowArray<int32_t> nodePos, nodeNext, heap;
+        auto cellOf = [&](int64_t v, int32_t count) {
+            int64_t c = v < 0 ? 0 : v / cell;
+            return (int32_t)(c >= count ? count - 1 : c);
+        };
+        bool ok = true;
+        struct Cells {
+            int32_t c0, c1, r0, r1;
+        };
+        auto cellsOf = [&](const PxmTextBox* b) {
+            return Cells{cellOf(b->x, cols), cellOf((int64_t)b->x + b->width - 1, cols),
+                         cellOf(b->top, rows), cellOf(b->bottom, rows)};
+        };
+        // Files position i in the cells of b outside `known`.
+        auto file = [&](int32_t i, const PxmTextBox* b, Cells known) {
+            Cells at = cellsOf(b);
+            for (int32_t r = at.r0; r <= at.r1; ++r)
+                for (int32_t c = at.c0; c <= at.c1; ++c) {
+                    if (r >= known.r0 && r <= known.r1 && c >= known.c0 && c <= known.c1) continue;
+                    size_t k = (size_t)r * cols + c;
+                    ok = ok && nodePos.push(i) && nodeNext.push(cellHead[k]);
+                    if (ok) cellHead[k] = (int32_t)nodePos.size() - 1;
+                }
+        };
+        const Cells none{1, 0, 1, 0};
+        for (int32_t i = 0; i < n && ok; ++i) file(i, cand[i], none);
+        if (!ok) return PXM_ERR_NO_MEMORY;
+        int32_t walk = 0;
         const int32_t aCount = pass == 2 ? main_.count : n;
         for (int32_t ia = 0; ia < aCount; ++ia) {
             PxmTextBox* a = pass == 2 ? mainArr[ia] : cand[ia];
-            if (!a) continue;  // merged away
-            if (a->height < minH_) continue;
-            if (pass == 2 && a->height <= capH_) continue;
-            const int32_t reach = pass == 0 ? a->height : 4 * a->height;
-            const int32_t stopY = a->top - reach;
+            if (!a || a->height < minH_ || (pass == 2 && a->height <= capH_)) continue;
+            const int32_t stopY = a->top - (pass == 0 ? a->height : 4 * a->height);
+            const int32_t pStop = firstBelow(stopY);
             // No merge reaches further sideways than this: the gap limit is at
             // most a fifth, and at most 3 a.h (first pass) or a.h (later).
             const int64_t side = std::min<int64_t>(fifth_, (pass == 0 ? 3 : 1) * (int64_t)a->height);
-            auto skippable = [&](const BlockSummary& s) {
-                return s.alive == 0 || s.minTop > a->bottom ||
-                       (s.minBottom >= stopY && ((int64_t)s.minX > (int64_t)a->x + a->width + side ||
-                                                 (int64_t)s.maxRight < (int64_t)a->x - side));
-            };
-            for (int32_t i = firstReaching(a->bottom); i < n;) {
-                bool skipped = false;
-                for (int32_t l = 0; l < kLevels; ++l) {
-                    int32_t size = 1 << kShift[l];
-                    if ((i & (size - 1)) == 0 && skippable(level[l][i >> kShift[l]])) {
-                        i += size;
-                        skipped = true;
-                        break;
-                    }
-                }
-                if (skipped) continue;
-                const BlockSummary& bx = boxes[i];
-                if (!bx.alive || bx.minTop > a->bottom || i == ia) {
-                    ++i;
-                    continue;
-                }
-                if (bx.minBottom < stopY) break;
-                if (bx.minBottom < a->top || (int64_t)bx.minX > (int64_t)a->x + a->width + side ||
-                    (int64_t)bx.maxRight < (int64_t)a->x - side) {
-                    ++i;
-                    continue;
-                }
-                PxmTextBox* b = cand[i];
-                if (b == a) {
-                    ++i;
-                    continue;
-                }
-                const int32_t lo = std::min(a->height, b->height);
-                const int32_t hi = std::max(a->height, b->height);
-                int32_t limit;
-                if (pass == 0) {
-                    limit = 3 * lo - (hi > fifth_ ? lo / 2 : 0);
-                } else {
-                    limit = 2 * lo;
-                    if (b->height <= a->height) {
-                        if (lo <= minH_)
-                            limit = 4 * lo;
-                        else if (lo <= domMean)
-                            limit = 3 * lo;
-                    }
-                }
-                const bool contained = pass >= 1 && b->height <= a->height && inside(b, a);
-                bool merge = hi <= limit || contained;
-                const PxmTextBox* L = b->x <= a->x ? b : a;
-                const PxmTextBox* R = L == b ? a : b;
-                if (merge) {
-                    int32_t gap = R->x - (L->x + L->width);
-                    int32_t g = pass == 0 ? (hi > fifth_ ? hi / 2 : hi) : lo;
-                    if (gap > std::min(fifth_, g)) merge = false;
-                }
-                if (merge && !contained &&
-                    hi - std::abs(L->bottom - R->bottom) - std::abs(L->top - R->top) < hi / 4)
-                    merge = false;
-                if (merge && !((R->top <= L->centre && L->centre <= R->bottom) ||
-                               (L->top <= R->centre && R->centre <= L->bottom)))
-                    merge = false;
-                if (merge) {
-                    if (!contained) {
-                        mergeInto(a, b);
-                        if (pass != 2) {
-                            setBox(ia, a);
-                            lowerTop(ia, a->top);
-                            for (int32_t l = 0; l < kLevels; ++l) widen(level[l][ia >> kShift[l]], a);
+            ++walk;
+            int32_t cur = -1;
+            heap.clear();
+            // Positions after cur in the cells of x0..x1 by y0..y1 join the walk.
+            auto gather = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+                if (x0 > x1 || y0 > y1) return;
+                int32_t c0 = cellOf(x0, cols), c1 = cellOf(x1, cols);
+                int32_t r0 = cellOf(y0, rows), r1 = cellOf(y1, rows);
+                for (int32_t r = r0; r <= r1; ++r)
+                    for (int32_t c = c0; c <= c1; ++c)
+                        for (int32_t k = cellHead[(size_t)r * cols + c]; k >= 0; k = nodeNext[k]) {
+                            int32_t i = nodePos[k];
+                            if (stamp[i] == walk) continue;
+                            stamp[i] = walk;
+                            if (i <= cur || i >= pStop || !cand[i] || cand[i] == a) continue;
+                            ok = ok && heap.push(i);
+                            if (ok) std::push_heap(heap.data(), heap.data() + heap.size(), std::greater<>());
                         }
-                    }
-                    for (int32_t l = 0; l < kLevels; ++l) --level[l][i >> kShift[l]].alive;
-                    boxes[i].alive = 0;
-                    cand[i] = nullptr;
-                    remove(candList, b);
+            };
+            struct Rect {
+                int64_t x0, y0, x1, y1;
+            };
+            auto reach = [&]() {
+                return Rect{a->x - side, a->top, (int64_t)a->x + a->width - 1 + side, a->bottom};
+            };
+            Rect area = reach();
+            gather(area.x0, area.y0, area.x1, area.y1);
+            while (ok && heap.size() > 0) {
+                std::pop_heap(heap.data(), heap.data() + heap.size(), std::greater<>());
+                const int32_t i = heap.back();
+                heap.pop();
+                cur = i;
+                PxmTextBox* b = cand[i];
+                if (!b || !rowsOverlap(a, b)) continue;
+                bool contained = false;
+                if (!mergeable(pass, a, b, &contained)) continue;
+                const Cells before = cellsOf(a);
+                if (!contained) mergeInto(a, b);
+                cand[i] = nullptr;
+                setBottom(i, INT32_MAX);
+                remove(candList, b);
+                if (contained) continue;
+                if (pass != 2) {
+                    setBottom(ia, a->bottom);
+                    file(ia, a, before);
                 }
-                ++i;
+                Rect grown = reach();
+                gather(grown.x0, grown.y0, grown.x1, area.y0 - 1);  // above
+                gather(grown.x0, area.y1 + 1, grown.x1, grown.y1);  // below
+                gather(grown.x0, area.y0, area.x0 - 1, area.y1);    // left
+                gather(area.x1 + 1, area.y0, grown.x1, area.y1);    // right
+                area = grown;
             }
+            if (!ok) return PXM_ERR_NO_MEMORY;
         }
     }
     return PXM_OK;

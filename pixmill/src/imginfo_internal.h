@@ -43,6 +43,44 @@ class HeapArray {
     T* p_ = nullptr;
 };
 
+// A growing array of trivial values on the C heap; push fails (false) when
+// memory runs out.
+template <typename T>
+class GrowArray {
+  public:
+    GrowArray() = default;
+    ~GrowArray() { heapFree(p_); }
+    GrowArray(const GrowArray&) = delete;
+    GrowArray& operator=(const GrowArray&) = delete;
+    bool push(T v) {
+        if (n_ == cap_) {
+            size_t cap = cap_ ? 2 * cap_ : 64;
+            T* p = static_cast<T*>(heapAlloc(cap * sizeof(T)));
+            if (!p) return false;
+            for (size_t i = 0; i < n_; ++i) p[i] = p_[i];
+            heapFree(p_);
+            p_ = p;
+            cap_ = cap;
+        }
+        p_[n_++] = v;
+        return true;
+    }
+    void pop() { --n_; }
+    void clear() { n_ = 0; }
+    T& back() { return p_[n_ - 1]; }
+    T* data() { return p_; }
+    size_t size() const { return n_; }
+    T& operator[](size_t i) { return p_[i]; }
+
+  private:
+    T* p_ = nullptr;
+    size_t n_ = 0, cap_ = 0;
+};
+
+// Tests set this to run the text-line chaining as a plain walk over the
+// whole candidate list (the reference for the grid walk).
+extern bool plainChainWalk;
+
 // Doubly linked list of text boxes with its count.
 struct BoxList {
     PxmTextBox* head = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "heapfail.h"
+#include "imginfo_internal.h"
 #include "imagetest.h"
 
 namespace {
@@ -193,6 +194,37 @@ TEST_F(TextLineTest, SparsePagePrunedToLongLines) {
     ASSERT_EQ(pxmMarkTextLines(ctx, wide, &mask2), PXM_OK);
     for (const Box& b : stack) EXPECT_EQ(setIn(mask2, b), (uint64_t)b.w * b.h);
     destroy({page, mask, wide, mask2});
+}
+
+TEST_F(TextLineTest, GridWalkChainsAsThePlainWalk) {
+    // Random blobs of text sizes, taller ones and some lines of words, on
+    // pages where chains cross: the walk over the grid must give the same
+    // lines as the walk over the whole list.
+    for (int seed = 1; seed <= 6; ++seed) {
+        std::mt19937 r(seed);
+        pixr* page = make(1400, 1200, 1);
+        std::uniform_int_distribution<int> px(0, 1350), py(0, 1150), w(3, 40), h(6, 34),
+            tall(40, 160), kind(0, 9);
+        std::uniform_int_distribution<int> lx(0, 500), ly(40, 1180), words(2, 12);
+        for (int k = 0; k < 24; ++k) line(page, lx(r), ly(r), words(r));
+        for (int k = 0; k < 250; ++k) {
+            int bw = w(r), bh = kind(r) == 0 ? tall(r) : h(r);
+            int x = px(r), y = py(r);
+            fill(page, {x, y, std::min(bw, 1400 - x), std::min(bh, 1200 - y)});
+        }
+        pixr* fast = nullptr;
+        pixr* plain = nullptr;
+        ASSERT_EQ(pxmMarkTextLines(ctx, page, &fast), PXM_OK);
+        pxm::imginfo::plainChainWalk = true;
+        PxmError err = pxmMarkTextLines(ctx, page, &plain);
+        pxm::imginfo::plainChainWalk = false;
+        ASSERT_EQ(err, PXM_OK);
+        uint64_t n = 0;
+        ASSERT_EQ(pxmCountSetPixels(ctx, fast, &n), PXM_OK);
+        EXPECT_GT(n, 0u) << seed;
+        EXPECT_TRUE(pxmtest::sameImage(fast, plain)) << seed;
+        destroy({page, fast, plain});
+    }
 }
 
 TEST_F(TextLineTest, Refusals) {
