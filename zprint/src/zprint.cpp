@@ -49,7 +49,7 @@ bool faxLike(int32_t dpiX, int32_t dpiY) {
 
 // a > b for fractions with positive denominators.
 bool greater(const ZprFraction& a, const ZprFraction& b) {
-    return a.num * b.den > b.num * a.den;
+    return __int128(a.num) * b.den > __int128(b.num) * a.den;
 }
 
 struct Request {

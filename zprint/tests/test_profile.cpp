@@ -40,6 +40,7 @@ TEST(Profile, PrinterIdentifiedByItsDriverOrItsPrinterPortsEntry) {
         {printtest::kMono, nt, "Test Mono Laser", "mono-test"},
         {printtest::kColour, win95, "Test Colour Inkjet", "colour-test"},
         {"PDF", nt, "Quorvane PDF", "PDF"},
+        {kLongPrinter, nt, longDriverName().c_str(), "long"},
         {printtest::kMono, win31, printtest::kMono, "mono-test"},
         {kPrinter, win31, kPrinter, kSection},
         {"No Such Printer", nt, "", ""},

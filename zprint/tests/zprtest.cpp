@@ -13,10 +13,17 @@ namespace zprtest {
 
 using namespace win;
 
+const std::string& longDriverName() {
+    static const std::string name(600, 'L');
+    return name;
+}
+
 void useQueues() {
     std::vector<PrinterQueue> queues(printtest::kQueues, printtest::kQueues + 2);
     queues.push_back({kPrinter, kDriver, "/usr/share/ppd/engine.ppd", nullptr, TRUE, 300, 300,
                       2159, 2794, FALSE});
+    queues.push_back({kLongPrinter, longDriverName().c_str(), "long.ppd", nullptr, FALSE, 300,
+                      300, 2159, 2794, FALSE});
     ASSERT_TRUE(SetPrinterQueues(queues.data(), queues.size()));
 }
 

@@ -28,6 +28,10 @@ namespace zprtest {
 inline constexpr char kPrinter[] = "Engine Printer";
 inline constexpr char kDriver[] = "Engine Driver";
 inline constexpr char kSection[] = "engine";
+// A queue whose driver information needs more than 512 bytes: its driver's
+// name is 600 letters long; profile section "long".
+inline constexpr char kLongPrinter[] = "Long Driver Printer";
+const std::string& longDriverName();
 // The fake queues of the printing tests and the engine's queue.
 void useQueues();
 
