@@ -262,7 +262,8 @@ int32_t composeOverlaps(const std::vector<ZPR_IMAGEDESC_S>& images, size_t prima
                 for (size_t m = lower.members.back() + 1; m < members.size(); ++m) {
                     std::vector<size_t> tuple = lower.members;
                     tuple.push_back(m);
-                    if (int32_t r = candidate(std::move(tuple), intersect(lower.area, members[m].rect)))
+                    if (int32_t r =
+                            candidate(std::move(tuple), intersect(lower.area, members[m].rect)))
                         return r;
                 }
             }

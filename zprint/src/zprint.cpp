@@ -19,9 +19,8 @@ namespace {
 
 constexpr int32_t kImageRecordSize = int32_t(sizeof(ZPR_IMAGEDESC_S));
 
-// The images of a list, or false when it is not valid (list itself or a
-// record). Several records need exactly one primary; `requirePrimary` off
-// accepts none (overlays).
+// The images of a list, or false when the list or one of its records is
+// not valid (the primary marks are checked by the caller).
 bool readList(const ZPR_IMAGELIST_S* list, std::vector<ZPR_IMAGEDESC_S>* images) {
     if (list == nullptr || list->count < 1 || list->recordSize != kImageRecordSize) return false;
     images->assign(list->images, list->images + list->count);
@@ -209,8 +208,8 @@ int32_t printPage(const Request& rq) {
     return ZPR_OK;
 }
 
-int32_t printInfo(int32_t flag, HDC ic, const ZPR_IMAGEDESC_S* image, int32_t scale,
-                  int32_t* size, uint8_t* fits) {
+int32_t printInfo(int32_t flag, HDC ic, const ZPR_IMAGEDESC_S* image, int32_t scale, int32_t* size,
+                  uint8_t* fits) {
     if (flag == 0 || !ic || image == nullptr || size == nullptr) return ZPR_ERR_BADARG;
     if (scale == 0) {
         size[0] = image->width;
@@ -233,13 +232,24 @@ int32_t printInfo(int32_t flag, HDC ic, const ZPR_IMAGEDESC_S* image, int32_t sc
 
 extern "C" {
 
-int32_t ZPR_Print(int32_t flag, win::HDC dc, win::HDC infoDc, ZPR_IMAGELIST_S* list,
-                  int32_t left, int32_t top, int32_t right, int32_t bottom, const char* device,
-                  int32_t scale, ZPR_IMAGEFUNC image, ZPR_COMPOSEFUNC compose, ZPR_NULLFUNC page,
+int32_t ZPR_Print(int32_t flag, win::HDC dc, win::HDC infoDc, ZPR_IMAGELIST_S* list, int32_t left,
+                  int32_t top, int32_t right, int32_t bottom, const char* device, int32_t scale,
+                  ZPR_IMAGEFUNC image, ZPR_COMPOSEFUNC compose, ZPR_NULLFUNC page,
                   ZPR_OVERLAYFUNC overlay, ZPR_ABORTFUNC abort, const char* profilePath) {
     try {
-        return zpr::printPage({flag, dc, infoDc, list, {left, top, right, bottom}, device, scale,
-                               image, compose, page, overlay, abort, profilePath});
+        return zpr::printPage({flag,
+                               dc,
+                               infoDc,
+                               list,
+                               {left, top, right, bottom},
+                               device,
+                               scale,
+                               image,
+                               compose,
+                               page,
+                               overlay,
+                               abort,
+                               profilePath});
     } catch (...) {
         return ZPR_ERR_NOMEMORY;
     }
@@ -249,5 +259,4 @@ int32_t ZPR_PrintInfo(int32_t flag, win::HDC infoDc, const ZPR_IMAGEDESC_S* imag
                       int32_t* size, uint8_t* fits) {
     return zpr::printInfo(flag, infoDc, image, scale, size, fits);
 }
-
 }

@@ -92,8 +92,8 @@ ZprProfile::ZprProfile(const char* device, const char* path, DWORD version)
 ZprBandLimit::ZprBandLimit(const char* path) : hasPath_(path != nullptr) {
     if (!hasPath_) return;
     path_ = path;
-    bandSize_ = INT(GetPrivateProfileIntA(zprString(kStrLimitBandSize), zprString(kStrBandSize), 100,
-                                          path_.c_str()));
+    bandSize_ = INT(GetPrivateProfileIntA(zprString(kStrLimitBandSize), zprString(kStrBandSize),
+                                          100, path_.c_str()));
     if (bandSize_ < 0) bandSize_ = 0;
 }
 

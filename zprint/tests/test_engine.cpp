@@ -2,10 +2,11 @@
 // module: band heights, print order and raster operations, geometry, the
 // overlap composition, aborts and failures.
 #include <gtest/gtest.h>
-#include <algorithm>
-#include <climits>
 #include <win/gdi.h>
 #include <zprint/zprint.h>
+
+#include <algorithm>
+#include <climits>
 
 #include "gditest.h"
 #include "printtest.h"
@@ -32,7 +33,9 @@ struct Job {
 int32_t print(HDC dc, ImageList& list, const Job& job) {
     static int files = 0;
     const std::string path =
-        job.profile.empty() ? "" : writeProfile("profile" + std::to_string(files++) + ".ini", job.profile);
+        job.profile.empty()
+            ? ""
+            : writeProfile("profile" + std::to_string(files++) + ".ini", job.profile);
     return ZPR_Print(job.flag, dc, dc, list.get(), job.region.left, job.region.top,
                      job.region.right, job.region.bottom, job.device, job.scale, imageFn,
                      job.compose ? composeFn : nullptr, job.page ? pageFn : nullptr,
@@ -74,31 +77,117 @@ TEST_F(Engine, BandHeightsFollowMemoryProbesProfileAndDevice) {
     int refusals = 0;
     const Case cases[] = {
         {"bilevel page 2550 wide", dev300, bilevel, "", nullptr, 0, {1638}, 1638, false, 0},
-        {"probes always refused", dev300, bilevel, "", [](const Call&) { return 3; }, 1,
-         {1638, 819, 409, 204, 102, 51, 25, 12, 6}, 0, false, 0},
-        {"one probe refused", dev300, bilevel, "",
-         [&](const Call&) { return refusals++ == 0 ? 3 : 0; }, 0, {1638, 819}, 409, false, 0},
-        {"caller gives up", dev300, bilevel, "", [](const Call&) { return 4; }, 4, {1638}, 0,
-         false, 0},
-        {"8-bit picture 1000 wide", dev300, desc(1000, 2000, 0, 0, 300, 8, true, 0), "", nullptr,
-         0, {524}, 524, false, 0},
+        {"probes always refused",
+         dev300,
+         bilevel,
+         "",
+         [](const Call&) { return 3; },
+         1,
+         {1638, 819, 409, 204, 102, 51, 25, 12, 6},
+         0,
+         false,
+         0},
+        {"one probe refused",
+         dev300,
+         bilevel,
+         "",
+         [&](const Call&) { return refusals++ == 0 ? 3 : 0; },
+         0,
+         {1638, 819},
+         409,
+         false,
+         0},
+        {"caller gives up",
+         dev300,
+         bilevel,
+         "",
+         [](const Call&) { return 4; },
+         4,
+         {1638},
+         0,
+         false,
+         0},
+        {"8-bit picture 1000 wide",
+         dev300,
+         desc(1000, 2000, 0, 0, 300, 8, true, 0),
+         "",
+         nullptr,
+         0,
+         {524},
+         524,
+         false,
+         0},
         {"driver's limit", dev300, bilevel, limit200, nullptr, 0, {200}, 200, false, 0},
-        {"driver's limit 0 takes BandSize", dev300, bilevel,
-         "[LimitBandSize]\nBandSize=64\nEngine Driver=0\n", nullptr, 0, {64}, 64, false, 0},
-        {"no limit above 300 dpi", {64, 64, 600, 600, 24}, bilevel, limit200, nullptr, 0, {1638},
-         1638, false, 0},
-        {"fax-like device takes BandSize", {64, 64, 204, 196, 24}, bilevel, "", nullptr, 0, {100},
-         100, false, 0},
-        {"top to bottom", dev300, bilevel, "[engine]\nTopToBottom=1\n", nullptr, 0, {1638}, 1638,
-         true, 0},
-        {"diffused grey comes at device size", {64, 64, 150, 150, 1},
-         desc(1024, 600, 0, 0, 75, 8, true, 0), "", nullptr, 0, {128}, 128, true,
+        {"driver's limit 0 takes BandSize",
+         dev300,
+         bilevel,
+         "[LimitBandSize]\nBandSize=64\nEngine Driver=0\n",
+         nullptr,
+         0,
+         {64},
+         64,
+         false,
+         0},
+        {"no limit above 300 dpi",
+         {64, 64, 600, 600, 24},
+         bilevel,
+         limit200,
+         nullptr,
+         0,
+         {1638},
+         1638,
+         false,
+         0},
+        {"fax-like device takes BandSize",
+         {64, 64, 204, 196, 24},
+         bilevel,
+         "",
+         nullptr,
+         0,
+         {100},
+         100,
+         false,
+         0},
+        {"top to bottom",
+         dev300,
+         bilevel,
+         "[engine]\nTopToBottom=1\n",
+         nullptr,
+         0,
+         {1638},
+         1638,
+         true,
+         0},
+        {"diffused grey comes at device size",
+         {64, 64, 150, 150, 1},
+         desc(1024, 600, 0, 0, 75, 8, true, 0),
+         "",
+         nullptr,
+         0,
+         {128},
+         128,
+         true,
          ZPR_CB_ATPRIMARY},
-        {"no diffusion when the profile says so", {64, 64, 150, 150, 1},
-         desc(1024, 600, 0, 0, 75, 8, true, 0), "[engine]\nErrorDiffusion=0\n", nullptr, 0,
-         {512}, 512, false, 0},
-        {"diffused colour a quarter", {64, 64, 150, 150, 1}, desc(512, 400, 0, 0, 150, 24, true, 0),
-         "", nullptr, 0, {85}, 85, true, ZPR_CB_ATPRIMARY},
+        {"no diffusion when the profile says so",
+         {64, 64, 150, 150, 1},
+         desc(1024, 600, 0, 0, 75, 8, true, 0),
+         "[engine]\nErrorDiffusion=0\n",
+         nullptr,
+         0,
+         {512},
+         512,
+         false,
+         0},
+        {"diffused colour a quarter",
+         {64, 64, 150, 150, 1},
+         desc(512, 400, 0, 0, 150, 24, true, 0),
+         "",
+         nullptr,
+         0,
+         {85},
+         85,
+         true,
+         ZPR_CB_ATPRIMARY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +267,8 @@ TEST_F(Engine, LayersArePrintedInTheProfilesOrderWithItsRasterOperations) {
         {"", {picCopy, textAnd}, 0},
         {"[engine]\nOpaqueBinaryBlts=1\n", {textCopy, picAnd}, 0},
         {"[engine]\nOpaqueColorBlts=1\n", {picCopy, textAnd}, 0},
-        {"[engine]\nOpaqueBinaryBlts=1\nOpaqueColorBlts=1\n", {textCopy, picCopy},
+        {"[engine]\nOpaqueBinaryBlts=1\nOpaqueColorBlts=1\n",
+         {textCopy, picCopy},
          ZPR_CB_WITHPRIMARY},
     };
     for (const Case& c : cases) {
@@ -187,7 +277,8 @@ TEST_F(Engine, LayersArePrintedInTheProfilesOrderWithItsRasterOperations) {
         // A bilevel page with a black cross, and a grey picture under it.
         setImage(0, 1, [](int x, int y) { return x == 20 || y == 15 ? 0u : 1u; });
         setImage(1, 8, grey);
-        ImageList list({desc(60, 40, 0, 0, 300, 1, true, 0), desc(30, 20, 10, 10, 300, 8, false, 1)});
+        ImageList list(
+            {desc(60, 40, 0, 0, 300, 1, true, 0), desc(30, 20, 10, 10, 300, 8, false, 1)});
         OwnedDc dc(CreateRecordingDC({60, 40, 300, 300, 24}));
         SetStretchBltMode(dc, COLORONCOLOR);
         Job job;
@@ -228,18 +319,42 @@ TEST_F(Engine, BandsLandWhereScaleRegionAndDeviceResolutionPutThem) {
         RECT band;  // the band asked for
     };
     const Case cases[] = {
-        {"300 dpi image on 600 dpi", {200, 200, 600, 600, 24}, 100, {}, {0, 0, 100, 80},
+        {"300 dpi image on 600 dpi",
+         {200, 200, 600, 600, 24},
+         100,
+         {},
+         {0, 0, 100, 80},
          {0, 0, 50, 40}},
         {"half size", {200, 200, 600, 600, 24}, 50, {}, {0, 0, 50, 40}, {0, 0, 50, 40}},
-        {"fitted to a smaller page", {25, 100, 300, 300, 24}, 0, {}, {0, 0, 25, 20},
+        {"fitted to a smaller page",
+         {25, 100, 300, 300, 24},
+         0,
+         {},
+         {0, 0, 25, 20},
          {0, 0, 50, 40}},
-        {"never fitted above actual size", {200, 200, 300, 300, 24}, 0, {}, {0, 0, 50, 40},
+        {"never fitted above actual size",
+         {200, 200, 300, 300, 24},
+         0,
+         {},
+         {0, 0, 50, 40},
          {0, 0, 50, 40}},
-        {"600 x 300 dpi stretches x by 2", {200, 200, 600, 300, 24}, 100, {}, {0, 0, 100, 40},
+        {"600 x 300 dpi stretches x by 2",
+         {200, 200, 600, 300, 24},
+         100,
+         {},
+         {0, 0, 100, 40},
          {0, 0, 50, 40}},
-        {"region at the device origin", {200, 200, 300, 300, 24}, 100, {10, 5, 40, 30},
-         {0, 0, 30, 25}, {10, 5, 40, 30}},
-        {"region fitted", {15, 100, 300, 300, 24}, 0, {10, 5, 40, 30}, {0, 0, 15, 13},
+        {"region at the device origin",
+         {200, 200, 300, 300, 24},
+         100,
+         {10, 5, 40, 30},
+         {0, 0, 30, 25},
+         {10, 5, 40, 30}},
+        {"region fitted",
+         {15, 100, 300, 300, 24},
+         0,
+         {10, 5, 40, 30},
+         {0, 0, 15, 13},
          {10, 5, 40, 30}},
     };
     for (const Case& c : cases) {
@@ -459,7 +574,9 @@ TEST_F(Engine, BadListsArgumentsAndPrintersAnswer3) {
     };
     const Case cases[] = {
         {"two primaries", {good, good}, {}},
-        {"no primary of two", {with([](auto& d) { d.primary = 0; }), with([](auto& d) { d.primary = 0; })}, {}},
+        {"no primary of two",
+         {with([](auto& d) { d.primary = 0; }), with([](auto& d) { d.primary = 0; })},
+         {}},
         {"empty list", {}, {}},
         {"width 0", {with([](auto& d) { d.width = 0; })}, {}},
         {"resolution 0", {with([](auto& d) { d.yResolution = 0; })}, {}},
@@ -468,9 +585,15 @@ TEST_F(Engine, BadListsArgumentsAndPrintersAnswer3) {
         {"flag 0", {good}, jobWith([](Job& j) { j.flag = 0; })},
         {"no device name", {good}, jobWith([](Job& j) { j.device = nullptr; })},
         {"unknown printer", {good}, jobWith([](Job& j) { j.device = "No Such Printer"; })},
-        {"region beyond the primary", {good}, jobWith([](Job& j) { j.region = {0, 0, 41, 40}; })},
-        {"region right of left", {good}, jobWith([](Job& j) { j.region = {10, 0, 10, 40}; })},
-        {"negative region", {good}, jobWith([](Job& j) { j.region = {-1, 0, 10, 40}; })},
+        {"region beyond the primary", {good}, jobWith([](Job& j) {
+             j.region = {0, 0, 41, 40};
+         })},
+        {"region right of left", {good}, jobWith([](Job& j) {
+             j.region = {10, 0, 10, 40};
+         })},
+        {"negative region", {good}, jobWith([](Job& j) {
+             j.region = {-1, 0, 10, 40};
+         })},
         {"negative scale", {good}, jobWith([](Job& j) { j.scale = -5; })},
     };
     OwnedDc dc(CreateRecordingDC({40, 40, 300, 300, 24}));
@@ -486,8 +609,8 @@ TEST_F(Engine, BadListsArgumentsAndPrintersAnswer3) {
     EXPECT_EQ(ZPR_Print(1, nullptr, dc, list.get(), 0, 0, 0, 0, kPrinter, 100, imageFn, nullptr,
                         nullptr, nullptr, nullptr, nullptr),
               3);
-    EXPECT_EQ(ZPR_Print(1, dc, dc, list.get(), 0, 0, 0, 0, kPrinter, 100, nullptr, nullptr,
-                        nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(ZPR_Print(1, dc, dc, list.get(), 0, 0, 0, 0, kPrinter, 100, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr),
               3);
     EXPECT_EQ(ZPR_Print(1, dc, dc, nullptr, 0, 0, 0, 0, kPrinter, 100, imageFn, nullptr, nullptr,
                         nullptr, nullptr, nullptr),
@@ -511,8 +634,8 @@ TEST_F(Engine, ImageCallbackFailuresEndTheImage) {
         size_t bands;
     };
     const Case cases[] = {
-        {"error on the second band", [](const Call& c) { return c.band.top < 1662 ? 7 : 0; },
-         false, 7, 2},
+        {"error on the second band", [](const Call& c) { return c.band.top < 1662 ? 7 : 0; }, false,
+         7, 2},
         {"a block that holds no DIB", nullptr, true, 1, 1},
     };
     for (const Case& c : cases) {

@@ -2,11 +2,12 @@
 // PDF, read back with poppler's tools, shows what the engine draws on a
 // memory DC of the printer's device.
 #include <gtest/gtest.h>
+#include <win/gdi.h>
+#include <zprint/zprint.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
-#include <win/gdi.h>
-#include <zprint/zprint.h>
 
 #include "gditest.h"
 #include "printtest.h"
@@ -34,11 +35,11 @@ struct Crop {
 };
 Crop renderCrop(const std::string& pdf, int page, int dpi, int width, int height) {
     int status;
-    const std::string bytes = printtest::run(
-        {"pdftoppm", "-f", std::to_string(page), "-l", std::to_string(page), "-r",
-         std::to_string(dpi * 4), "-x", "0", "-y", "0", "-W", std::to_string(width * 4), "-H",
-         std::to_string(height * 4), pdf},
-        &status);
+    const std::string bytes =
+        printtest::run({"pdftoppm", "-f", std::to_string(page), "-l", std::to_string(page), "-r",
+                        std::to_string(dpi * 4), "-x", "0", "-y", "0", "-W",
+                        std::to_string(width * 4), "-H", std::to_string(height * 4), pdf},
+                       &status);
     EXPECT_EQ(status, 0);
     std::istringstream in(bytes);
     std::string magic;
@@ -98,7 +99,8 @@ TEST(PdfJob, PagesEqualTheEngineDrawingOnAMemoryDc) {
     std::vector<std::vector<COLORREF>> expected;
     int n = 0;
     for (const PageSpec& spec : pages) {
-        const std::string profile = writeProfile("pdf" + std::to_string(n++) + ".ini", spec.profile);
+        const std::string profile =
+            writeProfile("pdf" + std::to_string(n++) + ".ini", spec.profile);
         ASSERT_GT(StartPage(printer), 0);
         ASSERT_EQ(printOn(printer, ic, spec, profile), 0);
         ASSERT_GT(EndPage(printer), 0);

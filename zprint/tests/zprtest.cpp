@@ -20,10 +20,10 @@ const std::string& longDriverName() {
 
 void useQueues() {
     std::vector<PrinterQueue> queues(printtest::kQueues, printtest::kQueues + 2);
-    queues.push_back({kPrinter, kDriver, "/usr/share/ppd/engine.ppd", nullptr, TRUE, 300, 300,
+    queues.push_back({kPrinter, kDriver, "/usr/share/ppd/engine.ppd", nullptr, TRUE, 300, 300, 2159,
+                      2794, FALSE});
+    queues.push_back({kLongPrinter, longDriverName().c_str(), "long.ppd", nullptr, FALSE, 300, 300,
                       2159, 2794, FALSE});
-    queues.push_back({kLongPrinter, longDriverName().c_str(), "long.ppd", nullptr, FALSE, 300,
-                      300, 2159, 2794, FALSE});
     ASSERT_TRUE(SetPrinterQueues(queues.data(), queues.size()));
 }
 
@@ -33,8 +33,8 @@ std::string writeProfile(const std::string& name, const std::string& text) {
     return path;
 }
 
-ZPR_IMAGEDESC_S desc(int32_t width, int32_t height, int32_t x, int32_t y, int32_t dpi,
-                     int32_t bits, bool primary, int32_t index) {
+ZPR_IMAGEDESC_S desc(int32_t width, int32_t height, int32_t x, int32_t y, int32_t dpi, int32_t bits,
+                     bool primary, int32_t index) {
     ZPR_IMAGEDESC_S d{};
     d.width = width;
     d.height = height;
@@ -97,7 +97,8 @@ HGLOBAL makeBand(int32_t index, const RECT& band) {
     const auto& pixel = p.pixels[size_t(index)];
     for (int y = 0; y < f.height; ++y) {
         // Bottom-up rows.
-        uint8_t* row = static_cast<uint8_t*>(dib.bits) + size_t(f.height - 1 - y) * dib.layout.rowBytes;
+        uint8_t* row =
+            static_cast<uint8_t*>(dib.bits) + size_t(f.height - 1 - y) * dib.layout.rowBytes;
         for (int x = 0; x < f.width; ++x) {
             const uint32_t v = pixel(band.left + x, band.top + y);
             if (f.bitCount == 1) {

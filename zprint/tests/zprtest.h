@@ -7,10 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
-
-#include <ostream>
 
 namespace win {
 inline bool operator==(const RECT& a, const RECT& b) {
@@ -38,8 +37,8 @@ void useQueues();
 // Writes a profile file into the scratch folder and answers its path.
 std::string writeProfile(const std::string& name, const std::string& text);
 
-ZPR_IMAGEDESC_S desc(int32_t width, int32_t height, int32_t x, int32_t y, int32_t dpi,
-                     int32_t bits, bool primary, int32_t index);
+ZPR_IMAGEDESC_S desc(int32_t width, int32_t height, int32_t x, int32_t y, int32_t dpi, int32_t bits,
+                     bool primary, int32_t index);
 
 // A list in one buffer.
 struct ImageList {

@@ -25,10 +25,9 @@ TEST(RecordingDc, ReportsItsDeviceAndRefusesBadOnes) {
     EXPECT_EQ(clip.bottom, 30);
     EXPECT_EQ(GetRecordedStretches(dc, nullptr, 0), 0);
 
-    for (const RecordingDevice& bad : {RecordingDevice{0, 1, 300, 300, 24},
-                                       RecordingDevice{1, 70000, 300, 300, 24},
-                                       RecordingDevice{1, 1, 0, 300, 24},
-                                       RecordingDevice{1, 1, 300, 300, 8}})
+    for (const RecordingDevice& bad :
+         {RecordingDevice{0, 1, 300, 300, 24}, RecordingDevice{1, 70000, 300, 300, 24},
+          RecordingDevice{1, 1, 0, 300, 24}, RecordingDevice{1, 1, 300, 300, 8}})
         EXPECT_FALSE(CreateRecordingDC(bad));
 
     OwnedDc screen(CreateScreenDC(4, 4, 24, 1));
@@ -46,17 +45,16 @@ TEST(RecordingDc, KeepsEachStretchWithTheModeInForceAndDrawsIt) {
     spec.colours = {RGB(0, 0, 0), RGB(255, 255, 255)};
     const gditest::Dib dib = gditest::makeDib(spec, [](int x, int) { return uint32_t(x); });
     SetStretchBltMode(dc, HALFTONE);
-    EXPECT_EQ(StretchDIBits(dc, 1, 0, 4, 6, 0, 0, 2, 3, dib.bits(), dib.info(), DIB_RGB_COLORS,
-                            SRCCOPY),
-              3);
+    EXPECT_EQ(
+        StretchDIBits(dc, 1, 0, 4, 6, 0, 0, 2, 3, dib.bits(), dib.info(), DIB_RGB_COLORS, SRCCOPY),
+        3);
     SetStretchBltMode(dc, BLACKONWHITE);
-    EXPECT_EQ(StretchDIBits(dc, 6, 1, 2, 1, 0, 2, 1, 1, dib.bits(), dib.info(), DIB_RGB_COLORS,
-                            SRCAND),
-              1);
+    EXPECT_EQ(
+        StretchDIBits(dc, 6, 1, 2, 1, 0, 2, 1, 1, dib.bits(), dib.info(), DIB_RGB_COLORS, SRCAND),
+        1);
     // A refused call is not kept.
-    EXPECT_EQ(StretchDIBits(dc, 0, 0, 1, 1, 0, 0, 1, 1, nullptr, dib.info(), DIB_RGB_COLORS,
-                            SRCCOPY),
-              0);
+    EXPECT_EQ(
+        StretchDIBits(dc, 0, 0, 1, 1, 0, 0, 1, 1, nullptr, dib.info(), DIB_RGB_COLORS, SRCCOPY), 0);
 
     RecordedStretch r[3];
     ASSERT_EQ(GetRecordedStretches(dc, r, 3), 2);
@@ -75,15 +73,18 @@ TEST(RecordingDc, KeepsEachStretchWithTheModeInForceAndDrawsIt) {
 
     const std::vector<COLORREF> px = gditest::readDc(dc, 8, 6);
     const std::vector<gditest::Legend> legend = {{'.', RGB(255, 255, 255)}, {'#', RGB(0, 0, 0)}};
+    // clang-format off
+    const std::vector<std::string> want = {
+        ".##.....",
+        ".##...##",
+        ".##.....",
+        ".##.....",
+        ".##.....",
+        ".##.....",
+    };
+    // clang-format on
     EXPECT_EQ(gditest::showRaster(px, 8, legend),
-              gditest::showRaster(gditest::raster({".##.....",
-                                                   ".##...##",
-                                                   ".##.....",
-                                                   ".##.....",
-                                                   ".##.....",
-                                                   ".##....."},
-                                                  legend),
-                                  8, legend));
+              gditest::showRaster(gditest::raster(want, legend), 8, legend));
 }
 
 }  // namespace

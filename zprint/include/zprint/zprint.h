@@ -20,10 +20,10 @@ extern "C" {
 
 /* One image of a page, 36 bytes. */
 struct ZPR_IMAGEDESC_S {
-    int32_t width;  /* pixels */
+    int32_t width; /* pixels */
     int32_t height;
-    int32_t x;      /* left edge on the page, in pixels of the image's own resolution */
-    int32_t y;      /* top edge */
+    int32_t x;           /* left edge on the page, in pixels of the image's own resolution */
+    int32_t y;           /* top edge */
     int32_t xResolution; /* dpi */
     int32_t yResolution;
     int32_t bitsPerPixel; /* 1, 4, 8 or 24 */
@@ -52,10 +52,10 @@ inline constexpr uint32_t ZPR_CB_COMPOSED = 16;   /* composition mode */
 
 /* Result codes. A callback's own non-zero answer is passed on as well. */
 inline constexpr int32_t ZPR_OK = 0;
-inline constexpr int32_t ZPR_ERR_NOMEMORY = 1;  /* also: a band that cannot be produced */
+inline constexpr int32_t ZPR_ERR_NOMEMORY = 1; /* also: a band that cannot be produced */
 inline constexpr int32_t ZPR_ERR_ABORTED = 2;
-inline constexpr int32_t ZPR_ERR_BADARG = 3;    /* also: a printer without a profile */
-inline constexpr int32_t ZPR_ERR_CALLBACK = 4;  /* a needed callback missing, or it gave up */
+inline constexpr int32_t ZPR_ERR_BADARG = 3;   /* also: a printer without a profile */
+inline constexpr int32_t ZPR_ERR_CALLBACK = 4; /* a needed callback missing, or it gave up */
 
 /* Callbacks; a non-zero answer is an error code unless said otherwise.
    Image: the band (in the image's pixels) as a packed DIB in a movable
@@ -71,8 +71,8 @@ typedef int32_t (*ZPR_COMPOSEFUNC)(const win::RECT* area, int32_t count, const i
 /* Page: called with the scale (device pixels per primary pixel), the
    printed region in primary pixels and the stage (1 at the end, 2 before
    the composition). */
-typedef int32_t (*ZPR_NULLFUNC)(win::HDC dc, double scale, int32_t left, int32_t top,
-                                int32_t right, int32_t bottom, int32_t stage);
+typedef int32_t (*ZPR_NULLFUNC)(win::HDC dc, double scale, int32_t left, int32_t top, int32_t right,
+                                int32_t bottom, int32_t stage);
 /* Overlay: a list of overlay images, or null for none; the list stays the
    caller's. */
 typedef int32_t (*ZPR_OVERLAYFUNC)(ZPR_IMAGELIST_S** overlays);
@@ -89,9 +89,9 @@ typedef int32_t (*ZPR_ABORTFUNC)(void);
    callback missing, or the image callback gave up), or a callback's error.
    Images printed before an error stay printed. The compose, page, overlay
    and abort callbacks may be null where the profile does not need them. */
-int32_t ZPR_Print(int32_t flag, win::HDC dc, win::HDC infoDc, ZPR_IMAGELIST_S* list,
-                  int32_t left, int32_t top, int32_t right, int32_t bottom, const char* device,
-                  int32_t scale, ZPR_IMAGEFUNC image, ZPR_COMPOSEFUNC compose, ZPR_NULLFUNC page,
+int32_t ZPR_Print(int32_t flag, win::HDC dc, win::HDC infoDc, ZPR_IMAGELIST_S* list, int32_t left,
+                  int32_t top, int32_t right, int32_t bottom, const char* device, int32_t scale,
+                  ZPR_IMAGEFUNC image, ZPR_COMPOSEFUNC compose, ZPR_NULLFUNC page,
                   ZPR_OVERLAYFUNC overlay, ZPR_ABORTFUNC abort, const char* profilePath);
 
 /* The part of the image that fits on one sheet of infoDc's device at scale
@@ -102,6 +102,6 @@ int32_t ZPR_Print(int32_t flag, win::HDC dc, win::HDC infoDc, ZPR_IMAGELIST_S* l
 int32_t ZPR_PrintInfo(int32_t flag, win::HDC infoDc, const ZPR_IMAGEDESC_S* image, int32_t scale,
                       int32_t* size, uint8_t* fits);
 
-}  /* extern "C" */
+} /* extern "C" */
 
 #endif
