@@ -309,6 +309,29 @@ TEST_F(Engine, LayersArePrintedInTheProfilesOrderWithItsRasterOperations) {
     EXPECT_EQ(at(45, 25), RGB(255, 255, 255));
 }
 
+TEST_F(Engine, DiffusedImagesComeAtThePrimarysResolution) {
+    // A two-colour printer below 300 dpi: the 75 dpi picture is asked for at
+    // 150 dpi, twice its size and position, from the top down.
+    setImage(0, 1, white);
+    setImage(1, 8, grey);
+    ImageList list({desc(300, 300, 0, 0, 150, 1, true, 0), desc(100, 80, 10, 5, 75, 8, false, 1)});
+    OwnedDc dc(CreateRecordingDC({300, 300, 150, 150, 1}));
+    ASSERT_EQ(print(dc, list, Job{}), 0);
+    const std::vector<RECT> bands = bandsOf(1);
+    ASSERT_FALSE(bands.empty());
+    EXPECT_EQ(bands.front(), (RECT{0, 0, 200, 160}));
+    const std::vector<RecordedStretch> s = stretches(dc);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ((RECT{s[0].xDest, s[0].yDest, s[0].xDest + s[0].wDest, s[0].yDest + s[0].hDest}),
+              (RECT{20, 10, 220, 170}));
+    for (const Call& call : page().calls) {
+        if (!(call.flags & ZPR_CB_END)) {
+            EXPECT_TRUE(call.flags & ZPR_CB_ATPRIMARY);
+        }
+    }
+    EXPECT_EQ(list[1].width, 100) << "the caller's list is left alone";
+}
+
 TEST_F(Engine, BandsLandWhereScaleRegionAndDeviceResolutionPutThem) {
     struct Case {
         const char* name;
