@@ -852,17 +852,15 @@ PxmError TextLines::pageVerdict() {
         bool found = false;
         grid.query(a->x - 3 * h, a->top - 2 * h - 1, a->x + a->width + 3 * h, a->bottom + 2 * h + 1,
                    [&](int32_t i) {
-                       if (found || i == ia) return;
+                       if (i == ia) return true;
                        const PxmTextBox* b = recs[i];
-                       if (!similarHeight(a, b)) return;
-                       if (sharesLine(a, b) && hGap(a, b) < 3 * h) {
-                           found = true;
-                           return;
-                       }
-                       if (colsOverlap(a, b) && 3 * b->height < b->width) {
+                       if (!similarHeight(a, b)) return true;
+                       if (sharesLine(a, b) && hGap(a, b) < 3 * h) found = true;
+                       if (!found && colsOverlap(a, b) && 3 * b->height < b->width) {
                            int32_t gap = b->top < a->top ? a->top - b->bottom : b->top - a->bottom;
                            if (gap <= 2 * h) found = true;
                        }
+                       return !found;
                    });
         if (found) ++linked;
     }

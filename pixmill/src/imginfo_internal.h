@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "pxm_internal.h"
 
@@ -93,7 +94,8 @@ struct BoxList {
 };
 
 // Boxes (page coordinates) filed by the grid cells they cover; a query
-// visits each box that may meet a rectangle once, by its index.
+// visits each box that may meet a rectangle once, by its index, until a
+// visitor that answers bool answers false.
 class Grid {
   public:
     bool build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height,
@@ -110,7 +112,11 @@ class Grid {
                     int32_t i = items_[j];
                     if (stamp_[i] == queryId_) continue;
                     stamp_[i] = queryId_;
-                    fn(i);
+                    if constexpr (std::is_same_v<decltype(fn(i)), bool>) {
+                        if (!fn(i)) return;  // the visitor is done
+                    } else {
+                        fn(i);
+                    }
                 }
             }
     }
