@@ -186,11 +186,13 @@ void mergeInto(PxmTextBox* a, const PxmTextBox* b) {
     a->width = right - x;
     a->height = bottom - top + 1;
     a->centre = (top + bottom) / 2;
-    a->pixels += b->pixels;
-    a->members += b->members;
-    a->runs += b->runs;
-    a->centreSum += b->centreSum;
-    a->heightSum += b->heightSum;
+    // The sums are 32-bit fields; past their range they wrap, never trap.
+    auto add = [](int32_t& to, int32_t v) { to = (int32_t)((uint32_t)to + (uint32_t)v); };
+    add(a->pixels, b->pixels);
+    add(a->members, b->members);
+    add(a->runs, b->runs);
+    add(a->centreSum, b->centreSum);
+    add(a->heightSum, b->heightSum);
 }
 
 // Summary of a block of candidates for the chaining walk: a block whose
@@ -1719,7 +1721,7 @@ PxmError TextFrames::whiteBoxes() {
     if (err != PXM_OK) return err;
     for (PxmTextBox* b = whites_.head; b;) {
         PxmTextBox* next = b->next;
-        b->heightSum = b->centre * b->centre;  // from here: sum of squared centres
+        b->heightSum = (int32_t)((uint32_t)b->centre * (uint32_t)b->centre);  // sum of squared centres
         if (2 * (int64_t)b->height <= b->width &&
             5 * (int64_t)b->pixels > 4 * (int64_t)b->height * b->width) {
             whites_.unlink(b);
@@ -1781,8 +1783,8 @@ void TextFrames::chainInner(PxmFrameCandidate* F) {
                           (a->top <= b->centre && b->centre <= a->bottom)))
                         continue;
                 }
-                a->pixels += b->pixels;
-                a->runs += b->runs;
+                a->pixels = (int32_t)((uint32_t)a->pixels + (uint32_t)b->pixels);
+                a->runs = (int32_t)((uint32_t)a->runs + (uint32_t)b->runs);
                 if (!in) {
                     int32_t pixels = a->pixels, runs = a->runs;
                     mergeInto(a, b);
@@ -1849,7 +1851,7 @@ PxmError TextFrames::rowTest(PxmFrameCandidate* F, bool* keep) {
             if (!against && q->width < 8 * q->height && q->members >= 2) {
                 const int64_t m = q->members;
                 const int64_t cs = q->centreSum;
-                const int64_t var = ((int64_t)q->heightSum - cs * cs / m) / m;
+                const int64_t var = ((int64_t)(uint32_t)q->heightSum - cs * cs / m) / m;
                 against = 9 * var > (int64_t)q->height * q->height ||
                           3 * std::abs(cs / m - q->centre) > q->height;
             }
