@@ -500,13 +500,12 @@ PxmError TextLines::chainGrid() {
             ++walk;
             int32_t cur = -1;
             heap.clear();
-            // Positions after cur in the cells of x0..x1 by y0..y1 join the walk.
-            auto gather = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-                if (x0 > x1 || y0 > y1) return;
-                int32_t c0 = cellOf(x0, cols), c1 = cellOf(x1, cols);
-                int32_t r0 = cellOf(y0, rows), r1 = cellOf(y1, rows);
-                for (int32_t r = r0; r <= r1; ++r)
-                    for (int32_t c = c0; c <= c1; ++c)
+            // Positions after cur filed in the cells of `now` and not of
+            // `seen` join the walk (the cells met so far form one rectangle).
+            auto gather = [&](Cells now, Cells seen) {
+                for (int32_t r = now.r0; r <= now.r1; ++r)
+                    for (int32_t c = now.c0; c <= now.c1; ++c) {
+                        if (r >= seen.r0 && r <= seen.r1 && c >= seen.c0 && c <= seen.c1) continue;
                         for (int32_t k = cellHead[(size_t)r * cols + c]; k >= 0; k = nodeNext[k]) {
                             int32_t i = nodePos[k];
                             if (stamp[i] == walk) continue;
@@ -515,15 +514,15 @@ PxmError TextLines::chainGrid() {
                             ok = ok && heap.push(i);
                             if (ok) std::push_heap(heap.data(), heap.data() + heap.size(), std::greater<>());
                         }
+                    }
             };
-            struct Rect {
-                int64_t x0, y0, x1, y1;
-            };
+            // The cells of the area a merge with a can reach.
             auto reach = [&]() {
-                return Rect{a->x - side, a->top, (int64_t)a->x + a->width - 1 + side, a->bottom};
+                return Cells{cellOf(a->x - side, cols), cellOf((int64_t)a->x + a->width - 1 + side, cols),
+                             cellOf(a->top, rows), cellOf(a->bottom, rows)};
             };
-            Rect area = reach();
-            gather(area.x0, area.y0, area.x1, area.y1);
+            Cells area = reach();
+            gather(area, none);
             while (ok && heap.size() > 0) {
                 std::pop_heap(heap.data(), heap.data() + heap.size(), std::greater<>());
                 const int32_t i = heap.back();
@@ -543,11 +542,8 @@ PxmError TextLines::chainGrid() {
                     setBottom(ia, a->bottom);
                     file(ia, a, before);
                 }
-                Rect grown = reach();
-                gather(grown.x0, grown.y0, grown.x1, area.y0 - 1);  // above
-                gather(grown.x0, area.y1 + 1, grown.x1, grown.y1);  // below
-                gather(grown.x0, area.y0, area.x0 - 1, area.y1);    // left
-                gather(area.x1 + 1, area.y0, grown.x1, area.y1);    // right
+                Cells grown = reach();
+                gather(grown, area);
                 area = grown;
             }
             if (!ok) return PXM_ERR_NO_MEMORY;
