@@ -353,6 +353,22 @@ TEST_F(TextFrameTest, TallNarrowFrameSkipsTheRowTest) {
     }
 }
 
+TEST_F(TextFrameTest, EdgeStrokeIsCutOff) {
+    // A narrow bar an inch right of a shaded box, joined to it by a thin
+    // line along the top: the bar's rows lose it, so the frame's rows end
+    // at the box and the gap between stays clear.
+    pixr* page = make(1600, 600, 1);
+    Box shaded{100, 100, 1000, 300};
+    shadedBox(page, shaded, 3);
+    fill(page, {1100, 100, 305, 3});
+    fill(page, {1400, 100, 5, 300});
+    pixr* mask = nullptr;
+    ASSERT_EQ(pxmMarkTextFrames(ctx, page, &mask), PXM_OK);
+    EXPECT_EQ(setIn(mask, {100, 103, 1000, 297}), 1000u * 297u);
+    EXPECT_EQ(setIn(mask, {1100, 103, 305, 297}), 0u);
+    destroy({page, mask});
+}
+
 TEST_F(TextFrameTest, BlankPageRefusalsAndFailures) {
     pixr* blank = make(300, 200, 1);
     pixr* mask = nullptr;
