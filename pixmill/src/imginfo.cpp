@@ -235,6 +235,10 @@ class TextLines {
         pxm::freeRecord(ctx_, b);
     }
     PxmError toArray(const BoxList& list, HeapArray<PxmTextBox*>& out);
+    // The main records in list order, a contiguous copy of them and
+    // pointers to the copy.
+    PxmError flatCopy(HeapArray<PxmTextBox*>& recs, HeapArray<PxmTextBox>& flat,
+                      HeapArray<PxmTextBox*>& flatPtr);
 
     PxmContext* ctx_;
     const pixr* page_;
@@ -739,16 +743,31 @@ void TextLines::keepTall() {
     }
 }
 
+PxmError TextLines::flatCopy(HeapArray<PxmTextBox*>& recs, HeapArray<PxmTextBox>& flat,
+                             HeapArray<PxmTextBox*>& flatPtr) {
+    const int32_t n = main_.count;
+    if (toArray(main_, recs) != PXM_OK || !flat.alloc((size_t)n) || !flatPtr.alloc((size_t)n))
+        return PXM_ERR_NO_MEMORY;
+    for (int32_t i = 0; i < n; ++i) {
+        flat[i] = *recs[i];
+        flatPtr[i] = &flat[i];
+    }
+    return PXM_OK;
+}
+
 PxmError TextLines::weakRecords() {
     if (!main_.head) return PXM_OK;
-    HeapArray<PxmTextBox*> recs;
-    if (toArray(main_, recs) != PXM_OK) return PXM_ERR_NO_MEMORY;
+    // The boxes do not change here: the searches read a contiguous copy,
+    // and recs[i] goes null when record i is removed.
+    HeapArray<PxmTextBox*> recs, flatPtr;
+    HeapArray<PxmTextBox> flat;
+    if (flatCopy(recs, flat, flatPtr) != PXM_OK) return PXM_ERR_NO_MEMORY;
     const int32_t n = main_.count;
     Grid grid;
-    if (!grid.build(recs.data(), n, W_, H_, gridCell(clusters_[dom_].mean))) return PXM_ERR_NO_MEMORY;
+    if (!grid.build(flatPtr.data(), n, W_, H_, gridCell(clusters_[dom_].mean))) return PXM_ERR_NO_MEMORY;
     const int32_t far = std::max(W_, H_) + 1;
     for (int32_t ia = 0; ia < n; ++ia) {
-        PxmTextBox* a = recs[ia];
+        const PxmTextBox* a = &flat[ia];
         if (!weak(a, a->height)) continue;
         // V, S, E as (gap, index); index -1: none found. V is searched in
         // a's columns, S and E in a's rows, each within r of a.
@@ -758,8 +777,9 @@ PxmError TextLines::weakRecords() {
         };
         auto searchV = [&](int64_t r) {
             grid.query(a->x, a->top - r, a->x + a->width - 1, a->bottom + r, [&](int32_t i) {
-                const PxmTextBox* b = recs[i];
-                if (!b || i == ia || !colsOverlap(a, b)) return;
+                if (!recs[i] || i == ia) return;
+                const PxmTextBox* b = &flat[i];
+                if (!colsOverlap(a, b)) return;
                 int32_t gap = -1;
                 if (b->top > a->bottom)
                     gap = b->top - a->bottom;
@@ -773,8 +793,9 @@ PxmError TextLines::weakRecords() {
         };
         auto searchS = [&](int64_t r) {
             grid.query(a->x - r, a->top, a->x + a->width - 1 + r, a->bottom, [&](int32_t i) {
-                const PxmTextBox* b = recs[i];
-                if (!b || i == ia || !sharesLine(a, b)) return;
+                if (!recs[i] || i == ia) return;
+                const PxmTextBox* b = &flat[i];
+                if (!sharesLine(a, b)) return;
                 int32_t gap = hGap(a, b);
                 if (better(gap, i, sGap, si)) {
                     sGap = gap;
@@ -789,8 +810,8 @@ PxmError TextLines::weakRecords() {
         int64_t r = 3 * (int64_t)a->height + 1;
         searchV(r);
         searchS(r);
-        const PxmTextBox* V = vi >= 0 ? recs[vi] : nullptr;
-        const PxmTextBox* S = si >= 0 ? recs[si] : nullptr;
+        const PxmTextBox* V = vi >= 0 ? &flat[vi] : nullptr;
+        const PxmTextBox* S = si >= 0 ? &flat[si] : nullptr;
         bool keep = false;
         if (V && vGap < 3 * a->height && similarHeight(a, V)) {
             keep = true;
@@ -811,12 +832,12 @@ PxmError TextLines::weakRecords() {
                 rs = std::min<int64_t>(rs * 2, far);
                 searchS(rs);
             }
-            V = vi >= 0 ? recs[vi] : nullptr;
-            S = si >= 0 ? recs[si] : nullptr;
+            V = vi >= 0 ? &flat[vi] : nullptr;
+            S = si >= 0 ? &flat[si] : nullptr;
             if (V && S && weak(V, a->height) && weak(S, a->height)) keep = false;
         }
         if (!keep) {
-            remove(main_, a);
+            remove(main_, recs[ia]);
             recs[ia] = nullptr;
         }
     }
@@ -825,17 +846,18 @@ PxmError TextLines::weakRecords() {
 
 PxmError TextLines::pageVerdict() {
     if (!main_.head) return PXM_OK;
-    HeapArray<PxmTextBox*> recs;
-    if (toArray(main_, recs) != PXM_OK) return PXM_ERR_NO_MEMORY;
+    HeapArray<PxmTextBox*> recs, flatPtr;
+    HeapArray<PxmTextBox> flat;
+    if (flatCopy(recs, flat, flatPtr) != PXM_OK) return PXM_ERR_NO_MEMORY;
     const int32_t n = main_.count;
     Grid grid;
-    if (!grid.build(recs.data(), n, W_, H_, gridCell(clusters_[dom_].mean))) return PXM_ERR_NO_MEMORY;
+    if (!grid.build(flatPtr.data(), n, W_, H_, gridCell(clusters_[dom_].mean))) return PXM_ERR_NO_MEMORY;
     const int32_t smallCut =
         dom_ == clusterCount_ - 1 ? clusters_[dom_].end + 2 : clusters_[dom_ + 1].start;
     int32_t wide = 0, small = 0, smallWide = 0, linked = 0;
     int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     for (int32_t ia = 0; ia < n; ++ia) {
-        const PxmTextBox* a = recs[ia];
+        const PxmTextBox* a = &flat[ia];
         bool isWide = 4 * a->height < a->width;
         if (isWide) ++wide;
         if (a->height < smallCut) {
@@ -851,7 +873,7 @@ PxmError TextLines::pageVerdict() {
         grid.query(a->x - 3 * h, a->top - 2 * h - 1, a->x + a->width + 3 * h, a->bottom + 2 * h + 1,
                    [&](int32_t i) {
                        if (i == ia) return true;
-                       const PxmTextBox* b = recs[i];
+                       const PxmTextBox* b = &flat[i];
                        if (!similarHeight(a, b)) return true;
                        if (sharesLine(a, b) && hGap(a, b) < 3 * h) found = true;
                        if (!found && colsOverlap(a, b) && 3 * b->height < b->width) {
