@@ -8,9 +8,9 @@
 #include <pixmill/strel.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "imginfo_internal.h"
 #include "pxm_internal.h"
@@ -41,8 +41,8 @@ PxmError prepareMask(PxmContext* ctx, const pixr* page, int32_t dpi, pixr** mask
             return PXM_ERR_BAD_ARG;
         return PXM_OK;
     }
-    PxmError err = pxmCreateImage(ctx, page->width, page->height, 1, (uint32_t)dpi,
-                                  (uint32_t)dpi, 32, maskOut);
+    PxmError err = pxmCreateImage(ctx, page->width, page->height, 1, (uint32_t)dpi, (uint32_t)dpi,
+                                  32, maskOut);
     if (err == PXM_OK) *created = true;
     return err;
 }
@@ -449,7 +449,8 @@ PxmError TextLines::chainGrid() {
         auto setBottom = [&](int32_t i, int32_t bottom) {
             int32_t k = leaves + i;
             minBottom[k] = bottom;
-            for (k >>= 1; k >= 1; k >>= 1) minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
+            for (k >>= 1; k >= 1; k >>= 1)
+                minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
         };
         auto firstBelow = [&](int32_t row) {
             if (minBottom[1] >= row) return n;
@@ -459,7 +460,8 @@ PxmError TextLines::chainGrid() {
         };
         // Grid cells hold lists of positions; a grown record is filed again.
         const int32_t cell = std::clamp(2 * clusters_[dom_].mean, 16, 256);
-        const int32_t cols = std::max(1, (W_ + cell - 1) / cell), rows = std::max(1, (H_ + cell - 1) / cell);
+        const int32_t cols = std::max(1, (W_ + cell - 1) / cell),
+                      rows = std::max(1, (H_ + cell - 1) / cell);
         HeapArray<int32_t> cellHead, stamp;
         if (!cellHead.alloc((size_t)cols * rows) || !stamp.alloc((size_t)std::max(n, 1)))
             return PXM_ERR_NO_MEMORY;
@@ -500,7 +502,8 @@ PxmError TextLines::chainGrid() {
             const int32_t pStop = firstBelow(stopY);
             // No merge reaches further sideways than this: the gap limit is at
             // most a fifth, and at most 3 a.h (first pass) or a.h (later).
-            const int64_t side = std::min<int64_t>(fifth_, (pass == 0 ? 3 : 1) * (int64_t)a->height);
+            const int64_t side =
+                std::min<int64_t>(fifth_, (pass == 0 ? 3 : 1) * (int64_t)a->height);
             ++walk;
             int32_t cur = -1;
             heap.clear();
@@ -516,13 +519,16 @@ PxmError TextLines::chainGrid() {
                             stamp[i] = walk;
                             if (i <= cur || i >= pStop || !cand[i] || cand[i] == a) continue;
                             ok = ok && heap.push(i);
-                            if (ok) std::push_heap(heap.data(), heap.data() + heap.size(), std::greater<>());
+                            if (ok)
+                                std::push_heap(heap.data(), heap.data() + heap.size(),
+                                               std::greater<>());
                         }
                     }
             };
             // The cells of the area a merge with a can reach.
             auto reach = [&]() {
-                return Cells{cellOf(a->x - side, cols), cellOf((int64_t)a->x + a->width - 1 + side, cols),
+                return Cells{cellOf(a->x - side, cols),
+                             cellOf((int64_t)a->x + a->width - 1 + side, cols),
                              cellOf(a->top, rows), cellOf(a->bottom, rows)};
             };
             Cells area = reach();
@@ -580,7 +586,8 @@ PxmError TextLines::verdictTall(bool* examined) {
         return PXM_ERR_NO_MEMORY;
     const int32_t n0 = main_.count;
     Grid grid;
-    if (!grid.build(recs.data(), n0, W_, H_, gridCell(clusters_[dom_].mean))) return PXM_ERR_NO_MEMORY;
+    if (!grid.build(recs.data(), n0, W_, H_, gridCell(clusters_[dom_].mean)))
+        return PXM_ERR_NO_MEMORY;
     for (PxmTextBox* T = tall_.head; T;) {
         PxmTextBox* nextT = T->next;
         if (!main_.head) {
@@ -644,8 +651,8 @@ PxmError TextLines::verdictTall(bool* examined) {
                         continue;
                     bool rows = bi->top < bj->bottom && bj->top < bi->bottom;
                     bool cols = bi->x < bj->x + bj->width && bj->x < bi->x + bi->width;
-                    int32_t hg = bj->x >= bi->x ? bj->x - (bi->x + bi->width)
-                                                : bi->x - (bj->x + bj->width);
+                    int32_t hg =
+                        bj->x >= bi->x ? bj->x - (bi->x + bi->width) : bi->x - (bj->x + bj->width);
                     int32_t vg = bj->top >= bi->top ? bj->top - bi->bottom : bi->top - bj->bottom;
                     if ((rows && hg < 3 * bi->height) || (cols && vg < 2 * bi->height)) {
                         ++withNeighbour;
@@ -706,7 +713,8 @@ void TextLines::joinTall() {
                     const PxmTextBox* L = U->x <= T->x ? U : T;
                     const PxmTextBox* R = L == U ? T : U;
                     int32_t gap = R->x - (L->x + L->width);
-                    if (std::abs(T->height - U->height) <= tol && std::abs(T->top - U->top) <= tol &&
+                    if (std::abs(T->height - U->height) <= tol &&
+                        std::abs(T->top - U->top) <= tol &&
                         std::abs(T->bottom - U->bottom) <= tol && gap < std::min(mh / 4, fifth_)) {
                         int32_t inner = T->heightSum;
                         int32_t centreSum = T->centreSum;
@@ -764,7 +772,8 @@ PxmError TextLines::weakRecords() {
     if (flatCopy(recs, flat, flatPtr) != PXM_OK) return PXM_ERR_NO_MEMORY;
     const int32_t n = main_.count;
     Grid grid;
-    if (!grid.build(flatPtr.data(), n, W_, H_, gridCell(clusters_[dom_].mean))) return PXM_ERR_NO_MEMORY;
+    if (!grid.build(flatPtr.data(), n, W_, H_, gridCell(clusters_[dom_].mean)))
+        return PXM_ERR_NO_MEMORY;
     const int32_t far = std::max(W_, H_) + 1;
     for (int32_t ia = 0; ia < n; ++ia) {
         const PxmTextBox* a = &flat[ia];
@@ -851,7 +860,8 @@ PxmError TextLines::pageVerdict() {
     if (flatCopy(recs, flat, flatPtr) != PXM_OK) return PXM_ERR_NO_MEMORY;
     const int32_t n = main_.count;
     Grid grid;
-    if (!grid.build(flatPtr.data(), n, W_, H_, gridCell(clusters_[dom_].mean))) return PXM_ERR_NO_MEMORY;
+    if (!grid.build(flatPtr.data(), n, W_, H_, gridCell(clusters_[dom_].mean)))
+        return PXM_ERR_NO_MEMORY;
     const int32_t smallCut =
         dom_ == clusterCount_ - 1 ? clusters_[dom_].end + 2 : clusters_[dom_ + 1].start;
     int32_t wide = 0, small = 0, smallWide = 0, linked = 0;
@@ -885,13 +895,12 @@ PxmError TextLines::pageVerdict() {
         if (found) ++linked;
     }
     const int32_t spanX = x1 - x0, spanY = y1 - y0;
-    const bool isWeak = (n / 2 > wide && n / 2 > linked) ||
-                        (n / 5 > wide && 2 * n / 3 > linked && n < 20);
-    const bool prune =
-        (isWeak && (spanX < W_ / 2 || spanY < H_ / 2)) ||
-        (wide == 0 && n < 20 &&
-         (spanX < W_ / 4 || spanY < H_ / 4 || (spanX < W_ / 2 && spanY < H_ / 2))) ||
-        (small > 2 * n / 3 && n >= 21 && smallWide < small / 5 && wide < n / 4);
+    const bool isWeak =
+        (n / 2 > wide && n / 2 > linked) || (n / 5 > wide && 2 * n / 3 > linked && n < 20);
+    const bool prune = (isWeak && (spanX < W_ / 2 || spanY < H_ / 2)) ||
+                       (wide == 0 && n < 20 &&
+                        (spanX < W_ / 4 || spanY < H_ / 4 || (spanX < W_ / 2 && spanY < H_ / 2))) ||
+                       (small > 2 * n / 3 && n >= 21 && smallWide < small / 5 && wide < n / 4);
     if (prune)
         for (int32_t ia = 0; ia < n; ++ia) {
             PxmTextBox* a = recs[ia];
@@ -968,9 +977,9 @@ PxmError pxmFreeTextBoxList(PxmContext* ctx, PxmTextBox** head) {
 
 PxmError pxmMarkTextLines(PxmContext* ctx, const pixr* page, pixr** maskOut) {
     if (!page || !maskOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    PxmError err = pxmValidateImage(ctx, page, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
-                                    PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES,
-                                    PXM_ACCEPT_BORDER_32);
+    PxmError err =
+        pxmValidateImage(ctx, page, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
+                         PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES, PXM_ACCEPT_BORDER_32);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     const pixr* p = pxm::primaryOf(page);
     const int32_t dpi = pxm::imginfo::pageDpi(p, 1);
@@ -996,7 +1005,8 @@ int pxmMeasureRegion(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_
     (void)runs;
     auto* m = reinterpret_cast<PxmRegionMeasure*>(user);
     PxmContext* ctx = m->ctx;
-    auto* rec = static_cast<PxmRegionStats*>(pxm::allocIn(ctx, PXM_SET_RECORDS, sizeof(PxmRegionStats)));
+    auto* rec =
+        static_cast<PxmRegionStats*>(pxm::allocIn(ctx, PXM_SET_RECORDS, sizeof(PxmRegionStats)));
     if (!rec) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
     rec->next = nullptr;
     rec->runs = nullptr;
@@ -1041,7 +1051,8 @@ int pxmMeasureRegion(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_
                 count += (uint64_t)(last - first + 1);
             }
         }
-        auto* copy = static_cast<PxmRegionRun*>(pxm::allocIn(ctx, PXM_SET_RECORDS, sizeof(PxmRegionRun)));
+        auto* copy =
+            static_cast<PxmRegionRun*>(pxm::allocIn(ctx, PXM_SET_RECORDS, sizeof(PxmRegionRun)));
         if (!copy) {
             for (PxmRegionRun* c = rec->runs; c;) {
                 PxmRegionRun* next = c->next;
@@ -1098,9 +1109,9 @@ PxmError pxmMeasureRegionColors(PxmContext* ctx, const pixr* mask, const pixr* i
     PxmError err = pxmValidateImage(ctx, mask, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
                                     PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
     if (err == PXM_OK)
-        err = pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_8,
-                               PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES,
-                               PXM_ACCEPT_BORDER_32);
+        err =
+            pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_8,
+                             PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES, PXM_ACCEPT_BORDER_32);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     const pixr* ip = pxm::primaryOf(image);
     if (ip->width != mask->width || ip->height != mask->height)
@@ -1227,7 +1238,8 @@ void FrameComponent::rightStrokes() {
             int32_t k = row.ri;
             while (k + 1 < row.li && runAt(r, k + 1).e >= minStart) ++k;
             const int32_t partStart = runAt(r, k).s;
-            if (k >= row.li || rightmost(r).e - partStart > narrow || partStart < minStart - 3) break;
+            if (k >= row.li || rightmost(r).e - partStart > narrow || partStart < minStart - 3)
+                break;
             dropRuns(r, row.ri, k);
             row.ri = k + 1;
             last = r;
@@ -1313,11 +1325,16 @@ PxmError FrameComponent::run(const PxmRunNode* runList) {
     }
     // The summary of this component goes into the ring.
     PxmContext* ctx = col_->ctx;
-    auto* sum = static_cast<PxmFrameSummary*>(pxm::allocIn(ctx, PXM_SET_RECORDS, sizeof(PxmFrameSummary)));
+    auto* sum =
+        static_cast<PxmFrameSummary*>(pxm::allocIn(ctx, PXM_SET_RECORDS, sizeof(PxmFrameSummary)));
     if (!sum) return PXM_ERR_NO_MEMORY;
     int64_t pixels = 0;
     for (int32_t r = 0; r < h_; ++r) pixels += rows_[r].pix;
-    *sum = {x_ + 32, y_ + 32, w_, h_, (int32_t)std::min<int64_t>(pixels, INT32_MAX),
+    *sum = {x_ + 32,
+            y_ + 32,
+            w_,
+            h_,
+            (int32_t)std::min<int64_t>(pixels, INT32_MAX),
             (int32_t)std::min<int64_t>(spanSum, INT32_MAX)};
     pxm::freeRecord(ctx, col_->ring[col_->ringIndex]);
     col_->ring[col_->ringIndex] = sum;
@@ -1631,8 +1648,14 @@ struct Candidates {
 class TextFrames {
   public:
     TextFrames(PxmContext* ctx, const pixr* page, int32_t dpi)
-        : ctx_(ctx), page_(page), dpi_(dpi), W_(page->width), H_(page->height),
-          tF_(std::max(3, dpi / 14)), minW_(std::max(1, dpi / 7)), u_(std::max(3, dpi / 50)),
+        : ctx_(ctx),
+          page_(page),
+          dpi_(dpi),
+          W_(page->width),
+          H_(page->height),
+          tF_(std::max(3, dpi / 14)),
+          minW_(std::max(1, dpi / 7)),
+          u_(std::max(3, dpi / 50)),
           cands_(ctx) {}
     ~TextFrames() {
         whites_.freeAll(ctx_);
@@ -1739,7 +1762,8 @@ PxmError TextFrames::whiteBoxes() {
     if (err != PXM_OK) return err;
     for (PxmTextBox* b = whites_.head; b;) {
         PxmTextBox* next = b->next;
-        b->heightSum = (int32_t)((uint32_t)b->centre * (uint32_t)b->centre);  // sum of squared centres
+        b->heightSum =
+            (int32_t)((uint32_t)b->centre * (uint32_t)b->centre);  // sum of squared centres
         if (2 * (int64_t)b->height <= b->width &&
             5 * (int64_t)b->pixels > 4 * (int64_t)b->height * b->width) {
             whites_.unlink(b);
@@ -1859,13 +1883,15 @@ PxmError TextFrames::rowTest(PxmFrameCandidate* F, bool* keep) {
         const int32_t end = std::min(off + q->height, last);
         for (int32_t r = std::max(off, 0); r <= end; ++r) mark[r] = std::max<uint8_t>(mark[r], 1);
         if (q->height > dpi_ && q->members < 6) return PXM_OK;  // F is removed
-        bool text = q->members >= 2 && q->width >= 2 * q->height && 5 * qa >= 3 * (int64_t)F->spanSum;
+        bool text =
+            q->members >= 2 && q->width >= 2 * q->height && 5 * qa >= 3 * (int64_t)F->spanSum;
         if (!text && q->height >= 2 * u_ && q->top >= F->y && q->bottom < F->y + F->height &&
             (qa < 10 * (int64_t)q->pixels || 8 * q->height < q->width) && q->members >= 3 &&
             3 * q->height < q->width) {
             bool against = false;
             for (const PxmTextBox* o = F->inner; o && !against; o = o->next)
-                against = o != q && o->top < q->centre && q->centre < o->bottom && colsOverlap(o, q);
+                against =
+                    o != q && o->top < q->centre && q->centre < o->bottom && colsOverlap(o, q);
             if (!against && q->width < 8 * q->height && q->members >= 2) {
                 const int64_t m = q->members;
                 const int64_t cs = q->centreSum;
@@ -1958,9 +1984,9 @@ int pxmCollectFrameComponent(uintptr_t user, int32_t x, int32_t y, int32_t width
 
 PxmError pxmMarkTextFrames(PxmContext* ctx, const pixr* page, pixr** maskOut) {
     if (!page || !maskOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    PxmError err = pxmValidateImage(ctx, page, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
-                                    PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES,
-                                    PXM_ACCEPT_BORDER_32);
+    PxmError err =
+        pxmValidateImage(ctx, page, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
+                         PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES, PXM_ACCEPT_BORDER_32);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     const pixr* p = pxm::primaryOf(page);
     const int32_t dpi = pxm::imginfo::pageDpi(p, 10);

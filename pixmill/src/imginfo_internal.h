@@ -20,8 +20,7 @@ int32_t pageDpi(const pixr* page, uint32_t fallbackBelow);
 // *maskOut empty: a new bilevel mask of the page's size with plain dpi in
 // its resolution fields (*created set). Else the given mask is validated and
 // must have the page's size (PXM_ERR_BAD_ARG). Reports nothing.
-PxmError prepareMask(PxmContext* ctx, const pixr* page, int32_t dpi, pixr** maskOut,
-                     bool* created);
+PxmError prepareMask(PxmContext* ctx, const pixr* page, int32_t dpi, pixr** maskOut, bool* created);
 
 // A zeroed array of trivial values from the C heap, freed with the holder.
 template <typename T>
@@ -98,8 +97,7 @@ struct BoxList {
 // visitor that answers bool answers false.
 class Grid {
   public:
-    bool build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height,
-               int32_t cellSize);
+    bool build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height, int32_t cellSize);
     template <typename Fn>
     void query(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Fn fn) {
         ++queryId_;

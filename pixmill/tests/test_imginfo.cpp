@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "heapfail.h"
-#include "imginfo_internal.h"
 #include "imagetest.h"
+#include "imginfo_internal.h"
 
 namespace {
 
@@ -260,12 +260,11 @@ TEST_F(TextLineTest, AllocationFailuresLeaveNothing) {
     pixr* want = nullptr;
     pxmDestroyImage(ctx, &mask);
     ASSERT_EQ(pxmMarkTextLines(ctx, page, &want), PXM_OK);
-    EXPECT_EQ(pxmtest::injectHeapFailures(
-                  [&] { return pxmMarkTextLines(ctx, page, &mask); },
-                  [&] {
-                      EXPECT_TRUE(pxmtest::sameImage(mask, want));
-                      pxmDestroyImage(ctx, &mask);
-                  }),
+    EXPECT_EQ(pxmtest::injectHeapFailures([&] { return pxmMarkTextLines(ctx, page, &mask); },
+                                          [&] {
+                                              EXPECT_TRUE(pxmtest::sameImage(mask, want));
+                                              pxmDestroyImage(ctx, &mask);
+                                          }),
               "");
     destroy({page, want});
 }
@@ -615,16 +614,14 @@ TEST_F(RegionTest, EmptyMaskAndRefusals) {
         int32_t connectivity;
         PxmError want;
     } cases[] = {
-        {mask, smaller, 0, PXM_ERR_SIZE_DIFFERS},
-        {mask, four, 0, PXM_ERR_DEPTH_NOT_ALLOWED},
-        {img, img, 0, PXM_ERR_DEPTH_NOT_ALLOWED},
-        {mask, img, 2, PXM_ERR_BAD_ARG},
-        {wide, wideImg, 0, PXM_ERR_BAD_ARG},
-        {nullptr, img, 0, PXM_ERR_NULL_POINTER},
+        {mask, smaller, 0, PXM_ERR_SIZE_DIFFERS}, {mask, four, 0, PXM_ERR_DEPTH_NOT_ALLOWED},
+        {img, img, 0, PXM_ERR_DEPTH_NOT_ALLOWED}, {mask, img, 2, PXM_ERR_BAD_ARG},
+        {wide, wideImg, 0, PXM_ERR_BAD_ARG},      {nullptr, img, 0, PXM_ERR_NULL_POINTER},
     };
     for (const Case& c : cases) {
         list = nullptr;
-        EXPECT_EQ(pxmMeasureRegionColors(ctx, c.mask, c.image, c.connectivity, 1, 1, &list), c.want);
+        EXPECT_EQ(pxmMeasureRegionColors(ctx, c.mask, c.image, c.connectivity, 1, 1, &list),
+                  c.want);
         EXPECT_EQ(list, nullptr);
     }
     destroy({mask, img, smaller, four, wide, wideImg});

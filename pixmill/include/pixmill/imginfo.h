@@ -67,16 +67,16 @@ PxmError pxmMarkTextLines(PxmContext* ctx, const pixr* page, pixr** maskOut);
 typedef struct PxmFrameCandidate {
     struct PxmFrameCandidate* next;
     struct PxmFrameCandidate* previous;
-    int32_t x;        /* left column of the piece */
-    int32_t y;        /* top row of the piece */
+    int32_t x; /* left column of the piece */
+    int32_t y; /* top row of the piece */
     int32_t width;
     int32_t height;
-    int32_t pixels;   /* sum of the rows' pixel counts */
-    int32_t spanSum;  /* sum of the rows' spans (rightmost end - leftmost start + 1) */
-    int32_t count;    /* 1 when made; later the number of inner boxes */
-    int32_t runs;     /* sum of the rows' run counts */
-    int32_t* left;    /* block of 2 height + 4 values: left[r], leftmost start of row r */
-    int32_t* right;   /* right[r], rightmost end of row r (inside the same block) */
+    int32_t pixels;    /* sum of the rows' pixel counts */
+    int32_t spanSum;   /* sum of the rows' spans (rightmost end - leftmost start + 1) */
+    int32_t count;     /* 1 when made; later the number of inner boxes */
+    int32_t runs;      /* sum of the rows' run counts */
+    int32_t* left;     /* block of 2 height + 4 values: left[r], leftmost start of row r */
+    int32_t* right;    /* right[r], rightmost end of row r (inside the same block) */
     PxmTextBox* inner; /* inner white boxes, null when made */
 } PxmFrameCandidate;
 
@@ -135,9 +135,9 @@ typedef struct PxmRegionStats {
     int32_t y;          /* top row of the box, bordered */
     int32_t width;
     int32_t height;
-    int32_t firstRunX;  /* page column of the first run's start (rightmost
-                           run of the bottom row) */
-    int32_t bottom;     /* bottom row of the box, page coordinates */
+    int32_t firstRunX; /* page column of the first run's start (rightmost
+                          run of the bottom row) */
+    int32_t bottom;    /* bottom row of the box, page coordinates */
 } PxmRegionStats;
 
 /* One region record per connected component (connectivity PXM_CONNECT_4 or
@@ -160,9 +160,9 @@ PxmError pxmMeasureRegionColors(PxmContext* ctx, const pixr* mask, const pixr* i
 
 /* User value of pxmMeasureRegion. */
 typedef struct PxmRegionMeasure {
-    const pixr* image;      /* 8-bit image, one or three planes */
-    const pixr* eroded;     /* the eroded mask */
-    PxmRegionStats* head;   /* list the records go to the front of */
+    const pixr* image;    /* 8-bit image, one or three planes */
+    const pixr* eroded;   /* the eroded mask */
+    PxmRegionStats* head; /* list the records go to the front of */
     PxmContext* ctx;
 } PxmRegionMeasure;
 
