@@ -525,11 +525,13 @@ PxmError TextLines::chainGrid() {
                         }
                     }
             };
-            // The cells of the area a merge with a can reach.
+            // The cells of the area a merge with a can reach: a gap of `side`
+            // puts b's last column `side` + 1 left of a, or its first one
+            // `side` right of a's end.
             auto reach = [&]() {
-                return Cells{cellOf(a->x - side, cols),
-                             cellOf((int64_t)a->x + a->width - 1 + side, cols),
-                             cellOf(a->top, rows), cellOf(a->bottom, rows)};
+                return Cells{cellOf((int64_t)a->x - side - 1, cols),
+                             cellOf((int64_t)a->x + a->width + side, cols), cellOf(a->top, rows),
+                             cellOf(a->bottom, rows)};
             };
             Cells area = reach();
             gather(area, none);
