@@ -1,0 +1,300 @@
+// Staircase shear workers: two shears in one pass over the output rows,
+// word by word through a run table, into a second buffer or in place
+// through a ring of rows.
+#include <pixmill/gsrot.h>
+#include <pixmill/progress.h>
+#include <pixmill/rasterop.h>
+#include <pixmill/shear.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "rotring_internal.h"
+
+namespace {
+
+// Source rows in walking order: row y at base + y * stride (stride may be
+// negative), bits 0..rowBits-1 the image area of the row.
+struct Source {
+    const uint8_t* base;
+    ptrdiff_t stride;
+    int32_t height;
+    int64_t rowBits;
+    uint32_t white;
+    const uint32_t* row(int32_t y) const {
+        return reinterpret_cast<const uint32_t*>(base + y * stride);
+    }
+};
+
+// 32 bits of a source row from bit sb, white outside the row and the image.
+uint32_t fetchChecked(const Source& s, int32_t y, int64_t sb) {
+    if (y < 0 || y >= s.height || sb >= s.rowBits || sb + 32 <= 0) return s.white;
+    const uint32_t* r = s.row(y);
+    int64_t w = sb >> 5;  // >= -1: the left border holds that word
+    int sh = (int)(sb & 31);
+    uint64_t pair = ((uint64_t)r[w] << 32) | r[w + 1];
+    uint32_t raw = (uint32_t)((pair << sh) >> 32);
+    int64_t lo = sb < 0 ? -sb : 0;
+    int64_t hi = s.rowBits - sb < 32 ? s.rowBits - sb : 32;  // valid bits [lo, hi)
+    uint32_t valid = hi >= 32 ? 0xFFFFFFFFu : (hi <= 0 ? 0u : ~(0xFFFFFFFFu >> hi));
+    valid &= lo >= 32 ? 0u : (0xFFFFFFFFu >> lo);
+    return s.white ? (raw | ~valid) : (raw & valid);
+}
+
+inline uint32_t fetchFast(const uint8_t* p, int sh) {
+    const uint32_t* w = reinterpret_cast<const uint32_t*>(p);
+    return (uint32_t)((((uint64_t)w[0] << 32) | w[1]) << sh >> 32);
+}
+
+struct Walk {
+    Source src;
+    int32_t width, height, depth;
+    int32_t dh, dv, sr;
+    const PxmShearRuns* runs;
+    uint32_t lastMask;  // pixel bits of the last output word
+    bool keep;
+};
+
+// Whether the piece should take the previous offset to keep a dark
+// stroke joined to the row above (refined kernels).
+bool keepStroke(uint32_t s, uint32_t u, uint32_t p, uint32_t mask, int32_t depth) {
+    if (depth == 1) {
+        uint32_t b = s & u;
+        if (!(b & mask & ~p)) return false;
+        uint32_t q = b & (b >> 1);
+        uint32_t q2 = q | (q << 1);
+        return (q2 & mask & ~p) != 0;
+    }
+    const uint32_t top = depth == 2 ? 0xAAAAAAAAu : depth == 4 ? 0x88888888u : 0x80808080u;
+    uint32_t b = ~(s | u);
+    if (!(b & top & mask & p)) return false;
+    uint32_t q = b & (b >> depth);
+    uint32_t q2 = q | (q << depth);
+    return (q2 & top & mask & p) != 0;
+}
+
+// Output row y with the horizontal offset h (pixels).
+void shearRow(const Walk& w, int32_t y, int32_t h, uint32_t* out, const uint32_t* above) {
+    const PxmShearRuns* rt = w.runs;
+    const int64_t hb = (int64_t)h * w.depth;
+    const int32_t words = rt->words;
+    const int32_t topRow = y + w.dv;
+    const int32_t lowRow = topRow - (rt->runs - 1);
+    const bool rowsInside = lowRow >= 0 && topRow < w.src.height;
+    const bool keep = w.keep && above;
+    // Words whose 32 source bits lie inside the row.
+    int64_t firstFast = hb >= 0 ? 0 : (-hb + 31) / 32;
+    int64_t lastFast = (w.src.rowBits - 32 - hb) >= 0 ? (w.src.rowBits - 32 - hb) / 32 : -1;
+    if (!rowsInside || keep) lastFast = -1;
+    const uint8_t* rowAddr = w.src.base + topRow * w.src.stride + (hb >> 5) * 4;
+    const int sh = (int)(hb & 31);
+    for (int32_t i = 0; i < words; ++i) {
+        uint32_t acc = 0;
+        const PxmShearPiece* pc = rt->pieces + rt->first[i];
+        const PxmShearPiece* end = rt->pieces + rt->first[i + 1];
+        if (i >= firstFast && i <= lastFast) {
+            for (; pc < end; ++pc) acc |= fetchFast(rowAddr + pc->bytes, sh) & pc->mask;
+        } else {
+            const int64_t sb = (int64_t)i * 32 + hb;
+            for (; pc < end; ++pc) {
+                int32_t sy = topRow - pc->run;
+                uint32_t s = fetchChecked(w.src, sy, sb);
+                if (keep && keepStroke(s, fetchChecked(w.src, sy - 1, sb), above[i], pc->mask,
+                                       w.depth))
+                    s = fetchChecked(w.src, sy, sb - w.depth);
+                acc |= s & pc->mask;
+            }
+        }
+        out[i] = acc;
+    }
+    out[words - 1] &= w.lastMask;
+}
+
+PxmError checkArgs(const void* buf, int32_t fw, int32_t fh, int32_t units, int32_t depth,
+                   int32_t xDpi, int32_t yDpi) {
+    if (!pxm::rasterDepth(depth)) return PXM_ERR_DEPTH;
+    if (units > 910 || units < -910) return PXM_ERR_ANGLE;
+    if (!buf || fw < 65 || fh < 65) return PXM_ERR_BAD_ARG;
+    if (std::abs(xDpi - yDpi) > 1 && (xDpi == 0 || yDpi == 0)) return PXM_ERR_BAD_ARG;
+    return PXM_OK;
+}
+
+// Slopes of a positive angle: row slope sr and column slope sc (16.16).
+void slopes(int32_t units, int32_t xDpi, int32_t yDpi, int32_t* sr, int32_t* sc) {
+    int32_t q = 0;
+    pxmFixedSin(units, &q);
+    int64_t s = 2 * (int64_t)q;
+    if (std::abs(xDpi - yDpi) > 1) {
+        *sr = (int32_t)(s * xDpi / yDpi);
+        *sc = (int32_t)(s * yDpi / xDpi);
+    } else {
+        *sr = *sc = (int32_t)s;
+    }
+}
+
+// The common walk of both workers. dst null: in place through a ring.
+PxmError shearWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStride, int32_t units,
+                   uint32_t* dst, int32_t dstStride, int32_t depth, uint8_t keepStrokes,
+                   int32_t xDpi, int32_t yDpi) {
+    const int32_t W = fw - 64, H = fh - 64;
+    const bool negative = units < 0;
+    if (negative) units = -units;
+    int32_t sr = 0, sc = 0;
+    slopes(units, xDpi, yDpi, &sr, &sc);
+    const size_t rowBytes = pxm::rowWords(W, depth) * 4;
+    auto originOf = [&](const void* data, int32_t stride) {
+        return (const uint8_t*)data + (size_t)32 * stride + 4 * (size_t)depth;
+    };
+    const uint8_t* sOrigin = originOf(src, srcStride);
+    uint8_t* dOrigin = dst ? (uint8_t*)originOf(dst, dstStride) : nullptr;
+    if (std::min(sr, sc) <= 2) {
+        if (!dst) return PXM_OK;
+        for (int32_t y = 0; y < H; ++y)
+            std::memcpy(dOrigin + (size_t)y * dstStride, sOrigin + (size_t)y * srcStride, rowBytes);
+        return PXM_OK;
+    }
+    ptrdiff_t sStride = srcStride, dStride = dstStride;
+    if (negative) {
+        sOrigin += (ptrdiff_t)(H - 1) * srcStride;
+        sStride = -sStride;
+        if (dst) {
+            dOrigin += (ptrdiff_t)(H - 1) * dstStride;
+            dStride = -dStride;
+        }
+    }
+    PxmShearRuns* runs = nullptr;
+    PxmError err = pxmBuildShearRuns(sc, &runs, W, (int32_t)(sStride / 4), depth,
+                                     pxmShearByteSteps());
+    if (err) return err;
+    struct Free {
+        PxmShearRuns** r;
+        ~Free() { pxmFreeShearRuns(r); }
+    } freeRuns{&runs};
+    if (ZiReportProgress()) return PXM_ERR_CANCELLED;
+
+    Walk w;
+    w.src = {sOrigin, sStride, H, (int64_t)W * depth, depth == 1 ? 0u : 0xFFFFFFFFu};
+    w.width = W;
+    w.height = H;
+    w.depth = depth;
+    w.dh = -(int32_t)(((int64_t)(H >> 1) * sr + 32768) >> 16);
+    w.dv = (int32_t)(((int64_t)(W >> 1) * sc + 32768) >> 16);
+    w.sr = sr;
+    w.runs = runs;
+    w.lastMask = pxm::lastWordMask(W, depth);
+    w.keep = keepStrokes != 0;
+
+    std::vector<uint32_t> prev;
+    if (w.keep) prev.assign(runs->words, 0);
+    pxm::RowRing ring;
+    std::vector<int32_t> minRead;
+    if (!dst) {
+        minRead.resize(H);
+        // Row y reads source rows from y + dv - (runs - 1) up, and one above
+        // for the refined kernels.
+        for (int32_t y = 0; y < H; ++y) minRead[y] = y + w.dv - (runs->runs - 1) - 1;
+        if (!ring.init(minRead, rowBytes)) return PXM_ERR_NO_MEMORY;
+    }
+    int32_t h = w.dh, acc = 0;
+    for (int32_t y = 0; y < H; ++y) {
+        uint32_t* out = dst ? (uint32_t*)(dOrigin + y * dStride) : ring.slot(y);
+        shearRow(w, y, h, out, (w.keep && y > 0) ? prev.data() : nullptr);
+        if (w.keep) std::memcpy(prev.data(), out, (size_t)runs->words * 4);
+        if (!dst) ring.flush(minRead, y, (uint8_t*)sOrigin, sStride, rowBytes);
+        acc += sr;
+        if (acc > 65535) {
+            acc &= 65535;
+            ++h;
+        }
+        if ((y & 511) == 511 && y + 1 < H && ZiReportProgress()) return PXM_ERR_CANCELLED;
+    }
+    return PXM_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t pxmShearByteSteps(void) {
+    return 0;
+}
+
+PxmError pxmBuildShearRuns(int32_t sc, PxmShearRuns** out, int32_t width, int32_t strideWords,
+                           int32_t depth, int32_t /*byteSteps*/) {
+    if (!pxm::rasterDepth(depth)) return PXM_ERR_DEPTH;
+    if (!out || sc < 1 || width < 1) return PXM_ERR_BAD_ARG;
+    const int64_t F = ((int64_t)1 << 28) / sc;
+    const int64_t q = F >> 12, r = F % 4096;
+    // Run boundaries: run k covers columns [start[k], start[k + 1]).
+    std::vector<int32_t> start{0};
+    int64_t e = 0, x = 0;
+    while (x < width) {
+        int64_t len = q + (e < 0 ? 1 : 0);
+        e = e + (e < 0 ? 4096 : 0) - r;
+        if (len < 1) len = 1;
+        x += len;
+        start.push_back((int32_t)std::min<int64_t>(x, width));
+    }
+    const int32_t runCount = (int32_t)start.size() - 1;
+    const int32_t ppw = 32 / depth;
+    const int32_t words = (int32_t)pxm::rowWords(width, depth);
+    auto* rt = static_cast<PxmShearRuns*>(pxm::heapCalloc(1, sizeof(PxmShearRuns)));
+    if (!rt) return PXM_ERR_NO_MEMORY;
+    rt->first = static_cast<int32_t*>(pxm::heapCalloc((size_t)words + 1, sizeof(int32_t)));
+    rt->pieces = static_cast<PxmShearPiece*>(
+        pxm::heapCalloc((size_t)words + (size_t)runCount + 1, sizeof(PxmShearPiece)));
+    if (!rt->first || !rt->pieces) {
+        pxmFreeShearRuns(&rt);
+        return PXM_ERR_NO_MEMORY;
+    }
+    rt->words = words;
+    rt->runs = runCount;
+    int32_t n = 0, k = 0;
+    for (int32_t i = 0; i < words; ++i) {
+        rt->first[i] = n;
+        const int32_t x0 = i * ppw, x1 = std::min(x0 + ppw, width);
+        while (k < runCount && start[k + 1] <= x0) ++k;
+        for (int32_t j = k; j < runCount && start[j] < x1; ++j) {
+            int32_t a = std::max(start[j], x0) - x0, b = std::min(start[j + 1], x1) - x0;
+            uint32_t mask = pxm::headMask((int64_t)a * depth) &
+                            (b * depth >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> (b * depth)));
+            rt->pieces[n].mask = mask;
+            rt->pieces[n].run = j;
+            rt->pieces[n].bytes = (ptrdiff_t)i * 4 - (ptrdiff_t)j * strideWords * 4;
+            ++n;
+        }
+    }
+    rt->first[words] = n;
+    *out = rt;
+    return PXM_OK;
+}
+
+void pxmFreeShearRuns(PxmShearRuns** runs) {
+    if (!runs || !*runs) return;
+    pxm::heapFree((*runs)->first);
+    pxm::heapFree((*runs)->pieces);
+    pxm::heapFree(*runs);
+    *runs = nullptr;
+}
+
+PxmError pxmShearBufferCopy(const uint32_t* src, int32_t fullWidth, int32_t fullHeight,
+                            int32_t srcStride, int32_t units, uint32_t* dst, int32_t dstStride,
+                            int32_t depth, uint8_t keepStrokes, int32_t xDpi, int32_t yDpi) {
+    PxmError err = checkArgs(src, fullWidth, fullHeight, units, depth, xDpi, yDpi);
+    if (!err && !dst) err = PXM_ERR_BAD_ARG;
+    if (err) return err;
+    return shearWalk(src, fullWidth, fullHeight, srcStride, units, dst, dstStride, depth,
+                     keepStrokes, xDpi, yDpi);
+}
+
+PxmError pxmShearBufferInPlace(uint32_t* buffer, int32_t fullWidth, int32_t fullHeight,
+                               int32_t stride, int32_t units, int32_t depth, uint8_t keepStrokes,
+                               int32_t xDpi, int32_t yDpi) {
+    PxmError err = checkArgs(buffer, fullWidth, fullHeight, units, depth, xDpi, yDpi);
+    if (err) return err;
+    return shearWalk(buffer, fullWidth, fullHeight, stride, units, nullptr, 0, depth, keepStrokes,
+                     xDpi, yDpi);
+}
+
+}  // extern "C"
