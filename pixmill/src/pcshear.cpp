@@ -50,7 +50,7 @@ inline uint32_t fetchFast(const uint8_t* p, int sh) {
 struct Walk {
     Source src;
     int32_t width, height, depth;
-    int32_t dh, dv, sr;
+    int32_t dh, dv, sr, c;
     const PxmShearRuns* runs;
     uint32_t lastMask;  // pixel bits of the last output word
     bool keep;
@@ -74,30 +74,29 @@ bool keepStroke(uint32_t s, uint32_t u, uint32_t p, uint32_t mask, int32_t depth
     return (q2 & top & mask & p) != 0;
 }
 
-// Output row y with the horizontal offset h (pixels).
-void shearRow(const Walk& w, int32_t y, int32_t h, uint32_t* out, const uint32_t* above) {
+// Output row y with the horizontal offset h (pixels), its source rows
+// counted up from topRow.
+void shearRow(const Walk& w, int32_t topRow, int32_t h, uint32_t* out, const uint32_t* above) {
     const PxmShearRuns* rt = w.runs;
     const int64_t hb = (int64_t)h * w.depth;
     const int32_t words = rt->words;
-    const int32_t topRow = y + w.dv;
     const int32_t lowRow = topRow - (rt->runs - 1);
     const bool rowsInside = lowRow >= 0 && topRow < w.src.height;
     const bool keep = w.keep && above;
-    // Words whose 32 source bits lie inside the row.
-    int64_t firstFast = hb >= 0 ? 0 : (-hb + 31) / 32;
-    int64_t lastFast = (w.src.rowBits - 32 - hb) >= 0 ? (w.src.rowBits - 32 - hb) / 32 : -1;
-    if (!rowsInside || keep) lastFast = -1;
-    const uint8_t* rowAddr = w.src.base + topRow * w.src.stride + (hb >> 5) * 4;
-    const int sh = (int)(hb & 31);
+    const bool fastRows = rowsInside && !keep;
+    const uint8_t* rowAddr = w.src.base + topRow * w.src.stride;
     for (int32_t i = 0; i < words; ++i) {
         uint32_t acc = 0;
         const PxmShearPiece* pc = rt->pieces + rt->first[i];
         const PxmShearPiece* end = rt->pieces + rt->first[i + 1];
-        if (i >= firstFast && i <= lastFast) {
-            for (; pc < end; ++pc) acc |= fetchFast(rowAddr + pc->bytes, sh) & pc->mask;
-        } else {
-            const int64_t sb = (int64_t)i * 32 + hb;
+        if (fastRows && rt->lowBits[i] + hb >= 0 && rt->highBits[i] + hb + 32 <= w.src.rowBits) {
             for (; pc < end; ++pc) {
+                const int64_t b = pc->bits + hb;
+                acc |= fetchFast(rowAddr + pc->bytes + (b >> 5) * 4, (int)(b & 31)) & pc->mask;
+            }
+        } else {
+            for (; pc < end; ++pc) {
+                const int64_t sb = pc->bits + hb;
                 int32_t sy = topRow - pc->run;
                 uint32_t s = fetchChecked(w.src, sy, sb);
                 if (keep && keepStroke(s, fetchChecked(w.src, sy - 1, sb), above[i], pc->mask,
@@ -121,9 +120,11 @@ PxmError checkArgs(const void* buf, int32_t fw, int32_t fh, int32_t units, int32
 }
 
 // Slopes of a positive angle: row slope sr and column slope sc (16.16).
-void slopes(int32_t units, int32_t xDpi, int32_t yDpi, int32_t* sr, int32_t* sc) {
-    int32_t q = 0;
+void slopes(int32_t units, int32_t xDpi, int32_t yDpi, int32_t* sr, int32_t* sc, int32_t* c) {
+    int32_t q = 0, k = 0;
     pxmFixedSin(units, &q);
+    pxmFixedCos(units, &k);
+    *c = 2 * k;
     int64_t s = 2 * (int64_t)q;
     if (std::abs(xDpi - yDpi) > 1) {
         *sr = (int32_t)(s * xDpi / yDpi);
@@ -133,6 +134,76 @@ void slopes(int32_t units, int32_t xDpi, int32_t yDpi, int32_t* sr, int32_t* sc)
     }
 }
 
+// The source row that run 0 of output row y reads: y + dv with the rows
+// drawn together about the centre by the cosine, so that the two shears
+// make a true rotation rather than one enlarged by 1 / cos.
+int32_t topRowOf(const Walk& w, int32_t y) {
+    return y + w.dv + (int32_t)(((int64_t)(w.c - 65536) * (y - (w.height >> 1)) + 32768) >> 16);
+}
+
+// The run table of column slope sc with the horizontal scale of cosine c
+// (16.16): column x reads source column x + hx(x) + h(y).
+PxmError buildRuns(int32_t sc, int32_t c, PxmShearRuns** out, int32_t width, int32_t strideWords,
+                   int32_t depth) {
+    if (!pxm::rasterDepth(depth)) return PXM_ERR_DEPTH;
+    if (!out || sc < 1 || width < 1) return PXM_ERR_BAD_ARG;
+    const int64_t F = ((int64_t)1 << 28) / sc;
+    const int64_t q = F >> 12, r = F % 4096;
+    std::vector<int32_t> runOf(width);
+    int64_t e = 0;
+    int32_t runCount = 0;
+    for (int32_t x = 0; x < width; ++runCount) {
+        int64_t len = q + (e < 0 ? 1 : 0);
+        e = e + (e < 0 ? 4096 : 0) - r;
+        if (len < 1) len = 1;
+        for (int64_t k = 0; k < len && x < width; ++k) runOf[x++] = runCount;
+    }
+    auto hxOf = [&](int32_t x) {
+        return (int32_t)(((int64_t)(c - 65536) * (x - (width >> 1)) + 32768) >> 16);
+    };
+    const int32_t ppw = 32 / depth;
+    const int32_t words = (int32_t)pxm::rowWords(width, depth);
+    // Pieces: a new one wherever the run or the horizontal step changes.
+    size_t pieceCount = 0;
+    for (int32_t x = 0; x < width; ++x)
+        if (x % ppw == 0 || runOf[x] != runOf[x - 1] || hxOf(x) != hxOf(x - 1)) ++pieceCount;
+    auto* rt = static_cast<PxmShearRuns*>(pxm::heapCalloc(1, sizeof(PxmShearRuns)));
+    if (!rt) return PXM_ERR_NO_MEMORY;
+    rt->first = static_cast<int32_t*>(pxm::heapCalloc((size_t)words + 1, sizeof(int32_t)));
+    rt->pieces = static_cast<PxmShearPiece*>(pxm::heapCalloc(pieceCount, sizeof(PxmShearPiece)));
+    rt->lowBits = static_cast<int64_t*>(pxm::heapCalloc((size_t)words, sizeof(int64_t)));
+    rt->highBits = static_cast<int64_t*>(pxm::heapCalloc((size_t)words, sizeof(int64_t)));
+    if (!rt->first || !rt->pieces || !rt->lowBits || !rt->highBits) {
+        pxmFreeShearRuns(&rt);
+        return PXM_ERR_NO_MEMORY;
+    }
+    rt->words = words;
+    rt->runs = runCount;
+    int32_t n = -1;
+    for (int32_t x = 0; x < width; ++x) {
+        const int32_t i = x / ppw, p = x % ppw;
+        const int32_t hx = hxOf(x);
+        if (p == 0 || runOf[x] != runOf[x - 1] || hx != hxOf(x - 1)) {
+            ++n;
+            PxmShearPiece& pc = rt->pieces[n];
+            pc.run = runOf[x];
+            pc.bits = (int64_t)i * 32 + (int64_t)hx * depth;
+            pc.bytes = -(ptrdiff_t)runOf[x] * strideWords * 4;
+            if (p == 0) {
+                rt->first[i] = n;
+                rt->lowBits[i] = rt->highBits[i] = pc.bits;
+            }
+            rt->lowBits[i] = std::min(rt->lowBits[i], pc.bits);
+            rt->highBits[i] = std::max(rt->highBits[i], pc.bits);
+        }
+        rt->pieces[n].mask |= (0xFFFFFFFFu >> (p * depth)) &
+                              ~(p * depth + depth >= 32 ? 0u : 0xFFFFFFFFu >> (p * depth + depth));
+    }
+    rt->first[words] = n + 1;
+    *out = rt;
+    return PXM_OK;
+}
+
 // The common walk of both workers. dst null: in place through a ring.
 PxmError shearWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStride, int32_t units,
                    uint32_t* dst, int32_t dstStride, int32_t depth, uint8_t keepStrokes,
@@ -140,8 +211,8 @@ PxmError shearWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStrid
     const int32_t W = fw - 64, H = fh - 64;
     const bool negative = units < 0;
     if (negative) units = -units;
-    int32_t sr = 0, sc = 0;
-    slopes(units, xDpi, yDpi, &sr, &sc);
+    int32_t sr = 0, sc = 0, c = 65536;
+    slopes(units, xDpi, yDpi, &sr, &sc, &c);
     const size_t rowBytes = pxm::rowWords(W, depth) * 4;
     auto originOf = [&](const void* data, int32_t stride) {
         return (const uint8_t*)data + (size_t)32 * stride + 4 * (size_t)depth;
@@ -164,8 +235,7 @@ PxmError shearWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStrid
         }
     }
     PxmShearRuns* runs = nullptr;
-    PxmError err = pxmBuildShearRuns(sc, &runs, W, (int32_t)(sStride / 4), depth,
-                                     pxmShearByteSteps());
+    PxmError err = buildRuns(sc, c, &runs, W, (int32_t)(sStride / 4), depth);
     if (err) return err;
     struct Free {
         PxmShearRuns** r;
@@ -181,6 +251,7 @@ PxmError shearWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStrid
     w.dh = -(int32_t)(((int64_t)(H >> 1) * sr + 32768) >> 16);
     w.dv = (int32_t)(((int64_t)(W >> 1) * sc + 32768) >> 16);
     w.sr = sr;
+    w.c = c;
     w.runs = runs;
     w.lastMask = pxm::lastWordMask(W, depth);
     w.keep = keepStrokes != 0;
@@ -193,13 +264,13 @@ PxmError shearWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStrid
         minRead.resize(H);
         // Row y reads source rows from y + dv - (runs - 1) up, and one above
         // for the refined kernels.
-        for (int32_t y = 0; y < H; ++y) minRead[y] = y + w.dv - (runs->runs - 1) - 1;
+        for (int32_t y = 0; y < H; ++y) minRead[y] = topRowOf(w, y) - (runs->runs - 1) - 1;
         if (!ring.init(minRead, rowBytes)) return PXM_ERR_NO_MEMORY;
     }
     int32_t h = w.dh, acc = 0;
     for (int32_t y = 0; y < H; ++y) {
         uint32_t* out = dst ? (uint32_t*)(dOrigin + y * dStride) : ring.slot(y);
-        shearRow(w, y, h, out, (w.keep && y > 0) ? prev.data() : nullptr);
+        shearRow(w, topRowOf(w, y), h, out, (w.keep && y > 0) ? prev.data() : nullptr);
         if (w.keep) std::memcpy(prev.data(), out, (size_t)runs->words * 4);
         if (!dst) ring.flush(minRead, y, (uint8_t*)sOrigin, sStride, rowBytes);
         acc += sr;
@@ -222,58 +293,15 @@ int32_t pxmShearByteSteps(void) {
 
 PxmError pxmBuildShearRuns(int32_t sc, PxmShearRuns** out, int32_t width, int32_t strideWords,
                            int32_t depth, int32_t /*byteSteps*/) {
-    if (!pxm::rasterDepth(depth)) return PXM_ERR_DEPTH;
-    if (!out || sc < 1 || width < 1) return PXM_ERR_BAD_ARG;
-    const int64_t F = ((int64_t)1 << 28) / sc;
-    const int64_t q = F >> 12, r = F % 4096;
-    // Run boundaries: run k covers columns [start[k], start[k + 1]).
-    std::vector<int32_t> start{0};
-    int64_t e = 0, x = 0;
-    while (x < width) {
-        int64_t len = q + (e < 0 ? 1 : 0);
-        e = e + (e < 0 ? 4096 : 0) - r;
-        if (len < 1) len = 1;
-        x += len;
-        start.push_back((int32_t)std::min<int64_t>(x, width));
-    }
-    const int32_t runCount = (int32_t)start.size() - 1;
-    const int32_t ppw = 32 / depth;
-    const int32_t words = (int32_t)pxm::rowWords(width, depth);
-    auto* rt = static_cast<PxmShearRuns*>(pxm::heapCalloc(1, sizeof(PxmShearRuns)));
-    if (!rt) return PXM_ERR_NO_MEMORY;
-    rt->first = static_cast<int32_t*>(pxm::heapCalloc((size_t)words + 1, sizeof(int32_t)));
-    rt->pieces = static_cast<PxmShearPiece*>(
-        pxm::heapCalloc((size_t)words + (size_t)runCount + 1, sizeof(PxmShearPiece)));
-    if (!rt->first || !rt->pieces) {
-        pxmFreeShearRuns(&rt);
-        return PXM_ERR_NO_MEMORY;
-    }
-    rt->words = words;
-    rt->runs = runCount;
-    int32_t n = 0, k = 0;
-    for (int32_t i = 0; i < words; ++i) {
-        rt->first[i] = n;
-        const int32_t x0 = i * ppw, x1 = std::min(x0 + ppw, width);
-        while (k < runCount && start[k + 1] <= x0) ++k;
-        for (int32_t j = k; j < runCount && start[j] < x1; ++j) {
-            int32_t a = std::max(start[j], x0) - x0, b = std::min(start[j + 1], x1) - x0;
-            uint32_t mask = pxm::headMask((int64_t)a * depth) &
-                            (b * depth >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> (b * depth)));
-            rt->pieces[n].mask = mask;
-            rt->pieces[n].run = j;
-            rt->pieces[n].bytes = (ptrdiff_t)i * 4 - (ptrdiff_t)j * strideWords * 4;
-            ++n;
-        }
-    }
-    rt->first[words] = n;
-    *out = rt;
-    return PXM_OK;
+    return buildRuns(sc, 65536, out, width, strideWords, depth);
 }
 
 void pxmFreeShearRuns(PxmShearRuns** runs) {
     if (!runs || !*runs) return;
     pxm::heapFree((*runs)->first);
     pxm::heapFree((*runs)->pieces);
+    pxm::heapFree((*runs)->lowBits);
+    pxm::heapFree((*runs)->highBits);
     pxm::heapFree(*runs);
     *runs = nullptr;
 }

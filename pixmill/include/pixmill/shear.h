@@ -86,17 +86,22 @@ PxmError pxmShearBufferInPlace(uint32_t* buffer, int32_t fullWidth, int32_t full
    q = F >> 12, r = F mod 4096, e from 0: each run is q pixels, plus one
    when e < 0; then e += (4096 when e < 0) - r. Made from the C heap; free
    with pxmFreeShearRuns. Results: PXM_OK; PXM_ERR_DEPTH; PXM_ERR_BAD_ARG
-   sc < 1, width < 1 or null out; PXM_ERR_NO_MEMORY. */
+   sc < 1, width < 1 or null out; PXM_ERR_NO_MEMORY. The workers build
+   theirs with the cosine too: pieces then also break where the horizontal
+   scale by the cosine steps, and carry that step in their bit offset. */
 typedef struct PxmShearPiece {
     uint32_t mask;   /* output bits of the piece */
     int32_t run;     /* run number: source rows up */
-    ptrdiff_t bytes; /* word offset in bytes less run * stride */
+    int64_t bits;    /* source bit of the word's first bit, less the row's offset */
+    ptrdiff_t bytes; /* -run * stride */
 } PxmShearPiece;
 typedef struct PxmShearRuns {
     int32_t words;         /* words of an output row */
     int32_t runs;          /* runs in the row */
     int32_t* first;        /* words + 1 entries: first piece of each word */
     PxmShearPiece* pieces; /* pieces in word order */
+    int64_t* lowBits;      /* per word: lowest and highest piece bit offset */
+    int64_t* highBits;
 } PxmShearRuns;
 PxmError pxmBuildShearRuns(int32_t sc, PxmShearRuns** out, int32_t width, int32_t strideWords,
                            int32_t depth, int32_t byteSteps);
