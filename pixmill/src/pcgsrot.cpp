@@ -115,11 +115,11 @@ PxmError greyWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStride
 
     auto kernel = depth == 8 ? pxmRotateGreyRow8 : pxmRotateGreyRow4;
     pxm::RowRing ring;
-    std::vector<int32_t> minRead;
+    pxm::HeapArray<int32_t> minRead(inPlace ? (size_t)w.H : 0);
+    if (!minRead) return PXM_ERR_NO_MEMORY;
     if (inPlace) {
         // Rows an output row reads: from its start row less the rows the
         // walk climbs along it, to two below.
-        minRead.resize(w.H);
         const int32_t climb = (int32_t)(((int64_t)w.sc * w.W + 32768) >> 16) + 2;
         RowStart s2 = start;
         for (int32_t y = 0; y < w.H; ++y) {

@@ -149,7 +149,8 @@ PxmError buildRuns(int32_t sc, int32_t c, PxmShearRuns** out, int32_t width, int
     if (!out || sc < 1 || width < 1) return PXM_ERR_BAD_ARG;
     const int64_t F = ((int64_t)1 << 28) / sc;
     const int64_t q = F >> 12, r = F % 4096;
-    std::vector<int32_t> runOf(width);
+    pxm::HeapArray<int32_t> runOf((size_t)width);
+    if (!runOf) return PXM_ERR_NO_MEMORY;
     int64_t e = 0;
     int32_t runCount = 0;
     for (int32_t x = 0; x < width; ++runCount) {
@@ -256,12 +257,11 @@ PxmError shearWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStrid
     w.lastMask = pxm::lastWordMask(W, depth);
     w.keep = keepStrokes != 0;
 
-    std::vector<uint32_t> prev;
-    if (w.keep) prev.assign(runs->words, 0);
+    pxm::HeapArray<uint32_t> prev(w.keep ? (size_t)runs->words : 0);
     pxm::RowRing ring;
-    std::vector<int32_t> minRead;
+    pxm::HeapArray<int32_t> minRead(dst ? 0 : (size_t)H);
+    if (!prev || !minRead) return PXM_ERR_NO_MEMORY;
     if (!dst) {
-        minRead.resize(H);
         // Row y reads source rows from y + dv - (runs - 1) up, and one above
         // for the refined kernels.
         for (int32_t y = 0; y < H; ++y) minRead[y] = topRowOf(w, y) - (runs->runs - 1) - 1;

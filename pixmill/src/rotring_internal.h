@@ -14,11 +14,31 @@
 
 namespace pxm {
 
+// A zeroed array from the C heap (null when memory runs out): what the
+// turns use instead of containers that would throw.
+template <typename T>
+class HeapArray {
+  public:
+    explicit HeapArray(size_t n) : p_(static_cast<T*>(heapCalloc(n ? n : 1, sizeof(T)))), n_(n) {}
+    ~HeapArray() { heapFree(p_); }
+    HeapArray(const HeapArray&) = delete;
+    HeapArray& operator=(const HeapArray&) = delete;
+    explicit operator bool() const { return p_ != nullptr; }
+    T& operator[](size_t i) { return p_[i]; }
+    const T& operator[](size_t i) const { return p_[i]; }
+    T* data() { return p_; }
+    size_t size() const { return n_; }
+
+  private:
+    T* p_;
+    size_t n_;
+};
+
 class RowRing {
   public:
     // minRead holds height entries; it is turned into its suffix minimum.
     // rowBytes: bytes of a row to keep (image-area words).
-    bool init(std::vector<int32_t>& minRead, size_t rowBytes) {
+    bool init(HeapArray<int32_t>& minRead, size_t rowBytes) {
         const int32_t h = (int32_t)minRead.size();
         for (int32_t y = h - 2; y >= 0; --y) minRead[y] = std::min(minRead[y], minRead[y + 1]);
         int32_t cap = 1;
@@ -35,7 +55,7 @@ class RowRing {
     uint32_t* slot(int32_t y) { return block_ + (size_t)(y % cap_) * rowWords_; }
     // After output row y is made: copies back the rows that no later row
     // reads. image: origin of row 0, stride in bytes (may be negative).
-    void flush(const std::vector<int32_t>& minRead, int32_t y, uint8_t* image, ptrdiff_t stride,
+    void flush(const HeapArray<int32_t>& minRead, int32_t y, uint8_t* image, ptrdiff_t stride,
                size_t rowBytes) {
         const int32_t h = (int32_t)minRead.size();
         const int32_t limit = y + 1 < h ? std::min(y + 1, minRead[y + 1]) : h;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "pxm_internal.h"
+#include "rotring_internal.h"
 
 namespace {
 
@@ -151,7 +151,8 @@ PxmError pxmShearColumnsInPlace(PxmContext* ctx, float s, pixr* image, pixr* lef
     const int32_t E = W + 2 * ws, d = image->depth;
     const uint32_t white = d > 1 ? 0xFFFFFFFFu : 0u;
     // Shift of every column of the extended image (positive: up).
-    std::vector<int32_t> shift(E);
+    pxm::HeapArray<int32_t> shift((size_t)E);
+    if (!shift) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
     const Bands bands = bandsOf(s);
     const int32_t V = (int32_t)((float)(E / 2) * std::fabs(s));
     const int32_t sign = s >= 0 ? 1 : -1;
@@ -204,7 +205,6 @@ PxmError pxmShearColumnsInPlace(PxmContext* ctx, float s, pixr* image, pixr* lef
     shearPart(left, 0);
     shearPart(image, ws);
     shearPart(right, ws + W);
-    (void)ctx;
     return PXM_OK;
 }
 
@@ -334,8 +334,10 @@ PxmError pxmShearRotate(PxmContext* ctx, pixr* image, float angle, int32_t keepS
                         uint8_t refine, pixr** out) {
     if (!image || !out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     if (*out == image && !keepSize) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
-    const float cut = (float)(int32_t)(angle * 10000.0f) * 0.0001f;
-    if (cut < -0.78534f || cut > 0.78534f) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    // The angle cut to 1/10000 as the decimal the float stands for (0.7854f
+    // times 10000 is 7853.9995 in floats, 7853.9997 in doubles).
+    const double tenThousandths = std::trunc(std::fabs((double)angle) * 10000.0 + 1e-3);
+    if (tenThousandths * 0.0001 > 0.78534 + 1e-9) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     pixr* primary = nullptr;
     PxmError err = pxm::checkImage(ctx, image, kImageMasks, PXM_ACCEPT_ANY_PLANES,
                                    PXM_ACCEPT_BORDER_32, &primary);
