@@ -32,36 +32,6 @@ struct GreyWalk {
     const uint16_t* weights;
 };
 
-// Start of an output row: position and fractions.
-struct RowStart {
-    int32_t col, row, f1, f2;
-};
-
-// Moves a row start to the next output row; false when no move fits.
-bool advance(const GreyWalk& w, RowStart& s) {
-    const int64_t c = w.c, sr = w.sr, sc = w.sc;
-    const struct {
-        int32_t dr, dc;
-        int64_t f2, f1;
-    } moves[5] = {
-        {1, 0, s.f2 + c - 65536, s.f1 - sr},
-        {0, 1, s.f2 + sc - 65536, s.f1 + c},
-        {1, 1, s.f2 + c + sc - 65536, s.f1 + c - sr},
-        {2, 0, s.f2 + 2 * c - 65536, s.f1 - 2 * sr},
-        {2, 1, s.f2 + 2 * c + sc - 65536, s.f1 - 2 * sr + c},
-    };
-    for (const auto& m : moves) {
-        if (m.f1 >= -65536 && m.f1 < 0 && m.f2 >= -65536 && m.f2 < 0) {
-            s.row += m.dr;
-            s.col += m.dc;
-            s.f1 = (int32_t)m.f1;
-            s.f2 = (int32_t)m.f2;
-            return true;
-        }
-    }
-    return false;
-}
-
 PxmError greyWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStride, int32_t depth,
                   int32_t units, uint32_t* dst, int32_t dstStride, int32_t xDpi, int32_t yDpi) {
     if (depth != 4 && depth != 8) return PXM_ERR_DEPTH;
@@ -107,11 +77,17 @@ PxmError greyWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStride
     } else {
         w.sr = w.sc = (int32_t)s;
     }
+    // Output row y starts at (x0 + 1, y0 + 1) + y (sr, c): the turn about
+    // the centre, each row sampled mostly from the pixels right of and below
+    // its position.
+    if (w.sr > 65536 || w.c > 2 * 65536) return PXM_ERR_STEP_RANGE;
     const int64_t hw = w.W >> 1, hh = w.H >> 1;
-    RowStart start;
-    start.col = (int32_t)((hw * (65536 - w.c) - (int64_t)w.sr * hh + 32768) >> 16);
-    start.row = (int32_t)(((int64_t)w.sc * hw + hh * (65536 - w.c) + 32768) >> 16);
-    start.f1 = start.f2 = -65536;
+    const int64_t x0 = (hw * (65536 - w.c) - (int64_t)w.sr * hh + 32768) >> 16;
+    const int64_t y0 = ((int64_t)w.sc * hw + hh * (65536 - w.c) + 32768) >> 16;
+    // Positions stand for the middle of their eighth (the weights are taken
+    // there), so that the cosine's slight excess does not tip a row that
+    // starts on a pixel into the next eighth.
+    const int64_t X0 = ((x0 + 1) << 16) - 4096, Y0 = ((y0 + 1) << 16) - 4096;
 
     auto kernel = depth == 8 ? pxmRotateGreyRow8 : pxmRotateGreyRow4;
     pxm::RowRing ring;
@@ -119,25 +95,18 @@ PxmError greyWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStride
     if (!minRead) return PXM_ERR_NO_MEMORY;
     if (inPlace) {
         // Rows an output row reads: from its start row less the rows the
-        // walk climbs along it, to two below.
-        const int32_t climb = (int32_t)(((int64_t)w.sc * w.W + 32768) >> 16) + 2;
-        RowStart s2 = start;
-        for (int32_t y = 0; y < w.H; ++y) {
-            minRead[y] = s2.row - climb;
-            if (y + 1 < w.H && !advance(w, s2)) {
-                for (int32_t k = y + 1; k < w.H; ++k) minRead[k] = minRead[y];
-                break;
-            }
-        }
+        // walk climbs along it.
+        const int64_t climb = (((int64_t)w.sc * w.W + 32768) >> 16) + 2;
+        for (int32_t y = 0; y < w.H; ++y)
+            minRead[y] = (int32_t)(((Y0 + (int64_t)y * w.c) >> 16) - climb);
         if (!ring.init(minRead, rowBytes)) return PXM_ERR_NO_MEMORY;
     }
-    RowStart rs = start;
     for (int32_t y = 0; y < w.H; ++y) {
         uint32_t* out = inPlace ? ring.slot(y) : (uint32_t*)(dOrigin + y * dStride);
-        kernel(w.src, w.srcStride, out, w.W, w.sr, w.sc, rs.f1, rs.f2, rs.col, rs.row, weights, w.H);
+        kernel(w.src, w.srcStride, out, w.W, w.c, w.sc, X0 + (int64_t)y * w.sr,
+               Y0 + (int64_t)y * w.c, weights, w.H);
         out[rowBytes / 4 - 1] &= pxm::lastWordMask(w.W, depth);
         if (inPlace) ring.flush(minRead, y, (uint8_t*)sOrigin, sStride, rowBytes);
-        if (y + 1 < w.H && !advance(w, rs)) return PXM_ERR_STEP_RANGE;
         if ((y & 255) == 255 && y + 1 < w.H && ZiReportProgress()) return PXM_ERR_CANCELLED;
     }
     return PXM_OK;

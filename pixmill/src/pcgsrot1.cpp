@@ -7,33 +7,6 @@ namespace {
 constexpr int32_t kWhite8 = 254;
 constexpr int32_t kWhite4 = 15;
 
-// The walking state along one output row.
-struct Step {
-    int32_t col, row, hf, vf, vstep, hcorr;
-    // Keeps hf in [-16384, 0): a column further left, on the sheared grid.
-    void normalise() {
-        while (hf >= 0) {
-            --col;
-            hf -= 16384;
-            vf -= vstep;
-            if (vf < -2048) {
-                ++row;
-                vf += 2048;
-                hf -= hcorr;
-            }
-        }
-    }
-    void next() {
-        ++col;
-        vf += vstep;
-        if (vf >= 0) {
-            --row;
-            vf -= 2048;
-            hf += hcorr;
-        }
-    }
-};
-
 template <int Depth>
 inline int32_t pixelAt(const uint8_t* row, int32_t c) {
     if constexpr (Depth == 8) {
@@ -44,38 +17,44 @@ inline int32_t pixelAt(const uint8_t* row, int32_t c) {
     }
 }
 
+// The source position steps (cos, -sin) per output pixel in 16.16; the
+// right and lower pixels weigh (15 - 2k) / 16 and (15 - 2j) / 16, the left
+// and upper ones (2k + 1) / 16 and (2j + 1) / 16.
 template <int Depth>
-void greyRow(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width, int32_t sr,
-             int32_t sc, int32_t f1, int32_t f2, int32_t col, int32_t row,
-             const uint16_t* weights, int32_t height) {
-    Step st{col, row, f1 >> 2, f2 >> 5, sc >> 5, sr >> 2};
+void greyRow(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width, int32_t c,
+             int32_t sc, int64_t X, int64_t Y, const uint16_t* weights, int32_t height) {
     constexpr int32_t white = Depth == 8 ? kWhite8 : kWhite4;
     constexpr int kShift = Depth == 8 ? 10 : 7;  // horizontal phase
     constexpr int bShift = Depth == 8 ? 7 : 4;   // vertical phase
     auto* bytes = reinterpret_cast<uint8_t*>(out);
     uint32_t word = 0;
-    for (int32_t x = 0; x < width; ++x) {
-        st.normalise();
-        const int32_t k = (st.hf + 16384) >> 11, j = (st.vf + 2048) >> 8;
+    for (int32_t x = 0; x < width; ++x, X += c, Y -= sc) {
+        // The pixel pair (col, col + 1) holds X in (col, col + 1]; k counts
+        // eighths from the right pixel (j from the lower one).
+        const int64_t xm = X - 1, ym = Y - 1;
+        const int32_t col = (int32_t)(xm >> 16), row = (int32_t)(ym >> 16);
+        const int32_t k = (int32_t)((65535 - (xm & 65535)) >> 13);
+        const int32_t j = (int32_t)((65535 - (ym & 65535)) >> 13);
+        // Left and upper pixels take the far weights of the phases.
         const uint16_t* up = weights + (k << kShift) + ((7 - j) << bShift);
         const uint16_t* lo = weights + (k << kShift) + (j << bShift);
         int32_t a, a1, b, b1;
-        if ((uint32_t)st.col < (uint32_t)(width - 1) && (uint32_t)st.row < (uint32_t)(height - 1)) {
-            const uint8_t* r0 = src + (ptrdiff_t)st.row * stride;
+        if ((uint32_t)col < (uint32_t)(width - 1) && (uint32_t)row < (uint32_t)(height - 1)) {
+            const uint8_t* r0 = src + (ptrdiff_t)row * stride;
             const uint8_t* r1 = r0 + stride;
-            a = pixelAt<Depth>(r0, st.col);
-            a1 = pixelAt<Depth>(r0, st.col + 1);
-            b = pixelAt<Depth>(r1, st.col);
-            b1 = pixelAt<Depth>(r1, st.col + 1);
+            a = pixelAt<Depth>(r0, col);
+            a1 = pixelAt<Depth>(r0, col + 1);
+            b = pixelAt<Depth>(r1, col);
+            b1 = pixelAt<Depth>(r1, col + 1);
         } else {
-            auto at = [&](int32_t c, int32_t r) {
-                if (c < 0 || c >= width || r < 0 || r >= height) return white;
-                return pixelAt<Depth>(src + (ptrdiff_t)r * stride, c);
+            auto at = [&](int32_t cc, int32_t r) {
+                if (cc < 0 || cc >= width || r < 0 || r >= height) return white;
+                return pixelAt<Depth>(src + (ptrdiff_t)r * stride, cc);
             };
-            a = at(st.col, st.row);
-            a1 = at(st.col + 1, st.row);
-            b = at(st.col, st.row + 1);
-            b1 = at(st.col + 1, st.row + 1);
+            a = at(col, row);
+            a1 = at(col + 1, row);
+            b = at(col, row + 1);
+            b1 = at(col + 1, row + 1);
         }
         if constexpr (Depth == 8) {
             int32_t v = (up[a >> 1] & 255) + (lo[b >> 1] & 255) + (up[a1 >> 1] >> 8) +
@@ -89,7 +68,6 @@ void greyRow(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width,
                 word = 0;
             }
         }
-        st.next();
     }
 }
 
@@ -98,15 +76,15 @@ void greyRow(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width,
 extern "C" {
 
 void pxmRotateGreyRow8(const uint8_t* src, ptrdiff_t srcStride, uint32_t* out, int32_t width,
-                       int32_t rowSlope, int32_t colSlope, int32_t hf, int32_t vf, int32_t col,
-                       int32_t row, const uint16_t* weights, int32_t height) {
-    greyRow<8>(src, srcStride, out, width, rowSlope, colSlope, hf, vf, col, row, weights, height);
+                       int32_t cosine, int32_t colSlope, int64_t x, int64_t y,
+                       const uint16_t* weights, int32_t height) {
+    greyRow<8>(src, srcStride, out, width, cosine, colSlope, x, y, weights, height);
 }
 
 void pxmRotateGreyRow4(const uint8_t* src, ptrdiff_t srcStride, uint32_t* out, int32_t width,
-                       int32_t rowSlope, int32_t colSlope, int32_t hf, int32_t vf, int32_t col,
-                       int32_t row, const uint16_t* weights, int32_t height) {
-    greyRow<4>(src, srcStride, out, width, rowSlope, colSlope, hf, vf, col, row, weights, height);
+                       int32_t cosine, int32_t colSlope, int64_t x, int64_t y,
+                       const uint16_t* weights, int32_t height) {
+    greyRow<4>(src, srcStride, out, width, cosine, colSlope, x, y, weights, height);
 }
 
 }  // extern "C"

@@ -58,8 +58,8 @@ PxmError pxmBuildGreyRotateTable8(uint16_t** table);
    Results: PXM_OK; PXM_ERR_DEPTH depth not 4 or 8; PXM_ERR_ANGLE |units| >
    910; PXM_ERR_BAD_ARG null buffer, full size below 65, or resolutions that
    differ with one of them 0; PXM_ERR_NO_MEMORY (weights, ring of rows);
-   PXM_ERR_STEP_RANGE a row start that cannot be advanced (only very
-   different resolutions); PXM_ERR_CANCELLED stopped by the progress poll
+   PXM_ERR_STEP_RANGE a step from one output row to the next of more than
+   one pixel across or two rows down (only very different resolutions); PXM_ERR_CANCELLED stopped by the progress poll
    (every 256 output rows). On a stop or step failure the rows finished so
    far stay written; in place the image is then partly turned. */
 PxmError pxmRotateGreyBufferCopy(const uint32_t* src, int32_t fullWidth, int32_t fullHeight,
@@ -90,19 +90,19 @@ PxmError pxmRotateGreyInPlaceCore(uint32_t* buffer, int32_t fullWidth, int32_t f
 PxmError pxmRotateGreyCopy(PxmContext* ctx, const pixr* image, float angle, pixr** out);
 PxmError pxmRotateGrey(PxmContext* ctx, float angle, pixr* image);
 
-/* Row kernels (one output row each; they check nothing). src is the start
-   (pixel 0) of source row 0 of the image area, rows `srcStride` bytes
-   apart (negative when walking bottom-up); out the output row; width the
-   pixels to make; rowSlope and colSlope the 16.16 slopes; hf, vf the
-   horizontal and vertical fractions (16.16, in [-65536, 0)); col, row the
-   start position in image coordinates; weights the table of the depth;
-   height the image's height (positions outside give white). */
+/* Row kernels (one output row each; they check nothing). src is pixel 0
+   of source row 0 of the image area, rows srcStride bytes apart (negative
+   when walking bottom-up); out the output row; width the image's width and
+   the pixels to make. (x, y) is the source position of the row's first
+   pixel in 16.16 (x = 5.0 samples column 5 by 15/16 and column 4 by 1/16); each pixel steps it by (cosine, -colSlope), 16.16 values.
+   weights is the table of the depth; height the image's height; positions
+   outside give white. */
 void pxmRotateGreyRow8(const uint8_t* src, ptrdiff_t srcStride, uint32_t* out, int32_t width,
-                       int32_t rowSlope, int32_t colSlope, int32_t hf, int32_t vf, int32_t col,
-                       int32_t row, const uint16_t* weights, int32_t height);
+                       int32_t cosine, int32_t colSlope, int64_t x, int64_t y,
+                       const uint16_t* weights, int32_t height);
 void pxmRotateGreyRow4(const uint8_t* src, ptrdiff_t srcStride, uint32_t* out, int32_t width,
-                       int32_t rowSlope, int32_t colSlope, int32_t hf, int32_t vf, int32_t col,
-                       int32_t row, const uint16_t* weights, int32_t height);
+                       int32_t cosine, int32_t colSlope, int64_t x, int64_t y,
+                       const uint16_t* weights, int32_t height);
 
 #ifdef __cplusplus
 }
