@@ -205,6 +205,131 @@ PxmError buildRuns(int32_t sc, int32_t c, PxmShearRuns** out, int32_t width, int
     return PXM_OK;
 }
 
+// The plain kernels in two steps per output row, together a true rotation:
+// the row of source columns is gathered from the rows that the vertical
+// shear (slope sc / c, rows spread by (c^2 + sr sc) / c^2) gives each run
+// of columns, then shifted sideways into the output row by the horizontal
+// shear (slope sr) and the columns' scale by c. Source words are never
+// shifted in the first step, and the second shifts a whole row at once.
+PxmError twoStepWalk(const uint8_t* sOrigin, ptrdiff_t sStride, uint8_t* dOrigin, ptrdiff_t dStride,
+                     int32_t W, int32_t H, int32_t depth, int32_t sr, int32_t sc, int32_t c) {
+    const bool inPlace = dOrigin == nullptr;
+    const uint32_t white = depth == 1 ? 0u : 0xFFFFFFFFu;
+    const int64_t rowBits = (int64_t)W * depth;
+    const size_t rowBytes = pxm::rowWords(W, depth) * 4;
+    const int32_t words = (int32_t)pxm::rowWords(W, depth);
+    const int32_t tc = (int32_t)(((int64_t)sc << 16) / c);  // tan in 16.16
+    const int64_t spread = c + ((int64_t)sr * sc + c / 2) / c;  // 1 / cos in 16.16, times c
+    PxmShearRuns* runs = nullptr;
+    PxmError err = buildRuns(tc < 1 ? 1 : tc, 65536, &runs, W, (int32_t)(sStride / 4), depth);
+    if (err) return err;
+    struct Free {
+        PxmShearRuns** r;
+        ~Free() { pxmFreeShearRuns(r); }
+    } freeRuns{&runs};
+    if (ZiReportProgress()) return PXM_ERR_CANCELLED;
+
+    const int32_t dv = (int32_t)(((int64_t)(W >> 1) * tc + 32768) >> 16);
+    auto topRow = [&](int32_t y) {
+        return y + dv + (int32_t)(((spread - 65536) * (y - (H >> 1)) + 32768) >> 16);
+    };
+    // Horizontal steps: the column scale by c in segments, the row offset h.
+    auto hxOf = [&](int32_t x) {
+        return (int32_t)(((int64_t)(c - 65536) * (x - (W >> 1)) + 32768) >> 16);
+    };
+    const int32_t dh = -(int32_t)(((int64_t)(H >> 1) * sr + 32768) >> 16);
+    const int64_t maxShift = (int64_t)std::abs(dh) + 2 + (int64_t)H * sr / 65536 +
+                             std::abs(hxOf(0)) + std::abs(hxOf(W - 1)) + 1;
+    const int32_t guard = (int32_t)((maxShift * depth + 31) / 32) + 2;
+    pxm::HeapArray<uint32_t> trow((size_t)words + 2 * (size_t)guard + 1);
+    pxm::HeapArray<int32_t> segStart((size_t)W + 1), segShift((size_t)W + 1);
+    pxm::HeapArray<int32_t> minRead(inPlace ? (size_t)H : 0);
+    if (!trow || !segStart || !segShift || !minRead) return PXM_ERR_NO_MEMORY;
+    int32_t segments = 0;
+    for (int32_t x = 0; x < W; ++x)
+        if (x == 0 || hxOf(x) != hxOf(x - 1)) {
+            segStart[segments] = x;
+            segShift[segments++] = hxOf(x);
+        }
+    segStart[segments] = W;
+    for (int32_t i = 0; i < guard; ++i) trow[i] = trow[(size_t)guard + words + i] = white;
+    trow[(size_t)guard + words + guard] = white;
+    uint32_t* t = trow.data() + guard;
+    const uint32_t lastMask = pxm::lastWordMask(W, depth);
+
+    pxm::RowRing ring;
+    if (inPlace) {
+        for (int32_t y = 0; y < H; ++y) minRead[y] = topRow(y) - (runs->runs - 1);
+        if (!ring.init(minRead, rowBytes)) return PXM_ERR_NO_MEMORY;
+    }
+    const PxmShearRuns* rt = runs;
+    int32_t h = dh, acc = 0;
+    for (int32_t y = 0; y < H; ++y) {
+        // Step one: the source columns of this row.
+        const int32_t top = topRow(y);
+        const uint8_t* rowAddr = sOrigin + top * sStride;
+        if (top - (rt->runs - 1) >= 0 && top < H) {
+            for (int32_t i = 0; i < words; ++i) {
+                uint32_t v = 0;
+                for (int32_t k = rt->first[i]; k < rt->first[i + 1]; ++k) {
+                    const PxmShearPiece& pc = rt->pieces[k];
+                    v |= reinterpret_cast<const uint32_t*>(rowAddr + pc.bytes)[i] & pc.mask;
+                }
+                t[i] = v;
+            }
+        } else {
+            for (int32_t i = 0; i < words; ++i) {
+                uint32_t v = 0;
+                for (int32_t k = rt->first[i]; k < rt->first[i + 1]; ++k) {
+                    const PxmShearPiece& pc = rt->pieces[k];
+                    const int32_t sy = top - pc.run;
+                    uint32_t wv = (sy < 0 || sy >= H)
+                                      ? white
+                                      : reinterpret_cast<const uint32_t*>(rowAddr + pc.bytes)[i];
+                    v |= wv & pc.mask;
+                }
+                t[i] = v;
+            }
+        }
+        if (white) t[words - 1] |= ~lastMask;
+        // Step two: shift into the output row.
+        uint32_t* out = inPlace ? ring.slot(y) : (uint32_t*)(dOrigin + y * dStride);
+        for (int32_t g = 0; g < segments; ++g) {
+            const int64_t x0 = segStart[g], x1 = segStart[g + 1];
+            const int64_t shiftBits = (int64_t)(h + segShift[g]) * depth;
+            const int64_t b0 = x0 * depth, b1 = x1 * depth;  // output bits [b0, b1)
+            for (int64_t k = b0 >> 5; k <= (b1 - 1) >> 5; ++k) {
+                const int64_t sb = k * 32 + shiftBits;
+                uint32_t v;
+                if (sb < -32 * (int64_t)guard + 32 || sb > rowBits + 32 * (int64_t)guard - 64) {
+                    v = white;
+                } else {
+                    const int64_t wi = sb >> 5;
+                    const int sh = (int)(sb & 31);
+                    v = (uint32_t)((((uint64_t)t[wi] << 32) | t[wi + 1]) << sh >> 32);
+                }
+                const int64_t lo = std::max<int64_t>(b0 - k * 32, 0);
+                const int64_t hi = std::min<int64_t>(b1 - k * 32, 32);
+                if (lo == 0 && hi == 32) {
+                    out[k] = v;
+                } else {
+                    uint32_t m = (0xFFFFFFFFu >> lo) & (hi >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> hi));
+                    out[k] = (out[k] & ~m) | (v & m);
+                }
+            }
+        }
+        out[words - 1] &= lastMask;
+        if (inPlace) ring.flush(minRead, y, const_cast<uint8_t*>(sOrigin), sStride, rowBytes);
+        acc += sr;
+        if (acc > 65535) {
+            acc &= 65535;
+            ++h;
+        }
+        if ((y & 511) == 511 && y + 1 < H && ZiReportProgress()) return PXM_ERR_CANCELLED;
+    }
+    return PXM_OK;
+}
+
 // The common walk of both workers. dst null: in place through a ring.
 PxmError shearWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStride, int32_t units,
                    uint32_t* dst, int32_t dstStride, int32_t depth, uint8_t keepStrokes,
@@ -235,6 +360,9 @@ PxmError shearWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStrid
             dStride = -dStride;
         }
     }
+    if (!keepStrokes)
+        return twoStepWalk(sOrigin, sStride, dst ? dOrigin : nullptr, dStride, W, H, depth, sr, sc,
+                           c);
     PxmShearRuns* runs = nullptr;
     PxmError err = buildRuns(sc, c, &runs, W, (int32_t)(sStride / 4), depth);
     if (err) return err;
