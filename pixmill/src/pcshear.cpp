@@ -215,7 +215,6 @@ PxmError twoStepWalk(const uint8_t* sOrigin, ptrdiff_t sStride, uint8_t* dOrigin
                      int32_t W, int32_t H, int32_t depth, int32_t sr, int32_t sc, int32_t c) {
     const bool inPlace = dOrigin == nullptr;
     const uint32_t white = depth == 1 ? 0u : 0xFFFFFFFFu;
-    const int64_t rowBits = (int64_t)W * depth;
     const size_t rowBytes = pxm::rowWords(W, depth) * 4;
     const int32_t words = (int32_t)pxm::rowWords(W, depth);
     const int32_t tc = (int32_t)(((int64_t)sc << 16) / c);  // tan in 16.16
@@ -257,6 +256,24 @@ PxmError twoStepWalk(const uint8_t* sOrigin, ptrdiff_t sStride, uint8_t* dOrigin
     uint32_t* t = trow.data() + guard;
     const uint32_t lastMask = pxm::lastWordMask(W, depth);
 
+    // Up to three pieces a word (small angles): flat tables, unused pieces
+    // masked out.
+    int32_t most = 0;
+    for (int32_t i = 0; i < words; ++i) most = std::max(most, runs->first[i + 1] - runs->first[i]);
+    const int32_t flat = most <= 2 ? 2 : most == 3 ? 3 : 0;  // pieces the flat loop takes
+    pxm::HeapArray<ptrdiff_t> flatOff(flat ? 3 * (size_t)words : 0);
+    pxm::HeapArray<uint32_t> flatMask(flat ? 3 * (size_t)words : 0);
+    if (!flatOff || !flatMask) return PXM_ERR_NO_MEMORY;
+    if (flat) {
+        for (int32_t i = 0; i < words; ++i)
+            for (int32_t k = 0; k < 3; ++k) {
+                const int32_t n = runs->first[i] + k;
+                const bool used = n < runs->first[i + 1];
+                const PxmShearPiece& pc = runs->pieces[used ? n : runs->first[i]];
+                flatOff[3 * (size_t)i + k] = pc.bytes + 4 * (ptrdiff_t)i;
+                flatMask[3 * (size_t)i + k] = used ? pc.mask : 0u;
+            }
+    }
     pxm::RowRing ring;
     if (inPlace) {
         for (int32_t y = 0; y < H; ++y) minRead[y] = topRow(y) - (runs->runs - 1);
@@ -268,22 +285,27 @@ PxmError twoStepWalk(const uint8_t* sOrigin, ptrdiff_t sStride, uint8_t* dOrigin
         // Step one: the source columns of this row.
         const int32_t top = topRow(y);
         const uint8_t* rowAddr = sOrigin + top * sStride;
-        if (top - (rt->runs - 1) >= 0 && top < H) {
-            for (int32_t i = 0; i < words; ++i) {
-                uint32_t v = 0;
-                for (int32_t k = rt->first[i]; k < rt->first[i + 1]; ++k) {
-                    const PxmShearPiece& pc = rt->pieces[k];
-                    v |= reinterpret_cast<const uint32_t*>(rowAddr + pc.bytes)[i] & pc.mask;
-                }
-                t[i] = v;
+        if (top - (rt->runs - 1) >= 0 && top < H && flat) {
+            const ptrdiff_t* o = flatOff.data();
+            const uint32_t* m = flatMask.data();
+            if (flat == 2) {
+                for (int32_t i = 0; i < words; ++i, o += 3, m += 3)
+                    t[i] = (pxm::load32(rowAddr + o[0]) & m[0]) |
+                           (pxm::load32(rowAddr + o[1]) & m[1]);
+            } else {
+                for (int32_t i = 0; i < words; ++i, o += 3, m += 3)
+                    t[i] = (pxm::load32(rowAddr + o[0]) & m[0]) |
+                           (pxm::load32(rowAddr + o[1]) & m[1]) |
+                           (pxm::load32(rowAddr + o[2]) & m[2]);
             }
         } else {
+            const bool inside = top - (rt->runs - 1) >= 0 && top < H;
             for (int32_t i = 0; i < words; ++i) {
                 uint32_t v = 0;
                 for (int32_t k = rt->first[i]; k < rt->first[i + 1]; ++k) {
                     const PxmShearPiece& pc = rt->pieces[k];
                     const int32_t sy = top - pc.run;
-                    uint32_t wv = (sy < 0 || sy >= H)
+                    uint32_t wv = (!inside && (sy < 0 || sy >= H))
                                       ? white
                                       : reinterpret_cast<const uint32_t*>(rowAddr + pc.bytes)[i];
                     v |= wv & pc.mask;
@@ -298,24 +320,24 @@ PxmError twoStepWalk(const uint8_t* sOrigin, ptrdiff_t sStride, uint8_t* dOrigin
             const int64_t x0 = segStart[g], x1 = segStart[g + 1];
             const int64_t shiftBits = (int64_t)(h + segShift[g]) * depth;
             const int64_t b0 = x0 * depth, b1 = x1 * depth;  // output bits [b0, b1)
-            for (int64_t k = b0 >> 5; k <= (b1 - 1) >> 5; ++k) {
-                const int64_t sb = k * 32 + shiftBits;
-                uint32_t v;
-                if (sb < -32 * (int64_t)guard + 32 || sb > rowBits + 32 * (int64_t)guard - 64) {
-                    v = white;
-                } else {
-                    const int64_t wi = sb >> 5;
-                    const int sh = (int)(sb & 31);
-                    v = (uint32_t)((((uint64_t)t[wi] << 32) | t[wi + 1]) << sh >> 32);
-                }
+            const int64_t kFirst = b0 >> 5, kLast = (b1 - 1) >> 5;
+            // Whole words inside the segment: one funnel shift each.
+            const int64_t kA = (b0 + 31) >> 5, kB = (b1 >> 5) - 1;
+            const int64_t wo = shiftBits >> 5;
+            const int sh = (int)(shiftBits & 31);
+            auto fetch = [&](int64_t k) -> uint32_t {
+                const int64_t wi = k + wo;
+                return (uint32_t)((((uint64_t)t[wi] << 32) | t[wi + 1]) << sh >> 32);
+            };
+            for (int64_t k = kA; k <= kB; ++k) out[k] = fetch(k);
+            for (int64_t k : {kFirst, kLast}) {
+                if (k >= kA && k <= kB) continue;
                 const int64_t lo = std::max<int64_t>(b0 - k * 32, 0);
                 const int64_t hi = std::min<int64_t>(b1 - k * 32, 32);
-                if (lo == 0 && hi == 32) {
-                    out[k] = v;
-                } else {
-                    uint32_t m = (0xFFFFFFFFu >> lo) & (hi >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> hi));
-                    out[k] = (out[k] & ~m) | (v & m);
-                }
+                const uint32_t m =
+                    (0xFFFFFFFFu >> lo) & (hi >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> hi));
+                out[k] = (out[k] & ~m) | (fetch(k) & m);
+                if (kFirst == kLast) break;
             }
         }
         out[words - 1] &= lastMask;
