@@ -10,6 +10,12 @@
 
 #include "rotring_internal.h"
 
+namespace pxm {
+void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width, int32_t c,
+                   int32_t sc, int64_t X, int64_t Y, const uint16_t* weights,
+                   const uint8_t* split, int32_t height);
+}
+
 namespace {
 
 // Rounded Q15 power step.
@@ -89,7 +95,24 @@ PxmError greyWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStride
     // starts on a pixel into the next eighth.
     const int64_t X0 = ((x0 + 1) << 16) - 4096, Y0 = ((y0 + 1) << 16) - 4096;
 
-    auto kernel = depth == 8 ? pxmRotateGreyRow8 : pxmRotateGreyRow4;
+    // Depth 8: the weights split into byte tables per phase pair, indexed by
+    // the whole pixel.
+    pxm::HeapArray<uint8_t> split(depth == 8 ? 2 * 64 * 256 : 0);
+    if (!split) return PXM_ERR_NO_MEMORY;
+    if (depth == 8)
+        for (int32_t kj = 0; kj < 64; ++kj)
+            for (int32_t p = 0; p < 256; ++p) {
+                const uint16_t e = weights[((kj >> 3) << 10) | ((kj & 7) << 7) | (p >> 1)];
+                split[(size_t)kj * 256 + p] = (uint8_t)(e & 255);
+                split[64 * 256 + (size_t)kj * 256 + p] = (uint8_t)(e >> 8);
+            }
+    auto kernel = [&](const uint8_t* s, ptrdiff_t st, uint32_t* o, int32_t wd, int32_t c,
+                      int32_t sc, int64_t X, int64_t Y, const uint16_t* wt, int32_t ht) {
+        if (depth == 8)
+            pxm::greyRowSplit8(s, st, o, wd, c, sc, X, Y, wt, split.data(), ht);
+        else
+            pxmRotateGreyRow4(s, st, o, wd, c, sc, X, Y, wt, ht);
+    };
     pxm::RowRing ring;
     pxm::HeapArray<int32_t> minRead(inPlace ? (size_t)w.H : 0);
     if (!minRead) return PXM_ERR_NO_MEMORY;

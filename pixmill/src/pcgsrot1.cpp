@@ -2,6 +2,8 @@
 // source pixels around a position that steps through the turned grid.
 #include <pixmill/gsrot.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kWhite8 = 254;
@@ -27,51 +29,157 @@ void greyRow(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width,
     constexpr int kShift = Depth == 8 ? 10 : 7;  // horizontal phase
     constexpr int bShift = Depth == 8 ? 7 : 4;   // vertical phase
     auto* bytes = reinterpret_cast<uint8_t*>(out);
-    uint32_t word = 0;
-    for (int32_t x = 0; x < width; ++x, X += c, Y -= sc) {
-        // The pixel pair (col, col + 1) holds X in (col, col + 1]; k counts
-        // eighths from the right pixel (j from the lower one).
-        const int64_t xm = X - 1, ym = Y - 1;
-        const int32_t col = (int32_t)(xm >> 16), row = (int32_t)(ym >> 16);
-        const int32_t k = (int32_t)((65535 - (xm & 65535)) >> 13);
-        const int32_t j = (int32_t)((65535 - (ym & 65535)) >> 13);
-        // Left and upper pixels take the far weights of the phases.
-        const uint16_t* up = weights + (k << kShift) + ((7 - j) << bShift);
-        const uint16_t* lo = weights + (k << kShift) + (j << bShift);
-        int32_t a, a1, b, b1;
-        if ((uint32_t)col < (uint32_t)(width - 1) && (uint32_t)row < (uint32_t)(height - 1)) {
-            const uint8_t* r0 = src + (ptrdiff_t)row * stride;
-            const uint8_t* r1 = r0 + stride;
-            a = pixelAt<Depth>(r0, col);
-            a1 = pixelAt<Depth>(r0, col + 1);
-            b = pixelAt<Depth>(r1, col);
-            b1 = pixelAt<Depth>(r1, col + 1);
-        } else {
-            auto at = [&](int32_t cc, int32_t r) {
-                if (cc < 0 || cc >= width || r < 0 || r >= height) return white;
-                return pixelAt<Depth>(src + (ptrdiff_t)r * stride, cc);
-            };
-            a = at(col, row);
-            a1 = at(col + 1, row);
-            b = at(col, row + 1);
-            b1 = at(col + 1, row + 1);
+    // The pixel pair (col, col + 1) holds X in (col, col + 1]; k counts
+    // eighths from the right pixel (j from the lower one).
+    const int64_t xm0 = X - 1, ym0 = Y - 1;
+    auto colAt = [&](int64_t x) { return (xm0 + x * c) >> 16; };
+    auto rowAt = [&](int64_t x) { return (ym0 - x * sc) >> 16; };
+    auto inside = [&](int64_t x) {
+        const int64_t cl = colAt(x), rw = rowAt(x);
+        return cl >= 0 && cl < width - 1 && rw >= 0 && rw < height - 1;
+    };
+    // The pixels whose four neighbours all lie inside form one run [x0, x1).
+    int64_t x0 = 0, x1 = 0;
+    {
+        double lo = 0, hi = width;
+        if (c > 0) {
+            lo = std::max(lo, -(double)xm0 / c);
+            hi = std::min(hi, ((double)(width - 1) * 65536 - (double)xm0) / c);
         }
+        if (sc > 0) {
+            lo = std::max(lo, ((double)ym0 - (double)(height - 1) * 65536) / sc);
+            hi = std::min(hi, (double)ym0 / sc + 1);
+        } else if (sc < 0) {
+            lo = std::max(lo, (double)ym0 / sc);
+            hi = std::min(hi, ((double)ym0 - (double)(height - 1) * 65536) / sc + 1);
+        } else if ((ym0 >> 16) < 0 || (ym0 >> 16) >= height - 1) {
+            hi = 0;
+        }
+        x0 = std::clamp<int64_t>((int64_t)lo - 1, 0, width);
+        x1 = std::clamp<int64_t>((int64_t)hi + 1, x0, width);
+        while (x0 < x1 && !inside(x0)) ++x0;
+        while (x1 > x0 && !inside(x1 - 1)) --x1;
+    }
+    uint32_t word = 0;
+    auto put = [&](int32_t x, int32_t v) {
         if constexpr (Depth == 8) {
-            int32_t v = (up[a >> 1] & 255) + (lo[b >> 1] & 255) + (up[a1 >> 1] >> 8) +
-                        (lo[b1 >> 1] >> 8);
             bytes[x ^ 3] = (uint8_t)v;
         } else {
-            int32_t v = (up[a] & 255) + (lo[b] & 255) + (up[a1] >> 8) + (lo[b1] >> 8);
             word |= (uint32_t)((v + 8) >> 4) << (28 - 4 * (x & 7));
             if ((x & 7) == 7 || x == width - 1) {
                 out[x >> 3] = word;
                 word = 0;
             }
         }
+    };
+    auto blend = [&](int64_t xm, int64_t ym, int32_t a, int32_t a1, int32_t b, int32_t b1) {
+        const int32_t k = 7 - (int32_t)((xm >> 13) & 7), j = 7 - (int32_t)((ym >> 13) & 7);
+        const uint16_t* up = weights + (k << kShift) + ((7 - j) << bShift);
+        const uint16_t* lo = weights + (k << kShift) + (j << bShift);
+        if constexpr (Depth == 8)
+            return (up[a >> 1] & 255) + (lo[b >> 1] & 255) + (up[a1 >> 1] >> 8) + (lo[b1 >> 1] >> 8);
+        else
+            return (up[a] & 255) + (lo[b] & 255) + (up[a1] >> 8) + (lo[b1] >> 8);
+    };
+    auto edge = [&](int32_t x) {
+        const int64_t xm = xm0 + (int64_t)x * c, ym = ym0 - (int64_t)x * sc;
+        const int32_t col = (int32_t)(xm >> 16), row = (int32_t)(ym >> 16);
+        auto at = [&](int32_t cc, int32_t r) {
+            if (cc < 0 || cc >= width || r < 0 || r >= height) return white;
+            return pixelAt<Depth>(src + (ptrdiff_t)r * stride, cc);
+        };
+        put(x, blend(xm, ym, at(col, row), at(col + 1, row), at(col, row + 1),
+                     at(col + 1, row + 1)));
+    };
+    for (int32_t x = 0; x < (int32_t)x0; ++x) edge(x);
+    // Inside: no range tests.
+    int64_t xm = xm0 + x0 * c, ym = ym0 - x0 * sc;
+    for (int32_t x = (int32_t)x0; x < (int32_t)x1; ++x, xm += c, ym -= sc) {
+        const int32_t col = (int32_t)(xm >> 16), row = (int32_t)(ym >> 16);
+        const uint8_t* r0 = src + (ptrdiff_t)row * stride;
+        const uint8_t* r1 = r0 + stride;
+        put(x, blend(xm, ym, pixelAt<Depth>(r0, col), pixelAt<Depth>(r0, col + 1),
+                     pixelAt<Depth>(r1, col), pixelAt<Depth>(r1, col + 1)));
     }
+    for (int32_t x = (int32_t)x1; x < width; ++x) edge(x);
 }
 
 }  // namespace
+
+namespace pxm {
+
+// Depth 8 with the weights split into byte tables by phase pair
+// (64 x 256 low bytes, then 64 x 256 high bytes, indexed by the whole
+// pixel): the same sums as the 16-bit table with fewer steps per pixel.
+void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width, int32_t c,
+                   int32_t sc, int64_t X, int64_t Y, const uint16_t* weights,
+                   const uint8_t* split, int32_t height) {
+    const int64_t xm0 = X - 1, ym0 = Y - 1;
+    auto inside = [&](int64_t x) {
+        const int64_t cl = (xm0 + x * c) >> 16, rw = (ym0 - x * sc) >> 16;
+        return cl >= 0 && cl < width - 1 && rw >= 0 && rw < height - 1;
+    };
+    // Find the inside run by the row kernel's own rule, then do the rest
+    // with it.
+    int64_t x0 = 0;
+    while (x0 < width && !inside(x0)) ++x0;
+    int64_t x1 = x0;
+    {
+        int64_t step = 256;
+        while (step > 0) {
+            while (x1 + step <= width && inside(x1 + step - 1)) x1 += step;
+            step >>= 1;
+        }
+    }
+    if (x1 - x0 < 8) {
+        greyRow<8>(src, stride, out, width, c, sc, X, Y, weights, height);
+        return;
+    }
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
+    const uint8_t* loT = split;
+    const uint8_t* hiT = split + 64 * 256;
+    // One pixel inside: the phase pair indexes the byte tables directly
+    // ((7 - k) and j come from the fractions' top bits).
+    auto pixel = [&](int64_t xm, int64_t ym) -> uint32_t {
+        const int32_t col = (int32_t)(xm >> 16);
+        const uint8_t* r0 = src + (ptrdiff_t)(ym >> 16) * stride;
+        const uint8_t* r1 = r0 + stride;
+        const int32_t kk = (int32_t)((~xm >> 2) & 0x3800);
+        const int32_t up = kk | (int32_t)((ym >> 5) & 0x700), lo = kk | (int32_t)((~ym >> 5) & 0x700);
+        return (uint32_t)(loT[up + r0[col ^ 3]] + loT[lo + r1[col ^ 3]] +
+                          hiT[up + r0[(col + 1) ^ 3]] + hiT[lo + r1[(col + 1) ^ 3]]);
+    };
+    int64_t x = x0;
+    int64_t xm = xm0 + x * c, ym = ym0 - x * sc;
+    for (; x < x1 && (x & 3); ++x, xm += c, ym -= sc) bytes[x ^ 3] = (uint8_t)pixel(xm, ym);
+    for (; x + 4 <= x1; x += 4) {
+        uint32_t w = pixel(xm, ym) << 24;
+        w |= pixel(xm + c, ym - sc) << 16;
+        w |= pixel(xm + 2 * (int64_t)c, ym - 2 * (int64_t)sc) << 8;
+        w |= pixel(xm + 3 * (int64_t)c, ym - 3 * (int64_t)sc);
+        out[x >> 2] = w;
+        xm += 4 * (int64_t)c;
+        ym -= 4 * (int64_t)sc;
+    }
+    for (; x < x1; ++x, xm += c, ym -= sc) bytes[x ^ 3] = (uint8_t)pixel(xm, ym);
+    // The edges: the checked kernel pixel by pixel.
+    auto edge = [&](int64_t x) {
+        const int64_t exm = xm0 + x * c, eym = ym0 - x * sc;
+        const int32_t col = (int32_t)(exm >> 16), row = (int32_t)(eym >> 16);
+        auto at = [&](int32_t cc, int32_t r) -> int32_t {
+            if (cc < 0 || cc >= width || r < 0 || r >= height) return kWhite8;
+            return src[(ptrdiff_t)r * stride + (cc ^ 3)];
+        };
+        const int32_t k = 7 - (int32_t)((exm >> 13) & 7), j = 7 - (int32_t)((eym >> 13) & 7);
+        const int32_t up = ((k << 3) | (7 - j)) << 8, lo = ((k << 3) | j) << 8;
+        bytes[x ^ 3] = (uint8_t)(loT[up + at(col, row)] + loT[lo + at(col, row + 1)] +
+                                 hiT[up + at(col + 1, row)] + hiT[lo + at(col + 1, row + 1)]);
+    };
+    for (int64_t x = 0; x < x0; ++x) edge(x);
+    for (int64_t x = x1; x < width; ++x) edge(x);
+}
+
+}  // namespace pxm
 
 extern "C" {
 
