@@ -65,15 +65,21 @@ PxmError pxmShearInPlaceCore(uint32_t* buffer, int32_t fullWidth, int32_t fullHe
                              int32_t stride, double angle, int32_t depth, uint8_t keepStrokes,
                              int32_t xDpi, int32_t yDpi);
 
-/* Staircase workers: result pixel (x, y) is source pixel (x + h(y),
-   y + dv - j(x)), h stepping one pixel every 1/sin rows and j one row
-   every 1/sin columns (runs), about the image centre; source positions
-   outside give background. |units| <= 910. When the smaller slope is at
-   most 2/65536 the copy copies the image area and the in-place worker
-   leaves it. Results: PXM_OK; PXM_ERR_DEPTH; PXM_ERR_ANGLE; PXM_ERR_BAD_ARG
-   null buffer, full size below 65, resolutions differing with one of them
-   0; PXM_ERR_NO_MEMORY (run table, ring); PXM_ERR_CANCELLED (polled before
-   the first row and every 512 rows), the rows made so far written. */
+/* Staircase workers: a turn about the centre by two shears in one pass over
+   the output rows: each row is gathered from the source rows that runs of
+   its columns fall in (a new row every 1/tan columns, the rows spread by
+   1/cos), then shifted sideways (one pixel more every 1/sin rows, the
+   columns drawn in by cos), so that the result is the rotation itself, not
+   one enlarged by 1/cos. Source positions outside give background.
+   |units| <= 910. When the smaller slope is at most 2/65536 the copy
+   copies the image area and the in-place worker leaves it. keepStrokes
+   builds the rows after the first with the stroke-keeping kernels (a piece
+   whose dark pixels of two source rows would lose the row above takes the
+   previous offset). Results: PXM_OK; PXM_ERR_DEPTH; PXM_ERR_ANGLE;
+   PXM_ERR_BAD_ARG null buffer, full size below 65, resolutions differing
+   with one of them 0; PXM_ERR_NO_MEMORY (run table, ring); PXM_ERR_CANCELLED
+   (polled before the first row and every 512 rows), the rows made so far
+   written: in place the image is then partly turned. */
 PxmError pxmShearBufferCopy(const uint32_t* src, int32_t fullWidth, int32_t fullHeight,
                             int32_t srcStride, int32_t units, uint32_t* dst, int32_t dstStride,
                             int32_t depth, uint8_t keepStrokes, int32_t xDpi, int32_t yDpi);
