@@ -131,7 +131,7 @@ void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t 
             step >>= 1;
         }
     }
-    if (x1 - x0 < 8) {
+    if (x1 - x0 < 8 || width >= 32768 || height >= 32768) {
         greyRow<8>(src, stride, out, width, c, sc, X, Y, weights, height);
         return;
     }
@@ -139,27 +139,28 @@ void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t 
     const uint8_t* loT = split;
     const uint8_t* hiT = split + 64 * 256;
     // One pixel inside: the phase pair indexes the byte tables directly
-    // ((7 - k) and j come from the fractions' top bits).
-    auto pixel = [&](int64_t xm, int64_t ym) -> uint32_t {
-        const int32_t col = (int32_t)(xm >> 16);
+    // ((7 - k) and j come from the fractions' top bits). Positions inside
+    // the image fit 32 bits (sizes below 32768).
+    auto pixel = [&](int32_t xm, int32_t ym) -> uint32_t {
+        const int32_t col = xm >> 16;
         const uint8_t* r0 = src + (ptrdiff_t)(ym >> 16) * stride;
         const uint8_t* r1 = r0 + stride;
-        const int32_t kk = (int32_t)((~xm >> 2) & 0x3800);
-        const int32_t up = kk | (int32_t)((ym >> 5) & 0x700), lo = kk | (int32_t)((~ym >> 5) & 0x700);
+        const int32_t kk = (~xm >> 2) & 0x3800;
+        const int32_t up = kk | ((ym >> 5) & 0x700), lo = kk | ((~ym >> 5) & 0x700);
         return (uint32_t)(loT[up + r0[col ^ 3]] + loT[lo + r1[col ^ 3]] +
                           hiT[up + r0[(col + 1) ^ 3]] + hiT[lo + r1[(col + 1) ^ 3]]);
     };
     int64_t x = x0;
-    int64_t xm = xm0 + x * c, ym = ym0 - x * sc;
+    int32_t xm = (int32_t)(xm0 + x * c), ym = (int32_t)(ym0 - x * sc);
     for (; x < x1 && (x & 3); ++x, xm += c, ym -= sc) bytes[x ^ 3] = (uint8_t)pixel(xm, ym);
     for (; x + 4 <= x1; x += 4) {
         uint32_t w = pixel(xm, ym) << 24;
         w |= pixel(xm + c, ym - sc) << 16;
-        w |= pixel(xm + 2 * (int64_t)c, ym - 2 * (int64_t)sc) << 8;
-        w |= pixel(xm + 3 * (int64_t)c, ym - 3 * (int64_t)sc);
+        w |= pixel(xm + 2 * c, ym - 2 * sc) << 8;
+        w |= pixel(xm + 3 * c, ym - 3 * sc);
         out[x >> 2] = w;
-        xm += 4 * (int64_t)c;
-        ym -= 4 * (int64_t)sc;
+        xm += 4 * c;
+        ym -= 4 * sc;
     }
     for (; x < x1; ++x, xm += c, ym -= sc) bytes[x ^ 3] = (uint8_t)pixel(xm, ym);
     // The edges: the checked kernel pixel by pixel.
