@@ -1,11 +1,12 @@
 // Staircase shear workers: two shears in one pass over the output rows,
-// word by word through a run table, into a second buffer or in place
-// through a ring of rows.
+// word by word through a run table (gather, then one shift a row), into a
+// second buffer or in place through a ring of rows.
 #include <pixmill/gsrot.h>
 #include <pixmill/progress.h>
 #include <pixmill/rasterop.h>
 #include <pixmill/shear.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -42,20 +43,6 @@ uint32_t fetchChecked(const Source& s, int32_t y, int64_t sb) {
     return s.white ? (raw | ~valid) : (raw & valid);
 }
 
-inline uint32_t fetchFast(const uint8_t* p, int sh) {
-    const uint32_t* w = reinterpret_cast<const uint32_t*>(p);
-    return (uint32_t)((((uint64_t)w[0] << 32) | w[1]) << sh >> 32);
-}
-
-struct Walk {
-    Source src;
-    int32_t width, height, depth;
-    int32_t dh, dv, sr, c;
-    const PxmShearRuns* runs;
-    uint32_t lastMask;  // pixel bits of the last output word
-    bool keep;
-};
-
 // Whether the piece should take the previous offset to keep a dark
 // stroke joined to the row above (refined kernels).
 bool keepStroke(uint32_t s, uint32_t u, uint32_t p, uint32_t mask, int32_t depth) {
@@ -72,42 +59,6 @@ bool keepStroke(uint32_t s, uint32_t u, uint32_t p, uint32_t mask, int32_t depth
     uint32_t q = b & (b >> depth);
     uint32_t q2 = q | (q << depth);
     return (q2 & top & mask & p) != 0;
-}
-
-// Output row y with the horizontal offset h (pixels), its source rows
-// counted up from topRow.
-void shearRow(const Walk& w, int32_t topRow, int32_t h, uint32_t* out, const uint32_t* above) {
-    const PxmShearRuns* rt = w.runs;
-    const int64_t hb = (int64_t)h * w.depth;
-    const int32_t words = rt->words;
-    const int32_t lowRow = topRow - (rt->runs - 1);
-    const bool rowsInside = lowRow >= 0 && topRow < w.src.height;
-    const bool keep = w.keep && above;
-    const bool fastRows = rowsInside && !keep;
-    const uint8_t* rowAddr = w.src.base + topRow * w.src.stride;
-    for (int32_t i = 0; i < words; ++i) {
-        uint32_t acc = 0;
-        const PxmShearPiece* pc = rt->pieces + rt->first[i];
-        const PxmShearPiece* end = rt->pieces + rt->first[i + 1];
-        if (fastRows && rt->lowBits[i] + hb >= 0 && rt->highBits[i] + hb + 32 <= w.src.rowBits) {
-            for (; pc < end; ++pc) {
-                const int64_t b = pc->bits + hb;
-                acc |= fetchFast(rowAddr + pc->bytes + (b >> 5) * 4, (int)(b & 31)) & pc->mask;
-            }
-        } else {
-            for (; pc < end; ++pc) {
-                const int64_t sb = pc->bits + hb;
-                int32_t sy = topRow - pc->run;
-                uint32_t s = fetchChecked(w.src, sy, sb);
-                if (keep && keepStroke(s, fetchChecked(w.src, sy - 1, sb), above[i], pc->mask,
-                                       w.depth))
-                    s = fetchChecked(w.src, sy, sb - w.depth);
-                acc |= s & pc->mask;
-            }
-        }
-        out[i] = acc;
-    }
-    out[words - 1] &= w.lastMask;
 }
 
 PxmError checkArgs(const void* buf, int32_t fw, int32_t fh, int32_t units, int32_t depth,
@@ -132,13 +83,6 @@ void slopes(int32_t units, int32_t xDpi, int32_t yDpi, int32_t* sr, int32_t* sc,
     } else {
         *sr = *sc = (int32_t)s;
     }
-}
-
-// The source row that run 0 of output row y reads: y + dv with the rows
-// drawn together about the centre by the cosine, so that the two shears
-// make a true rotation rather than one enlarged by 1 / cos.
-int32_t topRowOf(const Walk& w, int32_t y) {
-    return y + w.dv + (int32_t)(((int64_t)(w.c - 65536) * (y - (w.height >> 1)) + 32768) >> 16);
 }
 
 // The run table of column slope sc with the horizontal scale of cosine c
@@ -211,8 +155,11 @@ PxmError buildRuns(int32_t sc, int32_t c, PxmShearRuns** out, int32_t width, int
 // of columns, then shifted sideways into the output row by the horizontal
 // shear (slope sr) and the columns' scale by c. Source words are never
 // shifted in the first step, and the second shifts a whole row at once.
+// keep: the rows after the first then get the stroke-keeping correction,
+// piece by piece (pixels of one word from one source row at one offset).
 PxmError twoStepWalk(const uint8_t* sOrigin, ptrdiff_t sStride, uint8_t* dOrigin, ptrdiff_t dStride,
-                     int32_t W, int32_t H, int32_t depth, int32_t sr, int32_t sc, int32_t c) {
+                     int32_t W, int32_t H, int32_t depth, int32_t sr, int32_t sc, int32_t c,
+                     bool keep) {
     const bool inPlace = dOrigin == nullptr;
     const uint32_t white = depth == 1 ? 0u : 0xFFFFFFFFu;
     const size_t rowBytes = pxm::rowWords(W, depth) * 4;
@@ -274,9 +221,22 @@ PxmError twoStepWalk(const uint8_t* sOrigin, ptrdiff_t sStride, uint8_t* dOrigin
                 flatMask[3 * (size_t)i + k] = used ? pc.mask : 0u;
             }
     }
+    // For the refined rows: the run of each source column, the row above.
+    pxm::HeapArray<int32_t> runOf(keep ? (size_t)W : 0);
+    pxm::HeapArray<uint32_t> prev(keep ? (size_t)words : 0);
+    if (!runOf || !prev) return PXM_ERR_NO_MEMORY;
+    if (keep)
+        for (int32_t i = 0; i < words; ++i)
+            for (int32_t k = runs->first[i]; k < runs->first[i + 1]; ++k)
+                for (int32_t p = 0; p < 32 / depth; ++p)
+                    if (runs->pieces[k].mask & (0xFFFFFFFFu >> (p * depth)) &
+                        ~(p * depth + depth >= 32 ? 0u : 0xFFFFFFFFu >> (p * depth + depth)))
+                        runOf[(size_t)i * (32 / depth) + p] = runs->pieces[k].run;
+    const Source source{sOrigin, sStride, H, (int64_t)W * depth, white};
+
     pxm::RowRing ring;
     if (inPlace) {
-        for (int32_t y = 0; y < H; ++y) minRead[y] = topRow(y) - (runs->runs - 1);
+        for (int32_t y = 0; y < H; ++y) minRead[y] = topRow(y) - (runs->runs - 1) - (keep ? 1 : 0);
         if (!ring.init(minRead, rowBytes)) return PXM_ERR_NO_MEMORY;
     }
     const PxmShearRuns* rt = runs;
@@ -340,7 +300,38 @@ PxmError twoStepWalk(const uint8_t* sOrigin, ptrdiff_t sStride, uint8_t* dOrigin
                 if (kFirst == kLast) break;
             }
         }
+        if (keep && y > 0) {
+            const int32_t ppw = 32 / depth;
+            int32_t g = 0;
+            for (int32_t i = 0; i < words; ++i) {
+                for (int32_t p = 0; p < ppw;) {
+                    const int32_t x = i * ppw + p;
+                    if (x >= W) break;
+                    while (segStart[g + 1] <= x) ++g;
+                    const int32_t dx = h + segShift[g];
+                    auto rowOf = [&](int32_t xx, int32_t d2) {
+                        const int32_t xs = xx + d2;
+                        return (xs < 0 || xs >= W) ? INT32_MIN : top - runOf[xs];
+                    };
+                    const int32_t sy = rowOf(x, dx);
+                    int32_t q = p + 1;
+                    while (q < ppw && i * ppw + q < W && segStart[g + 1] > i * ppw + q &&
+                           rowOf(i * ppw + q, dx) == sy)
+                        ++q;
+                    if (sy != INT32_MIN) {
+                        const uint32_t m = (0xFFFFFFFFu >> (p * depth)) &
+                                           (q * depth >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> (q * depth)));
+                        const int64_t sb = (int64_t)i * 32 + (int64_t)dx * depth;
+                        const uint32_t sw = fetchChecked(source, sy, sb);
+                        if (keepStroke(sw, fetchChecked(source, sy - 1, sb), prev[i], m, depth))
+                            out[i] = (out[i] & ~m) | (fetchChecked(source, sy, sb - depth) & m);
+                    }
+                    p = q;
+                }
+            }
+        }
         out[words - 1] &= lastMask;
+        if (keep) std::memcpy(prev.data(), out, (size_t)words * 4);
         if (inPlace) ring.flush(minRead, y, const_cast<uint8_t*>(sOrigin), sStride, rowBytes);
         acc += sr;
         if (acc > 65535) {
@@ -382,55 +373,8 @@ PxmError shearWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStrid
             dStride = -dStride;
         }
     }
-    if (!keepStrokes)
-        return twoStepWalk(sOrigin, sStride, dst ? dOrigin : nullptr, dStride, W, H, depth, sr, sc,
-                           c);
-    PxmShearRuns* runs = nullptr;
-    PxmError err = buildRuns(sc, c, &runs, W, (int32_t)(sStride / 4), depth);
-    if (err) return err;
-    struct Free {
-        PxmShearRuns** r;
-        ~Free() { pxmFreeShearRuns(r); }
-    } freeRuns{&runs};
-    if (ZiReportProgress()) return PXM_ERR_CANCELLED;
-
-    Walk w;
-    w.src = {sOrigin, sStride, H, (int64_t)W * depth, depth == 1 ? 0u : 0xFFFFFFFFu};
-    w.width = W;
-    w.height = H;
-    w.depth = depth;
-    w.dh = -(int32_t)(((int64_t)(H >> 1) * sr + 32768) >> 16);
-    w.dv = (int32_t)(((int64_t)(W >> 1) * sc + 32768) >> 16);
-    w.sr = sr;
-    w.c = c;
-    w.runs = runs;
-    w.lastMask = pxm::lastWordMask(W, depth);
-    w.keep = keepStrokes != 0;
-
-    pxm::HeapArray<uint32_t> prev(w.keep ? (size_t)runs->words : 0);
-    pxm::RowRing ring;
-    pxm::HeapArray<int32_t> minRead(dst ? 0 : (size_t)H);
-    if (!prev || !minRead) return PXM_ERR_NO_MEMORY;
-    if (!dst) {
-        // Row y reads source rows from y + dv - (runs - 1) up, and one above
-        // for the refined kernels.
-        for (int32_t y = 0; y < H; ++y) minRead[y] = topRowOf(w, y) - (runs->runs - 1) - 1;
-        if (!ring.init(minRead, rowBytes)) return PXM_ERR_NO_MEMORY;
-    }
-    int32_t h = w.dh, acc = 0;
-    for (int32_t y = 0; y < H; ++y) {
-        uint32_t* out = dst ? (uint32_t*)(dOrigin + y * dStride) : ring.slot(y);
-        shearRow(w, topRowOf(w, y), h, out, (w.keep && y > 0) ? prev.data() : nullptr);
-        if (w.keep) std::memcpy(prev.data(), out, (size_t)runs->words * 4);
-        if (!dst) ring.flush(minRead, y, (uint8_t*)sOrigin, sStride, rowBytes);
-        acc += sr;
-        if (acc > 65535) {
-            acc &= 65535;
-            ++h;
-        }
-        if ((y & 511) == 511 && y + 1 < H && ZiReportProgress()) return PXM_ERR_CANCELLED;
-    }
-    return PXM_OK;
+    return twoStepWalk(sOrigin, sStride, dst ? dOrigin : nullptr, dStride, W, H, depth, sr, sc, c,
+                       keepStrokes != 0);
 }
 
 }  // namespace

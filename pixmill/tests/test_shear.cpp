@@ -311,7 +311,18 @@ TEST_F(Shear, KeptStrokesStayJoinedAcrossShearSteps) {
     const int plain = jumps(0), kept = jumps(1);
     EXPECT_GT(plain, 0);
     EXPECT_LT(kept, plain);
-    destroy({img});
+    // Without dark pairs there is nothing to keep: both kernels agree.
+    pixr* dots = make(W, H, 1);
+    for (int y = 0; y < H; y += 3)
+        for (int x = (y / 3) % 3; x < W; x += 3) setPixel(dots, x, y, 1);
+    pixr* a = make(W, H, 1);
+    pixr* b = make(W, H, 1);
+    for (auto [o, keep] : {std::pair{a, 0}, {b, 1}})
+        ASSERT_EQ(pxmShearBufferCopy(dots->data, W + 64, H + 64, dots->bytesPerLine, 200, o->data,
+                                     o->bytesPerLine, 1, (uint8_t)keep, 300, 300),
+                  PXM_OK);
+    EXPECT_TRUE(pxmtest::sameImage(a, b));
+    destroy({img, dots, a, b});
 }
 
 }  // namespace
