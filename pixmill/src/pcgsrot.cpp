@@ -4,6 +4,7 @@
 #include <pixmill/progress.h>
 #include <pixmill/props.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,7 +14,7 @@
 namespace pxm {
 void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width, int32_t c,
                    int32_t sc, int64_t X, int64_t Y, const uint16_t* weights,
-                   const uint8_t* split, int32_t height);
+                   const uint8_t* split, int32_t height, int32_t xa, int32_t xb);
 }
 
 namespace {
@@ -109,7 +110,7 @@ PxmError greyWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStride
     auto kernel = [&](const uint8_t* s, ptrdiff_t st, uint32_t* o, int32_t wd, int32_t c,
                       int32_t sc, int64_t X, int64_t Y, const uint16_t* wt, int32_t ht) {
         if (depth == 8)
-            pxm::greyRowSplit8(s, st, o, wd, c, sc, X, Y, wt, split.data(), ht);
+            pxm::greyRowSplit8(s, st, o, wd, c, sc, X, Y, wt, split.data(), ht, 0, wd);
         else
             pxmRotateGreyRow4(s, st, o, wd, c, sc, X, Y, wt, ht);
     };

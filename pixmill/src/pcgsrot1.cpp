@@ -2,7 +2,11 @@
 // source pixels around a position that steps through the turned grid.
 #include <pixmill/gsrot.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
+
+#include "kernel_internal.h"
 
 namespace {
 
@@ -104,6 +108,89 @@ void greyRow(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width,
     for (int32_t x = (int32_t)x1; x < width; ++x) edge(x);
 }
 
+#define PXM_AVX2 __attribute__((target("avx2")))
+
+// Byte shuffles that put pixels r .. r + 7 of 16 loaded bytes (pixel q at
+// byte q ^ 3) in order, for r = 0 .. 4.
+alignas(16) constexpr int8_t kOrder[5][16] = {
+    {3, 2, 1, 0, 7, 6, 5, 4, -128, -128, -128, -128, -128, -128, -128, -128},
+    {2, 1, 0, 7, 6, 5, 4, 11, -128, -128, -128, -128, -128, -128, -128, -128},
+    {1, 0, 7, 6, 5, 4, 11, 10, -128, -128, -128, -128, -128, -128, -128, -128},
+    {0, 7, 6, 5, 4, 11, 10, 9, -128, -128, -128, -128, -128, -128, -128, -128},
+    {7, 6, 5, 4, 11, 10, 9, 8, -128, -128, -128, -128, -128, -128, -128, -128}};
+
+// One neighbour's share: (w2 * ((w1 * p) >> 4)) >> 4 in every lane.
+PXM_AVX2 inline __m256i blend(__m256i w1, __m256i p, __m256i w2) {
+    const __m256i u = _mm256_srli_epi32(_mm256_mullo_epi16(w1, p), 4);
+    return _mm256_srli_epi32(_mm256_mullo_epi16(w2, u), 4);
+}
+
+// Eight pixels a step from x (a multiple of 4) while x + 8 <= x1, all of
+// them inside: the table's sums computed from the phases (left, right,
+// upper and lower weights 15 - 2f and 2f + 1 of the fractions' top bits f,
+// with the same truncations). Returns where it stopped.
+PXM_AVX2 int64_t greyInsideAvx2(const uint8_t* src, int32_t stride, uint32_t* out, int64_t x,
+                                int64_t x1, int32_t xm, int32_t ym, int32_t c, int32_t sc) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i offX = _mm256_mullo_epi32(lane, _mm256_set1_epi32(c));
+    const __m256i offY = _mm256_mullo_epi32(lane, _mm256_set1_epi32(sc));
+    const __m256i seven = _mm256_set1_epi32(7), one = _mm256_set1_epi32(1);
+    const __m256i three = _mm256_set1_epi32(3), fifteen = _mm256_set1_epi32(15);
+    const __m256i even = _mm256_set1_epi32(0xFE), vstride = _mm256_set1_epi32(stride);
+    const __m256i order = _mm256_setr_epi8(12, 8, 4, 0, -128, -128, -128, -128, -128, -128, -128,
+                                           -128, -128, -128, -128, -128, 12, 8, 4, 0, -128, -128,
+                                           -128, -128, -128, -128, -128, -128, -128, -128, -128,
+                                           -128);
+    const int* s0 = reinterpret_cast<const int*>(src);
+    const int* s1 = reinterpret_cast<const int*>(src + stride);
+    for (; x + 8 <= x1; x += 8, xm += 8 * c, ym -= 8 * sc) {
+        const __m256i X = _mm256_add_epi32(_mm256_set1_epi32(xm), offX);
+        const __m256i Y = _mm256_sub_epi32(_mm256_set1_epi32(ym), offY);
+        const __m256i col = _mm256_srai_epi32(X, 16), row = _mm256_srai_epi32(Y, 16);
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(X, 13), seven);
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(Y, 13), seven);
+        __m256i a, a1, b, b1;
+        const int32_t c0 = xm >> 16, r0 = ym >> 16;
+        if (((xm + 7 * c) >> 16) == c0 + 7 && ((ym - 7 * sc) >> 16) == r0) {
+            // One source row pair, consecutive columns: two loads and
+            // shuffles into pixel order.
+            const int32_t r = c0 & 3;
+            const uint8_t* p0 = src + (ptrdiff_t)r0 * stride + (c0 - r);
+            const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0));
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + stride));
+            const __m128i m0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kOrder[r]));
+            const __m128i m1 = _mm_load_si128(reinterpret_cast<const __m128i*>(kOrder[r + 1]));
+            a = _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(top, m0)), even);
+            a1 = _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(top, m1)), even);
+            b = _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(low, m0)), even);
+            b1 = _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(low, m1)), even);
+        } else {
+            const __m256i base = _mm256_mullo_epi32(row, vstride);
+            const __m256i o0 = _mm256_add_epi32(base, _mm256_xor_si256(col, three));
+            const __m256i o1 =
+                _mm256_add_epi32(base, _mm256_xor_si256(_mm256_add_epi32(col, one), three));
+            a = _mm256_and_si256(_mm256_i32gather_epi32(s0, o0, 1), even);
+            a1 = _mm256_and_si256(_mm256_i32gather_epi32(s0, o1, 1), even);
+            b = _mm256_and_si256(_mm256_i32gather_epi32(s1, o0, 1), even);
+            b1 = _mm256_and_si256(_mm256_i32gather_epi32(s1, o1, 1), even);
+        }
+        const __m256i fx2 = _mm256_slli_epi32(fx, 1), fy2 = _mm256_slli_epi32(fy, 1);
+        const __m256i L = _mm256_sub_epi32(fifteen, fx2), R = _mm256_add_epi32(fx2, one);
+        const __m256i U = _mm256_sub_epi32(fifteen, fy2), D = _mm256_add_epi32(fy2, one);
+        __m256i sum = _mm256_add_epi32(blend(U, a, L), blend(D, b, L));
+        sum = _mm256_add_epi32(sum, _mm256_add_epi32(blend(U, a1, R), blend(D, b1, R)));
+        const __m256i bytes = _mm256_shuffle_epi8(sum, order);
+        out[x >> 2] = (uint32_t)_mm256_extract_epi32(bytes, 0);
+        out[(x >> 2) + 1] = (uint32_t)_mm256_extract_epi32(bytes, 4);
+    }
+    return x;
+}
+
+bool haveAvx2() {
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2;
+}
+
 }  // namespace
 
 namespace pxm {
@@ -113,7 +200,7 @@ namespace pxm {
 // pixel): the same sums as the 16-bit table with fewer steps per pixel.
 void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width, int32_t c,
                    int32_t sc, int64_t X, int64_t Y, const uint16_t* weights,
-                   const uint8_t* split, int32_t height) {
+                   const uint8_t* split, int32_t height, int32_t xa, int32_t xb) {
     const int64_t xm0 = X - 1, ym0 = Y - 1;
     auto inside = [&](int64_t x) {
         const int64_t cl = (xm0 + x * c) >> 16, rw = (ym0 - x * sc) >> 16;
@@ -150,10 +237,17 @@ void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t 
         return (uint32_t)(loT[up + r0[col ^ 3]] + loT[lo + r1[col ^ 3]] +
                           hiT[up + r0[(col + 1) ^ 3]] + hiT[lo + r1[(col + 1) ^ 3]]);
     };
-    int64_t x = x0;
+    const int64_t inFrom = std::max<int64_t>(x0, xa), inTo = std::min<int64_t>(x1, xb);
+    int64_t x = inFrom;
     int32_t xm = (int32_t)(xm0 + x * c), ym = (int32_t)(ym0 - x * sc);
-    for (; x < x1 && (x & 3); ++x, xm += c, ym -= sc) bytes[x ^ 3] = (uint8_t)pixel(xm, ym);
-    for (; x + 4 <= x1; x += 4) {
+    for (; x < inTo && (x & 3); ++x, xm += c, ym -= sc) bytes[x ^ 3] = (uint8_t)pixel(xm, ym);
+    if (pxm::kernelSimd && haveAvx2() && (int64_t)height * std::abs(stride) < ((int64_t)1 << 30)) {
+        const int64_t from = x;
+        x = greyInsideAvx2(src, (int32_t)stride, out, x, inTo, xm, ym, c, sc);
+        xm += (int32_t)(x - from) * c;
+        ym -= (int32_t)(x - from) * sc;
+    }
+    for (; x + 4 <= inTo; x += 4) {
         uint32_t w = pixel(xm, ym) << 24;
         w |= pixel(xm + c, ym - sc) << 16;
         w |= pixel(xm + 2 * c, ym - 2 * sc) << 8;
@@ -162,7 +256,7 @@ void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t 
         xm += 4 * c;
         ym -= 4 * sc;
     }
-    for (; x < x1; ++x, xm += c, ym -= sc) bytes[x ^ 3] = (uint8_t)pixel(xm, ym);
+    for (; x < inTo; ++x, xm += c, ym -= sc) bytes[x ^ 3] = (uint8_t)pixel(xm, ym);
     // The edges: the checked kernel pixel by pixel.
     auto edge = [&](int64_t x) {
         const int64_t exm = xm0 + x * c, eym = ym0 - x * sc;
@@ -176,8 +270,8 @@ void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t 
         bytes[x ^ 3] = (uint8_t)(loT[up + at(col, row)] + loT[lo + at(col, row + 1)] +
                                  hiT[up + at(col + 1, row)] + hiT[lo + at(col + 1, row + 1)]);
     };
-    for (int64_t x = 0; x < x0; ++x) edge(x);
-    for (int64_t x = x1; x < width; ++x) edge(x);
+    for (int64_t x = xa; x < std::min<int64_t>(x0, xb); ++x) edge(x);
+    for (int64_t x = std::max<int64_t>(x1, xa); x < xb; ++x) edge(x);
 }
 
 }  // namespace pxm

@@ -9,6 +9,7 @@
 
 #include "heapfail.h"
 #include "imagetest.h"
+#include "kernel_internal.h"
 
 namespace {
 
@@ -183,6 +184,25 @@ TEST_F(GreyRotate, DotLandsWhereTheTurnTakesIt) {
         EXPECT_NEAR(sy / sw, wantY, 1.5) << a;
         destroy({img, out});
     }
+}
+
+// The vector form of the 8-bit kernel gives what the table form gives.
+TEST_F(GreyRotate, VectorAndWordFormsAgree) {
+    for (int units : {5, 182, -500, 910})
+        for (auto [xd, yd] : {std::pair{300, 300}, {150, 300}}) {
+            pixr* img = random(333, 201, 8);
+            pixr* a = make(333, 201, 8);
+            pixr* b = make(333, 201, 8);
+            for (auto [o, simd] : {std::pair{a, true}, {b, false}}) {
+                pxm::kernelSimd = simd;
+                ASSERT_EQ(pxmRotateGreyBufferCopy(img->data, 397, 265, img->bytesPerLine, 8, units,
+                                                  o->data, o->bytesPerLine, xd, yd),
+                          PXM_OK);
+            }
+            pxm::kernelSimd = true;
+            EXPECT_TRUE(pxmtest::sameImage(a, b)) << units << " " << xd << "x" << yd;
+            destroy({img, a, b});
+        }
 }
 
 TEST_F(GreyRotate, WorkerFailures) {
