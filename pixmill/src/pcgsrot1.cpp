@@ -119,6 +119,15 @@ alignas(16) constexpr int8_t kOrder[5][16] = {
     {0, 7, 6, 5, 4, 11, 10, 9, -128, -128, -128, -128, -128, -128, -128, -128},
     {7, 6, 5, 4, 11, 10, 9, 8, -128, -128, -128, -128, -128, -128, -128, -128}};
 
+// Pixels in order from the row of each lane (same: the start row, else the
+// row above), widened to lanes and stripped of their lowest bit.
+PXM_AVX2 inline __m256i widen(__m128i onRow, __m128i above, __m128i m, __m256i same,
+                              __m256i even) {
+    const __m256i x = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(onRow, m));
+    const __m256i y = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(above, m));
+    return _mm256_and_si256(_mm256_blendv_epi8(y, x, same), even);
+}
+
 // One neighbour's share: (w2 * ((w1 * p) >> 4)) >> 4 in every lane.
 PXM_AVX2 inline __m256i blend(__m256i w1, __m256i p, __m256i w2) {
     const __m256i u = _mm256_srli_epi32(_mm256_mullo_epi16(w1, p), 4);
@@ -151,19 +160,22 @@ PXM_AVX2 int64_t greyInsideAvx2(const uint8_t* src, int32_t stride, uint32_t* ou
         const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(Y, 13), seven);
         __m256i a, a1, b, b1;
         const int32_t c0 = xm >> 16, r0 = ym >> 16;
-        if (((xm + 7 * c) >> 16) == c0 + 7 && ((ym - 7 * sc) >> 16) == r0) {
-            // One source row pair, consecutive columns: two loads and
-            // shuffles into pixel order.
+        if (((xm + 7 * c) >> 16) == c0 + 7 && ((ym - 7 * sc) >> 16) >= r0 - 1) {
+            // Consecutive columns over at most one row step: three row loads,
+            // shuffled into pixel order, each lane taking its row pair.
             const int32_t r = c0 & 3;
             const uint8_t* p0 = src + (ptrdiff_t)r0 * stride + (c0 - r);
-            const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0));
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + stride));
+            auto rowAt = [&](ptrdiff_t k) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + k * stride));
+            };
+            const __m128i up = rowAt(-1), mid = rowAt(0), down = rowAt(1);
             const __m128i m0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kOrder[r]));
             const __m128i m1 = _mm_load_si128(reinterpret_cast<const __m128i*>(kOrder[r + 1]));
-            a = _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(top, m0)), even);
-            a1 = _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(top, m1)), even);
-            b = _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(low, m0)), even);
-            b1 = _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(low, m1)), even);
+            const __m256i same = _mm256_cmpeq_epi32(row, _mm256_set1_epi32(r0));
+            a = widen(mid, up, m0, same, even);
+            a1 = widen(mid, up, m1, same, even);
+            b = widen(down, mid, m0, same, even);
+            b1 = widen(down, mid, m1, same, even);
         } else {
             const __m256i base = _mm256_mullo_epi32(row, vstride);
             const __m256i o0 = _mm256_add_epi32(base, _mm256_xor_si256(col, three));
