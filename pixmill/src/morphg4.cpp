@@ -1,12 +1,17 @@
-// Grey dilation by lines and rectangles: running maxima along rows and
-// columns, by block prefix and suffix maxima (three comparisons a pixel
-// whatever the length).
+// Grey dilation by lines and rectangles: a pass of maxima along each row and
+// a pass of maxima of whole rows, fused so that every source row is read
+// once and every output row written once. Rows are filtered sixteen pixels
+// at a time: short elements take the maximum of shifted rows, longer rows
+// double their windows (2, 4, 8 ... pixels), and long columns and very long
+// rows use block prefix and suffix maxima, so the cost per pixel stays
+// bounded whatever the length.
 #include <pixmill/morphg.h>
 #include <pixmill/props.h>
 #include <pixmill/strel.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "morphg_internal.h"
 
@@ -17,14 +22,21 @@ using pxm::V16;
 using pxm::grey::Out8;
 using pxm::grey::Plane8;
 
-// d[k] = max(a[k], b[k]) over n bytes.
-void maxBytes(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n) {
-    size_t k = 0;
-    for (; k + 16 <= n; k += 16) {
-        V16 va = pxm::loadAt<V16>(a + k), vb = pxm::loadAt<V16>(b + k);
-        pxm::storeAt(d + k, V16(va > vb ? va : vb));
-    }
-    for (; k < n; ++k) d[k] = a[k] > b[k] ? a[k] : b[k];
+// Rows up to this length take the maximum of shifted copies; up to
+// kDoublingRow they double their windows; longer ones use prefix and suffix
+// blocks. Columns up to kDirectColumn take the maximum of their rows.
+constexpr int32_t kDirectRow = 4;
+constexpr int32_t kDoublingRow = 64;
+constexpr int32_t kDirectColumn = 4;
+
+inline V16 load16(const uint8_t* p) {
+    return pxm::loadAt<V16>(p);
+}
+inline void store16(uint8_t* p, V16 v) {
+    pxm::storeAt(p, v);
+}
+inline size_t roundUp16(size_t n) {
+    return (n + 15) & ~(size_t)15;
 }
 
 // Running maxima of windows of `length` over a padded sequence: for every
@@ -42,19 +54,228 @@ void windowMaxima(const uint8_t* p, size_t count, size_t length, uint8_t* prefix
     }
 }
 
-// Pixels of a row in order (bytes of each word reversed) and back.
-void unpackRow(const uint32_t* row, size_t words, uint8_t* out) {
-    for (size_t k = 0; k < words; ++k) pxm::store32(out + 4 * k, __builtin_bswap32(row[k]));
-}
-void packRow(const uint8_t* in, size_t words, uint32_t* row) {
-    for (size_t k = 0; k < words; ++k) row[k] = __builtin_bswap32(pxm::load32(in + 4 * k));
-}
-
 // The last word of an output row of `width` pixels: the result's pixels,
 // and what the destination holds right of them when it is wider.
 inline void putLastWord(uint32_t* word, uint32_t value, int32_t width, bool keepRest) {
     const uint32_t mask = pxm::lastWordMask(width, 8);
     *word = (value & mask) | (keepRest ? *word & ~mask : 0u);
+}
+
+// Writes an output row of `width` pixels from f(k), the sixteen result bytes
+// (in memory order) at byte k. f is called for k up to 4 * words + 12, so
+// the rows it reads need 32 readable bytes past the row's words.
+template <typename F>
+inline void emitRow(uint32_t* d, int32_t width, bool keepRest, F f) {
+    const size_t words = pxm::rowWords(width, 8);
+    const size_t full = 4 * (words - 1);
+    auto* db = reinterpret_cast<uint8_t*>(d);
+    size_t k = 0;
+    for (; k + 16 <= full; k += 16) store16(db + k, f(k));
+    uint8_t tail[32];
+    store16(tail, f(k));
+    store16(tail + 16, f(k + 16));
+    std::memcpy(db + k, tail, full - k);
+    putLastWord(d + words - 1, pxm::load32(tail + (full - k)), width, keepRest);
+}
+
+// Bytes of a scratch row of `width` result pixels: whole vectors and the
+// slack emitRow reads.
+inline size_t rowBytesFor(int32_t width) {
+    return roundUp16(4 * pxm::rowWords(width, 8)) + 48;
+}
+
+// The row pass: out(x) = max of S(x - centre + i), i = 0 .. length - 1,
+// for x = 0 .. width - 1 (and a little beyond), S outside the row's
+// `srcWidth` pixels = outside; results in word order.
+class RowPass {
+  public:
+    RowPass(PxmContext* ctx, int32_t srcWidth, int32_t width, int32_t length, int32_t centre,
+            uint32_t outside)
+        : srcWidth_(srcWidth), length_(length) {
+        // A centre beyond these bounds puts every window outside the row,
+        // which the bound itself does too: the scratch stays in proportion
+        // to the row and the element.
+        const int64_t c =
+            std::clamp<int64_t>(centre, -(int64_t)srcWidth, (int64_t)srcWidth + length - 1);
+        before_ = c > 0 ? (size_t)c : 0;
+        start_ = (size_t)((int64_t)before_ - c);
+        results_ = rowBytesFor(width);
+        // Padded pixels: [0, before) outside, the row, outside after it,
+        // over every index a result reads, with room for whole vectors.
+        const size_t reach = start_ + results_ + (size_t)length + 64;
+        size_ = std::max(reach, before_ + roundUp16(4 * pxm::rowWords(srcWidth, 8)) + 16);
+        const bool extra = length > kDirectRow;
+        scratch_.emplace(ctx, (extra ? 3 : 1) * size_, 1);
+        if (!*scratch_) return;
+        pad_ = scratch_->as<uint8_t>();
+        work_ = extra ? pad_ + size_ : nullptr;
+        std::memset(pad_, (int)outside, size_);
+        outside_ = outside;
+    }
+    bool ok() const { return pad_ != nullptr; }
+
+    // Filters source row s into out (rowBytesFor(width) bytes).
+    void run(const uint32_t* s, uint8_t* out) {
+        unpack(s);
+        switch (length_) {
+            case 1:
+                return direct<1>(out);
+            case 2:
+                return direct<2>(out);
+            case 3:
+                return direct<3>(out);
+            case 4:
+                return direct<4>(out);
+            default:
+                if (length_ <= kDoublingRow) return doubling(out);
+                return blocks(out);
+        }
+    }
+
+  private:
+    // The row's pixels in order at pad_ + before_.
+    void unpack(const uint32_t* s) {
+        const auto* sb = reinterpret_cast<const uint8_t*>(s);
+        const size_t bytes = roundUp16(4 * pxm::rowWords(srcWidth_, 8));
+        uint8_t* p = pad_ + before_;
+        for (size_t k = 0; k < bytes; k += 16) store16(p + k, pxm::swapWordBytes(load16(sb + k)));
+        std::memset(p + srcWidth_, (int)outside_, bytes - (size_t)srcWidth_);
+    }
+    template <int N>
+    void direct(uint8_t* out) const {
+        const uint8_t* p = pad_ + start_;
+        for (size_t k = 0; k < results_; k += 16) {
+            V16 v = load16(p + k);
+            for (int i = 1; i < N; ++i) v = pxm::maxV16(v, load16(p + k + i));
+            store16(out + k, pxm::swapWordBytes(v));
+        }
+    }
+    // Windows of 2, 4, ... k pixels, k the largest power of two up to the
+    // length; a window of the length is two overlapping windows of k.
+    void doubling(uint8_t* out) const {
+        const size_t end = start_ + results_ + (size_t)length_;
+        uint8_t* m = work_;
+        for (size_t i = start_; i < end; i += 16)
+            store16(m + i, pxm::maxV16(load16(pad_ + i), load16(pad_ + i + 1)));
+        size_t k = 2;
+        for (; 2 * k <= (size_t)length_; k *= 2)
+            for (size_t i = start_; i < end; i += 16)
+                store16(m + i, pxm::maxV16(load16(m + i), load16(m + i + k)));
+        const uint8_t* a = m + start_;
+        const uint8_t* b = a + ((size_t)length_ - k);
+        for (size_t x = 0; x < results_; x += 16)
+            store16(out + x, pxm::swapWordBytes(pxm::maxV16(load16(a + x), load16(b + x))));
+    }
+    void blocks(uint8_t* out) const {
+        uint8_t* prefix = work_;
+        uint8_t* suffix = work_ + size_;
+        const size_t count = results_ + (size_t)length_;
+        windowMaxima(pad_ + start_, count, (size_t)length_, prefix, suffix);
+        const uint8_t* b = prefix + (length_ - 1);
+        for (size_t x = 0; x < results_; x += 16)
+            store16(out + x, pxm::swapWordBytes(pxm::maxV16(load16(suffix + x), load16(b + x))));
+    }
+
+    int32_t srcWidth_, length_;
+    size_t before_ = 0, start_ = 0, results_ = 0, size_ = 0;
+    uint32_t outside_ = 0;
+    std::optional<pxm::Scratch> scratch_;
+    uint8_t* pad_ = nullptr;
+    uint8_t* work_ = nullptr;
+};
+
+// Rows of the column pass by padded index j (source row j - centre): the
+// source's own rows when the row pass is the identity, else the row pass's
+// results, kept in a ring of `slots` rows so each is made once.
+class Rows {
+  public:
+    Rows(PxmContext* ctx, const Plane8& src, int32_t width, int32_t centre, uint32_t outside,
+         RowPass* pass, size_t slots)
+        : src_(src), centre_(centre), pass_(pass), bytes_(rowBytesFor(width)),
+          slots_(pass ? slots : 0), block_(ctx, bytes_ * (slots_ + 1) + 8 * slots_, 1) {
+        if (!block_) return;
+        outside8_ = block_.as<uint8_t>();
+        ring_ = outside8_ + bytes_;
+        tags_ = reinterpret_cast<int64_t*>(ring_ + bytes_ * slots_);
+        std::memset(outside8_, (int)outside, bytes_);
+        for (size_t i = 0; i < slots_; ++i) pxm::storeAt<int64_t>(tags_ + i, -1);
+    }
+    bool ok() const { return outside8_ != nullptr; }
+    size_t bytes() const { return bytes_; }
+    const uint8_t* outside() const { return outside8_; }
+
+    const uint8_t* get(int64_t j) {
+        const int64_t r = j - centre_;
+        if (r < 0 || r >= src_.height) return outside8_;
+        const uint32_t* s = pxm::rowAt(src_.origin, (size_t)r, src_.stride);
+        if (!pass_) return reinterpret_cast<const uint8_t*>(s);
+        const size_t slot = (size_t)j % slots_;
+        uint8_t* row = ring_ + slot * bytes_;
+        if (pxm::loadAt<int64_t>(tags_ + slot) != j) {
+            pass_->run(s, row);
+            pxm::storeAt<int64_t>(tags_ + slot, j);
+        }
+        return row;
+    }
+
+  private:
+    Plane8 src_;
+    int64_t centre_;
+    RowPass* pass_;
+    size_t bytes_, slots_;
+    pxm::Scratch block_;
+    uint8_t* outside8_ = nullptr;
+    uint8_t* ring_ = nullptr;
+    int64_t* tags_ = nullptr;
+};
+
+// Output rows of a short column: the maximum of N rows.
+template <int N>
+void directColumns(Rows& rows, const Out8& dst, int32_t outW, int32_t outH, bool keepRest) {
+    for (int32_t y = 0; y < outH; ++y) {
+        const uint8_t* r[N];
+        for (int i = 0; i < N; ++i) r[i] = rows.get((int64_t)y + i);
+        emitRow(pxm::rowAt(dst.origin, (size_t)y, dst.stride), outW, keepRest, [&](size_t k) {
+            V16 v = load16(r[0] + k);
+            for (int i = 1; i < N; ++i) v = pxm::maxV16(v, load16(r[i] + k));
+            return v;
+        });
+    }
+}
+
+// d = max(a, b) over n bytes (whole vectors).
+inline void maxRows(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n) {
+    for (size_t k = 0; k < n; k += 16) store16(d + k, pxm::maxV16(load16(a + k), load16(b + k)));
+}
+
+// Output rows of a long column, blocks of `length` rows: the suffix maxima of
+// a block's rows and the running prefix maximum of the next block's.
+PxmError blockColumns(PxmContext* ctx, Rows& rows, int32_t length, const Out8& dst, int32_t outW,
+                      int32_t outH, bool keepRest) {
+    const size_t h = (size_t)length, bytes = rows.bytes();
+    pxm::Scratch scratch(ctx, (h + 1) * bytes, 1);
+    if (!scratch) return PXM_ERR_NO_MEMORY;
+    uint8_t* suffix = scratch.as<uint8_t>();
+    uint8_t* prefix = suffix + h * bytes;
+    for (size_t b = 0; b < (size_t)outH; b += h) {
+        std::memcpy(suffix + (h - 1) * bytes, rows.get((int64_t)(b + h - 1)), bytes);
+        for (size_t i = h - 1; i-- > 0;)
+            maxRows(suffix + i * bytes, rows.get((int64_t)(b + i)), suffix + (i + 1) * bytes,
+                    bytes);
+        emitRow(pxm::rowAt(dst.origin, b, dst.stride), outW, keepRest,
+                [&](size_t k) { return load16(suffix + k); });
+        for (size_t i = 1; i < h && b + i < (size_t)outH; ++i) {
+            const uint8_t* s = suffix + i * bytes;
+            const uint8_t* r = rows.get((int64_t)(b + h - 1 + i));
+            if (i == 1) std::memcpy(prefix, r, bytes);
+            emitRow(pxm::rowAt(dst.origin, b + i, dst.stride), outW, keepRest, [&](size_t k) {
+                V16 p = pxm::maxV16(load16(prefix + k), load16(r + k));
+                store16(prefix + k, p);
+                return pxm::maxV16(load16(s + k), p);
+            });
+        }
+    }
+    return PXM_OK;
 }
 
 // The part of the result a filter writes: what destination and source have
@@ -66,14 +287,6 @@ struct Written {
 Written written(const Plane8& src, const Out8& dst) {
     const int32_t w = std::min(src.width, dst.width), h = std::min(src.height, dst.height);
     return Written{w, h, dst.width > w};
-}
-
-// An output row in which every window lies outside the image.
-void outsideRow(uint32_t* d, int32_t width, bool keepRest, uint32_t outside) {
-    const size_t words = pxm::rowWords(width, 8);
-    const uint32_t all = outside * 0x01010101u;
-    for (size_t k = 0; k + 1 < words; ++k) d[k] = all;
-    putLastWord(d + words - 1, all, width, keepRest);
 }
 
 // A filter on bordered buffers (buffer starts, borders in pixels) of one
@@ -105,152 +318,79 @@ void valueRange(const Plane8& src, uint32_t* lo, uint32_t* hi) {
     // Whole words hold four pixels each (in any order); the pixels of a last
     // partial word are taken one by one.
     const size_t whole = (size_t)src.width / 4 * 4;
+    V16 vmn, vmx;
+    for (int i = 0; i < 16; ++i) vmn[i] = 255, vmx[i] = 0;
     uint8_t mn = 255, mx = 0;
     for (int32_t y = 0; y < src.height; ++y) {
         const uint32_t* w = rowAt(src.origin, (size_t)y, src.stride);
         const auto* row = reinterpret_cast<const uint8_t*>(w);
-        uint8_t rmn = 255, rmx = 0;
-        for (size_t k = 0; k < whole; ++k) {
-            rmn = row[k] < rmn ? row[k] : rmn;
-            rmx = row[k] > rmx ? row[k] : rmx;
+        size_t k = 0;
+        for (; k + 16 <= whole; k += 16) {
+            V16 v = load16(row + k);
+            vmn = v < vmn ? v : vmn;
+            vmx = maxV16(v, vmx);
+        }
+        for (; k < whole; ++k) {
+            mn = row[k] < mn ? row[k] : mn;
+            mx = row[k] > mx ? row[k] : mx;
         }
         for (int32_t x = (int32_t)whole; x < src.width; ++x) {
             uint8_t v = pixel8(w, x);
-            rmn = v < rmn ? v : rmn;
-            rmx = v > rmx ? v : rmx;
+            mn = v < mn ? v : mn;
+            mx = v > mx ? v : mx;
         }
-        mn = rmn < mn ? rmn : mn;
-        mx = rmx > mx ? rmx : mx;
+    }
+    for (int i = 0; i < 16; ++i) {
+        mn = vmn[i] < mn ? vmn[i] : mn;
+        mx = vmx[i] > mx ? vmx[i] : mx;
     }
     *lo = mn;
     *hi = mx;
 }
 
+PxmError maxRect(PxmContext* scratchCtx, const Plane8& src, int32_t rowLength, int32_t rowCentre,
+                 int32_t columnLength, int32_t columnCentre, uint32_t outside, const Out8& dst) {
+    if (rowLength < 1 || columnLength < 1) return PXM_ERR_BAD_ARG;
+    const Written part = written(src, dst);
+    if (part.width <= 0 || part.height <= 0) return PXM_OK;
+    std::optional<RowPass> pass;
+    if (rowLength != 1 || rowCentre != 0) {
+        pass.emplace(scratchCtx, src.width, part.width, rowLength, rowCentre, outside);
+        if (!pass->ok()) return PXM_ERR_NO_MEMORY;
+    }
+    const bool direct = columnLength <= kDirectColumn;
+    // The rows a column step reads: its own window, or for blocks the
+    // block and the next.
+    Rows rows(scratchCtx, src, part.width, columnCentre, outside, pass ? &*pass : nullptr,
+              direct ? (size_t)columnLength : 2 * (size_t)columnLength);
+    if (!rows.ok()) return PXM_ERR_NO_MEMORY;
+    switch (direct ? columnLength : 0) {
+        case 1:
+            directColumns<1>(rows, dst, part.width, part.height, part.keepRest);
+            return PXM_OK;
+        case 2:
+            directColumns<2>(rows, dst, part.width, part.height, part.keepRest);
+            return PXM_OK;
+        case 3:
+            directColumns<3>(rows, dst, part.width, part.height, part.keepRest);
+            return PXM_OK;
+        case 4:
+            directColumns<4>(rows, dst, part.width, part.height, part.keepRest);
+            return PXM_OK;
+        default:
+            return blockColumns(scratchCtx, rows, columnLength, dst, part.width, part.height,
+                                part.keepRest);
+    }
+}
+
 PxmError maxRows(PxmContext* scratchCtx, const Plane8& src, int32_t length, int32_t centre,
                  int32_t rowOffset, uint32_t outside, const Out8& dst) {
-    if (length < 1) return PXM_ERR_BAD_ARG;
-    const int32_t W = src.width, H = src.height;
-    const Written part = written(src, dst);
-    const int32_t outW = part.width, outH = part.height;
-    const bool keepRest = part.keepRest;
-    if (outW <= 0 || outH <= 0) return PXM_OK;
-    // A centre beyond these bounds puts every window outside the image,
-    // which the bound itself does too: the scratch stays in proportion to
-    // the image and the element.
-    const int64_t c = std::clamp<int64_t>(centre, -(int64_t)W, (int64_t)W + length - 1);
-    // One row padded with the outside value: p[j] is column j - c, so the
-    // window of output x is p[x .. x + length - 1]. The row is unpacked in
-    // whole words where it lies inside p.
-    const size_t words = rowWords(W, 8), outWords = rowWords(outW, 8);
-    const size_t before = c > 0 ? (size_t)c : 0;
-    const size_t count = (size_t)W + (size_t)length - 1;
-    const size_t span = before + 4 * words + count;  // room for whole words
-    Scratch scratch(scratchCtx, 3 * span + 4 * words, 1);
-    if (!scratch) return PXM_ERR_NO_MEMORY;
-    uint8_t* p = scratch.as<uint8_t>();
-    uint8_t* prefix = p + span;
-    uint8_t* suffix = prefix + span;
-    uint8_t* out = suffix + span;
-    for (int32_t y = 0; y < outH; ++y) {
-        uint32_t* d = rowAt(dst.origin, (size_t)y, dst.stride);
-        const int64_t r = (int64_t)y + rowOffset;
-        if (r < 0 || r >= H) {
-            outsideRow(d, outW, keepRest, outside);
-            continue;
-        }
-        const uint32_t* s = rowAt(src.origin, (size_t)r, src.stride);
-        std::memset(p, (int)outside, span);
-        if (c >= 0) {
-            unpackRow(s, words, p + c);
-            std::memset(p + c + W, (int)outside, 4 * words - (size_t)W);
-        } else {
-            // The first columns fall before p and are not needed.
-            for (int64_t x = -c; x < W; ++x) p[x + c] = pixel8(s, x);
-        }
-        windowMaxima(p, count, (size_t)length, prefix, suffix);
-        maxBytes(out, suffix, prefix + length - 1, (size_t)W);
-        std::memset(out + W, 0, 4 * words - (size_t)W);
-        packRow(out, outWords - 1, d);
-        putLastWord(d + outWords - 1, __builtin_bswap32(load32(out + 4 * (outWords - 1))), outW,
-                    keepRest);
-    }
-    return PXM_OK;
+    return maxRect(scratchCtx, src, length, centre, 1, -rowOffset, outside, dst);
 }
 
 PxmError maxColumns(PxmContext* scratchCtx, const Plane8& src, int32_t length, int32_t centre,
                     int32_t columnOffset, uint32_t outside, const Out8& dst) {
-    if (length < 1) return PXM_ERR_BAD_ARG;
-    const int32_t W = src.width, H = src.height;
-    const Written part = written(src, dst);
-    const int32_t outW = part.width, outH = part.height;
-    const bool keepRest = part.keepRest;
-    if (outW <= 0 || outH <= 0) return PXM_OK;
-    // Rows are combined byte by byte in memory order (every row has the same
-    // byte order); padded row j is source row j - centre, outside beyond.
-    const size_t words = rowWords(W, 8), bytes = 4 * words, h = (size_t)length;
-    const size_t outWords = rowWords(outW, 8);
-    const size_t count = (size_t)H + h - 1;
-    Scratch scratch(scratchCtx, (2 * h + 2) * bytes, 1);
-    if (!scratch) return PXM_ERR_NO_MEMORY;
-    uint8_t* outsideRow8 = scratch.as<uint8_t>();
-    uint8_t* result = outsideRow8 + bytes;  // one output row, when it must be moved
-    uint8_t* suffix = result + bytes;       // h rows: suffix maxima of the current block
-    uint8_t* prefix = suffix + h * bytes;   // h rows: prefix maxima of the next block
-    std::memset(outsideRow8, (int)outside, bytes);
-    auto row = [&](size_t j) -> const uint8_t* {
-        int64_t r = (int64_t)j - centre;
-        if (r < 0 || r >= H) return outsideRow8;
-        return reinterpret_cast<const uint8_t*>(rowAt(src.origin, (size_t)r, src.stride));
-    };
-    // Output row y, given the row of column maxima m: in place when the
-    // columns line up, else pixel x from column x + columnOffset.
-    auto emit = [&](uint32_t* d, const uint8_t* a, const uint8_t* b) {
-        if (columnOffset == 0) {
-            if (b)
-                maxBytes(reinterpret_cast<uint8_t*>(d), a, b, 4 * (outWords - 1));
-            else
-                std::memcpy(d, a, 4 * (outWords - 1));
-            const size_t last = 4 * (outWords - 1);
-            uint8_t tail[4];
-            if (b)
-                maxBytes(tail, a + last, b + last, 4);
-            else
-                std::memcpy(tail, a + last, 4);
-            putLastWord(d + outWords - 1, load32(tail), outW, keepRest);
-            return;
-        }
-        if (b)
-            maxBytes(result, a, b, bytes);
-        else
-            std::memcpy(result, a, bytes);
-        const auto* m = reinterpret_cast<const uint32_t*>(result);
-        const uint32_t kept = d[outWords - 1];
-        for (int32_t x = 0; x < outW; ++x) {
-            int64_t from = (int64_t)x + columnOffset;
-            setPixel8(d, x, from < 0 || from >= W ? outside : pixel8(m, from));
-        }
-        const uint32_t last = d[outWords - 1];
-        d[outWords - 1] = kept;
-        putLastWord(d + outWords - 1, last, outW, keepRest);
-    };
-    for (size_t b = 0; b < (size_t)outH; b += h) {
-        size_t e = b + h < count ? b + h : count;
-        std::memcpy(suffix + (e - 1 - b) * bytes, row(e - 1), bytes);
-        for (size_t j = e - 1; j-- > b;)
-            maxBytes(suffix + (j - b) * bytes, row(j), suffix + (j + 1 - b) * bytes, bytes);
-        size_t nb = e, ne = nb + h < count ? nb + h : count;
-        if (nb < ne) {
-            std::memcpy(prefix, row(nb), bytes);
-            for (size_t j = nb + 1; j < ne; ++j)
-                maxBytes(prefix + (j - nb) * bytes, row(j), prefix + (j - 1 - nb) * bytes, bytes);
-        }
-        for (size_t y = b; y < e && y < (size_t)outH; ++y) {
-            uint32_t* d = rowAt(dst.origin, y, dst.stride);
-            size_t i = y - b;
-            emit(d, suffix + i * bytes, i == 0 ? nullptr : prefix + (i - 1) * bytes);
-        }
-    }
-    return PXM_OK;
+    return maxRect(scratchCtx, src, 1, -columnOffset, length, centre, outside, dst);
 }
 
 }  // namespace pxm::grey
@@ -346,28 +486,16 @@ PxmError pxmGreyDilateRect(PxmContext* ctx, pixr* source, const PxmStrel* strel,
     if (err == PXM_OK) err = pxmClassifyStrel(ctx, strel, &kind);
     if (err == PXM_OK && kind != PXM_STREL_RECT) err = PXM_ERR_BAD_ARG;
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    PxmStrel* hline = nullptr;
-    PxmStrel* vline = nullptr;
-    pixr* temp = nullptr;
-    err = pxmSplitRectStrel(ctx, strel, &hline, &vline);
-    if (err == PXM_OK) err = pxmCreateImageLike(ctx, source, &temp);
-    if (err == PXM_OK) {
-        // Both passes count pixels outside the image as the source's
-        // smallest value: a window of the second pass that lies wholly
-        // outside must not take the intermediate's smallest value.
-        const Plane8 src = pxm::grey::planeOf(source);
-        uint32_t lo = 0, hi = 0;
-        pxm::grey::valueRange(src, &lo, &hi);
-        err = lineFilter(ctx, src, hline, PXM_STREL_HLINE, lo, pxm::grey::outOf(temp));
-        const Plane8 mid = pxm::grey::planeOf(temp);
-        if (err == PXM_OK)
-            err = intoDest(ctx, source, dest, [&](const Out8& out) {
-                return lineFilter(ctx, mid, vline, PXM_STREL_VLINE, lo, out);
-            });
-    }
-    pxmDestroyImage(ctx, &temp);
-    pxmDestroyStrel(ctx, &hline);
-    pxmDestroyStrel(ctx, &vline);
+    // Both passes count pixels outside the image as the source's smallest
+    // value: a window of the column pass that lies wholly outside must not
+    // take the smallest value of the row pass's results.
+    const Plane8 src = pxm::grey::planeOf(source);
+    uint32_t lo = 0, hi = 0;
+    pxm::grey::valueRange(src, &lo, &hi);
+    err = intoDest(ctx, source, dest, [&](const Out8& out) {
+        return pxm::grey::maxRect(ctx, src, strel->width, strel->centreX, strel->height,
+                                  strel->centreY, lo, out);
+    });
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     return PXM_OK;
 }
