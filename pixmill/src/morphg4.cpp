@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 
+#include "kernel_internal.h"
 #include "morphg_internal.h"
 
 namespace {
@@ -22,260 +23,59 @@ using pxm::V16;
 using pxm::grey::Out8;
 using pxm::grey::Plane8;
 
-// Rows up to this length take the maximum of shifted copies; up to
-// kDoublingRow they double their windows; longer ones use prefix and suffix
-// blocks. Columns up to kDirectColumn take the maximum of their rows.
-constexpr int32_t kDirectRow = 4;
-constexpr int32_t kDoublingRow = 64;
-constexpr int32_t kDirectColumn = 4;
+}  // namespace
 
-inline V16 load16(const uint8_t* p) {
-    return pxm::loadAt<V16>(p);
+// The kernels at the baseline width.
+namespace pxm::grey::base {
+using Vec = pxm::V16;
+constexpr size_t kVec = 16;
+inline Vec swapWords(Vec v) {
+    return pxm::swapWordBytes(v);
 }
-inline void store16(uint8_t* p, V16 v) {
-    pxm::storeAt(p, v);
+#include "morphg_rows.inc"
+}  // namespace pxm::grey::base
+
+// The same with AVX2, chosen at run time.
+#if defined(__x86_64__)
+#define QV_GREY_WIDE 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace pxm::grey::wide {
+using Vec = uint8_t __attribute__((vector_size(32)));
+constexpr size_t kVec = 32;
+inline Vec swapWords(Vec v) {
+#if defined(__clang__)
+    return __builtin_shufflevector(v, v, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19,
+                                   18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28);
+#else
+    const Vec order = {3,  2,  1,  0,  7,  6,  5,  4,  11, 10, 9,  8,  15, 14, 13, 12,
+                       19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28};
+    return __builtin_shuffle(v, order);
+#endif
 }
-inline size_t roundUp16(size_t n) {
-    return (n + 15) & ~(size_t)15;
-}
+#include "morphg_rows.inc"
+}  // namespace pxm::grey::wide
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
 
-// Running maxima of windows of `length` over a padded sequence: for every
-// start s, max(p[s .. s + length - 1]) = max(suffix max of s's block,
-// prefix max of the block holding s + length - 1), blocks of `length`.
-void windowMaxima(const uint8_t* p, size_t count, size_t length, uint8_t* prefix, uint8_t* suffix) {
-    for (size_t b = 0; b < count; b += length) {
-        size_t e = b + length < count ? b + length : count;
-        uint8_t m = p[b];
-        prefix[b] = m;
-        for (size_t j = b + 1; j < e; ++j) prefix[j] = m = p[j] > m ? p[j] : m;
-        m = p[e - 1];
-        suffix[e - 1] = m;
-        for (size_t j = e - 1; j-- > b;) suffix[j] = m = p[j] > m ? p[j] : m;
-    }
-}
+namespace {
 
-// The last word of an output row of `width` pixels: the result's pixels,
-// and what the destination holds right of them when it is wider.
-inline void putLastWord(uint32_t* word, uint32_t value, int32_t width, bool keepRest) {
-    const uint32_t mask = pxm::lastWordMask(width, 8);
-    *word = (value & mask) | (keepRest ? *word & ~mask : 0u);
-}
-
-// Writes an output row of `width` pixels from f(k), the sixteen result bytes
-// (in memory order) at byte k. f is called for k up to 4 * words + 12, so
-// the rows it reads need 32 readable bytes past the row's words.
-template <typename F>
-inline void emitRow(uint32_t* d, int32_t width, bool keepRest, F f) {
-    const size_t words = pxm::rowWords(width, 8);
-    const size_t full = 4 * (words - 1);
-    auto* db = reinterpret_cast<uint8_t*>(d);
-    size_t k = 0;
-    for (; k + 16 <= full; k += 16) store16(db + k, f(k));
-    uint8_t tail[32];
-    store16(tail, f(k));
-    store16(tail + 16, f(k + 16));
-    std::memcpy(db + k, tail, full - k);
-    putLastWord(d + words - 1, pxm::load32(tail + (full - k)), width, keepRest);
-}
-
-// Bytes of a scratch row of `width` result pixels: whole vectors and the
-// slack emitRow reads.
-inline size_t rowBytesFor(int32_t width) {
-    return roundUp16(4 * pxm::rowWords(width, 8)) + 48;
-}
-
-// The row pass: out(x) = max of S(x - centre + i), i = 0 .. length - 1,
-// for x = 0 .. width - 1 (and a little beyond), S outside the row's
-// `srcWidth` pixels = outside; results in word order.
-class RowPass {
-  public:
-    RowPass(PxmContext* ctx, int32_t srcWidth, int32_t width, int32_t length, int32_t centre,
-            uint32_t outside)
-        : srcWidth_(srcWidth), length_(length) {
-        // A centre beyond these bounds puts every window outside the row,
-        // which the bound itself does too: the scratch stays in proportion
-        // to the row and the element.
-        const int64_t c =
-            std::clamp<int64_t>(centre, -(int64_t)srcWidth, (int64_t)srcWidth + length - 1);
-        before_ = c > 0 ? (size_t)c : 0;
-        start_ = (size_t)((int64_t)before_ - c);
-        results_ = rowBytesFor(width);
-        // Padded pixels: [0, before) outside, the row, outside after it,
-        // over every index a result reads, with room for whole vectors.
-        const size_t reach = start_ + results_ + (size_t)length + 64;
-        size_ = std::max(reach, before_ + roundUp16(4 * pxm::rowWords(srcWidth, 8)) + 16);
-        const bool extra = length > kDirectRow;
-        scratch_.emplace(ctx, (extra ? 3 : 1) * size_, 1);
-        if (!*scratch_) return;
-        pad_ = scratch_->as<uint8_t>();
-        work_ = extra ? pad_ + size_ : nullptr;
-        std::memset(pad_, (int)outside, size_);
-        outside_ = outside;
-    }
-    bool ok() const { return pad_ != nullptr; }
-
-    // Filters source row s into out (rowBytesFor(width) bytes).
-    void run(const uint32_t* s, uint8_t* out) {
-        unpack(s);
-        switch (length_) {
-            case 1:
-                return direct<1>(out);
-            case 2:
-                return direct<2>(out);
-            case 3:
-                return direct<3>(out);
-            case 4:
-                return direct<4>(out);
-            default:
-                if (length_ <= kDoublingRow) return doubling(out);
-                return blocks(out);
-        }
-    }
-
-  private:
-    // The row's pixels in order at pad_ + before_.
-    void unpack(const uint32_t* s) {
-        const auto* sb = reinterpret_cast<const uint8_t*>(s);
-        const size_t bytes = roundUp16(4 * pxm::rowWords(srcWidth_, 8));
-        uint8_t* p = pad_ + before_;
-        for (size_t k = 0; k < bytes; k += 16) store16(p + k, pxm::swapWordBytes(load16(sb + k)));
-        std::memset(p + srcWidth_, (int)outside_, bytes - (size_t)srcWidth_);
-    }
-    template <int N>
-    void direct(uint8_t* out) const {
-        const uint8_t* p = pad_ + start_;
-        for (size_t k = 0; k < results_; k += 16) {
-            V16 v = load16(p + k);
-            for (int i = 1; i < N; ++i) v = pxm::maxV16(v, load16(p + k + i));
-            store16(out + k, pxm::swapWordBytes(v));
-        }
-    }
-    // Windows of 2, 4, ... k pixels, k the largest power of two up to the
-    // length; a window of the length is two overlapping windows of k.
-    void doubling(uint8_t* out) const {
-        const size_t end = start_ + results_ + (size_t)length_;
-        uint8_t* m = work_;
-        for (size_t i = start_; i < end; i += 16)
-            store16(m + i, pxm::maxV16(load16(pad_ + i), load16(pad_ + i + 1)));
-        size_t k = 2;
-        for (; 2 * k <= (size_t)length_; k *= 2)
-            for (size_t i = start_; i < end; i += 16)
-                store16(m + i, pxm::maxV16(load16(m + i), load16(m + i + k)));
-        const uint8_t* a = m + start_;
-        const uint8_t* b = a + ((size_t)length_ - k);
-        for (size_t x = 0; x < results_; x += 16)
-            store16(out + x, pxm::swapWordBytes(pxm::maxV16(load16(a + x), load16(b + x))));
-    }
-    void blocks(uint8_t* out) const {
-        uint8_t* prefix = work_;
-        uint8_t* suffix = work_ + size_;
-        const size_t count = results_ + (size_t)length_;
-        windowMaxima(pad_ + start_, count, (size_t)length_, prefix, suffix);
-        const uint8_t* b = prefix + (length_ - 1);
-        for (size_t x = 0; x < results_; x += 16)
-            store16(out + x, pxm::swapWordBytes(pxm::maxV16(load16(suffix + x), load16(b + x))));
-    }
-
-    int32_t srcWidth_, length_;
-    size_t before_ = 0, start_ = 0, results_ = 0, size_ = 0;
-    uint32_t outside_ = 0;
-    std::optional<pxm::Scratch> scratch_;
-    uint8_t* pad_ = nullptr;
-    uint8_t* work_ = nullptr;
-};
-
-// Rows of the column pass by padded index j (source row j - centre): the
-// source's own rows when the row pass is the identity, else the row pass's
-// results, kept in a ring of `slots` rows so each is made once.
-class Rows {
-  public:
-    Rows(PxmContext* ctx, const Plane8& src, int32_t width, int32_t centre, uint32_t outside,
-         RowPass* pass, size_t slots)
-        : src_(src), centre_(centre), pass_(pass), bytes_(rowBytesFor(width)),
-          slots_(pass ? slots : 0), block_(ctx, bytes_ * (slots_ + 1) + 8 * slots_, 1) {
-        if (!block_) return;
-        outside8_ = block_.as<uint8_t>();
-        ring_ = outside8_ + bytes_;
-        tags_ = reinterpret_cast<int64_t*>(ring_ + bytes_ * slots_);
-        std::memset(outside8_, (int)outside, bytes_);
-        for (size_t i = 0; i < slots_; ++i) pxm::storeAt<int64_t>(tags_ + i, -1);
-    }
-    bool ok() const { return outside8_ != nullptr; }
-    size_t bytes() const { return bytes_; }
-    const uint8_t* outside() const { return outside8_; }
-
-    const uint8_t* get(int64_t j) {
-        const int64_t r = j - centre_;
-        if (r < 0 || r >= src_.height) return outside8_;
-        const uint32_t* s = pxm::rowAt(src_.origin, (size_t)r, src_.stride);
-        if (!pass_) return reinterpret_cast<const uint8_t*>(s);
-        const size_t slot = (size_t)j % slots_;
-        uint8_t* row = ring_ + slot * bytes_;
-        if (pxm::loadAt<int64_t>(tags_ + slot) != j) {
-            pass_->run(s, row);
-            pxm::storeAt<int64_t>(tags_ + slot, j);
-        }
-        return row;
-    }
-
-  private:
-    Plane8 src_;
-    int64_t centre_;
-    RowPass* pass_;
-    size_t bytes_, slots_;
-    pxm::Scratch block_;
-    uint8_t* outside8_ = nullptr;
-    uint8_t* ring_ = nullptr;
-    int64_t* tags_ = nullptr;
-};
-
-// Output rows of a short column: the maximum of N rows.
-template <int N>
-void directColumns(Rows& rows, const Out8& dst, int32_t outW, int32_t outH, bool keepRest) {
-    for (int32_t y = 0; y < outH; ++y) {
-        const uint8_t* r[N];
-        for (int i = 0; i < N; ++i) r[i] = rows.get((int64_t)y + i);
-        emitRow(pxm::rowAt(dst.origin, (size_t)y, dst.stride), outW, keepRest, [&](size_t k) {
-            V16 v = load16(r[0] + k);
-            for (int i = 1; i < N; ++i) v = pxm::maxV16(v, load16(r[i] + k));
-            return v;
-        });
-    }
-}
-
-// d = max(a, b) over n bytes (whole vectors).
-inline void maxRows(uint8_t* d, const uint8_t* a, const uint8_t* b, size_t n) {
-    for (size_t k = 0; k < n; k += 16) store16(d + k, pxm::maxV16(load16(a + k), load16(b + k)));
-}
-
-// Output rows of a long column, blocks of `length` rows: the suffix maxima of
-// a block's rows and the running prefix maximum of the next block's.
-PxmError blockColumns(PxmContext* ctx, Rows& rows, int32_t length, const Out8& dst, int32_t outW,
-                      int32_t outH, bool keepRest) {
-    const size_t h = (size_t)length, bytes = rows.bytes();
-    pxm::Scratch scratch(ctx, (h + 1) * bytes, 1);
-    if (!scratch) return PXM_ERR_NO_MEMORY;
-    uint8_t* suffix = scratch.as<uint8_t>();
-    uint8_t* prefix = suffix + h * bytes;
-    for (size_t b = 0; b < (size_t)outH; b += h) {
-        std::memcpy(suffix + (h - 1) * bytes, rows.get((int64_t)(b + h - 1)), bytes);
-        for (size_t i = h - 1; i-- > 0;)
-            maxRows(suffix + i * bytes, rows.get((int64_t)(b + i)), suffix + (i + 1) * bytes,
-                    bytes);
-        emitRow(pxm::rowAt(dst.origin, b, dst.stride), outW, keepRest,
-                [&](size_t k) { return load16(suffix + k); });
-        for (size_t i = 1; i < h && b + i < (size_t)outH; ++i) {
-            const uint8_t* s = suffix + i * bytes;
-            const uint8_t* r = rows.get((int64_t)(b + h - 1 + i));
-            if (i == 1) std::memcpy(prefix, r, bytes);
-            emitRow(pxm::rowAt(dst.origin, b + i, dst.stride), outW, keepRest, [&](size_t k) {
-                V16 p = pxm::maxV16(load16(prefix + k), load16(r + k));
-                store16(prefix + k, p);
-                return pxm::maxV16(load16(s + k), p);
-            });
-        }
-    }
-    return PXM_OK;
+// Whether the wide kernels run here.
+bool useWide() {
+#if defined(QV_GREY_WIDE)
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return avx2 && pxm::kernelSimd;
+#else
+    return false;
+#endif
 }
 
 // The part of the result a filter writes: what destination and source have
@@ -318,31 +118,20 @@ void valueRange(const Plane8& src, uint32_t* lo, uint32_t* hi) {
     // Whole words hold four pixels each (in any order); the pixels of a last
     // partial word are taken one by one.
     const size_t whole = (size_t)src.width / 4 * 4;
-    V16 vmn, vmx;
-    for (int i = 0; i < 16; ++i) vmn[i] = 255, vmx[i] = 0;
     uint8_t mn = 255, mx = 0;
+#if defined(QV_GREY_WIDE)
+    if (useWide())
+        wide::byteRange(src, whole, &mn, &mx);
+    else
+#endif
+        base::byteRange(src, whole, &mn, &mx);
     for (int32_t y = 0; y < src.height; ++y) {
         const uint32_t* w = rowAt(src.origin, (size_t)y, src.stride);
-        const auto* row = reinterpret_cast<const uint8_t*>(w);
-        size_t k = 0;
-        for (; k + 16 <= whole; k += 16) {
-            V16 v = load16(row + k);
-            vmn = v < vmn ? v : vmn;
-            vmx = maxV16(v, vmx);
-        }
-        for (; k < whole; ++k) {
-            mn = row[k] < mn ? row[k] : mn;
-            mx = row[k] > mx ? row[k] : mx;
-        }
         for (int32_t x = (int32_t)whole; x < src.width; ++x) {
             uint8_t v = pixel8(w, x);
             mn = v < mn ? v : mn;
             mx = v > mx ? v : mx;
         }
-    }
-    for (int i = 0; i < 16; ++i) {
-        mn = vmn[i] < mn ? vmn[i] : mn;
-        mx = vmx[i] > mx ? vmx[i] : mx;
     }
     *lo = mn;
     *hi = mx;
@@ -353,34 +142,13 @@ PxmError maxRect(PxmContext* scratchCtx, const Plane8& src, int32_t rowLength, i
     if (rowLength < 1 || columnLength < 1) return PXM_ERR_BAD_ARG;
     const Written part = written(src, dst);
     if (part.width <= 0 || part.height <= 0) return PXM_OK;
-    std::optional<RowPass> pass;
-    if (rowLength != 1 || rowCentre != 0) {
-        pass.emplace(scratchCtx, src.width, part.width, rowLength, rowCentre, outside);
-        if (!pass->ok()) return PXM_ERR_NO_MEMORY;
-    }
-    const bool direct = columnLength <= kDirectColumn;
-    // The rows a column step reads: its own window, or for blocks the
-    // block and the next.
-    Rows rows(scratchCtx, src, part.width, columnCentre, outside, pass ? &*pass : nullptr,
-              direct ? (size_t)columnLength : 2 * (size_t)columnLength);
-    if (!rows.ok()) return PXM_ERR_NO_MEMORY;
-    switch (direct ? columnLength : 0) {
-        case 1:
-            directColumns<1>(rows, dst, part.width, part.height, part.keepRest);
-            return PXM_OK;
-        case 2:
-            directColumns<2>(rows, dst, part.width, part.height, part.keepRest);
-            return PXM_OK;
-        case 3:
-            directColumns<3>(rows, dst, part.width, part.height, part.keepRest);
-            return PXM_OK;
-        case 4:
-            directColumns<4>(rows, dst, part.width, part.height, part.keepRest);
-            return PXM_OK;
-        default:
-            return blockColumns(scratchCtx, rows, columnLength, dst, part.width, part.height,
-                                part.keepRest);
-    }
+#if defined(QV_GREY_WIDE)
+    if (useWide())
+        return wide::maxRectPart(scratchCtx, src, rowLength, rowCentre, columnLength, columnCentre,
+                                 outside, dst, part.width, part.height, part.keepRest);
+#endif
+    return base::maxRectPart(scratchCtx, src, rowLength, rowCentre, columnLength, columnCentre,
+                             outside, dst, part.width, part.height, part.keepRest);
 }
 
 PxmError maxRows(PxmContext* scratchCtx, const Plane8& src, int32_t length, int32_t centre,
@@ -451,14 +219,19 @@ PxmError intoDest(PxmContext* ctx, pixr* source, pixr* dest, Filter filter) {
     return err;
 }
 
-// A line by its kind, with the offset of its row (column) from the centre.
-PxmError lineFilter(PxmContext* ctx, const Plane8& src, const PxmStrel* strel, int32_t kind,
-                    uint32_t outside, const Out8& dst) {
-    if (kind == PXM_STREL_HLINE)
-        return pxm::grey::maxRows(ctx, src, strel->width, strel->centreX, -strel->centreY, outside,
-                                  dst);
-    return pxm::grey::maxColumns(ctx, src, strel->height, strel->centreY, -strel->centreX, outside,
-                                 dst);
+// The element's grid as a rectangle (a line is one of width or height 1)
+// over the source into out.
+PxmError rectFilter(PxmContext* ctx, const Plane8& src, const PxmStrel* strel, const Out8& out) {
+    // Pixels outside the image count as the source's smallest value. When
+    // the centre lies on the element, every window of both passes holds a
+    // pixel of the image, which is at least that value: 0 then gives the
+    // same maxima without a pass over the source.
+    uint32_t lo = 0, hi = 0;
+    if (strel->centreX < 0 || strel->centreX >= strel->width || strel->centreY < 0 ||
+        strel->centreY >= strel->height)
+        pxm::grey::valueRange(src, &lo, &hi);
+    return pxm::grey::maxRect(ctx, src, strel->width, strel->centreX, strel->height,
+                              strel->centreY, lo, out);
 }
 
 }  // namespace
@@ -472,10 +245,8 @@ PxmError pxmGreyDilateLine(PxmContext* ctx, pixr* source, const PxmStrel* strel,
     if (err == PXM_OK && kind != PXM_STREL_HLINE && kind != PXM_STREL_VLINE) err = PXM_ERR_BAD_ARG;
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     const Plane8 src = pxm::grey::planeOf(source);
-    uint32_t lo = 0, hi = 0;
-    pxm::grey::valueRange(src, &lo, &hi);
     err = intoDest(ctx, source, dest,
-                   [&](const Out8& out) { return lineFilter(ctx, src, strel, kind, lo, out); });
+                   [&](const Out8& out) { return rectFilter(ctx, src, strel, out); });
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     return PXM_OK;
 }
@@ -490,12 +261,8 @@ PxmError pxmGreyDilateRect(PxmContext* ctx, pixr* source, const PxmStrel* strel,
     // value: a window of the column pass that lies wholly outside must not
     // take the smallest value of the row pass's results.
     const Plane8 src = pxm::grey::planeOf(source);
-    uint32_t lo = 0, hi = 0;
-    pxm::grey::valueRange(src, &lo, &hi);
-    err = intoDest(ctx, source, dest, [&](const Out8& out) {
-        return pxm::grey::maxRect(ctx, src, strel->width, strel->centreX, strel->height,
-                                  strel->centreY, lo, out);
-    });
+    err = intoDest(ctx, source, dest,
+                   [&](const Out8& out) { return rectFilter(ctx, src, strel, out); });
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     return PXM_OK;
 }
