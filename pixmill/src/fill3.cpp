@@ -38,7 +38,7 @@ inline uint32_t touching(const uint32_t* prev, size_t k, size_t n) {
     return p | (p >> 1) | (left << 31) | (p << 1) | (right >> 31);
 }
 
-// Word by word, without scratch.
+// Word by word, without scratch; counts the rows that changed.
 template <bool kEight>
 int32_t plainPass(uint32_t* out, const uint32_t* mask, int32_t outStride, int32_t maskStride,
                   const Area& a, bool rowsWhole) {
@@ -58,9 +58,23 @@ int32_t plainPass(uint32_t* out, const uint32_t* mask, int32_t outStride, int32_
             o[k] = s;
         }
         if (!grew && whole) return;
-        spreadRowRight(o, m, a.words);
-        spreadRowLeft(o, m, a.words);
-        ++changed;
+        uint32_t carry = 0;
+        for (size_t k = 0; k < a.words; ++k) {
+            uint32_t s = o[k] | (carry & m[k]);
+            if (s) s = spreadRight(s, m[k]);
+            grew |= s ^ o[k];
+            o[k] = s;
+            carry = (s & kRightPixel) ? kLeftPixel : 0;
+        }
+        carry = 0;
+        for (size_t k = a.words; k-- > 0;) {
+            uint32_t s = o[k] | (carry & m[k]);
+            if (s) s = spreadLeft(s, m[k]);
+            grew |= s ^ o[k];
+            o[k] = s;
+            carry = (s & kLeftPixel) ? kRightPixel : 0;
+        }
+        changed += grew != 0;
     };
     // The rows above the first and below the last are clear border rows.
     const uint32_t* above = rowAt(origin, 0, (size_t)outStride) - outStride / 4;

@@ -114,8 +114,8 @@ class PassState {
 // earlier pass), so rows that gain nothing from their neighbour are skipped.
 // With a state, rows are worked 64 bits at a time, spreading only from the
 // words that changed, and the result counts the changed words; without one
-// (memory short), word by word, counting the changed rows (it stays 0
-// exactly when nothing changed).
+// (memory short), word by word, counting the changed rows (0 exactly when
+// nothing changed, as with a state).
 template <bool kEight>
 int32_t seedFillPass(uint32_t* out, const uint32_t* mask, int32_t outStride, int32_t maskStride,
                      const Area& a, bool rowsWhole, PassState* state);
