@@ -138,17 +138,18 @@ void valueRange(const Plane8& src, uint32_t* lo, uint32_t* hi) {
 }
 
 PxmError maxRect(PxmContext* scratchCtx, const Plane8& src, int32_t rowLength, int32_t rowCentre,
-                 int32_t columnLength, int32_t columnCentre, uint32_t outside, const Out8& dst) {
+                 int32_t columnLength, int32_t columnCentre, uint32_t outside, const Out8& dst,
+                 bool bordered) {
     if (rowLength < 1 || columnLength < 1) return PXM_ERR_BAD_ARG;
     const Written part = written(src, dst);
     if (part.width <= 0 || part.height <= 0) return PXM_OK;
 #if defined(QV_GREY_WIDE)
     if (useWide())
         return wide::maxRectPart(scratchCtx, src, rowLength, rowCentre, columnLength, columnCentre,
-                                 outside, dst, part.width, part.height, part.keepRest);
+                                 outside, bordered, dst, part.width, part.height, part.keepRest);
 #endif
     return base::maxRectPart(scratchCtx, src, rowLength, rowCentre, columnLength, columnCentre,
-                             outside, dst, part.width, part.height, part.keepRest);
+                             outside, bordered, dst, part.width, part.height, part.keepRest);
 }
 
 PxmError maxRows(PxmContext* scratchCtx, const Plane8& src, int32_t length, int32_t centre,
@@ -231,7 +232,7 @@ PxmError rectFilter(PxmContext* ctx, const Plane8& src, const PxmStrel* strel, c
         strel->centreY >= strel->height)
         pxm::grey::valueRange(src, &lo, &hi);
     return pxm::grey::maxRect(ctx, src, strel->width, strel->centreX, strel->height,
-                              strel->centreY, lo, out);
+                              strel->centreY, lo, out, true);
 }
 
 }  // namespace
