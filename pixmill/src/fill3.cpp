@@ -137,14 +137,15 @@ inline uint64_t touching64(const uint32_t* prev, size_t k, size_t n) {
 // pixel of the row or one touching the previous row. A row that already is
 // a union of whole runs (whole) spreads only from the words that grew, and
 // each way only as far as words keep changing. Returns the 32-bit words
-// changed.
+// changed, or without old (scratch for the row's words) whether any did.
 template <bool kEight>
 int32_t rowStep64(uint32_t* o, const uint32_t* m, const uint32_t* prev, size_t n, bool whole,
                   uint64_t* old) {
     ptrdiff_t first = -1, last = -1;
+    bool any = false;
     for (size_t k = 0; k < n; ++k) {
         const uint64_t ov = load2(o + 2 * k);
-        old[k] = ov;
+        if (old) old[k] = ov;
         const uint64_t s = (ov | touching64<kEight>(prev, k, n)) & load2(m + 2 * k);
         if (s != ov) {
             if (first < 0) first = (ptrdiff_t)k;
@@ -152,10 +153,11 @@ int32_t rowStep64(uint32_t* o, const uint32_t* m, const uint32_t* prev, size_t n
             store2(o + 2 * k, s);
         }
     }
+    const bool grew = first >= 0;
     if (!whole) {
         first = 0;
         last = (ptrdiff_t)n - 1;
-    } else if (first < 0) {
+    } else if (!grew) {
         return 0;
     }
     ptrdiff_t hi = last, lo = first;
@@ -167,6 +169,7 @@ int32_t rowStep64(uint32_t* o, const uint32_t* m, const uint32_t* prev, size_t n
         if (s != ov) {
             store2(o + 2 * k, s);
             hi = k > hi ? k : hi;
+            any = true;
         } else if (k > last) {
             break;
         }
@@ -180,11 +183,14 @@ int32_t rowStep64(uint32_t* o, const uint32_t* m, const uint32_t* prev, size_t n
         if (s != ov) {
             store2(o + 2 * k, s);
             lo = k < lo ? k : lo;
+            any = true;
         } else if (k < first) {
             break;
         }
         carry = s >> 63;
     }
+    // Without the row's old words: whether it changed at all.
+    if (!old) return grew || any;
     int32_t changed = 0;
     for (ptrdiff_t k = lo; k <= hi; ++k) {
         const uint64_t d = load2(o + 2 * k) ^ old[k];
@@ -232,8 +238,9 @@ template int32_t seedFillPass<false>(uint32_t*, const uint32_t*, int32_t, int32_
 template int32_t seedFillPass<true>(uint32_t*, const uint32_t*, int32_t, int32_t, const Area&, bool,
                                     PassState*);
 
-PassState::PassState(PxmContext* ctx, const Area& a)
-    : block_(ctx, 2 * ((a.words + 1) / 2) + 3 * (size_t)a.height + 2, sizeof(uint32_t)) {
+PassState::PassState(PxmContext* ctx, const Area& a, bool countWords)
+    : block_(ctx, 2 * ((a.words + 1) / 2) + 3 * (size_t)a.height + 2, sizeof(uint32_t)),
+      countWords_(countWords) {
     if (!block_) return;
     const size_t n = (a.words + 1) / 2;
     old_ = block_.as<uint64_t>();
@@ -312,7 +319,7 @@ static PxmError reconstruct(PxmContext* ctx, bool eight, pixr* seed, pixr* mask,
     if (err != PXM_OK) return err;
     int32_t changed = 0;
     int32_t w = f->out->width + 64, h = f->out->height + 64;
-    PassState state(ctx, areaOf(w, h));
+    PassState state(ctx, areaOf(w, h), false);
     if (!state.ok()) return PXM_ERR_NO_MEMORY;
     err = seedFillCore(ctx, eight, f->out->data, f->seed->data, f->mask->data,
                        (int32_t)f->out->bytesPerLine, (int32_t)f->seed->bytesPerLine,
@@ -366,7 +373,8 @@ PxmError pxmFillOuterBackground(PxmContext* ctx, pixr* image, int32_t maxPasses,
         // the mask.
         pxm::fill::FillImages g{frame, f.seed, frame};
         int32_t changed = 0;
-        pxm::fill::PassState state(ctx, pxm::fill::areaOf(p->width + 64, p->height + 64));
+        pxm::fill::PassState state(ctx, pxm::fill::areaOf(p->width + 64, p->height + 64),
+                                   false);
         err = state.ok() ? PXM_OK : PXM_ERR_NO_MEMORY;
         if (err == PXM_OK)
             err = pxm::fill::seedFillCore(

@@ -93,9 +93,11 @@ void prepareOutput(uint32_t* out, const uint32_t* seed, const uint32_t* mask, in
 // mask runs, and is skipped.
 class PassState {
   public:
-    PassState(PxmContext* ctx, const Area& a);
+    // countWords: the passes count the changed words (else the changed
+    // rows, which is enough to tell whether a pass changed anything).
+    PassState(PxmContext* ctx, const Area& a, bool countWords = true);
     bool ok() const { return old_ != nullptr; }
-    uint64_t* old() const { return old_; }
+    uint64_t* old() const { return countWords_ ? old_ : nullptr; }
     // Changes of row r, r = -1 .. height (the border rows never change).
     uint32_t& changes(int32_t r) const { return changes_[r + 1]; }
     uint32_t& seenAbove(int32_t y) const { return seenAbove_[y]; }
@@ -103,6 +105,7 @@ class PassState {
 
   private:
     Scratch block_;
+    bool countWords_;
     uint64_t* old_ = nullptr;
     uint32_t* changes_ = nullptr;
     uint32_t* seenAbove_ = nullptr;
