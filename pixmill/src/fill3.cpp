@@ -134,63 +134,74 @@ inline uint64_t touching64(const uint32_t* prev, size_t k, size_t n) {
 }
 
 // One row step on 64-bit words: the row gains the mask runs that hold a
-// pixel of the row or one touching the previous row. A row that already is
-// a union of whole runs (whole) spreads only from the words that grew, and
-// each way only as far as words keep changing. Returns the 32-bit words
-// changed, or without old (scratch for the row's words) whether any did.
+// pixel of the row or one touching the previous row. Spreading starts only
+// from the words where a set pixel meets a clear pixel of the mask (beside
+// it in the word, or across the word's edge); elsewhere the set pixels
+// already are whole runs. Each way it goes on past those words only while
+// words keep changing. Returns the 32-bit words changed, or without old
+// (scratch for the row's words) whether any did.
 template <bool kEight>
-int32_t rowStep64(uint32_t* o, const uint32_t* m, const uint32_t* prev, size_t n, bool whole,
-                  uint64_t* old) {
-    ptrdiff_t first = -1, last = -1;
-    bool any = false;
+int32_t rowStep64(uint32_t* o, const uint32_t* m, const uint32_t* prev, size_t n, uint64_t* old) {
+    ptrdiff_t grewFirst = -1, grewLast = -1, first = -1, last = -1;
+    uint64_t sPrev = 0, mPrev = 0;
+    auto mark = [&](ptrdiff_t k) {
+        if (first < 0) first = k;
+        last = k > last ? k : last;
+    };
     for (size_t k = 0; k < n; ++k) {
-        const uint64_t ov = load2(o + 2 * k);
+        const uint64_t ov = load2(o + 2 * k), mk = load2(m + 2 * k);
         if (old) old[k] = ov;
-        const uint64_t s = (ov | touching64<kEight>(prev, k, n)) & load2(m + 2 * k);
+        const uint64_t s = (ov | touching64<kEight>(prev, k, n)) & mk;
         if (s != ov) {
-            if (first < 0) first = (ptrdiff_t)k;
-            last = (ptrdiff_t)k;
+            if (grewFirst < 0) grewFirst = (ptrdiff_t)k;
+            grewLast = (ptrdiff_t)k;
             store2(o + 2 * k, s);
         }
+        // A set pixel beside a clear mask pixel, within the word or at the
+        // edge to the word on the left (either side of it).
+        const bool inside = (((s << 1) | (s >> 1)) & mk & ~s) != 0;
+        const bool intoLeft = (s >> 63) & mPrev & ~sPrev & 1;
+        const bool fromLeft = (sPrev & 1) && (mk >> 63) && !(s >> 63);
+        if (fromLeft) mark((ptrdiff_t)k - 1);
+        if (inside || intoLeft) mark((ptrdiff_t)k);
+        sPrev = s;
+        mPrev = mk;
     }
-    const bool grew = first >= 0;
-    if (!whole) {
-        first = 0;
-        last = (ptrdiff_t)n - 1;
-    } else if (!grew) {
-        return 0;
-    }
-    ptrdiff_t hi = last, lo = first;
-    uint64_t carry = 0;
-    for (ptrdiff_t k = first; k < (ptrdiff_t)n; ++k) {
-        const uint64_t mk = load2(m + 2 * k), ov = load2(o + 2 * k);
-        uint64_t s = ov | (carry & mk);
-        if (s) s = spreadRight64(s, mk);
-        if (s != ov) {
-            store2(o + 2 * k, s);
-            hi = k > hi ? k : hi;
-            any = true;
-        } else if (k > last) {
-            break;
+    bool any = grewFirst >= 0;
+    ptrdiff_t lo = grewFirst < 0 ? (ptrdiff_t)n : grewFirst, hi = grewLast;
+    if (first >= 0) {
+        uint64_t carry = 0;
+        for (ptrdiff_t k = first; k < (ptrdiff_t)n; ++k) {
+            const uint64_t mk = load2(m + 2 * k), ov = load2(o + 2 * k);
+            uint64_t s = ov | (carry & mk);
+            if (s) s = spreadRight64(s, mk);
+            if (s != ov) {
+                store2(o + 2 * k, s);
+                lo = k < lo ? k : lo;
+                hi = k > hi ? k : hi;
+                any = true;
+            } else if (k > last) {
+                break;
+            }
+            carry = (s & 1) ? kLeft64 : 0;
         }
-        carry = (s & 1) ? kLeft64 : 0;
-    }
-    carry = 0;
-    for (ptrdiff_t k = last; k >= 0; --k) {
-        const uint64_t mk = load2(m + 2 * k), ov = load2(o + 2 * k);
-        uint64_t s = ov | (carry & mk);
-        if (s) s = spreadLeft64(s, mk);
-        if (s != ov) {
-            store2(o + 2 * k, s);
-            lo = k < lo ? k : lo;
-            any = true;
-        } else if (k < first) {
-            break;
+        carry = 0;
+        for (ptrdiff_t k = last; k >= 0; --k) {
+            const uint64_t mk = load2(m + 2 * k), ov = load2(o + 2 * k);
+            uint64_t s = ov | (carry & mk);
+            if (s) s = spreadLeft64(s, mk);
+            if (s != ov) {
+                store2(o + 2 * k, s);
+                lo = k < lo ? k : lo;
+                hi = k > hi ? k : hi;
+                any = true;
+            } else if (k < first) {
+                break;
+            }
+            carry = s >> 63;
         }
-        carry = s >> 63;
     }
-    // Without the row's old words: whether it changed at all.
-    if (!old) return grew || any;
+    if (!old) return any;
     int32_t changed = 0;
     for (ptrdiff_t k = lo; k <= hi; ++k) {
         const uint64_t d = load2(o + 2 * k) ^ old[k];
@@ -222,7 +233,7 @@ int32_t seedFillPass(uint32_t* out, const uint32_t* mask, int32_t outStride, int
         seen = now;
         const uint32_t* m = rowAt(maskOrigin, (size_t)y, (size_t)maskStride);
         // The rows above the first and below the last are clear border rows.
-        const int32_t c = rowStep64<kEight>(row(y), m, row(from), n, whole, st.old());
+        const int32_t c = rowStep64<kEight>(row(y), m, row(from), n, st.old());
         if (c) {
             ++st.changes(y);
             changed += c;
