@@ -210,6 +210,28 @@ int32_t rowStep64(uint32_t* o, const uint32_t* m, const uint32_t* prev, size_t n
     return changed;
 }
 
+// Whether a step from prev adds a pixel to the row: some pixel of the mask
+// that the row lacks touches prev (four words at a time).
+template <bool kEight>
+bool grows(const uint32_t* o, const uint32_t* m, const uint32_t* prev, size_t n) {
+    V4 acc = {0, 0, 0, 0};
+    size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        V4 t = loadAt<V4>(prev + k);
+        if (kEight) {
+            // The words beside: the clear border word before the first, and
+            // the border word after the last (clear too, as the word-wise
+            // step takes it).
+            const V4 left = loadAt<V4>(prev + k - 1), right = loadAt<V4>(prev + k + 1);
+            t = t | (t >> 1) | (t << 1) | (left << 31) | (right >> 31);
+        }
+        acc |= t & loadAt<V4>(m + k) & ~loadAt<V4>(o + k);
+    }
+    uint32_t any = acc[0] | acc[1] | acc[2] | acc[3];
+    for (; k < n; ++k) any |= touching<kEight>(prev, k, n) & m[k] & ~o[k];
+    return any != 0;
+}
+
 template <bool kEight>
 int32_t seedFillPass(uint32_t* out, const uint32_t* mask, int32_t outStride, int32_t maskStride,
                      const Area& a, bool rowsWhole, PassState* state) {
@@ -232,6 +254,7 @@ int32_t seedFillPass(uint32_t* out, const uint32_t* mask, int32_t outStride, int
         if (whole && seen == now) return;
         seen = now;
         const uint32_t* m = rowAt(maskOrigin, (size_t)y, (size_t)maskStride);
+        if (whole && !grows<kEight>(row(y), m, row(from), a.words)) return;
         // The rows above the first and below the last are clear border rows.
         const int32_t c = rowStep64<kEight>(row(y), m, row(from), n, st.old());
         if (c) {
