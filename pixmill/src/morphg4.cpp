@@ -1,10 +1,8 @@
 // Grey dilation by lines and rectangles: a pass of maxima along each row and
 // a pass of maxima of whole rows, fused so that every source row is read
-// once and every output row written once. Rows are filtered sixteen pixels
-// at a time: short elements take the maximum of shifted rows, longer rows
-// double their windows (2, 4, 8 ... pixels), and long columns and very long
-// rows use block prefix and suffix maxima, so the cost per pixel stays
-// bounded whatever the length.
+// once and every output row written once, a vector of pixels at a time (the
+// kernels are in morphg_rows.inc, built for the baseline and for AVX2).
+// The cost per pixel stays bounded whatever the length.
 #include <pixmill/morphg.h>
 #include <pixmill/props.h>
 #include <pixmill/strel.h>
@@ -19,7 +17,6 @@
 namespace {
 constexpr char kSrcFile[] = "morphg4";
 
-using pxm::V16;
 using pxm::grey::Out8;
 using pxm::grey::Plane8;
 
