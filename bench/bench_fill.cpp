@@ -113,12 +113,18 @@ void nearestFill(benchmark::State& state) {
 BENCHMARK(outerBackground)->Name("fill/bilevel/outer-background")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(seedFill, four, false)->Name("fill/bilevel/seed4")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(seedFill, eight, true)->Name("fill/bilevel/seed8")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(paperFill, four, false)->Name("fill/bilevel/paper4")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(paperFill, eight, true)->Name("fill/bilevel/paper8")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(paperFill, four, false)
+    ->Name("fill/bilevel/paper4")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(paperFill, eight, true)
+    ->Name("fill/bilevel/paper8")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(greyDilate, sq3, 3, 3)->Name("dilate/grey/3x3")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(greyDilate, h15, 15, 1)->Name("dilate/grey/15x1")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(greyDilate, v15, 1, 15)->Name("dilate/grey/1x15")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(greyDilate, sq31, 31, 31)->Name("dilate/grey/31x31")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(greyDilate, sq31, 31, 31)
+    ->Name("dilate/grey/31x31")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(nearestFill)->Name("fill/grey/nearest")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -407,8 +407,7 @@ PxmError pxmFillOuterBackground(PxmContext* ctx, pixr* image, int32_t maxPasses,
         // the mask.
         pxm::fill::FillImages g{frame, f.seed, frame};
         int32_t changed = 0;
-        pxm::fill::PassState state(ctx, pxm::fill::areaOf(p->width + 64, p->height + 64),
-                                   false);
+        pxm::fill::PassState state(ctx, pxm::fill::areaOf(p->width + 64, p->height + 64), false);
         err = state.ok() ? PXM_OK : PXM_ERR_NO_MEMORY;
         if (err == PXM_OK)
             err = pxm::fill::seedFillCore(

@@ -228,8 +228,8 @@ PxmError rectFilter(PxmContext* ctx, const Plane8& src, const PxmStrel* strel, c
     if (strel->centreX < 0 || strel->centreX >= strel->width || strel->centreY < 0 ||
         strel->centreY >= strel->height)
         pxm::grey::valueRange(src, &lo, &hi);
-    return pxm::grey::maxRect(ctx, src, strel->width, strel->centreX, strel->height,
-                              strel->centreY, lo, out, true);
+    return pxm::grey::maxRect(ctx, src, strel->width, strel->centreX, strel->height, strel->centreY,
+                              lo, out, true);
 }
 
 }  // namespace

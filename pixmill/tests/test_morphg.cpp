@@ -117,14 +117,12 @@ TEST_F(GreyDilate, EveryRoadOfLinesAndRectanglesEqualsTheModel) {
     const struct {
         int w, h, cx, cy;
     } bricks[] = {
-        {3, 3, 1, 1},    {2, 1, 0, 0},   {4, 1, 3, 0},   {1, 4, 0, 2},    {5, 1, 2, 0},
-        {15, 1, 7, 0},   {1, 15, 0, 7},  {31, 31, 15, 15}, {16, 2, 0, 1}, {33, 5, 32, 4},
-        {64, 1, 31, 0},  {65, 1, 32, 0}, {81, 3, 40, 1}, {1, 70, 0, 35},  {6, 9, -3, 12},
-        {3, 3, 5, -4},   {1, 5, -2, 2},  {7, 1, 3, 2},   {2, 2, 1, 1},
+        {3, 3, 1, 1},   {2, 1, 0, 0},   {4, 1, 3, 0},     {1, 4, 0, 2},   {5, 1, 2, 0},
+        {15, 1, 7, 0},  {1, 15, 0, 7},  {31, 31, 15, 15}, {16, 2, 0, 1},  {33, 5, 32, 4},
+        {64, 1, 31, 0}, {65, 1, 32, 0}, {81, 3, 40, 1},   {1, 70, 0, 35}, {6, 9, -3, 12},
+        {3, 3, 5, -4},  {1, 5, -2, 2},  {7, 1, 3, 2},     {2, 2, 1, 1},
     };
-    const struct {
-        int w, h;
-    } sizes[] = {{1, 1}, {17, 9}, {64, 40}, {97, 33}};
+    const struct { int w, h; } sizes[] = {{1, 1}, {17, 9}, {64, 40}, {97, 33}};
     for (auto z : sizes) {
         pixr* src = grey(z.w, z.h);
         std::uniform_int_distribution<int> value(40, 255);
@@ -134,8 +132,9 @@ TEST_F(GreyDilate, EveryRoadOfLinesAndRectanglesEqualsTheModel) {
             PxmStrel* s = brick(b.w, b.h, b.cx, b.cy);
             const pxmmodel::Plane want = pxmmodel::greyDilate(pxmmodel::read(src), s);
             for (bool simd : {true, false}) {
-                SCOPED_TRACE(testing::Message() << z.w << "x" << z.h << " by " << b.w << "x" << b.h
-                                                << " at " << b.cx << "," << b.cy << " simd " << simd);
+                SCOPED_TRACE(testing::Message()
+                             << z.w << "x" << z.h << " by " << b.w << "x" << b.h << " at " << b.cx
+                             << "," << b.cy << " simd " << simd);
                 pxm::kernelSimd = simd;
                 pixr* out = nullptr;
                 ASSERT_EQ(pxmGreyDilate(ctx, src, s, &out), PXM_OK);
