@@ -19,6 +19,13 @@ constexpr int64_t kMaxChoices = 0x7FFFFFFF;
 
 PIXSTATUS fail(int32_t code) { return PixStatusOf(code); }
 
+// A resolution word as a fraction of whole dpi where it is whole.
+PIXFRACTION fractionOf(int32_t denominator, int64_t raw) {
+    if (denominator > 1 && raw % denominator == 0)
+        return PIXFRACTION{static_cast<int32_t>(raw / denominator), 1};
+    return PIXFRACTION{static_cast<int32_t>(raw), denominator};
+}
+
 bool containsIgnoringCase(const std::string& text, const char* word) {
     std::string lower = text;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -429,7 +436,7 @@ PIXSTATUS Scanner::getFraction(uint32_t param, PIXFRACTION* out) {
     const SANE_Option_Descriptor* d = o_.descriptor(index);
     SANE_Word w = 0;
     if (d == nullptr || !o_.getWord(index, &w)) return fail(PIX_ERR_NOTSUPPORTED);
-    *out = PIXFRACTION{w, d->type == SANE_TYPE_FIXED ? 65536 : 1};
+    *out = fractionOf(d->type == SANE_TYPE_FIXED ? 65536 : 1, w);
     return 0;
 }
 
@@ -514,7 +521,7 @@ PIXSTATUS Scanner::choiceFraction(uint32_t param, uint32_t which, PIXFRACTION* o
     } else {
         return fail(PIX_ERR_NOTSUPPORTED);
     }
-    *out = PIXFRACTION{static_cast<int32_t>(v), den};
+    *out = fractionOf(den, v);
     return 0;
 }
 
