@@ -74,8 +74,8 @@ std::string defaultName(State& s) {
 }  // namespace
 
 State& state() {
-    static State* s = new State;  // outlives every caller
-    return *s;
+    static State s;
+    return s;
 }
 
 void copyText(const std::string& text, char* out, size_t size) {
