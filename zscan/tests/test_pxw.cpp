@@ -432,11 +432,18 @@ TEST_F(Pxw, StripSizesOrderAndRefusedSettings) {
     EXPECT_EQ(driver.EndScan(&info), ZS_OK);
     EXPECT_EQ(driver.ScanOneStrip(&info, buffer.data(), 32766), ZS_SEQUENCEERROR);
 
-    // A stop from the progress function: 7, and no rows.
-    s.progressFunc = [](uint32_t, int32_t) { return 0; };
+    // A stop from the progress function: 7, and no rows; the next strip
+    // goes on. (The rows are all read: SANE's test backend loses memory
+    // when a run it is still producing is cancelled.)
+    static int calls;
+    calls = 0;
+    s.progressFunc = [](uint32_t, int32_t) { return calls++ == 0 ? 0 : 1; };
     ASSERT_EQ(driver.BeginScan(&s, &info), ZS_OK);
     EXPECT_EQ(driver.ScanOneStrip(&info, buffer.data(), 32766), ZS_ERR_CANCELLED);
     EXPECT_EQ(info.rowsScanned, 0u);
+    EXPECT_EQ(driver.ScanOneStrip(&info, buffer.data(), 32766), ZS_OK);
+    EXPECT_EQ(info.rowsScanned, 98u);
+    EXPECT_EQ(driver.ScanOneStrip(&info, buffer.data(), 32766), ZS_ENDOFDATA);
     EXPECT_EQ(driver.DeInitialize(), ZS_OK);  // ends the run too
     EXPECT_EQ(driver.DeInitialize(), ZS_SEQUENCEERROR);
     EXPECT_EQ(driver.LastStatus(), -4400);
