@@ -53,7 +53,8 @@ int CPxwDriver::BuildResolutions(int32_t* count) {
         if (!ChoiceCount(PIX_XRESOLUTION, &n)) return ZS_ERR_DRIVER;
         for (int32_t i = 0; i < n; ++i) {
             PIXFRACTION f{};
-            if (!ChoiceFraction(PIX_XRESOLUTION, static_cast<uint32_t>(i), &f)) return ZS_ERR_DRIVER;
+            if (!ChoiceFraction(PIX_XRESOLUTION, static_cast<uint32_t>(i), &f))
+                return ZS_ERR_DRIVER;
             const int32_t dpi = PxwDpi(f);
             if (dpi >= 16 && 1200 % dpi == 0) resolutions_.push_back(dpi);
         }
@@ -95,8 +96,7 @@ int CPxwDriver::BuildColourModes(int32_t* count) {
         return ZS_OK;
     }
     int32_t samplesCount = 0;
-    if (!ChoiceCount(PIX_SAMPLESPERPIXEL, &samplesCount) || samplesCount < 0 ||
-        samplesCount > 64) {
+    if (!ChoiceCount(PIX_SAMPLESPERPIXEL, &samplesCount) || samplesCount < 0 || samplesCount > 64) {
         return ZS_ERR_DRIVER;
     }
     int64_t pairs = 0;

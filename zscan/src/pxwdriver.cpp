@@ -73,8 +73,8 @@ CPxwDriver::~CPxwDriver() {
 }
 
 PIXSTATUS CPxwDriver::Send(uint32_t message, uint32_t parameter, intptr_t value) {
-    lastStatus_ = Loaded() ? driver_.entry(driver_.handle, message, parameter, value)
-                           : PIX_ERR_NODRIVER;
+    lastStatus_ =
+        Loaded() ? driver_.entry(driver_.handle, message, parameter, value) : PIX_ERR_NODRIVER;
     return lastStatus_;
 }
 
@@ -128,6 +128,8 @@ int CPxwDriver::Initialize(const char* sourceName) {
         if (pxw::DrvGetScanName(name) < 0) name[0] = '\0';
         name[sizeof name - 1] = '\0';
     } else {
+        // A longer name would be cut into another device's name.
+        if (strnlen(sourceName, sizeof name) >= sizeof name) return unload(ZS_ERR_OPENFAILED);
         std::strncpy(name, sourceName, sizeof name - 1);
     }
     lastStatus_ = pxw::DrvLoad(name, &driver_, 0);
@@ -295,9 +297,12 @@ int CPxwDriver::IsValidBrightness(int32_t setting, int32_t value) {
     Brightness b;
     int valid = 0;
     if (ReadBrightness(&b)) {
-        if (setting == 0) valid = b.automatic ? 1 : 0;
-        else if (setting == 2) valid = 1;
-        else valid = value >= b.minimum && value <= b.maximum ? 1 : 0;
+        if (setting == 0)
+            valid = b.automatic ? 1 : 0;
+        else if (setting == 2)
+            valid = 1;
+        else
+            valid = value >= b.minimum && value <= b.maximum ? 1 : 0;
     }
     ZsLog(kLogFine, "return IsValidBrightness");
     return valid;

@@ -13,12 +13,13 @@
 
 namespace {
 
-#define PXW_ENTRIES(X)                                                                            \
-    X(PixdfltInit)                                                                                \
-    X(PixdfltDone)                                                                                \
-    X(PixDrvGetError) X(PixDrvInitialize) X(PixDrvUnload) X(PixDrvRunStart) X(PixDrvRunDone)      \
-        X(PixDrvLoad) X(PixDrvGetScanName) X(PixDrvSetScanName) X(PixFileFindNext)                \
-            X(PixFileFindFirst) X(PixDrvRunStep) X(PixPrintDecimal) X(PixLoadString) X(PixMemAlloc)
+#define PXW_ENTRIES(X)                                                                   \
+    X(PixdfltInit)                                                                       \
+    X(PixdfltDone)                                                                       \
+    X(PixDrvGetError)                                                                    \
+    X(PixDrvInitialize) X(PixDrvUnload) X(PixDrvRunStart) X(PixDrvRunDone) X(PixDrvLoad) \
+        X(PixDrvGetScanName) X(PixDrvSetScanName) X(PixFileFindNext) X(PixFileFindFirst) \
+            X(PixDrvRunStep) X(PixPrintDecimal) X(PixLoadString) X(PixMemAlloc)
 
 struct Library {
     win::HMODULE module;
@@ -38,7 +39,8 @@ PIXSTATUS missing(const char* name) {
 
 }  // namespace
 
-#define PXW_CALL(name, ...) (g_library.name != nullptr ? g_library.name(__VA_ARGS__) : missing(#name))
+#define PXW_CALL(name, ...) \
+    (g_library.name != nullptr ? g_library.name(__VA_ARGS__) : missing(#name))
 
 int32_t PxwLoadLibrary() {
     if (g_library.loads > 0) {

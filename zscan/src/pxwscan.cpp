@@ -33,7 +33,8 @@ std::string CPxwDriver::ModelText() {
 bool CPxwDriver::SetSamplesAndBits(int32_t colortype) {
     static const int32_t kSamples[4] = {1, 1, 1, 3};
     static const int32_t kBits[4] = {1, 4, 8, 8};
-    return Set(PIX_SAMPLESPERPIXEL, kSamples[colortype]) && Set(PIX_BITSPERSAMPLE, kBits[colortype]);
+    return Set(PIX_SAMPLESPERPIXEL, kSamples[colortype]) &&
+           Set(PIX_BITSPERSAMPLE, kBits[colortype]);
 }
 
 int32_t CPxwDriver::SetXPosition(int32_t x) {

@@ -1,13 +1,13 @@
 // A scripted PixTran library for the back end's roads that SANE's test
 // backend does not take. Built twice: whole, and (FAKE_PARTIAL) without
 // PixDrvRunStart and PixPrintDecimal.
+#include "fake_pixtran.h"
+
 #include <climits>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "fake_pixtran.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -92,8 +92,12 @@ FAKE_EXPORT int32_t FakePixLastSet(uint32_t parameter) {
     return it == script().sets.end() ? INT32_MIN : it->second;
 }
 
-FAKE_EXPORT PIXSTATUS PixdfltInit(void) { return 0; }
-FAKE_EXPORT PIXSTATUS PixdfltDone(void) { return 0; }
+FAKE_EXPORT PIXSTATUS PixdfltInit(void) {
+    return 0;
+}
+FAKE_EXPORT PIXSTATUS PixdfltDone(void) {
+    return 0;
+}
 FAKE_EXPORT PIXSTATUS PixDrvGetError(uint32_t, const PIXDRIVER*, PIXSTATUS status, char* text,
                                      uint32_t size) {
     const std::string t = status == PIX_TEXT_COLORMODE  ? "%d bits"
@@ -108,7 +112,9 @@ FAKE_EXPORT PIXSTATUS PixDrvLoad(uint32_t, const char*, PIXDRIVER* driver, uint3
     driver->handle = 1;
     return 0;
 }
-FAKE_EXPORT PIXSTATUS PixDrvInitialize(PIXDRIVER*, const char*, uint32_t) { return 0; }
+FAKE_EXPORT PIXSTATUS PixDrvInitialize(PIXDRIVER*, const char*, uint32_t) {
+    return 0;
+}
 FAKE_EXPORT PIXSTATUS PixDrvUnload(PIXDRIVER* driver) {
     driver->entry = nullptr;
     return 0;
@@ -134,16 +140,22 @@ FAKE_EXPORT PIXSTATUS PixDrvRunStep(uint32_t, uint8_t* buffer, uint32_t bytes, u
     s.delivered += rows;
     return s.claimRows > 0 ? s.claimRows : static_cast<PIXSTATUS>(rows);
 }
-FAKE_EXPORT PIXSTATUS PixDrvRunDone(uint32_t) { return 0; }
+FAKE_EXPORT PIXSTATUS PixDrvRunDone(uint32_t) {
+    return 0;
+}
 FAKE_EXPORT PIXSTATUS PixDrvGetScanName(uint32_t, char* text) {
     std::strcpy(text, "fake");
     return 0;
 }
-FAKE_EXPORT PIXSTATUS PixDrvSetScanName(uint32_t) { return PixStatusOf(PIX_ERR_CANCELLED); }
+FAKE_EXPORT PIXSTATUS PixDrvSetScanName(uint32_t) {
+    return PixStatusOf(PIX_ERR_CANCELLED);
+}
 FAKE_EXPORT PIXSTATUS PixFileFindFirst(const char*, uint32_t, PIXFIND*) {
     return PixStatusOf(PIX_ERR_DEVICE);
 }
-FAKE_EXPORT PIXSTATUS PixFileFindNext(PIXFIND*) { return PixStatusOf(PIX_ERR_DEVICE); }
+FAKE_EXPORT PIXSTATUS PixFileFindNext(PIXFIND*) {
+    return PixStatusOf(PIX_ERR_DEVICE);
+}
 FAKE_EXPORT PIXSTATUS PixLoadString(int32_t, char* text, uint32_t) {
     text[0] = '\0';
     return 0;

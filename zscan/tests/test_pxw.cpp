@@ -1,9 +1,9 @@
 // The PixTran back end over our PixTran library and SANE's test backend:
 // the driver list, opening drivers, capabilities and choices, scans strip
 // by strip, and the default driver.
+#include <gtest/gtest.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 #include <win/folders.h>
 #include <win/user.h>
@@ -32,8 +32,8 @@ TEST(PxwResolutions, ARangeKeepsDivisorsOf1200AndHundreds) {
         {{50, 1}, {600, 1}, {50, 1}, {50, 100, 150, 200, 300, 400, 500, 600}},
         {{1, 1}, {30, 1}, {1, 1}, {16, 20, 24, 25, 30}},
         {{100, 2}, {400, 2}, {50, 2}, {50, 75, 100, 150, 200}},  // rounded to whole dpi
-        {{50, 1}, {600, 2}, {50, 1}, {}},                         // denominators differ
-        {{50, 1}, {600, 1}, {0, 1}, {}},                          // no step
+        {{50, 1}, {600, 2}, {50, 1}, {}},                        // denominators differ
+        {{50, 1}, {600, 1}, {0, 1}, {}},                         // no step
     };
     for (const Case& c : cases) EXPECT_EQ(PxwRangeResolutions(c.min, c.max, c.step), c.expected);
 }
@@ -44,8 +44,8 @@ TEST(PxwHeight, Model3096Caps8BitHeights) {
         const char* model;
         int32_t expected;
     } cases[] = {
-        {2803, 8, "ScanMaker 3096", 2390}, {3363, 8, "3096", 1990},     {4204, 8, "X3096Y", 1592},
-        {5606, 8, "3096 Pro", 1192},       {4204, 1, "3096", 4204},     {4204, 8, "3095", 4204},
+        {2803, 8, "ScanMaker 3096", 2390}, {3363, 8, "3096", 1990},  {4204, 8, "X3096Y", 1592},
+        {5606, 8, "3096 Pro", 1192},       {4204, 1, "3096", 4204},  {4204, 8, "3095", 4204},
         {4205, 8, "3096", 4205},           {4204, 8, nullptr, 4204},
     };
     for (const Case& c : cases)
@@ -72,9 +72,9 @@ void setOption(SANE_Handle h, const char* name, const void* value) {
     for (SANE_Int i = 1; i < count; ++i) {
         const SANE_Option_Descriptor* d = sane_get_option_descriptor(h, i);
         if (d != nullptr && d->name != nullptr && std::strcmp(d->name, name) == 0) {
-            ASSERT_EQ(sane_control_option(h, i, SANE_ACTION_SET_VALUE, const_cast<void*>(value),
-                                          nullptr),
-                      SANE_STATUS_GOOD)
+            ASSERT_EQ(
+                sane_control_option(h, i, SANE_ACTION_SET_VALUE, const_cast<void*>(value), nullptr),
+                SANE_STATUS_GOOD)
                 << name;
             return;
         }
@@ -82,8 +82,8 @@ void setOption(SANE_Handle h, const char* name, const void* value) {
     FAIL() << "no option " << name;
 }
 
-Picture readDirectly(const char* mode, SANE_Int depth, double dpi, double widthMm,
-                     double heightMm, const char* picture) {
+Picture readDirectly(const char* mode, SANE_Int depth, double dpi, double widthMm, double heightMm,
+                     const char* picture) {
     Picture out;
     SANE_Int version = 0;
     EXPECT_EQ(sane_init(&version, nullptr), SANE_STATUS_GOOD);
@@ -106,7 +106,8 @@ Picture readDirectly(const char* mode, SANE_Int depth, double dpi, double widthM
     std::vector<uint8_t> chunk(4096);
     for (;;) {
         SANE_Int got = 0;
-        const SANE_Status st = sane_read(h, chunk.data(), static_cast<SANE_Int>(chunk.size()), &got);
+        const SANE_Status st =
+            sane_read(h, chunk.data(), static_cast<SANE_Int>(chunk.size()), &got);
         if (st != SANE_STATUS_GOOD) break;
         out.bytes.insert(out.bytes.end(), chunk.begin(), chunk.begin() + got);
     }
@@ -205,10 +206,15 @@ TEST_F(Pxw, TheDriverListSkipsTheLibraryAndF_FilesAndKeepsTheCurrentFolder) {
 }
 
 TEST_F(Pxw, SourcesOpenByNameOrTheDefaultAndOnlyListedDevices) {
+    // A name longer than a driver name is not cut into a shorter one.
+    const std::string tooLong = "test:1" + std::string(PIX_NAME_SIZE, ' ');
     struct Case {
         const char* name;
         int expected;
-    } cases[] = {{"", ZS_OK}, {"test:1", ZS_OK}, {"OTHER", ZS_ERR_OPENFAILED},
+    } cases[] = {{"", ZS_OK},
+                 {"test:1", ZS_OK},
+                 {"OTHER", ZS_ERR_OPENFAILED},
+                 {tooLong.c_str(), ZS_ERR_OPENFAILED},
                  {nullptr, ZS_ERR_OPENFAILED}};
     for (const Case& c : cases) {
         EXPECT_EQ(ZS_InitializeScanSource(id_, c.name, ZS_DRIVER_PIXTRAN, window_), c.expected)
@@ -264,9 +270,9 @@ TEST_F(Pxw, CapabilitiesChoicesAndValidity) {
         EXPECT_EQ(ZS_GetChoiceString(id_, kind, count, nullptr, &value), ZS_BADPARAMETER);
         return out;
     };
-    const std::vector<std::pair<std::string, int>> dpi = {
-        {"50", 50},   {"100", 100}, {"150", 150}, {"200", 200},
-        {"300", 300}, {"400", 400}, {"500", 500}, {"600", 600}};
+    const std::vector<std::pair<std::string, int>> dpi = {{"50", 50},   {"100", 100}, {"150", 150},
+                                                          {"200", 200}, {"300", 300}, {"400", 400},
+                                                          {"500", 500}, {"600", 600}};
     EXPECT_EQ(choices(ZS_DPI), dpi);
     const std::vector<std::pair<std::string, int>> modes = {
         {"Black & White", 0}, {"256 Shades of Gray", 2}, {"24-bit Color", 3}};
@@ -382,12 +388,12 @@ TEST_P(PxwScan, DeliversThePicturesBytesStripByStrip) {
     EXPECT_EQ(ZS_EndScan(id_, &info), ZS_SEQUENCEERROR);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, PxwScan,
-    ::testing::Values(ScanCase{"BlackAndWhite", 0, "Gray", 1, "Grid", 1, 0},
-                      ScanCase{"Grey", 2, "Gray", 8, "Grid", 0, 4},
-                      ScanCase{"Colour", 3, "Color", 8, "Color pattern", 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, PxwScan,
+                         ::testing::Values(ScanCase{"BlackAndWhite", 0, "Gray", 1, "Grid", 1, 0},
+                                           ScanCase{"Grey", 2, "Gray", 8, "Grid", 0, 4},
+                                           ScanCase{"Colour", 3, "Color", 8, "Color pattern", 0,
+                                                    0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Pxw, StripSizesOrderAndRefusedSettings) {
     CPxwDriver driver;
@@ -405,11 +411,28 @@ TEST_F(Pxw, StripSizesOrderAndRefusedSettings) {
         {"4-bit grey", setup(1, 100, 1), ZS_BADPARAMETER},
         {"colour type 5", setup(5, 100, 1), ZS_BADPARAMETER},
         {"dpi 0", setup(2, 0, 1), ZS_BADPARAMETER},
-        {"automatic brightness", [] { auto s = setup(2, 100, 1); s.brightnessSetting = 0; return s; }(),
+        {"automatic brightness",
+         [] {
+             auto s = setup(2, 100, 1);
+             s.brightnessSetting = 0;
+             return s;
+         }(),
          ZS_BADPARAMETER},
-        {"contrast 5", [] { auto s = setup(2, 100, 1); s.contrastSetting = 1; s.contrastValue = 5; return s; }(),
+        {"contrast 5",
+         [] {
+             auto s = setup(2, 100, 1);
+             s.contrastSetting = 1;
+             s.contrastValue = 5;
+             return s;
+         }(),
          ZS_BADPARAMETER},
-        {"scan type 2", [] { auto s = setup(2, 100, 1); s.feederMode = 2; return s; }(), ZS_BADPARAMETER},
+        {"scan type 2",
+         [] {
+             auto s = setup(2, 100, 1);
+             s.feederMode = 2;
+             return s;
+         }(),
+         ZS_BADPARAMETER},
     };
     for (Refused& r : refused) EXPECT_EQ(driver.BeginScan(&r.setup, &info), r.expected) << r.what;
 
@@ -425,7 +448,8 @@ TEST_F(Pxw, StripSizesOrderAndRefusedSettings) {
     char text[ZS_ERRORTEXT_MAX];
     EXPECT_EQ(driver.GetLastError(text), ZS_OK);
     EXPECT_STREQ(text, "Bad strip size");
-    EXPECT_EQ(driver.ScanOneStrip(&info, buffer.data(), info.sourceBytesPerRow - 1), ZS_BADPARAMETER);
+    EXPECT_EQ(driver.ScanOneStrip(&info, buffer.data(), info.sourceBytesPerRow - 1),
+              ZS_BADPARAMETER);
     EXPECT_EQ(driver.ScanOneStrip(&info, buffer.data(), 32766), ZS_OK);
     EXPECT_EQ(info.rowsScanned, 98u);
     EXPECT_EQ(driver.ScanOneStrip(&info, buffer.data(), 32766), ZS_ENDOFDATA);

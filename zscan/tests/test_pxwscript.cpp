@@ -132,8 +132,10 @@ TEST_F(Scripted, The3096ModelsScanLessHeightIn8Bits) {
         const char* model;
         int32_t bits, maximum, expected;
     } cases[] = {
-        {"ScanMaker 3096", 8, 4204, 1592}, {"ScanMaker 3096", 8, 2803, 2390},
-        {"ScanMaker 3095", 8, 4204, 4204}, {"ScanMaker 3096", 1, 4204, 4204},
+        {"ScanMaker 3096", 8, 4204, 1592},
+        {"ScanMaker 3096", 8, 2803, 2390},
+        {"ScanMaker 3095", 8, 4204, 4204},
+        {"ScanMaker 3096", 1, 4204, 4204},
     };
     for (const Case& c : cases) {
         image_(c.model, nullptr, 0, 1, 0);
@@ -190,8 +192,8 @@ TEST_F(Scripted, BrightnessScalesAndTheContrastDefault) {
         int32_t count, minimum, maximum;
         int32_t autoBrightness, capMin, capMax;
     } cases[] = {
-        {5, -3, 0, 1, 1, 3},   // automatic and the three-step scale
-        {0, -3, 0, 0, 0, 0},   // no choices
+        {5, -3, 0, 1, 1, 3},  // automatic and the three-step scale
+        {0, -3, 0, 0, 0, 0},  // no choices
         {10, 0, 255, 0, 1, 255},
         {1, 0, 0, 0, 0, 0},
     };

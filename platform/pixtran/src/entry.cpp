@@ -1,11 +1,11 @@
 // The drivers' entry: the messages and parameters answered from the SANE
 // device's options.
+#include <sane/saneopts.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
-
-#include <sane/saneopts.h>
 
 #include "options.h"
 #include "pixtran_internal.h"
@@ -17,7 +17,9 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 constexpr int64_t kMaxChoices = 0x7FFFFFFF;
 
-PIXSTATUS fail(int32_t code) { return PixStatusOf(code); }
+PIXSTATUS fail(int32_t code) {
+    return PixStatusOf(code);
+}
 
 // A resolution word as a fraction of whole dpi where it is whole.
 PIXFRACTION fractionOf(int32_t denominator, int64_t raw) {
@@ -230,8 +232,8 @@ PIXSTATUS Scanner::setOffset(bool vertical, int32_t px) {
     const double dpi = resolution();
     double top = 0, bottom = 0, min = 0, max = 0;
     if (d == nullptr || dpi <= 0 || px < 0 || !o_.getNumber(tl, &top) ||
-        !o_.getNumber(br, &bottom) || !rangeOf(vertical ? SANE_NAME_SCAN_BR_Y : SANE_NAME_SCAN_BR_X,
-                                               &min, &max)) {
+        !o_.getNumber(br, &bottom) ||
+        !rangeOf(vertical ? SANE_NAME_SCAN_BR_Y : SANE_NAME_SCAN_BR_X, &min, &max)) {
         return fail(PIX_ERR_NOTSUPPORTED);
     }
     const double extent = bottom - top;
@@ -312,7 +314,8 @@ PIXSTATUS Scanner::wholeChoices(uint32_t param, Choices* out) const {
             if (st < 0) return st;
             auto dpi = [&](int64_t w) { return (w + den / 2) / den; };
             if (c.kind == Constraint::Range) {
-                *out = Choices{true, dpi(c.min), dpi(c.max), std::max<int64_t>(dpi(c.quant), 1), {}};
+                *out =
+                    Choices{true, dpi(c.min), dpi(c.max), std::max<int64_t>(dpi(c.quant), 1), {}};
             } else {
                 for (SANE_Word w : c.words) out->list.push_back(dpi(w));
             }
@@ -448,9 +451,12 @@ PIXSTATUS Scanner::setFraction(uint32_t param, const PIXFRACTION& value) {
 }
 
 PIXSTATUS Scanner::getDefault(uint32_t param, int32_t* out) {
-    if (param == PIX_CONTRAST) *out = d_.defaultContrast;
-    else if (param == PIX_BRIGHTNESS) *out = d_.defaultBrightness;
-    else return fail(PIX_ERR_NOTSUPPORTED);
+    if (param == PIX_CONTRAST)
+        *out = d_.defaultContrast;
+    else if (param == PIX_BRIGHTNESS)
+        *out = d_.defaultBrightness;
+    else
+        return fail(PIX_ERR_NOTSUPPORTED);
     return 0;
 }
 
@@ -508,16 +514,24 @@ PIXSTATUS Scanner::choiceFraction(uint32_t param, uint32_t which, PIXFRACTION* o
     if (st < 0) return st;
     int64_t v = 0;
     if (c.kind == Constraint::Range) {
-        if (which == PIX_CHOICE_MIN) v = c.min;
-        else if (which == PIX_CHOICE_MAX) v = c.max;
-        else if (which == PIX_CHOICE_STEP) v = c.quant;
-        else v = static_cast<int64_t>(c.min) + static_cast<int64_t>(which) * c.quant;
+        if (which == PIX_CHOICE_MIN)
+            v = c.min;
+        else if (which == PIX_CHOICE_MAX)
+            v = c.max;
+        else if (which == PIX_CHOICE_STEP)
+            v = c.quant;
+        else
+            v = static_cast<int64_t>(c.min) + static_cast<int64_t>(which) * c.quant;
         if (v > c.max) return fail(PIX_ERR_BADVALUE);
     } else if (c.kind == Constraint::List && !c.words.empty()) {
-        if (which == PIX_CHOICE_MIN) v = *std::min_element(c.words.begin(), c.words.end());
-        else if (which == PIX_CHOICE_MAX) v = *std::max_element(c.words.begin(), c.words.end());
-        else if (which < c.words.size()) v = c.words[which];
-        else return fail(PIX_ERR_BADVALUE);
+        if (which == PIX_CHOICE_MIN)
+            v = *std::min_element(c.words.begin(), c.words.end());
+        else if (which == PIX_CHOICE_MAX)
+            v = *std::max_element(c.words.begin(), c.words.end());
+        else if (which < c.words.size())
+            v = c.words[which];
+        else
+            return fail(PIX_ERR_BADVALUE);
     } else {
         return fail(PIX_ERR_NOTSUPPORTED);
     }

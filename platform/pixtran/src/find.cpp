@@ -28,8 +28,7 @@ bool endsWithIgnoringCase(const std::string& name, const std::string& tail) {
 
 // Whether a file name matches a pattern of a fixed text, or "*" and a tail.
 bool matches(const std::string& name, const std::string& pattern) {
-    if (!pattern.empty() && pattern[0] == '*')
-        return endsWithIgnoringCase(name, pattern.substr(1));
+    if (!pattern.empty() && pattern[0] == '*') return endsWithIgnoringCase(name, pattern.substr(1));
     return name.size() == pattern.size() && endsWithIgnoringCase(name, pattern);
 }
 
@@ -77,7 +76,8 @@ extern "C" PIXSTATUS PixFileFindFirst(const char* pattern, uint32_t, PIXFIND* re
         std::memset(record, 0, sizeof *record);
         const std::string path = win::ToNativePath(pattern);
         const size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        const std::string folder =
+            slash == std::string::npos ? std::string() : path.substr(0, slash);
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         const size_t dot = name.rfind('.');
         const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);

@@ -78,8 +78,8 @@ bool Options::constraint(SANE_Int index, Constraint* out) const {
 
 bool Options::getWord(SANE_Int index, SANE_Word* out) const {
     const SANE_Option_Descriptor* d = descriptor(index);
-    if (d == nullptr || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED &&
-                         d->type != SANE_TYPE_BOOL)) {
+    if (d == nullptr ||
+        (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED && d->type != SANE_TYPE_BOOL)) {
         return false;
     }
     std::vector<SANE_Word> words(static_cast<size_t>(d->size) / sizeof(SANE_Word) + 1);

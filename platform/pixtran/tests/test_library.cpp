@@ -42,9 +42,10 @@ TEST(Texts, FormatsAndNumbers) {
 class Library : public ::testing::Test {
   protected:
     void SetUp() override {
-        twaintest::useSane("number_of_devices 2\n"
-                           "resolution_min 50.0\nresolution_max 600.0\nresolution_quant 50.0\n"
-                           "resolution 100.0\n");
+        twaintest::useSane(
+            "number_of_devices 2\n"
+            "resolution_min 50.0\nresolution_max 600.0\nresolution_quant 50.0\n"
+            "resolution 100.0\n");
         ASSERT_EQ(PixdfltInit(), 0);
     }
     void TearDown() override { EXPECT_EQ(PixdfltDone(), 0); }
@@ -74,7 +75,8 @@ class Library : public ::testing::Test {
 
 TEST_F(Library, TheSearchListsMatchingFilesThenTheDevices) {
     const std::string folder = kerneltest::freshFolder("search");
-    for (const char* f : {"b.pxn", "A.PXN", "c.txt", "PXN"}) kerneltest::writeFile(folder + "/" + f, "");
+    for (const char* f : {"b.pxn", "A.PXN", "c.txt", "PXN"})
+        kerneltest::writeFile(folder + "/" + f, "");
     std::filesystem::create_directory(folder + "/dir.PXN");
     const std::vector<std::string> expected = {"A.PXN", "b.pxn", "test:0.PXN", "test:1.PXN"};
     EXPECT_EQ(find(kerneltest::backslashed(folder) + "\\*.PXN"), expected);
@@ -95,7 +97,8 @@ TEST_F(Library, OnlyListedDevicesLoadAndStaleHandlesAreRefused) {
     ASSERT_EQ(PixDrvLoad(0, "test:1", &d, 0), 0);
     // The model is known before the device is opened; the rest is not.
     char model[PIX_MODEL_SIZE] = "1";
-    EXPECT_EQ(d.entry(d.handle, PIX_MSG_MODEL, PIX_MODEL_PARAM, reinterpret_cast<intptr_t>(model)), 0);
+    EXPECT_EQ(d.entry(d.handle, PIX_MSG_MODEL, PIX_MODEL_PARAM, reinterpret_cast<intptr_t>(model)),
+              0);
     EXPECT_STREQ(model, "frontend-tester");
     int32_t v = 0;
     EXPECT_EQ(PixStatusCode(get(d, PIX_MSG_GET, PIX_IMAGEWIDTH, &v)), PIX_ERR_SEQUENCE);
@@ -137,23 +140,28 @@ TEST_F(Library, TheDriverAnswersFromTheDevicesOptions) {
     };
     for (const Case& c : cases) {
         int32_t v = -12345;
-        EXPECT_EQ(get(d, c.message, c.parameter, &v), 0) << std::hex << c.message << " " << c.parameter;
+        EXPECT_EQ(get(d, c.message, c.parameter, &v), 0)
+            << std::hex << c.message << " " << c.parameter;
         EXPECT_EQ(v, c.expected) << std::hex << c.message << " " << c.parameter;
     }
     PIXFRACTION f{};
     ASSERT_EQ(d.entry(d.handle, PIX_MSG_CHOICEFRACTION, (PIX_CHOICE_MAX << 16) | PIX_XRESOLUTION,
-                      reinterpret_cast<intptr_t>(&f)), 0);
+                      reinterpret_cast<intptr_t>(&f)),
+              0);
     EXPECT_EQ(f.numerator, 600);
     EXPECT_EQ(f.denominator, 1);
     char id[23];
     ASSERT_EQ(d.entry(d.handle, PIX_MSG_GETTEXT, (sizeof id << 16) | PIX_SCANNERID,
-                      reinterpret_cast<intptr_t>(id)), 0);
+                      reinterpret_cast<intptr_t>(id)),
+              0);
     EXPECT_STREQ(id, "Noname frontend-tester");
 
     // Settings: colour, 200 dpi, a 100-pixel wide area moved right by 40.
     EXPECT_EQ(d.entry(d.handle, PIX_MSG_SET, PIX_SAMPLESPERPIXEL, 3), 0);
     PIXFRACTION dpi{400, 2};
-    EXPECT_EQ(d.entry(d.handle, PIX_MSG_SETFRACTION, PIX_XRESOLUTION, reinterpret_cast<intptr_t>(&dpi)), 0);
+    EXPECT_EQ(
+        d.entry(d.handle, PIX_MSG_SETFRACTION, PIX_XRESOLUTION, reinterpret_cast<intptr_t>(&dpi)),
+        0);
     EXPECT_EQ(d.entry(d.handle, PIX_MSG_SET, PIX_IMAGEWIDTH, 100), 0);
     EXPECT_EQ(d.entry(d.handle, PIX_MSG_SET, PIX_XOFFSET, 40), 0);
     int32_t v = 0;
@@ -166,7 +174,8 @@ TEST_F(Library, TheDriverAnswersFromTheDevicesOptions) {
     // Refused values.
     EXPECT_EQ(PixStatusCode(d.entry(d.handle, PIX_MSG_SET, PIX_CONTRAST, 5)), PIX_ERR_BADVALUE);
     EXPECT_EQ(d.entry(d.handle, PIX_MSG_SET, PIX_CONTRAST, 0), 0);
-    EXPECT_EQ(PixStatusCode(d.entry(d.handle, PIX_MSG_SET, PIX_BITSPERSAMPLE, 4)), PIX_ERR_BADVALUE);
+    EXPECT_EQ(PixStatusCode(d.entry(d.handle, PIX_MSG_SET, PIX_BITSPERSAMPLE, 4)),
+              PIX_ERR_BADVALUE);
     EXPECT_EQ(PixStatusCode(d.entry(d.handle, PIX_MSG_SET, PIX_SCANTYPE, 2)), PIX_ERR_BADVALUE);
     EXPECT_EQ(PixStatusCode(get(d, PIX_MSG_GET, PIX_INVERSION, &v)), PIX_ERR_NOTSUPPORTED);
     EXPECT_EQ(PixStatusCode(d.entry(d.handle, PIX_MSG_CONFIGURE, 0, 0)), PIX_ERR_NOTSUPPORTED);
@@ -183,9 +192,11 @@ TEST_F(Library, ARunDeliversWholeRowsThenTheEndOfTheZone) {
     PIXRUN run{};
     ASSERT_EQ(PixDrvRunStart(&d, &run), 0);
     EXPECT_EQ(PixStatusCode(PixDrvRunStart(&d, &run)), PIX_ERR_SEQUENCE);
-    EXPECT_EQ(PixStatusCode(d.entry(d.handle, PIX_MSG_SET, PIX_BITSPERSAMPLE, 8)), PIX_ERR_SEQUENCE);
+    EXPECT_EQ(PixStatusCode(d.entry(d.handle, PIX_MSG_SET, PIX_BITSPERSAMPLE, 8)),
+              PIX_ERR_SEQUENCE);
     std::vector<uint8_t> buffer(row * 10 + row - 1, 0x55);
-    EXPECT_EQ(PixStatusCode(PixDrvRunStep(run.handle, buffer.data(), row - 1, 0)), PIX_ERR_BADVALUE);
+    EXPECT_EQ(PixStatusCode(PixDrvRunStep(run.handle, buffer.data(), row - 1, 0)),
+              PIX_ERR_BADVALUE);
     int32_t rows = 0;
     PIXSTATUS st = 0;
     for (;;) {

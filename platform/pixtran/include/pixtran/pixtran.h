@@ -20,24 +20,24 @@ extern "C" {
 typedef int32_t PIXSTATUS;
 
 /* Status codes. */
-inline constexpr int32_t PIX_ERR_BADSTRIP = -4501;    /* used by callers: bad strip size */
+inline constexpr int32_t PIX_ERR_BADSTRIP = -4501; /* used by callers: bad strip size */
 inline constexpr int32_t PIX_ERR_NOTSUPPORTED = -4502;
-inline constexpr int32_t PIX_ERR_BADVALUE = -4503;    /* a value or argument refused */
-inline constexpr int32_t PIX_ERR_NOLIBRARY = -4504;   /* used by callers: library missing */
-inline constexpr int32_t PIX_ERR_DEVICE = -4505;      /* the device failed */
-inline constexpr int32_t PIX_ERR_BADHANDLE = -4506;   /* no such driver or run */
+inline constexpr int32_t PIX_ERR_BADVALUE = -4503;  /* a value or argument refused */
+inline constexpr int32_t PIX_ERR_NOLIBRARY = -4504; /* used by callers: library missing */
+inline constexpr int32_t PIX_ERR_DEVICE = -4505;    /* the device failed */
+inline constexpr int32_t PIX_ERR_BADHANDLE = -4506; /* no such driver or run */
 inline constexpr int32_t PIX_ERR_NOMEMORY = -4507;
-inline constexpr int32_t PIX_ERR_SEQUENCE = -4508;    /* not initialised, or a run is going */
+inline constexpr int32_t PIX_ERR_SEQUENCE = -4508; /* not initialised, or a run is going */
 inline constexpr int32_t PIX_ERR_NOPAPER = -4510;
 inline constexpr int32_t PIX_ERR_NOMOREFILES = -4514;
 inline constexpr int32_t PIX_ERR_ENDOFZONE = -4522;
 inline constexpr int32_t PIX_ERR_CANCELLED = -4526;
 inline constexpr int32_t PIX_ERR_NODRIVER = -4400;
-inline constexpr int32_t PIX_ERR_NOENTRY = -4409;     /* used by callers: entry point missing */
+inline constexpr int32_t PIX_ERR_NOENTRY = -4409; /* used by callers: entry point missing */
 /* Texts of PixDrvGetError that are formats: "%d" stands for a number. */
-inline constexpr int32_t PIX_TEXT_COLORMODE = -4548;  /* bits of a colour pixel */
+inline constexpr int32_t PIX_TEXT_COLORMODE = -4548; /* bits of a colour pixel */
 inline constexpr int32_t PIX_TEXT_BILEVEL = -4549;
-inline constexpr int32_t PIX_TEXT_GREYMODE = -4550;   /* levels of grey */
+inline constexpr int32_t PIX_TEXT_GREYMODE = -4550; /* levels of grey */
 inline constexpr int32_t PIX_TEXT_SCANNER = -4551;
 
 /* A status with the code in its high 16 bits. */
@@ -90,14 +90,14 @@ inline constexpr uint32_t PIX_PHOTOMETRIC = 0x106; /* 0 white is zero, 1 black i
 inline constexpr uint32_t PIX_SAMPLESPERPIXEL = 0x115;
 inline constexpr uint32_t PIX_XRESOLUTION = 0x11a; /* dpi as a fraction */
 inline constexpr uint32_t PIX_YRESOLUTION = 0x11b;
-inline constexpr uint32_t PIX_DATAFORMAT = 0x11c;  /* bit 0 chunky, bit 1 planar */
-inline constexpr uint32_t PIX_XOFFSET = 0x11e;     /* pixels */
+inline constexpr uint32_t PIX_DATAFORMAT = 0x11c; /* bit 0 chunky, bit 1 planar */
+inline constexpr uint32_t PIX_XOFFSET = 0x11e;    /* pixels */
 inline constexpr uint32_t PIX_YOFFSET = 0x11f;
 inline constexpr uint32_t PIX_CONTRAST = 0x501;
-inline constexpr uint32_t PIX_BRIGHTNESS = 0x502;  /* -3: automatic */
-inline constexpr uint32_t PIX_FEEDER = 0x503;      /* bit 0 feeder, bit 1 flatbed */
-inline constexpr uint32_t PIX_SCANNERID = 0x50a;   /* text */
-inline constexpr uint32_t PIX_SCANTYPE = 0x514;    /* index of the device's source */
+inline constexpr uint32_t PIX_BRIGHTNESS = 0x502; /* -3: automatic */
+inline constexpr uint32_t PIX_FEEDER = 0x503;     /* bit 0 feeder, bit 1 flatbed */
+inline constexpr uint32_t PIX_SCANNERID = 0x50a;  /* text */
+inline constexpr uint32_t PIX_SCANTYPE = 0x514;   /* index of the device's source */
 inline constexpr uint32_t PIX_INVERSION = 0x5e3;
 
 typedef struct PIXFRACTION {
@@ -138,8 +138,8 @@ PIXSTATUS PixdfltDone(void);
 
 /* The text of a status (cut and terminated within size); 0, or
    PIX_ERR_BADVALUE for a null or empty buffer. */
-PIXSTATUS PixDrvGetError(uint32_t reserved, const PIXDRIVER* driver, PIXSTATUS status,
-                         char* text, uint32_t size);
+PIXSTATUS PixDrvGetError(uint32_t reserved, const PIXDRIVER* driver, PIXSTATUS status, char* text,
+                         uint32_t size);
 /* Loads the driver of that name: only a SANE device that the library lists
    (PIX_ERR_NODRIVER for any other name). Flags: 0 to scan, 8 to
    configure. */
