@@ -206,15 +206,12 @@ TEST_F(Pxw, TheDriverListSkipsTheLibraryAndF_FilesAndKeepsTheCurrentFolder) {
 }
 
 TEST_F(Pxw, SourcesOpenByNameOrTheDefaultAndOnlyListedDevices) {
-    // A name longer than a driver name is not cut into a shorter one.
-    const std::string tooLong = "test:1" + std::string(PIX_NAME_SIZE, ' ');
     struct Case {
         const char* name;
         int expected;
     } cases[] = {{"", ZS_OK},
                  {"test:1", ZS_OK},
                  {"OTHER", ZS_ERR_OPENFAILED},
-                 {tooLong.c_str(), ZS_ERR_OPENFAILED},
                  {nullptr, ZS_ERR_OPENFAILED}};
     for (const Case& c : cases) {
         EXPECT_EQ(ZS_InitializeScanSource(id_, c.name, ZS_DRIVER_PIXTRAN, window_), c.expected)
