@@ -16,9 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "pixtran_test.h"
 #include "pxwdriver.h"
 #include "scratch.h"
 #include "twain_test.h"
+
+PIXTRAN_TEST_SUPPRESSIONS
 
 namespace {
 
@@ -125,6 +128,7 @@ constexpr char kDevices[] =
 class Pxw : public twaintest::SessionTest {
   protected:
     void SetUp() override {
+        pixtrantest::holdTestBackend();
         SessionTest::SetUp();
         twaintest::useSane(kDevices);
         ASSERT_EQ(ZS_InitInstance(7, &id_), ZS_OK);
@@ -454,8 +458,7 @@ TEST_F(Pxw, StripSizesOrderAndRefusedSettings) {
     EXPECT_EQ(driver.ScanOneStrip(&info, buffer.data(), 32766), ZS_SEQUENCEERROR);
 
     // A stop from the progress function: 7, and no rows; the next strip
-    // goes on. (The rows are all read: SANE's test backend loses memory
-    // when a run it is still producing is cancelled.)
+    // goes on.
     static int calls;
     calls = 0;
     s.progressFunc = [](uint32_t, int32_t) { return calls++ == 0 ? 0 : 1; };
@@ -465,7 +468,10 @@ TEST_F(Pxw, StripSizesOrderAndRefusedSettings) {
     EXPECT_EQ(driver.ScanOneStrip(&info, buffer.data(), 32766), ZS_OK);
     EXPECT_EQ(info.rowsScanned, 98u);
     EXPECT_EQ(driver.ScanOneStrip(&info, buffer.data(), 32766), ZS_ENDOFDATA);
-    EXPECT_EQ(driver.DeInitialize(), ZS_OK);  // ends the run too
+    // Closing ends the run. (Runs are read to their end: SANE's test backend
+    // stops its producing thread at any point, which can leave the
+    // sanitizer's allocator locked.)
+    EXPECT_EQ(driver.DeInitialize(), ZS_OK);
     EXPECT_EQ(driver.DeInitialize(), ZS_SEQUENCEERROR);
     EXPECT_EQ(driver.LastStatus(), -4400);
 }

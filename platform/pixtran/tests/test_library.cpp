@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "pixtran_test.h"
 #include "scratch.h"
 #include "twain_test.h"
+
+PIXTRAN_TEST_SUPPRESSIONS
 
 namespace {
 
@@ -42,6 +45,7 @@ TEST(Texts, FormatsAndNumbers) {
 class Library : public ::testing::Test {
   protected:
     void SetUp() override {
+        pixtrantest::holdTestBackend();
         twaintest::useSane(
             "number_of_devices 2\n"
             "resolution_min 50.0\nresolution_max 600.0\nresolution_quant 50.0\n"
@@ -215,8 +219,8 @@ TEST_F(Library, ARunDeliversWholeRowsThenTheEndOfTheZone) {
     EXPECT_EQ(PixDrvRunDone(run.handle), 0);
     EXPECT_EQ(PixStatusCode(PixDrvRunStep(run.handle, buffer.data(), row, 0)), PIX_ERR_BADHANDLE);
     // An unload ends a run not ended yet. (Its rows are read first: SANE's
-    // test backend loses memory when a run it is still producing is
-    // cancelled.)
+    // test backend stops its producing thread at any point, which can leave
+    // the sanitizer's allocator locked.)
     ASSERT_EQ(PixDrvRunStart(&d, &run), 0);
     while (PixDrvRunStep(run.handle, buffer.data(), static_cast<uint32_t>(buffer.size()), 0) >= 0) {
     }
