@@ -11,13 +11,15 @@
    ZS_BADPARAMETER before the source is asked. No export may run while
    another runs; all run on the caller's user-interface thread.
 
+   The PixTran back end (driver type 0) reaches its drivers through our
+   PixTran library (pixtran.h), whose drivers are the SANE devices.
+
    Not built yet, answering ZS_ERR_DRIVER (truth values: 0) after the
-   instance, source and record checks: the PixTran back end (driver type 0
-   where a driver is made, listed, chosen or configured), and of the TWAIN
-   back end scanning (ZS_BeginScan, ZS_ScanOneStrip once a scan runs,
-   ZS_EndScan), capabilities (ZS_GetScannerCapInfo), choices
-   (ZS_GetChoiceCount, ZS_GetChoiceString, ZS_SetScanRefresh), the validity
-   queries, ZS_CanTwoPassScan, ZS_HasSheetInADF and ZS_GetScannerID. */
+   instance, source and record checks: of the TWAIN back end scanning
+   (ZS_BeginScan, ZS_ScanOneStrip once a scan runs, ZS_EndScan),
+   capabilities (ZS_GetScannerCapInfo), choices (ZS_GetChoiceCount,
+   ZS_GetChoiceString, ZS_SetScanRefresh), the validity queries,
+   ZS_CanTwoPassScan, ZS_HasSheetInADF and ZS_GetScannerID. */
 #ifndef ZSCAN_ZSCAN_H
 #define ZSCAN_ZSCAN_H
 
