@@ -40,8 +40,7 @@ int32_t pxmBoxFilterExtent(double scale, double support) {
 }
 
 size_t pxmGreyReduceFilterSize(int32_t windowWidth, int32_t windowRows) {
-    return sizeof(PxmGreyReduceFilter) +
-           4 * ((size_t)windowRows * ((size_t)1 << windowWidth) + 1);
+    return sizeof(PxmGreyReduceFilter) + 4 * ((size_t)windowRows * ((size_t)1 << windowWidth) + 1);
 }
 
 void pxmBoxFilterWeights(double* weights, int32_t windowWidth, int32_t windowRows) {
@@ -112,8 +111,8 @@ PxmError pxmCreateGreyReducePlan(PxmContext* ctx, const PxmGreyReduceFilter* fil
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     if (!filter || !plan || *plan || count < 1 || fullWidth < 1 || c0 < 0)
         return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
-    const size_t size = pxmGreyReducePlanSize(filter, c0, count, fullWidth, src->width,
-                                              (int32_t)src->bytesPerLine);
+    const size_t size =
+        pxmGreyReducePlanSize(filter, c0, count, fullWidth, src->width, (int32_t)src->bytesPerLine);
     auto* block = static_cast<PxmGreyReducePlan*>(pxm::allocIn(ctx, PXM_SET_RECORDS, size));
     if (!block) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
     err = pxmBuildGreyReducePlan(filter, c0, count, fullWidth, src->width,
@@ -136,8 +135,8 @@ void pxmReduceToGreyRows(const uint32_t* srcData, int32_t srcStride, uint32_t* o
         const int64_t first = (int64_t)(y - half + 0.00001);
         pxmGreyReduceRow(pxm::rowAt(outOrigin, (size_t)row, (size_t)outStride),
                          pxm::rowAt(srcData, (size_t)first, (size_t)srcStride), srcStride / 4,
-                         (int32_t)filter->windowWidth, (int32_t)filter->windowRows, outWidth,
-                         plan, pxmGreyReduceTables(filter));
+                         (int32_t)filter->windowWidth, (int32_t)filter->windowRows, outWidth, plan,
+                         pxmGreyReduceTables(filter));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "heapfail.h"
 #include "imagetest.h"
+#include "kernel_internal.h"
 
 using pxmtest::getPixel;
 using pxmtest::setPixel;
@@ -53,8 +54,7 @@ class GreyReduce : public pxmtest::ImageTest {
                            << ", box gives " << want << " (" << d << "/" << s << ")";
             }
         }
-        if (!pxmtest::borderAndPaddingClear(out))
-            return ::testing::AssertionFailure() << "padding";
+        if (!pxmtest::borderAndPaddingClear(out)) return ::testing::AssertionFailure() << "padding";
         return ::testing::AssertionSuccess();
     }
     PxmGreyReduceFilter* filter = nullptr;
@@ -65,22 +65,28 @@ TEST_F(GreyReduce, MatchesTheBoxFilterOverRatiosAndBands) {
     struct Case {
         int d, s, w, h, c0, r0, density100;
     } cases[] = {
-        {1, 1, 37, 5, 0, 0, 50},   {1, 2, 101, 40, 0, 0, 50}, {1, 2, 64, 9, 0, 0, 90},
-        {1, 3, 97, 31, 0, 0, 30},  {1, 4, 130, 41, 0, 0, 50}, {2, 7, 200, 50, 0, 0, 50},
-        {3, 8, 333, 40, 5, 2, 50}, {1, 8, 257, 70, 0, 0, 20}, {1, 11, 300, 60, 3, 1, 60},
-        {5, 9, 150, 45, 0, 0, 50}, {1, 16, 513, 80, 0, 0, 50}, {7, 10, 95, 33, 4, 3, 50},
+        {1, 1, 37, 5, 0, 0, 50},    {1, 2, 101, 40, 0, 0, 50},  {1, 2, 64, 9, 0, 0, 90},
+        {1, 3, 97, 31, 0, 0, 30},   {1, 4, 130, 41, 0, 0, 50},  {2, 7, 200, 50, 0, 0, 50},
+        {3, 8, 333, 40, 5, 2, 50},  {1, 8, 257, 70, 0, 0, 20},  {1, 11, 300, 60, 3, 1, 60},
+        {5, 9, 150, 45, 0, 0, 50},  {1, 16, 513, 80, 0, 0, 50}, {7, 10, 95, 33, 4, 3, 50},
+        {1, 2, 200, 30, 7, 1, 50},  {1, 4, 256, 40, 3, 0, 50},  {1, 2, 2550, 6, 0, 0, 50},
+        {1, 4, 2550, 12, 0, 0, 50},
     };
-    for (const Case& c : cases) {
-        pixr* src = random(c.w, c.h, 1, c.density100 / 100.0);
-        const int F = (int)((int64_t)c.w * c.d / c.s);
-        const int rows = (int)((int64_t)c.h * c.d / c.s) - c.r0;
-        const int count = F - c.c0;
-        prepare(c.d, c.s, src, c.c0, count, F);
-        pixr* out = make(count, rows, 4);
-        ASSERT_EQ(pxmReduceToGrey(ctx, src, c.r0, filter, plan, out), PXM_OK);
-        EXPECT_TRUE(matches(src, out, c.d, c.s, c.c0, F, c.r0));
-        destroy({src, out});
-    }
+    // Word forms and, where the processor has them, the faster forms.
+    for (bool simd : {false, true})
+        for (const Case& c : cases) {
+            pxm::kernelSimd = simd;
+            pixr* src = random(c.w, c.h, 1, c.density100 / 100.0);
+            const int F = (int)((int64_t)c.w * c.d / c.s);
+            const int rows = (int)((int64_t)c.h * c.d / c.s) - c.r0;
+            const int count = F - c.c0;
+            prepare(c.d, c.s, src, c.c0, count, F);
+            pixr* out = make(count, rows, 4);
+            ASSERT_EQ(pxmReduceToGrey(ctx, src, c.r0, filter, plan, out), PXM_OK);
+            EXPECT_TRUE(matches(src, out, c.d, c.s, c.c0, F, c.r0));
+            destroy({src, out});
+        }
+    pxm::kernelSimd = true;
 }
 
 // At a ratio of 2 the window is 2 x 2 and holds 0 to 4 clear pixels.
@@ -191,7 +197,8 @@ TEST_F(GreyReduce, FailedAllocationsLeaveNothing) {
                   stats,
                   [&] {
                       PxmError e = pxmCreateGreyReduceFilter(ctx, 1, 3, 4, 8, 3, &filter);
-                      if (e == PXM_OK) e = pxmCreateGreyReducePlan(ctx, filter, 0, 21, 21, src, &plan);
+                      if (e == PXM_OK)
+                          e = pxmCreateGreyReducePlan(ctx, filter, 0, 21, 21, src, &plan);
                       if (e != PXM_OK) pxmFreeGreyReduceFilter(ctx, &filter);
                       return e;
                   },

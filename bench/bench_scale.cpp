@@ -1,0 +1,46 @@
+// Scaling of the standard pages: scale to grey of the bilevel page by 1/2
+// and 1/4 with a filter and plan made once (as the display keeps them). The
+// ratio counter is the time per call over a memcpy of the source page buffer.
+#include <benchmark/benchmark.h>
+#include <pixmill/pixr.h>
+#include <pixmill/reduce.h>
+
+#include <string>
+
+#include "pages.h"
+#include "ratio.h"
+
+namespace {
+
+void scaleToGrey(benchmark::State& state, int factor) {
+    PxmContext* ctx = bench::context();
+    pixr* src = pxmtest::makeBilevelImage(ctx);
+    const int32_t w = pxmtest::kPageWidth / factor, h = pxmtest::kPageHeight / factor;
+    PxmGreyReduceFilter* filter = nullptr;
+    PxmGreyReducePlan* plan = nullptr;
+    pixr* out = nullptr;
+    if (!src || pxmCreateGreyReduceFilter(ctx, 1, factor, 4, 8, 3, &filter) != PXM_OK ||
+        pxmCreateGreyReducePlan(ctx, filter, 0, w, w, src, &plan) != PXM_OK ||
+        pxmCreateImage(ctx, w, h, 4, 0, 0, 32, &out) != PXM_OK) {
+        state.SkipWithError("setup failed");
+    } else {
+        bench::timedRatio(state, pxmtest::bilevelPage().bytes(), [&] {
+            if (pxmReduceToGrey(ctx, src, 0, filter, plan, out) != PXM_OK)
+                state.SkipWithError("scale to grey failed");
+        });
+    }
+    pxmDestroyImage(ctx, &out);
+    pxmFreeGreyReducePlan(ctx, &plan);
+    pxmFreeGreyReduceFilter(ctx, &filter);
+    pxmDestroyImage(ctx, &src);
+}
+
+const int registered = [] {
+    benchmark::RegisterBenchmark("memcpy/bilevel", bench::memcpyRatio,
+                                 pxmtest::bilevelPage().bytes());
+    benchmark::RegisterBenchmark("scaletogrey/half", scaleToGrey, 2);
+    benchmark::RegisterBenchmark("scaletogrey/quarter", scaleToGrey, 4);
+    return 0;
+}();
+
+}  // namespace
