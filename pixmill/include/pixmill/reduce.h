@@ -227,6 +227,38 @@ void pxmReduceToGreyRows(const uint32_t* srcData, int32_t srcStride, uint32_t* o
                          int32_t outStride, int32_t outWidth, int32_t outHeight, int32_t r0,
                          const PxmGreyReduceFilter* filter, const PxmGreyReducePlan* plan);
 
+
+/* ---- Image entries of rank and grey reduction ----
+   Outputs follow the output protocol (props.h) with a 32-pixel border.
+   Failures are reported. */
+
+/* Rank reduction of a bilevel one-plane image by 2^n (n = 1-4 stages): size
+   floor(w / 2^n) x floor(h / 2^n), resolutions / 2^n. The first level 1-4,
+   the others 0-4 (PXM_ERR_BAD_ARG otherwise); a 0 that reaches a stage of
+   pxmReduceRank2-4 acts as 4. The cascade takes as many stages as levels
+   before the first 0. */
+PxmError pxmReduceRank1(PxmContext* ctx, pixr* source, int32_t level, pixr** out);
+PxmError pxmReduceRank2(PxmContext* ctx, pixr* source, int32_t level1, int32_t level2,
+                        pixr** out);
+PxmError pxmReduceRank3(PxmContext* ctx, pixr* source, int32_t level1, int32_t level2,
+                        int32_t level3, pixr** out);
+PxmError pxmReduceRank4(PxmContext* ctx, pixr* source, int32_t level1, int32_t level2,
+                        int32_t level3, int32_t level4, pixr** out);
+PxmError pxmReduceRankCascade(PxmContext* ctx, pixr* source, int32_t level1, int32_t level2,
+                              int32_t level3, int32_t level4, pixr** out);
+
+/* Modes of pxmReduceGrey: the darkest or the lightest pixel of the block. */
+enum { PXM_GREY_MIN = 0, PXM_GREY_MAX = 1 };
+/* 4- or 8-bit, one or three planes: every 2 x 2 block to its minimum or
+   maximum, floor(w/2) x floor(h/2), resolutions / 2. PXM_ERR_BAD_ARG
+   another mode or a given output of another plane count;
+   PXM_ERR_SIZE_DIFFERS a given output of another depth. */
+PxmError pxmReduceGrey(PxmContext* ctx, pixr* source, int32_t mode, pixr** out);
+/* stages (1-4) halvings, stage k with mode k; intermediates destroyed as
+   they are used. */
+PxmError pxmReduceGreyCascade(PxmContext* ctx, pixr* source, int32_t stages, int32_t mode1,
+                              int32_t mode2, int32_t mode3, int32_t mode4, pixr** out);
+
 #ifdef __cplusplus
 }
 #endif
