@@ -1,9 +1,11 @@
 // Scaling of the standard pages: scale to grey of the bilevel page by 1/2
-// and 1/4 with a filter and plan made once (as the display keeps them). The
+// and 1/4 with a filter and plan made once (as the display keeps them), and
+// the interpolated rescale of the grey page. The
 // ratio counter is the time per call over a memcpy of the source page buffer.
 #include <benchmark/benchmark.h>
 #include <pixmill/pixr.h>
 #include <pixmill/reduce.h>
+#include <pixmill/rescale.h>
 
 #include <string>
 
@@ -35,11 +37,33 @@ void scaleToGrey(benchmark::State& state, int factor) {
     pxmDestroyImage(ctx, &src);
 }
 
+// Interpolated rescale of the grey page to 0.37 of its size, into an output
+// made once.
+void rescaleGrey(benchmark::State& state) {
+    PxmContext* ctx = bench::context();
+    pixr* src = pxmtest::makeGreyImage(ctx);
+    pixr* out = nullptr;
+    const int32_t w = (int32_t)(pxmtest::kPageWidth * 0.37),
+                  h = (int32_t)(pxmtest::kPageHeight * 0.37);
+    if (!src || pxmRescaleGreyInterpolated(ctx, src, w, h, &out) != PXM_OK) {
+        state.SkipWithError("setup failed");
+    } else {
+        bench::timedRatio(state, pxmtest::greyPage().bytes(), [&] {
+            if (pxmRescaleGreyInterpolated(ctx, src, w, h, &out) != PXM_OK)
+                state.SkipWithError("rescale failed");
+        });
+    }
+    pxmDestroyImage(ctx, &out);
+    pxmDestroyImage(ctx, &src);
+}
+
 const int registered = [] {
     benchmark::RegisterBenchmark("memcpy/bilevel", bench::memcpyRatio,
                                  pxmtest::bilevelPage().bytes());
     benchmark::RegisterBenchmark("scaletogrey/half", scaleToGrey, 2);
     benchmark::RegisterBenchmark("scaletogrey/quarter", scaleToGrey, 4);
+    benchmark::RegisterBenchmark("memcpy/grey", bench::memcpyRatio, pxmtest::greyPage().bytes());
+    benchmark::RegisterBenchmark("rescalegrey/interpolated-0.37", rescaleGrey);
     return 0;
 }();
 

@@ -5,7 +5,12 @@
 #include <pixmill/props.h>
 #include <pixmill/rescale.h>
 
+#include <climits>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "kernel_internal.h"
 #include "pxm_internal.h"
@@ -147,15 +152,16 @@ inline void sums(const uint8_t* top, const uint8_t* bottom, uint64_t pos, const 
 template <int R>
 void interpolateRows(const uint32_t* srcRow, int32_t srcStride, uint32_t* outRow, int32_t outWidth,
                      int32_t outStride, uint64_t startFraction, const int* js, uint64_t s,
-                     const PxmInterpolationTables* tables, const uint8_t* codes) {
+                     const PxmInterpolationTables* tables, const uint8_t* codes,
+                     int32_t firstGroup = 0) {
     const auto* top = reinterpret_cast<const uint8_t*>(srcRow);
     const uint8_t* bottom = top + srcStride;
     Rows<R> rw;
     for (int r = 0; r < R; ++r) rw.w[r] = weightsAt(tables, js[r]);
     const int32_t groups = (outWidth + 3) / 4, full = outWidth / 4;
-    uint64_t pos = startFraction;
+    uint64_t pos = startFraction + 4 * (uint64_t)firstGroup * s;
     auto* out = reinterpret_cast<uint8_t*>(outRow);
-    for (int32_t g = 0; g < groups; ++g, pos += 4 * s) {
+    for (int32_t g = firstGroup; g < groups; ++g, pos += 4 * s) {
         uint32_t v[R][4] = {};
         uint32_t t0[R], t1[R], t2[R], t3[R];
         const uint64_t p1 = pos + s, p2 = p1 + s, p3 = p2 + s;
@@ -221,6 +227,148 @@ void interpolateRows(const uint32_t* srcRow, int32_t srcStride, uint32_t* outRow
     }
 }
 
+// Vector form: every output pixel computed on its own from the columns and
+// horizontal weight index it effectively uses (a pixel computed with the
+// one before it takes that pixel's columns and the paired index), with the
+// split of the tables done in 16-bit lanes; the results are those of the
+// table sums. 32 output pixels per block, their source bytes gathered from
+// a 128-byte window of each row.
+struct VectorPlan {
+    int32_t blocks = 0;          // leading blocks done by the vector form
+    int32_t* base = nullptr;     // byte offset of each block's window
+    uint8_t* index = nullptr;    // per block: 32 left-column, 32 right-column indices
+    uint16_t* weight = nullptr;  // per block: 32 horizontal weights 8 - i
+    void* block = nullptr;
+};
+
+void freeVectorPlan(VectorPlan& v) {
+    pxm::heapFree(v.block);
+    v = VectorPlan{};
+}
+
+bool vectorKernel() {
+#if defined(__x86_64__)
+    static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi") &&
+                                                      __builtin_cpu_supports("avx512bw") &&
+                                                      __builtin_cpu_supports("avx2"));
+    return ok && pxm::kernelSimd;
+#else
+    return false;
+#endif
+}
+
+// Blocks while their windows hold every column they read; none when memory
+// runs out (the word form does all).
+void makeVectorPlan(VectorPlan& v, int32_t W, uint64_t s, const uint8_t* codes) {
+    v = VectorPlan{};
+    const int32_t blocks = W / 32;
+    if (!vectorKernel() || blocks == 0) return;
+    const size_t bytes = (size_t)blocks * (4 + 64 + 64);
+    auto* block = static_cast<uint8_t*>(pxm::heapCalloc(bytes, 1));
+    if (!block) return;
+    v.block = block;
+    v.weight = reinterpret_cast<uint16_t*>(block);
+    v.index = block + (size_t)blocks * 64;
+    v.base = reinterpret_cast<int32_t*>(block + (size_t)blocks * 128);
+    int i2of[8];
+    for (int i = 0; i < 8; ++i) {
+        i2of[i] = (int)(((2048 * (uint64_t)i + 1024 + s) / 2048) % 8);
+        if (i2of[i] == 0 && ((2048 * (uint64_t)i + s) / 2048) % 8 == 7) i2of[i] = 7;
+    }
+    static constexpr bool kPaired[5][4] = {{false, true, false, true},
+                                           {false, true, false, false},
+                                           {false, false, true, false},
+                                           {false, false, false, true},
+                                           {false, false, false, false}};
+    for (int32_t b = 0; b < blocks; ++b) {
+        uint64_t cols[32];
+        int is[32];
+        for (int k = 0; k < 32; ++k) {
+            const int64_t x = 32 * (int64_t)b + k;
+            const bool paired = kPaired[codes[x / 4] > 4 ? 4 : codes[x / 4]][x % 4];
+            const uint64_t p = (uint64_t)(paired ? x - 1 : x) * s;
+            cols[k] = p >> 14;
+            is[k] = paired ? i2of[(p >> 11) & 7] : (int)((p >> 11) & 7);
+        }
+        const uint64_t first = cols[0] & ~(uint64_t)3;
+        if (((cols[31] + 1) | 3) - first >= 128 || first > INT32_MAX) break;
+        v.base[b] = (int32_t)first;
+        for (int k = 0; k < 32; ++k) {
+            v.index[64 * b + k] = (uint8_t)((cols[k] ^ 3) - first);
+            v.index[64 * b + 32 + k] = (uint8_t)(((cols[k] + 1) ^ 3) - first);
+            v.weight[32 * b + k] = (uint16_t)(8 - is[k]);
+        }
+        v.blocks = b + 1;
+    }
+}
+
+#if defined(__x86_64__)
+// The compiler's own intrinsics leave unused lanes undefined on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The bytes at idx of the 128 bytes lo, hi, widened to 16-bit lanes, lowest
+// bit cleared.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"), always_inline)) inline __m512i
+gatherEven(__m512i lo, __m512i hi, __m512i idx, __m512i even) {
+    const __m512i g = _mm512_permutex2var_epi8(lo, idx, hi);
+    return _mm512_and_si512(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(g)), even);
+}
+// floor(x * w / 8) in every lane.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"), always_inline)) inline __m512i eighths(
+    __m512i x, __m512i w) {
+    return _mm512_srli_epi16(_mm512_mullo_epi16(x, w), 3);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) void vectorRow(const VectorPlan& v,
+                                                                           const uint8_t* top,
+                                                                           int32_t srcStride,
+                                                                           uint8_t* out, int j) {
+    const uint8_t* bottom = top + srcStride;
+    const __m512i wy = _mm512_set1_epi16((short)(8 - j));
+    const __m512i even = _mm512_set1_epi16(0xFE);
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3,
+                                          2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    for (int32_t b = 0; b < v.blocks; ++b) {
+        const uint8_t* t = top + v.base[b];
+        const uint8_t* u = bottom + v.base[b];
+        const __m512i t0 = _mm512_loadu_si512(t), t1 = _mm512_loadu_si512(t + 64);
+        const __m512i u0 = _mm512_loadu_si512(u), u1 = _mm512_loadu_si512(u + 64);
+        const __m512i left = _mm512_zextsi256_si512(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.index + 64 * b)));
+        const __m512i right = _mm512_zextsi256_si512(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.index + 64 * b + 32)));
+        const __m512i a = gatherEven(t0, t1, left, even), bb = gatherEven(t0, t1, right, even);
+        const __m512i c = gatherEven(u0, u1, left, even), d = gatherEven(u0, u1, right, even);
+        const __m512i wx = _mm512_loadu_si512(v.weight + 32 * b);
+        const __m512i aa = eighths(a, wx), ab = eighths(bb, wx), ac = eighths(c, wx),
+                      ad = eighths(d, wx);
+        const __m512i tl = eighths(aa, wy);
+        const __m512i rb = _mm512_sub_epi16(bb, ab);
+        const __m512i tr = eighths(rb, wy);
+        const __m512i bl = _mm512_sub_epi16(ac, eighths(ac, wy));
+        const __m512i rd = _mm512_sub_epi16(d, ad);
+        const __m512i br = _mm512_sub_epi16(rd, eighths(rd, wy));
+        const __m512i px = _mm512_add_epi16(_mm512_add_epi16(tl, tr), _mm512_add_epi16(bl, br));
+        const __m256i bytes = _mm256_shuffle_epi8(_mm512_cvtepi16_epi8(px), swap);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * (size_t)b), bytes);
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
+// One 8-bit output row: the vector blocks, then the word form for the rest.
+void interpolateRowWith(const VectorPlan& v, const uint32_t* srcRow, int32_t srcStride,
+                        uint32_t* outRow, int32_t W, int32_t p, uint64_t s,
+                        const PxmInterpolationTables* tables, const uint8_t* codes) {
+    const int js[1] = {(p >> 8) & 7};
+#if defined(__x86_64__)
+    if (v.blocks > 0)
+        vectorRow(v, reinterpret_cast<const uint8_t*>(srcRow), srcStride,
+                  reinterpret_cast<uint8_t*>(outRow), js[0]);
+#endif
+    interpolateRows<1>(srcRow, srcStride, outRow, W, 0, 0, js, s, tables, codes, 8 * v.blocks);
+}
+
 // The source's last column copied into the column after it (rows 0 to h -
 // 1), then its last row, w + 1 pixels, into the row below it; or both
 // cleared again.
@@ -260,7 +408,9 @@ PxmError interpolate(uint32_t* srcData, int32_t w, int32_t h, int32_t ss, int32_
     if (depth == 4) {
         err = pxmBuildExpandTable2(4, &widen);
         if (err == PXM_OK) {
-            scratch = static_cast<uint8_t*>(pxm::heapCalloc(2 * srcRowBytes + outRowBytes, 1));
+            // 128 bytes more: the vector form reads whole windows.
+            scratch =
+                static_cast<uint8_t*>(pxm::heapCalloc(2 * srcRowBytes + outRowBytes + 128, 1));
             if (!scratch) err = PXM_ERR_NO_MEMORY;
         }
         if (err != PXM_OK) {
@@ -269,6 +419,8 @@ PxmError interpolate(uint32_t* srcData, int32_t w, int32_t h, int32_t ss, int32_
             return err;
         }
     }
+    VectorPlan vector;
+    makeVectorPlan(vector, W, s, codes);
     edge(so, w, h, ss, depth, true);
     uint64_t pos = 0;  // row position, 11-bit fraction
     int32_t y = 0;
@@ -278,7 +430,10 @@ PxmError interpolate(uint32_t* srcData, int32_t w, int32_t h, int32_t ss, int32_
             const int32_t frac = (int32_t)(pos & 2047);
             const auto* src = reinterpret_cast<const uint32_t*>(so + row * ss);
             auto* out = reinterpret_cast<uint32_t*>(oo + (size_t)y * os);
-            if (H - y >= 4 && (uint64_t)frac + 3 * t < 2048) {
+            if (vector.blocks > 0) {
+                interpolateRowWith(vector, src, ss, out, W, frac, s, tables, codes);
+                ++y, pos += t;
+            } else if (H - y >= 4 && (uint64_t)frac + 3 * t < 2048) {
                 pxmInterpolateFourRows(src, ss, out, W, os, 0, frac, (int64_t)s, (int32_t)t, tables,
                                        codes);
                 y += 4, pos += 4 * t;
@@ -303,9 +458,9 @@ PxmError interpolate(uint32_t* srcData, int32_t w, int32_t h, int32_t ss, int32_
                     s8[(2 * b + 1) ^ 3] = (uint8_t)v;
                 }
             }
-            pxmInterpolateRow(reinterpret_cast<const uint32_t*>(upper), (int32_t)srcRowBytes,
-                              reinterpret_cast<uint32_t*>(narrow), W, 0, (int32_t)(pos & 2047),
-                              (int64_t)s, tables, codes);
+            interpolateRowWith(vector, reinterpret_cast<const uint32_t*>(upper),
+                               (int32_t)srcRowBytes, reinterpret_cast<uint32_t*>(narrow), W,
+                               (int32_t)(pos & 2047), s, tables, codes);
             uint8_t* o4 = oo + (size_t)y * os;
             for (int32_t b = 0; b < (W + 1) / 2; ++b)
                 o4[b ^ 3] =
@@ -318,6 +473,7 @@ PxmError interpolate(uint32_t* srcData, int32_t w, int32_t h, int32_t ss, int32_
         if (ZiReportProgress() != 0) err = PXM_ERR_CANCELLED;
     }
     edge(so, w, h, ss, depth, false);
+    freeVectorPlan(vector);
     pxmFreeExpandTable2(&widen);
     pxm::heapFree(scratch);
     pxmFreeInterpolationTables(&tables, &codes);

@@ -8,6 +8,7 @@
 
 #include "heapfail.h"
 #include "imagetest.h"
+#include "kernel_internal.h"
 
 using pxmtest::getPixel;
 using pxmtest::setPixel;
@@ -149,6 +150,7 @@ TEST_F(Rescale, InterpolationMatchesItsRules) {
         EXPECT_TRUE(pxmtest::borderAndPaddingClear(src));
         destroy({src, out});
     }
+    pxm::kernelSimd = true;
 }
 
 TEST_F(Rescale, UniformAreasAndResolution) {
