@@ -6,6 +6,7 @@
 #include <pixmill/pixr.h>
 #include <pixmill/reduce.h>
 #include <pixmill/rescale.h>
+#include <pixmill/resconv.h>
 
 #include <string>
 
@@ -57,6 +58,23 @@ void rescaleGrey(benchmark::State& state) {
     pxmDestroyImage(ctx, &src);
 }
 
+// 200 -> 300 dpi (3/2) conversion of the grey page into an output made once.
+void threeHalvesGrey(benchmark::State& state) {
+    PxmContext* ctx = bench::context();
+    pixr* src = pxmtest::makeGreyImage(ctx);
+    pixr* out = nullptr;
+    if (!src || pxmConvertResolution(ctx, src, 200, 300, &out) != PXM_OK) {
+        state.SkipWithError("setup failed");
+    } else {
+        bench::timedRatio(state, pxmtest::greyPage().bytes(), [&] {
+            if (pxmConvertResolution(ctx, src, 200, 300, &out) != PXM_OK)
+                state.SkipWithError("conversion failed");
+        });
+    }
+    pxmDestroyImage(ctx, &out);
+    pxmDestroyImage(ctx, &src);
+}
+
 const int registered = [] {
     benchmark::RegisterBenchmark("memcpy/bilevel", bench::memcpyRatio,
                                  pxmtest::bilevelPage().bytes());
@@ -64,6 +82,7 @@ const int registered = [] {
     benchmark::RegisterBenchmark("scaletogrey/quarter", scaleToGrey, 4);
     benchmark::RegisterBenchmark("memcpy/grey", bench::memcpyRatio, pxmtest::greyPage().bytes());
     benchmark::RegisterBenchmark("rescalegrey/interpolated-0.37", rescaleGrey);
+    benchmark::RegisterBenchmark("resconv/grey-200-300", threeHalvesGrey);
     return 0;
 }();
 
