@@ -10,6 +10,7 @@
 #include "heapfail.h"
 #include "imagetest.h"
 #include "kernel_internal.h"
+#include "pages.h"
 
 using pxmtest::getPixel;
 using pxmtest::setPixel;
@@ -87,6 +88,26 @@ TEST_F(GreyReduce, MatchesTheBoxFilterOverRatiosAndBands) {
             destroy({src, out});
         }
     pxm::kernelSimd = true;
+}
+
+// Bands of the standard bilevel page, full width, at the display's ratios.
+TEST_F(GreyReduce, MatchesTheBoxFilterOnThePage) {
+    pixr* page = pxmtest::makeBilevelImage(ctx);
+    ASSERT_NE(page, nullptr);
+    const int ratios[][2] = {{1, 2}, {1, 3}, {1, 4}, {3, 7}, {1, 8}, {2, 5}};
+    for (bool simd : {false, true})
+        for (const auto& r : ratios) {
+            pxm::kernelSimd = simd;
+            const int F = (int)((int64_t)page->width * r[0] / r[1]);
+            const int r0 = 900 * r[0] / r[1];
+            prepare(r[0], r[1], page, 0, F, F);
+            pixr* out = make(F, 12, 4);
+            ASSERT_EQ(pxmReduceToGrey(ctx, page, r0, filter, plan, out), PXM_OK);
+            EXPECT_TRUE(matches(page, out, r[0], r[1], 0, F, r0));
+            destroy({out});
+        }
+    pxm::kernelSimd = true;
+    destroy({page});
 }
 
 // At a ratio of 2 the window is 2 x 2 and holds 0 to 4 clear pixels.
