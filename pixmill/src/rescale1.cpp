@@ -304,8 +304,10 @@ void makeVectorPlan(VectorPlan& v, int32_t W, uint64_t s, const uint8_t* codes) 
 
 #if defined(__x86_64__)
 // The compiler's own intrinsics leave unused lanes undefined on purpose.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // The bytes at idx of the 128 bytes lo, hi, widened to 16-bit lanes, lowest
 // bit cleared.
 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"), always_inline)) inline __m512i
@@ -353,7 +355,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) void vectorRow(const
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * (size_t)b), bytes);
     }
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 // One 8-bit output row: the vector blocks, then the word form for the rest.

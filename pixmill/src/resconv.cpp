@@ -83,8 +83,10 @@ void threeHalves8From(const uint8_t* s, int64_t firstPair, int32_t w, uint8_t* o
 
 #if defined(__x86_64__)
 // The compiler's own intrinsics leave unused lanes undefined on purpose.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // 64 source bytes (32 pairs, one per 16-bit lane: a in the high byte, b in
 // the low) give 96 output bytes through two byte permutes of the pairs and
 // their means.
@@ -141,7 +143,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void threeHalves8Vbmi(con
         }
     }
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 // a/2 + b/2 in every byte, 64 bytes at a time.
 __attribute__((target("avx512f,avx512bw"))) size_t meanBytesAvx512(const uint8_t* a,
