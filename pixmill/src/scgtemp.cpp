@@ -39,7 +39,8 @@ struct GroupSpan {
     int32_t offset;
     uint8_t shift[8];
     uint8_t regular;  // the eight windows follow one another (box plans of width 2 and 4)
-    uint8_t unused[3];
+    uint8_t unused;
+    uint16_t run;  // width 4: groups from this one on that continue its windows word by word
 };
 struct ColumnSpan {
     int32_t offset;
@@ -136,23 +137,59 @@ inline uint32_t nibbleCounts(uint64_t w, int start) {
     }
 }
 
-// Four nibble counts of 12-pixel windows to their four grey levels at once:
-// a constant table made at its first use.
-const uint16_t* wideMap12() {
-    static const uint16_t* const table = [] {
-        static uint16_t t[65536];
-        for (uint32_t v = 0; v < 65536; ++v) {
-            uint16_t g = 0;
-            for (int k = 3; k >= 0; --k) {
-                const uint32_t n = std::min<uint32_t>((v >> (4 * k)) & 15, 12);
-                g = (uint16_t)((g << 4) | (15 * (12 - n) / 12));
-            }
-            t[v] = g;
-        }
-        return t;
-    }();
-    return table;
+// Grey levels of eight nibble counts n of 12-pixel windows at once:
+// floor(15 (12 - n) / 12) = floor((60 - 5n) / 4), in bytes so that 5n fits.
+inline uint32_t levels12(uint32_t count) {
+    uint64_t v = count;
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+    v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    uint64_t g = ((0x3C3C3C3C3C3C3C3Cull - ((v << 2) + v)) >> 2) & 0x0F0F0F0F0F0F0F0Full;
+    g = (g | (g >> 4)) & 0x00FF00FF00FF00FFull;
+    g = (g | (g >> 8)) & 0x0000FFFF0000FFFFull;
+    return (uint32_t)(g | (g >> 16));
 }
+
+#if defined(__x86_64__)
+// Width-4 windows over a run of words (a multiple of eight), eight output
+// words at a time: the 32 window bits of each word from bit `bit` of each
+// row on, their set pixels counted per nibble and the counts turned into
+// levels by a 16-entry table.
+__attribute__((target("avx2"))) void countedRun4(uint32_t* out, const uint8_t* row, size_t stride,
+                                                 int rows, int64_t bit, int32_t words,
+                                                 const uint8_t* map) {
+    alignas(16) uint8_t levels[16];
+    for (int n = 0; n < 16; ++n) levels[n] = map[n] & 15;
+    const __m256i lut = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)levels));
+    const __m256i m1 = _mm256_set1_epi32(0x55555555), m2 = _mm256_set1_epi32(0x33333333);
+    const __m256i m4 = _mm256_set1_epi32(0x0F0F0F0F);
+    const __m128i left = _mm_cvtsi32_si128((int)(bit & 31));
+    const __m128i right = _mm_cvtsi32_si128((int)(32 - (bit & 31)));
+    const uint8_t* base = row + (size_t)(bit >> 5) * 4;
+    for (int32_t i = 0; i < words; i += 8) {
+        __m256i count = _mm256_setzero_si256();
+        for (int k = 0; k < rows; ++k) {
+            const uint8_t* r = base + k * stride + 4 * (size_t)i;
+            const __m256i a = _mm256_loadu_si256((const __m256i*)r);
+            const __m256i b = _mm256_loadu_si256((const __m256i*)(r + 4));
+            __m256i x = _mm256_or_si256(_mm256_sll_epi32(a, left), _mm256_srl_epi32(b, right));
+            x = _mm256_sub_epi32(x, _mm256_and_si256(_mm256_srli_epi32(x, 1), m1));
+            x = _mm256_add_epi32(_mm256_and_si256(x, m2),
+                                 _mm256_and_si256(_mm256_srli_epi32(x, 2), m2));
+            count = _mm256_add_epi32(count, x);
+        }
+        const __m256i lo = _mm256_shuffle_epi8(lut, _mm256_and_si256(count, m4));
+        const __m256i hi =
+            _mm256_shuffle_epi8(lut, _mm256_and_si256(_mm256_srli_epi32(count, 4), m4));
+        _mm256_storeu_si256((__m256i*)(out + i), _mm256_or_si256(lo, _mm256_slli_epi32(hi, 4)));
+    }
+}
+
+bool avx2() {
+    static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return ok && pxm::kernelSimd;
+}
+#endif
 
 // Row routine of box plans of width 2 or 4: counted groups where the
 // windows follow one another, table lookups elsewhere. map turns a byte of
@@ -161,7 +198,21 @@ template <int CW, int CH>
 void rowCounted(uint32_t* out, const uint8_t* row, size_t stride, const uint32_t* tables,
                 const void* spans, int32_t words, const uint8_t* map) {
     const GroupSpan* g = static_cast<const GroupSpan*>(spans);
+#if defined(__x86_64__)
+    const bool vector = CW == 4 && avx2();
+#endif
     for (int32_t n = 0; n < words; ++n, ++g) {
+#if defined(__x86_64__)
+        if (vector && g->run >= 8) {
+            const int32_t count = std::min<int32_t>(g->run, words - n) / 8 * 8;
+            if (count > 0) {
+                countedRun4(out + n, row, stride, CH, g->offset * 8 + (64 - CW - g->shift[0]),
+                            count, map);
+                n += count - 1, g += count - 1;
+                continue;
+            }
+        }
+#endif
         const uint8_t* p = row + g->offset;
         uint64_t w[CH];
         for (int k = 0; k < CH; ++k) w[k] = load64(p + k * stride);
@@ -188,8 +239,7 @@ void rowCounted(uint32_t* out, const uint8_t* row, size_t stride, const uint32_t
                 const uint32_t full = (count & 0x44444444u) >> 2;
                 out[n] = ~((count & 0x33333333u) << 2) & ~(full * 15);
             } else if constexpr (CW == 4 && CH == 3) {
-                const uint16_t* wide = wideMap12();
-                out[n] = ((uint32_t)wide[count >> 16] << 16) | wide[count & 0xFFFF];
+                out[n] = levels12(count);
             } else {
                 out[n] = ((uint32_t)map[count >> 24] << 24) |
                          ((uint32_t)map[(count >> 16) & 255] << 16) |
@@ -390,7 +440,8 @@ PxmError pxmBuildGreyReducePlan(const PxmGreyReduceFilter* filter, int32_t c0, i
                 span.shift[i] = (uint8_t)(64 - (b[i] - base * 32) - cw);
                 if (b[i] != b[0] + (int64_t)cw * i) span.regular = 0;
             }
-            span.unused[0] = span.unused[1] = span.unused[2] = 0;
+            span.unused = 0;
+            span.run = 0;
             std::memcpy(&groups[g], &span, sizeof span);
         }
         // Width 2: a group whose run goes on through the next group is
@@ -400,6 +451,16 @@ PxmError pxmBuildGreyReducePlan(const PxmGreyReduceFilter* filter, int32_t c0, i
                 groups[g + 1].offset * 8 + (64 - cw - groups[g + 1].shift[0]) ==
                     groups[g].offset * 8 + (64 - cw - groups[g].shift[0]) + 16)
                 groups[g].regular = 2;
+        // Width 4: the runs of groups whose windows go on word by word.
+        for (int32_t g = columns / 8 - 1; cw == 4 && g >= 0; --g) {
+            if (!groups[g].regular) continue;
+            const int64_t first = groups[g].offset * 8 + (64 - cw - groups[g].shift[0]);
+            uint32_t run = 1;
+            if (g + 1 < columns / 8 && groups[g + 1].regular &&
+                groups[g + 1].offset * 8 + (64 - cw - groups[g + 1].shift[0]) == first + 32)
+                run = std::min<uint32_t>(groups[g + 1].run + 1u, 65535u);
+            groups[g].run = (uint16_t)run;
+        }
     } else {
         for (int32_t i = 0; i < columns; ++i) {
             const int64_t b = bits[i];
