@@ -58,10 +58,23 @@ TEST_F(Entries, SubsamplePhasesAndTwoThirds) {
                     << d << "-bit by " << f << " width " << w;
                 destroy({src, out});
             }
-    // The stated columns: 4-bit width 40 by 4, bilevel width 160 by 16.
-    EXPECT_EQ(phase(4, 4, 8, 10), 3);  // 4 * 8 + 3 = 35
-    EXPECT_EQ(16 * 1 + phase(1, 16, 1, 10), 25);
-    EXPECT_EQ(16 * 9 + phase(1, 16, 9, 10), 145);
+    // The stated columns: 4-bit width 40 by 4 reads 0, 4, .., 28, 35, 39;
+    // bilevel width 160 by 16 reads 8, 25, 42, .., 127, 128, 145. Only those
+    // columns are marked, so every output pixel must be marked.
+    struct Picked {
+        int d, w, f;
+        std::vector<int> cols;
+    } picked[] = {{4, 40, 4, {0, 4, 8, 12, 16, 20, 24, 28, 35, 39}},
+                  {1, 160, 16, {8, 25, 42, 59, 76, 93, 110, 127, 128, 145}}};
+    for (const Picked& p : picked) {
+        pixr* src = make(p.w, 1, p.d);
+        for (int c : p.cols) setPixel(src, c, 0, p.d == 1 ? 1 : 15);
+        pixr* out = nullptr;
+        ASSERT_EQ(pxmSubsample(ctx, src, p.f, &out), PXM_OK);
+        ASSERT_EQ(out->width, 10);
+        EXPECT_TRUE(all(out, [&](int, int) { return p.d == 1 ? 1u : 15u; })) << p.d;
+        destroy({src, out});
+    }
     // Two thirds: (2c + h + v) / 4 at 4 bits, c/2 + h/4 + v/4 at 8 bits.
     for (int d : {4, 8})
         for (int w : {7, 9, 20, 41}) {
