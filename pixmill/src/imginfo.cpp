@@ -2007,3 +2007,65 @@ PxmError pxmMarkTextFrames(PxmContext* ctx, const pixr* page, pixr** maskOut) {
 }
 
 }  // extern "C"
+
+// ---- Solidity of regions ----
+
+#include "analysis_internal.h"
+
+extern "C" {
+
+PxmError pxmMeasureBandCoverage(PxmContext* ctx, const pixr* image, int32_t x, int32_t y,
+                                int32_t width, int32_t height, int32_t divisor,
+                                PxmStrel* element, int32_t* valueOut) {
+    if (!image || !element || !valueOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    PxmError err = pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
+                                    PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
+    if (err) return PXM_FAIL(ctx, err);
+    if (divisor < 1) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    if (x < 0 || y < 0 || width < 1 || height < 1 || width > image->width - x ||
+        height > image->height - y)
+        return PXM_FAIL(ctx, PXM_ERR_RECT_OUTSIDE);
+    pxm::OwnedImage band(ctx);
+    err = pxmCreateImage(ctx, width, height, 1, image->xRes, image->yRes, 32, band.out());
+    if (!err)
+        err = pxmImageRasterop(ctx, x, y, image, PXM_ROP_SRC, 0, 0, width, height, band.get());
+    pixr* b = band.get();
+    if (!err) err = pxmDilate(ctx, b, element, &b);
+    PxmRect all{};
+    all.width = width;
+    all.height = height;
+    uint64_t count = 0;
+    if (!err) err = pxmCountSetPixelsInRect(ctx, b, &all, &count);
+    if (err) return PXM_FAIL(ctx, err);
+    *valueOut = (int32_t)(count / (uint64_t)divisor);
+    return PXM_OK;
+}
+
+PxmError pxmIsRegionSolid(PxmContext* ctx, const pixr* mask, const PxmRect* rect, int32_t percent,
+                          int32_t* flagOut) {
+    if (!mask || !flagOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    PxmError err = pxmValidateImage(ctx, mask, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
+                                    PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
+    if (err) return PXM_FAIL(ctx, err);
+    const int32_t x = rect ? rect->x : 0, y = rect ? rect->y : 0;
+    const int32_t w = rect ? rect->width : mask->width, h = rect ? rect->height : mask->height;
+    if (x < 0 || y < 0 || w < 1 || h < 1 || w > mask->width - x || h > mask->height - y)
+        return PXM_FAIL(ctx, PXM_ERR_RECT_OUTSIDE);
+    const int32_t sw = std::max(1, w / 10), sh = std::max(1, h / 10);
+    pxm::OwnedStrel across(ctx), down(ctx);
+    err = pxmCreateRectStrel(ctx, sw, 1, sw / 2, 0, across.out());
+    if (!err) err = pxmCreateRectStrel(ctx, 1, sh, 0, sh / 2, down.out());
+    int32_t top = 0, left = 0, right = 0, bottom = 0;
+    if (!err) err = pxmMeasureBandCoverage(ctx, mask, x, y, w, sh, sh, down.get(), &top);
+    if (!err) err = pxmMeasureBandCoverage(ctx, mask, x, y, sw, h, sw, across.get(), &left);
+    if (!err)
+        err = pxmMeasureBandCoverage(ctx, mask, x + w - sw, y, sw, h, sw, across.get(), &right);
+    if (!err)
+        err = pxmMeasureBandCoverage(ctx, mask, x, y + h - sh, w, sh, sh, down.get(), &bottom);
+    if (err) return PXM_FAIL(ctx, err);
+    const int64_t covered = ((int64_t)top + left + right + bottom) * 100 / (2 * ((int64_t)w + h));
+    *flagOut = percent < covered ? 1 : 0;
+    return PXM_OK;
+}
+
+}  // extern "C"

@@ -22,13 +22,13 @@ inline void putLevel(pixr* img, int32_t x, int32_t y, uint8_t v) {
     greyRow(img, y)[x ^ 3] = v;
 }
 
-// Round dots of ink on paper, period 8, their radius growing from 2 to 3.5
-// pixels across the patch (a screen of about 38 lines per inch).
+// Round dots of ink on paper, period 4, their radius growing from 1 to 1.8
+// pixels across the patch (a screen of 75 lines per inch).
 inline void drawHalftone(pixr* img, const Patch& p, uint8_t ink, uint8_t paper) {
     for (int32_t y = p.y; y < p.y + p.height; ++y)
         for (int32_t x = p.x; x < p.x + p.width; ++x) {
-            const double r = 2.0 + 1.5 * (x - p.x) / p.width;
-            const double dx = (x - p.x) % 8 - 3.5, dy = (y - p.y) % 8 - 3.5;
+            const double r = 1.0 + 0.8 * (x - p.x) / p.width;
+            const double dx = (x - p.x) % 4 - 1.5, dy = (y - p.y) % 4 - 1.5;
             putLevel(img, x, y, dx * dx + dy * dy <= r * r ? ink : paper);
         }
 }

@@ -242,7 +242,6 @@ TEST_F(StrokeThreshold, TextPageThresholdsFallBetweenInkAndPaper) {
     EXPECT_LT(stroke, 230);
     EXPECT_GE(run, 30);
     EXPECT_LT(run, 230);
-    std::printf("text page: stroke threshold %d, run threshold %d, dense %d\n", stroke, run, dense);
     int32_t direct = 0;
     EXPECT_EQ(pxmRunCountThreshold(ctx, page, 30, &direct), PXM_OK);
     EXPECT_EQ(run, direct);
