@@ -14,7 +14,10 @@
 #include <pixmill/rescale.h>
 #include <pixmill/thrshold.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
+#include <utility>
 
 #include "analysis_internal.h"
 #include "pxm_internal.h"
@@ -32,9 +35,11 @@ int32_t roundedDpi(uint32_t res) {
 
 // Level of pixel x of a bordered row, 8 or 4 bits.
 struct Level8 {
+    static constexpr bool kEight = true;
     static int32_t at(const uint8_t* row, int32_t x) { return row[x ^ 3]; }
 };
 struct Level4 {
+    static constexpr bool kEight = false;
     static int32_t at(const uint8_t* row, int32_t x) {
         const uint8_t b = row[(x >> 1) ^ 3];
         return (x & 1) ? (b & 15) : (b >> 4);
@@ -59,11 +64,68 @@ inline void rowPairs(const uint8_t* c, const uint8_t* n, int32_t x0, int32_t x1,
     for (int32_t i = x0; i < x1; ++i) take(Px::at(c, i), Px::at(n, i));
 }
 
+// Unpacks the area's pixels of a bordered row, one byte each.
+void unpack8(const uint8_t* row, int32_t x, int32_t width, uint8_t* out) {
+    int32_t i = 0;
+    for (; i < width && ((x + i) & 3); ++i) out[i] = row[(x + i) ^ 3];
+    for (; i + 4 <= width; i += 4) {
+        uint32_t w;
+        std::memcpy(&w, row + x + i, 4);
+        w = __builtin_bswap32(w);
+        std::memcpy(out + i, &w, 4);
+    }
+    for (; i < width; ++i) out[i] = row[(x + i) ^ 3];
+}
+void unpack4(const uint8_t* row, int32_t x, int32_t width, uint8_t* out) {
+    for (int32_t i = 0; i < width; ++i) out[i] = (uint8_t)Level4::at(row, x + i);
+}
+
+inline uint8_t diff8(uint8_t a, uint8_t b) {
+    return (uint8_t)(std::max(a, b) - std::min(a, b));
+}
+
+// Largest difference of the pairs between the unpacked row c and the row n
+// below it.
+uint8_t rowMax(const uint8_t* c, const uint8_t* n, int32_t w) {
+    uint8_t m = 0;
+    for (int32_t i = 0; i + 1 < w; ++i) {
+        const uint8_t d = std::max(std::max(diff8(c[i], c[i + 1]), diff8(c[i], n[i + 1])),
+                                   diff8(c[i + 1], n[i]));
+        m = std::max(m, d);
+    }
+    for (int32_t i = 0; i < w; ++i) m = std::max(m, diff8(c[i], n[i]));
+    return m;
+}
+
+void rowSums(const uint8_t* c, const uint8_t* n, int32_t w, int32_t D, int64_t* S, int64_t* N) {
+    int64_t s = 0, k = 0;
+    auto take = [&](int32_t a, int32_t b) {
+        if (absDiff(a, b) == D) {
+            s += a + b;
+            ++k;
+        }
+    };
+    for (int32_t i = 0; i + 1 < w; ++i) {
+        take(c[i], c[i + 1]);
+        take(c[i], n[i + 1]);
+        take(c[i + 1], n[i]);
+    }
+    for (int32_t i = 0; i < w; ++i) take(c[i], n[i]);
+    *S += s;
+    *N += k;
+}
+
+// The mean midpoint of the steepest pairs, or -1.
+inline int32_t edgeResult(int32_t D, int64_t S, int64_t N, int32_t minContrast) {
+    // No pair at all (D = 0, N = 0) is no edge, whatever the minimum.
+    if (N == 0 || D < minContrast) return -1;
+    return (int32_t)(S / (2 * N));
+}
+
+// Per-pixel form, for rows too wide for the unpacked rows' storage.
 template <typename Px>
-int32_t edgeThreshold(const uint32_t* data, int32_t stride, int32_t x, int32_t y, int32_t width,
-                      int32_t height, int32_t minContrast) {
-    if (height < 2 || width < 1) return -1;
-    const auto* base = reinterpret_cast<const uint8_t*>(data);
+int32_t edgeThresholdDirect(const uint8_t* base, int32_t stride, int32_t x, int32_t y,
+                            int32_t width, int32_t height, int32_t minContrast) {
     auto row = [&](int32_t r) { return base + (size_t)(y + r) * (size_t)stride; };
     int32_t D = 0;
     int64_t S = 0, N = 0;
@@ -87,9 +149,46 @@ int32_t edgeThreshold(const uint32_t* data, int32_t stride, int32_t x, int32_t y
                 }
             });
     }
-    // No pair at all (D = 0, N = 0) is no edge, whatever the minimum.
-    if (N == 0 || D < minContrast) return -1;
-    return (int32_t)(S / (2 * N));
+    return edgeResult(D, S, N, minContrast);
+}
+
+template <typename Px>
+int32_t edgeThreshold(const uint32_t* data, int32_t stride, int32_t x, int32_t y, int32_t width,
+                      int32_t height, int32_t minContrast) {
+    if (height < 2 || width < 1) return -1;
+    const auto* base = reinterpret_cast<const uint8_t*>(data);
+    constexpr int32_t kStackRow = 4096;
+    uint8_t stackRows[2 * kStackRow];
+    uint8_t* rows = stackRows;
+    if (width > kStackRow) {
+        rows = static_cast<uint8_t*>(pxm::heapAlloc(2 * (size_t)width));
+        if (!rows)
+            return edgeThresholdDirect<Px>(base, stride, x, y, width, height, minContrast);
+    }
+    uint8_t* cur = rows;
+    uint8_t* nxt = rows + (width > kStackRow ? width : kStackRow);
+    auto unpack = [&](int32_t r, uint8_t* out) {
+        const uint8_t* row = base + (size_t)(y + r) * (size_t)stride;
+        if (Px::kEight)
+            unpack8(row, x, width, out);
+        else
+            unpack4(row, x, width, out);
+    };
+    int32_t D = 0;
+    int64_t S = 0, N = 0;
+    unpack(0, cur);
+    for (int32_t r = 0; r + 1 < height; ++r) {
+        unpack(r + 1, nxt);
+        const int32_t m = rowMax(cur, nxt, width);
+        if (m > D) {
+            D = m;
+            S = N = 0;
+        }
+        if (m == D && D > 0) rowSums(cur, nxt, width, D, &S, &N);
+        std::swap(cur, nxt);
+    }
+    if (rows != stackRows) pxm::heapFree(rows);
+    return edgeResult(D, S, N, minContrast);
 }
 
 // Fetches a standard element of the base set, loading the set first.

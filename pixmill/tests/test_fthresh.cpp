@@ -141,6 +141,31 @@ TEST_F(EdgeThreshold, MatchesThePerPixelReferenceOnRandomAreas) {
     }
 }
 
+// Rows wider than the estimator's own row storage take the heap, or the
+// per-pixel form when the heap fails: the same answers.
+TEST_F(EdgeThreshold, WideRowsGiveTheSameAnswerWithAndWithoutHeap) {
+    for (int depth : {4, 8}) {
+        pixr* img = random(4300, 4, depth);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4300; ++x) setPixel(img, x, y, getPixel(img, x, y) % 5 * 3);
+        const int32_t expected = edgeReference(img, 1, 0, 4299, 4, 1);
+        ASSERT_NE(expected, -1);
+        PxmRect r{};
+        r.x = 1;
+        r.width = 4299;
+        r.height = 4;
+        int32_t t = 0;
+        EXPECT_EQ(pxmEdgeThreshold(ctx, img, &r, 1, &t), PXM_OK);
+        EXPECT_EQ(t, expected) << depth;
+        {
+            pxmtest::HeapFailure failing(1);
+            EXPECT_EQ(pxmEdgeThreshold(ctx, img, &r, 1, &t), PXM_OK);
+        }
+        EXPECT_EQ(t, expected) << depth;
+        destroy({img});
+    }
+}
+
 TEST_F(EdgeThreshold, RefusesBadInput) {
     pixr* bilevel = make(8, 8, 1);
     pixr* grey = make(8, 8, 8);
