@@ -9,6 +9,8 @@
 #include <pixmill/strel.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <cstdio>
 #include <vector>
 
@@ -285,6 +287,33 @@ TEST_F(RegionSolid, RefusesBandsOutsideAndBadDivisors) {
 
 class PictureRegions : public pxmtest::ImageTest {};
 
+// Fails the 1st, 2nd, ... allocation of run() in turn (heap: the C-heap
+// ones) until it succeeds. Text-line marking answers a record it cannot
+// make with PXM_ERR_CALLBACK_STOP, which the grey entries pass on.
+template <typename Run, typename Undo>
+std::string sweepFailures(pxmtest::AllocStats& stats, bool heap, Run run, Undo undo) {
+    for (long n = 1; n < 100000; ++n) {
+        const long live = stats.liveBlocks;
+        PxmError err;
+        if (heap) {
+            pxmtest::HeapFailure failing(n);
+            err = run();
+        } else {
+            stats.failAt = stats.calls + n;
+            err = run();
+            stats.failAt = 0;
+        }
+        if (err == PXM_OK) {
+            undo();
+            return "";
+        }
+        if (err != PXM_ERR_NO_MEMORY && err != PXM_ERR_CALLBACK_STOP)
+            return "allocation " + std::to_string(n) + ": got " + std::to_string(err);
+        if (stats.liveBlocks != live) return "allocation " + std::to_string(n) + ": blocks left";
+    }
+    return "never succeeded";
+}
+
 // The standard page's text with a 600 x 400 halftone patch: the automatic
 // thresholds, then one picture rectangle over the patch and one solid
 // picture component.
@@ -309,6 +338,10 @@ TEST_F(PictureRegions, FindsThePatchOnTheTextPage) {
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->width, page->width);
     EXPECT_EQ(mask->height, page->height);
+    // A solid region is filled to its whole box.
+    uint64_t inBox = 0;
+    EXPECT_EQ(pxmCountSetPixelsInRect(ctx, mask, rects, &inBox), PXM_OK);
+    EXPECT_EQ(inBox, (uint64_t)rects->width * rects->height);
     pxmDestroyRectList(ctx, &rects);
 
     PxmPictureComponent* comps = nullptr;
@@ -360,6 +393,77 @@ TEST_F(PictureRegions, BlankAndTextOnlyPagesFindNothing) {
         EXPECT_EQ(count, 0);
     }
     destroy({blank, text});
+}
+
+// A 100 dpi page holding a frame of halftone dots round a white middle.
+// Holes covering less than two thirds of the page are filled; larger ones
+// stay open and the mask is cut by two one-pixel columns instead.
+TEST_F(PictureRegions, LargeHolesStayOpenAndCutTheMask) {
+    struct Case {
+        int frame;  // thickness of the dotted frame
+        bool filled;
+    } cases[] = {{200, true}, {70, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        pixr* page = nullptr;
+        ASSERT_EQ(pxmCreateImage(ctx, 1000, 1000, 8, 100 << 16, 100 << 16, 32, &page), PXM_OK);
+        fillRect(page, 0, 0, 1000, 1000, 230);
+        const int f = c.frame;
+        for (const Patch& side : {Patch{0, 0, 1000, f}, Patch{0, 1000 - f, 1000, f},
+                                  Patch{0, f, f, 1000 - 2 * f}, Patch{1000 - f, f, f, 1000 - 2 * f}})
+            pxmtest::drawHalftone(page, side, 30, 230);
+        pixr* mask = nullptr;
+        ASSERT_EQ(pxmBuildPictureMask(ctx, page, 128, 128, 1, 2, 1, 33, 5, 0, &mask), PXM_OK);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(getPixel(mask, f / 2, 500), 1u);
+        EXPECT_EQ(getPixel(mask, 500, 500), c.filled ? 1u : 0u);
+        if (!c.filled) {
+            // Two full-height columns, 1/64 of the hole's width inside its
+            // box on either side.
+            std::vector<int> cuts;
+            for (int x = 0; x < 1000; ++x)
+                if (getPixel(mask, x, f / 2) == 0) cuts.push_back(x);
+            ASSERT_EQ(cuts.size(), 2u);
+            EXPECT_LT(cuts[0], 500);
+            EXPECT_GT(cuts[1], 500);
+            EXPECT_LT(std::abs(cuts[0] + cuts[1] - 1000), 4);
+            for (int x : cuts) {
+                EXPECT_EQ(getPixel(mask, x, 1000 - f / 2), 0u) << x;
+                EXPECT_EQ(getPixel(mask, x + 1, f / 2), 1u) << x;
+            }
+        }
+        destroy({page, mask});
+    }
+}
+
+TEST_F(PictureRegions, AllocationFailuresLeaveNothing) {
+    pixr* page = nullptr;
+    ASSERT_EQ(pxmCreateImage(ctx, 400, 300, 8, 100 << 16, 100 << 16, 32, &page), PXM_OK);
+    fillRect(page, 0, 0, 400, 300, 230);
+    pxmtest::drawHalftone(page, {100, 80, 200, 150}, 30, 230);
+    PxmPictureComponent* comps = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(pxmFindPictureComponents(ctx, page, 128, 128, 1, 2, 1, 33, 5, 1, &comps, &count),
+              PXM_OK);
+    ASSERT_EQ(count, 1);
+    pxmFreePictureComponents(ctx, &comps, count);
+    auto components = [&] {
+        return pxmFindPictureComponents(ctx, page, 128, 128, 1, 2, 1, 33, 5, 1, &comps, &count);
+    };
+    auto freeComponents = [&] { pxmFreePictureComponents(ctx, &comps, count); };
+    EXPECT_EQ(sweepFailures(stats, false, components, freeComponents), "");
+    EXPECT_EQ(sweepFailures(stats, true, components, freeComponents), "");
+    PxmRect* rects = nullptr;
+    pixr* mask = nullptr;
+    auto rectangles = [&] {
+        return pxmFindPictureRects(ctx, page, 128, 128, 1, 2, 1, 33, 5, 2, &rects, &mask);
+    };
+    auto freeRects = [&] {
+        pxmDestroyRectList(ctx, &rects);
+        pxmDestroyImage(ctx, &mask);
+    };
+    EXPECT_EQ(sweepFailures(stats, false, rectangles, freeRects), "");
+    destroy({page});
 }
 
 TEST_F(PictureRegions, RefusesBadSettings) {
