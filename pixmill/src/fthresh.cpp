@@ -310,7 +310,6 @@ PxmError pxmStrokeMaskThreshold(PxmContext* ctx, pixr* image, const PxmRect* are
         O.reset();
         err = strokePass(s, t, O, &f);
         if (err) return PXM_FAIL(ctx, err);
-        if (int32_t answer = ZiReportProgress()) return PXM_FAIL(ctx, answer);
         uint64_t c = 0;
         err = pxmCountSetPixels(ctx, O.get(), &c);
         if (err) return PXM_FAIL(ctx, err);

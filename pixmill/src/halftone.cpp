@@ -95,10 +95,8 @@ PxmError detect(PxmContext* ctx, pixr* page, int32_t r, int32_t lineSize, int32_
     else
         err = pxmReduceRankCascade(ctx, page, 1, 1, 4, 4, small.out());
     if (err) return PXM_FAIL(ctx, err);
-    bool empty = false;
-    err = isEmpty(ctx, small.get(), &empty);
-    if (err) return PXM_FAIL(ctx, err);
-    if (empty) return PXM_OK;
+    // A page smaller than the seed's scale has none.
+    if (small.get()->width < 1 || small.get()->height < 1) return PXM_OK;
     pixr* s = small.get();
     err = pxmOpen(ctx, s, h5, &s);
     if (!err) err = pxmOpen(ctx, s, v5, &s);
@@ -106,6 +104,7 @@ PxmError detect(PxmContext* ctx, pixr* page, int32_t r, int32_t lineSize, int32_
     if (err) return PXM_FAIL(ctx, err);
     small.reset();
     POLL();
+    bool empty = false;
     err = isEmpty(ctx, seed.get(), &empty);
     if (err) return PXM_FAIL(ctx, err);
     if (empty) return PXM_OK;

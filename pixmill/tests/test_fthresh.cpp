@@ -202,24 +202,15 @@ class StrokeThreshold : public pxmtest::ImageTest {
 };
 
 // A blank white page: four passes, no strokes, the peak at level 0 and the
-// threshold half the levels. Each pass polls as often; two polls follow.
+// threshold half the levels; three polls a pass and two after.
 TEST_F(StrokeThreshold, BlankPageEndsAfterFourPassesAtHalfTheLevels) {
-    pixr* dense = filled(800, 800, 8, 100, 230);
-    bars(dense, 0, 800, 0, 800, 10, 24, 30);
-    int32_t t = 0, peak = 0, isDense = 0;
-    pxmtest::progressGoOn();
-    ASSERT_EQ(pxmStrokeMaskThreshold(ctx, dense, nullptr, 0, &t, &peak, &isDense, nullptr), 0);
-    ASSERT_EQ(isDense, 1);
-    const long perPass = pxmtest::progressPolls() - 2;
-    EXPECT_GE(perPass, 3);
-    destroy({dense});
     for (int depth : {8, 4}) {
         pixr* img = filled(400, 300, depth, 300, depth == 8 ? 255 : 15);
         int32_t t = 0, peak = -1, dense = -1;
         pxmtest::progressGoOn();
         EXPECT_EQ(pxmStrokeMaskThreshold(ctx, img, nullptr, 0, &t, &peak, &dense, nullptr),
                   PXM_OK);
-        EXPECT_EQ(pxmtest::progressPolls(), 4 * perPass + 2);
+        EXPECT_EQ(pxmtest::progressPolls(), 4 * 3 + 2);
         EXPECT_EQ(t, depth == 8 ? 128 : 8);
         EXPECT_EQ(peak, 0);
         EXPECT_EQ(dense, 0);
@@ -236,6 +227,7 @@ TEST_F(StrokeThreshold, DenseStrokesEndTheSearchInTheFirstPass) {
     pxmtest::progressGoOn();
     EXPECT_EQ(pxmStrokeMaskThreshold(ctx, img, nullptr, 0, &t, &peak, &dense, nullptr), PXM_OK);
     EXPECT_EQ(dense, 1);
+    EXPECT_EQ(pxmtest::progressPolls(), 3 + 2);
     EXPECT_EQ(peak, 230);
     EXPECT_GT(t, 30);
     EXPECT_LT(t, 230);

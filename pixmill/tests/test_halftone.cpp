@@ -1,6 +1,7 @@
 // Halftone and picture regions: the detector on bilevel pages, line pieces
 // between crossings, the solidity test, and the grey entries on the
 // standard text page with a halftone patch.
+#include <pixmill/ccs.h>
 #include <pixmill/fthresh.h>
 #include <pixmill/halftone.h>
 #include <pixmill/imginfo.h>
@@ -94,6 +95,16 @@ TEST_F(Halftone, NothingDenseGivesNullOutputs) {
     EXPECT_EQ(pxmFindHalftoneRegions(ctx, page, 2, 3, 1, 20, 10, &rects, &mask), PXM_OK);
     EXPECT_EQ(rects, nullptr);
     EXPECT_EQ(mask, nullptr);
+    // Pages smaller than the coarse seed's scale.
+    for (int size : {1, 3, 15}) {
+        pixr* tiny = make(size, size, 1);
+        fillRect(tiny, 0, 0, size, size);
+        rects = &dummy;
+        EXPECT_EQ(pxmFindHalftoneRegions(ctx, tiny, 4, 2, 1, 1, 1, &rects, &mask), PXM_OK);
+        EXPECT_EQ(rects, nullptr);
+        EXPECT_EQ(mask, nullptr);
+        destroy({tiny});
+    }
     destroy({page});
 }
 
@@ -151,7 +162,7 @@ TEST_F(Halftone, StopsAtEveryPoll) {
     pixr* mask = nullptr;
     ASSERT_EQ(pxmFindHalftoneRegions(ctx, page, 1, 2, 1, 20, 10, &rects, &mask), PXM_OK);
     const long polls = pxmtest::progressPolls();
-    EXPECT_GE(polls, 11);
+    EXPECT_EQ(polls, 11);
     pxmDestroyRectList(ctx, &rects);
     destroy({mask});
     for (long n = 0; n < polls; ++n) {
@@ -463,6 +474,32 @@ TEST_F(PictureRegions, AllocationFailuresLeaveNothing) {
         pxmDestroyImage(ctx, &mask);
     };
     EXPECT_EQ(sweepFailures(stats, false, rectangles, freeRects), "");
+    destroy({page});
+}
+
+// Growth levels 1-4 widen the mask by lines of 3, 5, 7 and 9 pixels: its
+// box grows by the level on every side.
+TEST_F(PictureRegions, GrowthLevelsWidenTheMask) {
+    pixr* page = nullptr;
+    ASSERT_EQ(pxmCreateImage(ctx, 400, 300, 8, 100 << 16, 100 << 16, 32, &page), PXM_OK);
+    fillRect(page, 0, 0, 400, 300, 230);
+    pxmtest::drawHalftone(page, {100, 80, 200, 150}, 30, 230);
+    PxmRect box0{};
+    for (int level = 0; level <= 4; ++level) {
+        pixr* mask = nullptr;
+        ASSERT_EQ(pxmBuildPictureMask(ctx, page, 128, 128, 1, 2, 1, 33, 5, level, &mask), PXM_OK);
+        ASSERT_NE(mask, nullptr);
+        PxmRect* rects = nullptr;
+        ASSERT_EQ(pxmFindComponentRects(ctx, mask, 1, 1, &rects), PXM_OK);
+        ASSERT_EQ(countRects(rects), 1) << level;
+        if (level == 0) box0 = *rects;
+        EXPECT_EQ(rects->x, box0.x - level);
+        EXPECT_EQ(rects->y, box0.y - level);
+        EXPECT_EQ(rects->width, box0.width + 2 * level);
+        EXPECT_EQ(rects->height, box0.height + 2 * level);
+        pxmDestroyRectList(ctx, &rects);
+        destroy({mask});
+    }
     destroy({page});
 }
 
