@@ -169,6 +169,7 @@ PXM_AVX2 int64_t greyInsideAvx2(const uint8_t* src, int32_t stride, uint32_t* ou
                 return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 + k * stride));
             };
             const __m128i up = rowAt(-1), mid = rowAt(0), down = rowAt(1);
+            _mm_prefetch(reinterpret_cast<const char*>(p0 + 3 * (ptrdiff_t)stride), _MM_HINT_T0);
             const __m128i m0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kOrder[r]));
             const __m128i m1 = _mm_load_si128(reinterpret_cast<const __m128i*>(kOrder[r + 1]));
             const __m256i same = _mm256_cmpeq_epi32(row, _mm256_set1_epi32(r0));
