@@ -186,23 +186,32 @@ TEST_F(GreyRotate, DotLandsWhereTheTurnTakesIt) {
     }
 }
 
-// The vector form of the 8-bit kernel gives what the table form gives.
+// The vector forms of the 8-bit kernel give what the table form gives: one
+// and two row steps within a group, repeated columns (a wide image, or a
+// large angle with the vertical steps shortened by the resolutions), and the
+// edges of every row.
 TEST_F(GreyRotate, VectorAndWordFormsAgree) {
-    for (int units : {5, 182, -500, 910})
-        for (auto [xd, yd] : {std::pair{300, 300}, {150, 300}}) {
-            pixr* img = random(333, 201, 8);
-            pixr* a = make(333, 201, 8);
-            pixr* b = make(333, 201, 8);
-            for (auto [o, simd] : {std::pair{a, true}, {b, false}}) {
-                pxm::kernelSimd = simd;
-                ASSERT_EQ(pxmRotateGreyBufferCopy(img->data, 397, 265, img->bytesPerLine, 8, units,
-                                                  o->data, o->bytesPerLine, xd, yd),
-                          PXM_OK);
+    struct Size {
+        int w, h;
+    } sizes[] = {{333, 201}, {1999, 97}, {70, 400}};
+    for (Size sz : sizes)
+        for (int units : {5, 182, -500, 455, 910})
+            for (auto [xd, yd] : {std::pair{300, 300}, {150, 300}, {300, 150}}) {
+                pixr* img = random(sz.w, sz.h, 8);
+                pixr* a = make(sz.w, sz.h, 8);
+                pixr* b = make(sz.w, sz.h, 8);
+                for (auto [o, simd] : {std::pair{a, true}, {b, false}}) {
+                    pxm::kernelSimd = simd;
+                    ASSERT_EQ(pxmRotateGreyBufferCopy(img->data, sz.w + 64, sz.h + 64,
+                                                      img->bytesPerLine, 8, units, o->data,
+                                                      o->bytesPerLine, xd, yd),
+                              PXM_OK);
+                }
+                pxm::kernelSimd = true;
+                EXPECT_TRUE(pxmtest::sameImage(a, b))
+                    << sz.w << "x" << sz.h << " " << units << " " << xd << "x" << yd;
+                destroy({img, a, b});
             }
-            pxm::kernelSimd = true;
-            EXPECT_TRUE(pxmtest::sameImage(a, b)) << units << " " << xd << "x" << yd;
-            destroy({img, a, b});
-        }
 }
 
 TEST_F(GreyRotate, WorkerFailures) {
