@@ -23,6 +23,35 @@ inline int32_t pixelAt(const uint8_t* row, int32_t c) {
     }
 }
 
+// The pixels of a row whose four neighbours all lie inside form one run
+// [x0, x1) (the walk is a straight line): estimated, then moved onto its
+// ends. xm0 and ym0 are the first pixel's position less one unit.
+void insideRun(int64_t xm0, int64_t ym0, int32_t c, int32_t sc, int32_t width, int32_t height,
+               int64_t& x0, int64_t& x1) {
+    auto inside = [&](int64_t x) {
+        const int64_t cl = (xm0 + x * c) >> 16, rw = (ym0 - x * sc) >> 16;
+        return cl >= 0 && cl < width - 1 && rw >= 0 && rw < height - 1;
+    };
+    double lo = 0, hi = width;
+    if (c > 0) {
+        lo = std::max(lo, -(double)xm0 / c);
+        hi = std::min(hi, ((double)(width - 1) * 65536 - (double)xm0) / c);
+    }
+    if (sc > 0) {
+        lo = std::max(lo, ((double)ym0 - (double)(height - 1) * 65536) / sc);
+        hi = std::min(hi, (double)ym0 / sc + 1);
+    } else if (sc < 0) {
+        lo = std::max(lo, (double)ym0 / sc);
+        hi = std::min(hi, ((double)ym0 - (double)(height - 1) * 65536) / sc + 1);
+    } else if ((ym0 >> 16) < 0 || (ym0 >> 16) >= height - 1) {
+        hi = 0;
+    }
+    x0 = std::clamp<int64_t>((int64_t)lo - 1, 0, width);
+    x1 = std::clamp<int64_t>((int64_t)hi + 1, x0, width);
+    while (x0 < x1 && !inside(x0)) ++x0;
+    while (x1 > x0 && !inside(x1 - 1)) --x1;
+}
+
 // The source position steps (cos, -sin) per output pixel in 16.16; the
 // right and lower pixels weigh (15 - 2k) / 16 and (15 - 2j) / 16, the left
 // and upper ones (2k + 1) / 16 and (2j + 1) / 16.
@@ -36,34 +65,8 @@ void greyRow(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width,
     // The pixel pair (col, col + 1) holds X in (col, col + 1]; k counts
     // eighths from the right pixel (j from the lower one).
     const int64_t xm0 = X - 1, ym0 = Y - 1;
-    auto colAt = [&](int64_t x) { return (xm0 + x * c) >> 16; };
-    auto rowAt = [&](int64_t x) { return (ym0 - x * sc) >> 16; };
-    auto inside = [&](int64_t x) {
-        const int64_t cl = colAt(x), rw = rowAt(x);
-        return cl >= 0 && cl < width - 1 && rw >= 0 && rw < height - 1;
-    };
-    // The pixels whose four neighbours all lie inside form one run [x0, x1).
     int64_t x0 = 0, x1 = 0;
-    {
-        double lo = 0, hi = width;
-        if (c > 0) {
-            lo = std::max(lo, -(double)xm0 / c);
-            hi = std::min(hi, ((double)(width - 1) * 65536 - (double)xm0) / c);
-        }
-        if (sc > 0) {
-            lo = std::max(lo, ((double)ym0 - (double)(height - 1) * 65536) / sc);
-            hi = std::min(hi, (double)ym0 / sc + 1);
-        } else if (sc < 0) {
-            lo = std::max(lo, (double)ym0 / sc);
-            hi = std::min(hi, ((double)ym0 - (double)(height - 1) * 65536) / sc + 1);
-        } else if ((ym0 >> 16) < 0 || (ym0 >> 16) >= height - 1) {
-            hi = 0;
-        }
-        x0 = std::clamp<int64_t>((int64_t)lo - 1, 0, width);
-        x1 = std::clamp<int64_t>((int64_t)hi + 1, x0, width);
-        while (x0 < x1 && !inside(x0)) ++x0;
-        while (x1 > x0 && !inside(x1 - 1)) --x1;
-    }
+    insideRun(xm0, ym0, c, sc, width, height, x0, x1);
     uint32_t word = 0;
     auto put = [&](int32_t x, int32_t v) {
         if constexpr (Depth == 8) {
@@ -291,6 +294,67 @@ PXM_AVX2 int64_t greyInside16Avx2(const uint8_t* src, int32_t stride, uint32_t* 
     return x;
 }
 
+// Pixels from .. to - 1 of a row whose neighbours may lie outside (white,
+// 254), eight a step by masked gathers; a group with every neighbour outside
+// takes no loads. Positions of the row (xm0 - x c, ym0 - x sc) fit 30 bits.
+PXM_AVX2 void greyEdgeAvx2(const uint8_t* src, int32_t stride, uint8_t* bytes, int64_t from,
+                           int64_t to, int64_t xm0, int64_t ym0, int32_t c, int32_t sc,
+                           int32_t width, int32_t height) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i offX = _mm256_mullo_epi32(lane, _mm256_set1_epi32(c));
+    const __m256i offY = _mm256_mullo_epi32(lane, _mm256_set1_epi32(sc));
+    const __m256i seven = _mm256_set1_epi32(7), one = _mm256_set1_epi32(1);
+    const __m256i three = _mm256_set1_epi32(3), fifteen = _mm256_set1_epi32(15);
+    const __m256i even = _mm256_set1_epi32(0xFE), white = _mm256_set1_epi32(kWhite8);
+    const __m256i vstride = _mm256_set1_epi32(stride);
+    const __m256i minus1 = _mm256_set1_epi32(-1), minus2 = _mm256_set1_epi32(-2);
+    const __m256i w0 = _mm256_set1_epi32(width), w1 = _mm256_set1_epi32(width - 1);
+    const __m256i h0 = _mm256_set1_epi32(height), h1 = _mm256_set1_epi32(height - 1);
+    const int* s0 = reinterpret_cast<const int*>(src);
+    const int* s1 = reinterpret_cast<const int*>(src + stride);
+    for (int64_t x = from; x < to; x += 8) {
+        const int32_t xm = (int32_t)(xm0 + x * c), ym = (int32_t)(ym0 - x * sc);
+        const __m256i X = _mm256_add_epi32(_mm256_set1_epi32(xm), offX);
+        const __m256i Y = _mm256_sub_epi32(_mm256_set1_epi32(ym), offY);
+        const __m256i col = _mm256_srai_epi32(X, 16), row = _mm256_srai_epi32(Y, 16);
+        // Neighbour columns col, col + 1 and rows row, row + 1 inside.
+        const __m256i c0 = _mm256_and_si256(_mm256_cmpgt_epi32(col, minus1),
+                                            _mm256_cmpgt_epi32(w0, col));
+        const __m256i c1 = _mm256_and_si256(_mm256_cmpgt_epi32(col, minus2),
+                                            _mm256_cmpgt_epi32(w1, col));
+        const __m256i r0 = _mm256_and_si256(_mm256_cmpgt_epi32(row, minus1),
+                                            _mm256_cmpgt_epi32(h0, row));
+        const __m256i r1 = _mm256_and_si256(_mm256_cmpgt_epi32(row, minus2),
+                                            _mm256_cmpgt_epi32(h1, row));
+        __m256i a = white, a1 = white, b = white, b1 = white;
+        if (!_mm256_testz_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(r0, r1))) {
+            const __m256i base = _mm256_mullo_epi32(row, vstride);
+            const __m256i o0 = _mm256_add_epi32(base, _mm256_xor_si256(col, three));
+            const __m256i o1 =
+                _mm256_add_epi32(base, _mm256_xor_si256(_mm256_add_epi32(col, one), three));
+            a = _mm256_mask_i32gather_epi32(white, s0, o0, _mm256_and_si256(c0, r0), 1);
+            a1 = _mm256_mask_i32gather_epi32(white, s0, o1, _mm256_and_si256(c1, r0), 1);
+            b = _mm256_mask_i32gather_epi32(white, s1, o0, _mm256_and_si256(c0, r1), 1);
+            b1 = _mm256_mask_i32gather_epi32(white, s1, o1, _mm256_and_si256(c1, r1), 1);
+            a = _mm256_and_si256(a, even);
+            a1 = _mm256_and_si256(a1, even);
+            b = _mm256_and_si256(b, even);
+            b1 = _mm256_and_si256(b1, even);
+        }
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(X, 13), seven);
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(Y, 13), seven);
+        const __m256i fx2 = _mm256_slli_epi32(fx, 1), fy2 = _mm256_slli_epi32(fy, 1);
+        const __m256i L = _mm256_sub_epi32(fifteen, fx2), R = _mm256_add_epi32(fx2, one);
+        const __m256i U = _mm256_sub_epi32(fifteen, fy2), D = _mm256_add_epi32(fy2, one);
+        __m256i sum = _mm256_add_epi32(blend(U, a, L), blend(D, b, L));
+        sum = _mm256_add_epi32(sum, _mm256_add_epi32(blend(U, a1, R), blend(D, b1, R)));
+        alignas(32) int32_t v[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(v), sum);
+        const int n = (int)std::min<int64_t>(8, to - x);
+        for (int i = 0; i < n; ++i) bytes[(x + i) ^ 3] = (uint8_t)v[i];
+    }
+}
+
 bool haveAvx2() {
     static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return avx2;
@@ -307,22 +371,8 @@ void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t 
                    int32_t sc, int64_t X, int64_t Y, const uint16_t* weights,
                    const uint8_t* split, int32_t height, int32_t xa, int32_t xb) {
     const int64_t xm0 = X - 1, ym0 = Y - 1;
-    auto inside = [&](int64_t x) {
-        const int64_t cl = (xm0 + x * c) >> 16, rw = (ym0 - x * sc) >> 16;
-        return cl >= 0 && cl < width - 1 && rw >= 0 && rw < height - 1;
-    };
-    // Find the inside run by the row kernel's own rule, then do the rest
-    // with it.
-    int64_t x0 = 0;
-    while (x0 < width && !inside(x0)) ++x0;
-    int64_t x1 = x0;
-    {
-        int64_t step = 256;
-        while (step > 0) {
-            while (x1 + step <= width && inside(x1 + step - 1)) x1 += step;
-            step >>= 1;
-        }
-    }
+    int64_t x0 = 0, x1 = 0;
+    insideRun(xm0, ym0, c, sc, width, height, x0, x1);
     if (x1 - x0 < 8 || width >= 32768 || height >= 32768) {
         greyRow<8>(src, stride, out, width, c, sc, X, Y, weights, height);
         return;
@@ -377,8 +427,19 @@ void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t 
         bytes[x ^ 3] = (uint8_t)(loT[up + at(col, row)] + loT[lo + at(col, row + 1)] +
                                  hiT[up + at(col + 1, row)] + hiT[lo + at(col + 1, row + 1)]);
     };
-    for (int64_t x = xa; x < std::min<int64_t>(x0, xb); ++x) edge(x);
-    for (int64_t x = std::max<int64_t>(x1, xa); x < xb; ++x) edge(x);
+    const int64_t leftTo = std::min<int64_t>(x0, xb), rightFrom = std::max<int64_t>(x1, xa);
+    // Vector edges while every position fits 30 bits.
+    const int64_t lim = (int64_t)1 << 30;
+    auto fits = [&](int64_t v) { return v > -lim && v < lim; };
+    if (pxm::kernelSimd && haveAvx2() && (int64_t)height * std::abs(stride) < lim &&
+        fits(xm0 + (int64_t)xa * c) && fits(xm0 + (int64_t)xb * c) &&
+        fits(ym0 - (int64_t)xa * sc) && fits(ym0 - (int64_t)xb * sc)) {
+        greyEdgeAvx2(src, (int32_t)stride, bytes, xa, leftTo, xm0, ym0, c, sc, width, height);
+        greyEdgeAvx2(src, (int32_t)stride, bytes, rightFrom, xb, xm0, ym0, c, sc, width, height);
+        return;
+    }
+    for (int64_t x = xa; x < leftTo; ++x) edge(x);
+    for (int64_t x = rightFrom; x < xb; ++x) edge(x);
 }
 
 }  // namespace pxm
