@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "gsrot_internal.h"
 #include "kernel_internal.h"
 
 namespace {
@@ -364,9 +365,8 @@ bool haveAvx2() {
 
 namespace pxm {
 
-// Depth 8 with the weights split into byte tables by phase pair
-// (64 x 256 low bytes, then 64 x 256 high bytes, indexed by the whole
-// pixel): the same sums as the 16-bit table with fewer steps per pixel.
+// Depth 8 on the split tables: the same sums as the 16-bit table with fewer
+// steps per pixel.
 void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width, int32_t c,
                    int32_t sc, int64_t X, int64_t Y, const uint16_t* weights,
                    const uint8_t* split, int32_t height, int32_t xa, int32_t xb) {
@@ -396,7 +396,8 @@ void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t 
     int64_t x = inFrom;
     int32_t xm = (int32_t)(xm0 + x * c), ym = (int32_t)(ym0 - x * sc);
     for (; x < inTo && (x & 3); ++x, xm += c, ym -= sc) bytes[x ^ 3] = (uint8_t)pixel(xm, ym);
-    if (pxm::kernelSimd && haveAvx2() && (int64_t)height * std::abs(stride) < ((int64_t)1 << 30)) {
+    if (pxm::kernelSimd && haveAvx2() && sc >= 0 &&
+        (int64_t)height * std::abs(stride) < ((int64_t)1 << 30)) {
         if (15 * (int64_t)sc < 65536)
             x = greyInside16Avx2(src, (int32_t)stride, out, x, inTo, xm, ym, c, sc);
         const int64_t from = x;
