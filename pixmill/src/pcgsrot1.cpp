@@ -203,8 +203,10 @@ PXM_AVX2 int64_t greyInsideAvx2(const uint8_t* src, int32_t stride, uint32_t* ou
     return x;
 }
 
-// Byte shuffles that widen pixels r + i (i = 0 .. 7) of each 16-byte half
-// to 16-bit lanes, pixel q of a half at byte q ^ 3, for r = 0 .. 4.
+// Byte shuffles that widen pixels r + (i ^ 3) (i = 0 .. 7) of each 16-byte
+// half to 16-bit lanes, pixel q of a half at byte q ^ 3, for r = 0 .. 4:
+// lane i of a half makes output pixel i ^ 3, so that the packed results
+// fall in the byte order of the output words.
 struct WidenMasks {
     alignas(32) int8_t m[5][32];
 };
@@ -213,15 +215,15 @@ constexpr WidenMasks makeWiden() {
     for (int r = 0; r < 5; ++r)
         for (int h = 0; h < 2; ++h)
             for (int i = 0; i < 8; ++i) {
-                w.m[r][16 * h + 2 * i] = (int8_t)((r + i) ^ 3);
+                w.m[r][16 * h + 2 * i] = (int8_t)((r + (i ^ 3)) ^ 3);
                 w.m[r][16 * h + 2 * i + 1] = -128;
             }
     return w;
 }
 constexpr WidenMasks kWiden = makeWiden();
 
-// Pixels r + i and r + 1 + i (i = 0 .. 15) of the row at q (pixel 0 of a
-// word), lowest bit cleared, on 16-bit lanes.
+// Pixels r + i and r + 1 + i (i = 0 .. 15, in the lane order above) of the
+// row at q (pixel 0 of a word), lowest bit cleared, on 16-bit lanes.
 PXM_AVX2 inline void rowPair(const uint8_t* q, __m256i m0, __m256i m1, __m256i even,
                              __m256i& v0, __m256i& v1) {
     const __m256i v = _mm256_and_si256(
@@ -233,31 +235,37 @@ PXM_AVX2 inline void rowPair(const uint8_t* q, __m256i m0, __m256i m1, __m256i e
 }
 
 // Sixteen pixels a step on 16-bit lanes from x (a multiple of 4) while
-// x + 16 <= x1, all of them inside; needs 15 * sc < 65536. A group whose
-// columns are consecutive and whose rows take at most one step reads three
-// source rows; any other goes to the eight-lane form. The weights, pre-
-// shifted by 12, make each truncated product (w * p) >> 4 one high half
-// multiply: ((15 - 2f) << 12) = 61440 - (fraction & 0xE000), ((2f + 1) << 12)
-// = (fraction & 0xE000) + 4096. Returns where it stopped, xm and ym moved
-// along.
+// x + 16 <= x1, all of them inside; needs 0 <= 15 * sc < 65536, so that a
+// group's rows take at most one step. A group whose columns are consecutive
+// reads three source rows; any other goes to the eight-lane form. The
+// weights, pre-shifted by 12, make each truncated product (w * p) >> 4 one
+// high-half multiply: (15 - 2f) << 12 = (fraction & 0xE000) ^ 0xF000 and
+// (2f + 1) << 12 its negation in 16 bits. Returns where it stopped, xm and
+// ym moved along.
 PXM_AVX2 int64_t greyInside16Avx2(const uint8_t* src, int32_t stride, uint32_t* out, int64_t x,
                                   int64_t x1, int32_t& xmRef, int32_t& ymRef, int32_t c,
                                   int32_t sc) {
     alignas(32) int16_t lc[16], ls[16];
     for (int i = 0; i < 16; ++i) {
-        lc[i] = (int16_t)(uint16_t)(i * c);
-        ls[i] = (int16_t)(uint16_t)(i * sc);
+        const int k = (i & 8) | ((i & 7) ^ 3);  // the pixel lane i makes
+        lc[i] = (int16_t)(uint16_t)(k * c);
+        ls[i] = (int16_t)(uint16_t)(k * sc);
     }
     const __m256i laneC = _mm256_load_si256(reinterpret_cast<const __m256i*>(lc));
     const __m256i laneS = _mm256_load_si256(reinterpret_cast<const __m256i*>(ls));
     const __m256i phase = _mm256_set1_epi16((int16_t)0xE000);
-    const __m256i far = _mm256_set1_epi16((int16_t)61440), near = _mm256_set1_epi16(4096);
+    const __m256i flip = _mm256_set1_epi16((int16_t)0xF000);
     const __m256i even = _mm256_set1_epi8((char)0xFE);
-    const __m128i order = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    const __m256i stepX = _mm256_set1_epi16((int16_t)(uint16_t)(16 * c));
+    const __m256i stepY = _mm256_set1_epi16((int16_t)(uint16_t)(16 * sc));
     int32_t xm = xmRef, ym = ymRef;
-    for (; x + 16 <= x1; x += 16, xm += 16 * c, ym -= 16 * sc) {
+    // Fractions of the group's first pixel, in every lane.
+    __m256i xLow = _mm256_set1_epi16((int16_t)xm), yLow = _mm256_set1_epi16((int16_t)ym);
+    for (; x + 16 <= x1; x += 16, xm += 16 * c, ym -= 16 * sc,
+                         xLow = _mm256_add_epi16(xLow, stepX),
+                         yLow = _mm256_sub_epi16(yLow, stepY)) {
         const int32_t c0 = xm >> 16, r0 = ym >> 16;
-        if (((xm + 15 * c) >> 16) != c0 + 15 || ((ym - 15 * sc) >> 16) < r0 - 1) {
+        if (((xm + 15 * c) >> 16) != c0 + 15) {
             greyInsideAvx2(src, stride, out, x, x + 16, xm, ym, c, sc);
             continue;
         }
@@ -270,14 +278,13 @@ PXM_AVX2 int64_t greyInside16Avx2(const uint8_t* src, int32_t stride, uint32_t* 
         rowPair(p - stride, m0, m1, even, up0, up1);
         rowPair(p, m0, m1, even, mid0, mid1);
         rowPair(p + stride, m0, m1, even, down0, down1);
-        const __m256i yLow = _mm256_set1_epi16((int16_t)ym);
-        const __m256i F = _mm256_sub_epi16(yLow, laneS);
-        const __m256i G = _mm256_add_epi16(_mm256_set1_epi16((int16_t)xm), laneC);
         // Lanes still on row r0 (the rest one row up).
         const __m256i same = _mm256_cmpeq_epi16(_mm256_max_epu16(yLow, laneS), yLow);
-        const __m256i fy = _mm256_and_si256(F, phase), fx = _mm256_and_si256(G, phase);
-        const __m256i U = _mm256_sub_epi16(far, fy), D = _mm256_add_epi16(fy, near);
-        const __m256i L = _mm256_sub_epi16(far, fx), R = _mm256_add_epi16(fx, near);
+        const __m256i fy = _mm256_and_si256(_mm256_sub_epi16(yLow, laneS), phase);
+        const __m256i fx = _mm256_and_si256(_mm256_add_epi16(xLow, laneC), phase);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i U = _mm256_xor_si256(fy, flip), D = _mm256_sub_epi16(zero, U);
+        const __m256i L = _mm256_xor_si256(fx, flip), R = _mm256_sub_epi16(zero, L);
         const __m256i a = _mm256_blendv_epi8(up0, mid0, same);
         const __m256i a1 = _mm256_blendv_epi8(up1, mid1, same);
         const __m256i b = _mm256_blendv_epi8(mid0, down0, same);
@@ -286,8 +293,8 @@ PXM_AVX2 int64_t greyInside16Avx2(const uint8_t* src, int32_t stride, uint32_t* 
                                        _mm256_mulhi_epu16(_mm256_mulhi_epu16(b, D), L));
         sum = _mm256_add_epi16(sum, _mm256_mulhi_epu16(_mm256_mulhi_epu16(a1, U), R));
         sum = _mm256_add_epi16(sum, _mm256_mulhi_epu16(_mm256_mulhi_epu16(b1, D), R));
-        const __m128i bytes = _mm_shuffle_epi8(
-            _mm_packus_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)), order);
+        const __m128i bytes =
+            _mm_packus_epi16(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (x >> 2)), bytes);
     }
     xmRef = xm;
