@@ -224,12 +224,11 @@ constexpr WidenMasks kWiden = makeWiden();
 
 // Pixels r + i and r + 1 + i (i = 0 .. 15, in the lane order above) of the
 // row at q (pixel 0 of a word), lowest bit cleared, on 16-bit lanes.
-PXM_AVX2 inline void rowPair(const uint8_t* q, __m256i m0, __m256i m1, __m256i even,
-                             __m256i& v0, __m256i& v1) {
-    const __m256i v = _mm256_and_si256(
-        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(q + 8),
-                            reinterpret_cast<const __m128i*>(q)),
-        even);
+PXM_AVX2 inline void rowPair(const uint8_t* q, __m256i m0, __m256i m1, __m256i even, __m256i& v0,
+                             __m256i& v1) {
+    const __m256i v = _mm256_and_si256(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(q + 8),
+                                                           reinterpret_cast<const __m128i*>(q)),
+                                       even);
     v0 = _mm256_shuffle_epi8(v, m0);
     v1 = _mm256_shuffle_epi8(v, m1);
 }
@@ -326,14 +325,14 @@ PXM_AVX2 void greyEdgeAvx2(const uint8_t* src, int32_t stride, uint8_t* bytes, i
         const __m256i Y = _mm256_sub_epi32(_mm256_set1_epi32(ym), offY);
         const __m256i col = _mm256_srai_epi32(X, 16), row = _mm256_srai_epi32(Y, 16);
         // Neighbour columns col, col + 1 and rows row, row + 1 inside.
-        const __m256i c0 = _mm256_and_si256(_mm256_cmpgt_epi32(col, minus1),
-                                            _mm256_cmpgt_epi32(w0, col));
-        const __m256i c1 = _mm256_and_si256(_mm256_cmpgt_epi32(col, minus2),
-                                            _mm256_cmpgt_epi32(w1, col));
-        const __m256i r0 = _mm256_and_si256(_mm256_cmpgt_epi32(row, minus1),
-                                            _mm256_cmpgt_epi32(h0, row));
-        const __m256i r1 = _mm256_and_si256(_mm256_cmpgt_epi32(row, minus2),
-                                            _mm256_cmpgt_epi32(h1, row));
+        const __m256i c0 =
+            _mm256_and_si256(_mm256_cmpgt_epi32(col, minus1), _mm256_cmpgt_epi32(w0, col));
+        const __m256i c1 =
+            _mm256_and_si256(_mm256_cmpgt_epi32(col, minus2), _mm256_cmpgt_epi32(w1, col));
+        const __m256i r0 =
+            _mm256_and_si256(_mm256_cmpgt_epi32(row, minus1), _mm256_cmpgt_epi32(h0, row));
+        const __m256i r1 =
+            _mm256_and_si256(_mm256_cmpgt_epi32(row, minus2), _mm256_cmpgt_epi32(h1, row));
         __m256i a = white, a1 = white, b = white, b1 = white;
         if (!_mm256_testz_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(r0, r1))) {
             const __m256i base = _mm256_mullo_epi32(row, vstride);
@@ -380,7 +379,7 @@ void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t 
     const int64_t xm0 = X - 1, ym0 = Y - 1;
     int64_t x0 = 0, x1 = 0;
     insideRun(xm0, ym0, c, sc, width, height, x0, x1);
-    if (x1 - x0 < 8 || width >= 32768 || height >= 32768) {
+    if (x1 - x0 < 8 || width >= 32000 || height >= 32000) {
         greyRow<8>(src, stride, out, width, c, sc, X, Y, weights, height);
         return;
     }
@@ -389,7 +388,8 @@ void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t 
     const uint8_t* hiT = split + 64 * 256;
     // One pixel inside: the phase pair indexes the byte tables directly
     // ((7 - k) and j come from the fractions' top bits). Positions inside
-    // the image fit 32 bits (sizes below 32768).
+    // the image, and a group's steps past them, fit 32 bits (sizes below
+    // 32000).
     auto pixel = [&](int32_t xm, int32_t ym) -> uint32_t {
         const int32_t col = xm >> 16;
         const uint8_t* r0 = src + (ptrdiff_t)(ym >> 16) * stride;

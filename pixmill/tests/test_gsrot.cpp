@@ -205,10 +205,10 @@ TEST_F(GreyRotate, VectorAndWordFormsAgree) {
                 pixr* b = make(sz.w, sz.h, 8);
                 for (auto [o, simd] : {std::pair{a, true}, {b, false}}) {
                     pxm::kernelSimd = simd;
-                    ASSERT_EQ(pxmRotateGreyBufferCopy(img->data, sz.w + 64, sz.h + 64,
-                                                      img->bytesPerLine, 8, units, o->data,
-                                                      o->bytesPerLine, xd, yd),
-                              PXM_OK);
+                    ASSERT_EQ(
+                        pxmRotateGreyBufferCopy(img->data, sz.w + 64, sz.h + 64, img->bytesPerLine,
+                                                8, units, o->data, o->bytesPerLine, xd, yd),
+                        PXM_OK);
                 }
                 pxm::kernelSimd = true;
                 EXPECT_TRUE(pxmtest::sameImage(a, b))
