@@ -1,6 +1,7 @@
 // The source manager through DSM_Entry, over SANE's test backend.
 #include <gtest/gtest.h>
 #include <twain/protocol.h>
+#include <win/memory.h>
 #include <win/user.h>
 
 #include <cstring>
@@ -347,10 +348,12 @@ TEST_F(Enabled, EnablingNeedsAnOpenSourceAndAWindow) {
     // An enabled source stays open.
     EXPECT_EQ(session_.closeSource(&source_), TWRC_FAILURE);
     EXPECT_EQ(session_.condition(), TWCC_SEQERROR);
-    // Capabilities are not negotiated yet.
+    // Enabled, capabilities are read but no longer set.
     TW_CAPABILITY cap{ICAP_UNITS, TWON_DONTCARE16, 0};
-    EXPECT_EQ(session_.call(&source_, DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap), TWRC_FAILURE);
-    EXPECT_EQ(session_.condition(&source_), TWCC_BADCAP);
+    ASSERT_EQ(session_.call(&source_, DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap), TWRC_SUCCESS);
+    win::GlobalFree(win::HGLOBAL(cap.hContainer));
+    EXPECT_EQ(session_.call(&source_, DG_CONTROL, DAT_CAPABILITY, MSG_RESET, &cap), TWRC_FAILURE);
+    EXPECT_EQ(session_.condition(&source_), TWCC_SEQERROR);
 }
 
 // What the manager takes of SANE's device records.
