@@ -89,6 +89,7 @@ struct Image {
     bool started = false;     // sane_start answered good for the frame
     SANE_Parameters params{};  // of the frame under way
     SANE_Frame first = SANE_FRAME_GRAY;
+    double dpi = 0;  // the resolution it is scanned at
     int32_t row = 0;            // rows read of the frame
     bool frameEnded = false;
     bool done = false;  // every frame read

@@ -95,6 +95,10 @@ bool Manager::feederInUse(Source& s) {
 // Starts the next image (or frame) on the device and checks what it says
 // it delivers.
 SANE_Status Manager::startImage(Source& s) {
+    // Options cannot be read once the device scans.
+    const bool firstFrame = !s.image.started || s.image.done;
+    double dpi = s.image.dpi;
+    if (firstFrame) dpi = resolutionOf(s);
     SANE_Status st = sane_start(s.handle);
     if (st != SANE_STATUS_GOOD) {
         s.image = Image{};
@@ -103,7 +107,6 @@ SANE_Status Manager::startImage(Source& s) {
     SANE_Parameters p{};
     st = sane_get_parameters(s.handle, &p);
     if (st == SANE_STATUS_GOOD && !sane(p)) st = SANE_STATUS_INVAL;
-    const bool firstFrame = !s.image.started || s.image.done;
     if (st == SANE_STATUS_GOOD && !firstFrame &&
         (p.pixels_per_line != s.image.params.pixels_per_line || p.depth != s.image.params.depth ||
          p.bytes_per_line != s.image.params.bytes_per_line ||
@@ -118,6 +121,7 @@ SANE_Status Manager::startImage(Source& s) {
     if (firstFrame) {
         s.image = Image{};
         s.image.first = p.format;
+        s.image.dpi = dpi;
     }
     s.image.started = true;
     s.image.params = p;
@@ -222,7 +226,7 @@ Manager::Answer Manager::imageTriplet(Source& s, TW_UINT16 dat, TW_UINT16 msg, T
     if (dat == DAT_IMAGEINFO) {
         auto* info = static_cast<TW_IMAGEINFO*>(data);
         *info = TW_IMAGEINFO{};
-        const double dpi = resolutionOf(s) / (s.units == TWUN_CENTIMETERS ? 2.54 : 1.0);
+        const double dpi = im.dpi / (s.units == TWUN_CENTIMETERS ? 2.54 : 1.0);
         info->XResolution = info->YResolution = toFix32(dpi);
         info->ImageWidth = p.pixels_per_line;
         info->ImageLength = p.lines;
@@ -345,7 +349,7 @@ Manager::Answer Manager::imageTriplet(Source& s, TW_UINT16 dat, TW_UINT16 msg, T
         dib[12] = 1;
         dib[14] = static_cast<uint8_t>(bits);
         put32(20, static_cast<uint32_t>(stride * rows));
-        const auto perMetre = static_cast<uint32_t>(std::lround(resolutionOf(s) / 0.0254));
+        const auto perMetre = static_cast<uint32_t>(std::lround(im.dpi / 0.0254));
         put32(24, perMetre);
         put32(28, perMetre);
         for (size_t i = 0; i < colours; ++i) {
