@@ -225,7 +225,15 @@ bool offerOf(Source& s, TW_UINT16 cap, Offer* o, TW_UINT16* cc) {
         case ICAP_PIXELFLAVOR: {
             const Modes m = modesOf(h);
             TW_UINT16 type = 0;
-            if (!currentPixelType(h, m, &type)) return false;
+            if (s.image.started) {
+                // The device scans: the type of its image.
+                const SANE_Parameters& p = s.image.params;
+                type = s.image.first != SANE_FRAME_GRAY ? TWPT_RGB
+                       : p.depth == 1                   ? TWPT_BW
+                                                        : TWPT_GRAY;
+            } else if (!currentPixelType(h, m, &type)) {
+                return false;
+            }
             if (cap == ICAP_PIXELFLAVOR) {
                 // SANE's line art gives 1 for black; its grey and colour 0.
                 o->current = o->def = type == TWPT_BW ? TWPF_VANILLA : TWPF_CHOCOLATE;
@@ -263,11 +271,14 @@ bool offerOf(Source& s, TW_UINT16 cap, Offer* o, TW_UINT16* cc) {
         }
         case CAP_FEEDERENABLED:
         case CAP_FEEDERLOADED: {
-            const Feeder f = feederOf(h);
-            if (!f.option) return false;
             o->itemType = TWTY_BOOL;
-            const bool enabled = feederEnabled(h, f);
-            o->current = cap == CAP_FEEDERENABLED ? enabled : enabled && !s.feederEmpty;
+            bool enabled = s.feederOn;
+            if (!s.image.started) {
+                const Feeder f = feederOf(h);
+                if (!f.option) return false;
+                enabled = feederEnabled(h, f);
+            }
+            o->current = cap == CAP_FEEDERENABLED ? enabled : !s.feederEmpty;
             o->def = cap == CAP_FEEDERENABLED ? s.defaultFeeder : o->current;
             return true;
         }
@@ -403,7 +414,6 @@ TW_UINT16 setCapability(Source& s, TW_UINT16 cap, double v) {
             if (!f.option) return TWCC_BADCAP;
             const std::string& choice = v != 0 ? f.adf : f.flatbed;
             if (choice.empty() || !setString(h, f.option, choice)) return TWCC_BADVALUE;
-            s.feederEmpty = false;
             return TWCC_SUCCESS;
         }
         default:
@@ -450,6 +460,7 @@ void Manager::recordDefaults(Source& s) {
 
 Manager::Answer Manager::capability(Source& source, TW_UINT16 msg, TW_CAPABILITY* cap) {
     if (cap == nullptr) return fail(TWCC_BADVALUE);
+    source.feederEmpty = emptyFeeders_.count(source.device) != 0;
     switch (msg) {
         case MSG_GET:
         case MSG_GETCURRENT:

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,11 @@ struct Source {
     // Option values when the source opened, for MSG_GETDEFAULT and MSG_RESET.
     double defaultResolution = 0, defaultBrightness = 0, defaultContrast = 0;
     TW_BOOL defaultFeeder = 0;
-    // The feeder answered that it has no documents, since it was last chosen.
+    // Whether the device's feeder is known to have run out of documents
+    // (kept by the manager per device), and whether the image under way
+    // comes from the feeder (options cannot be read while the device scans).
     bool feederEmpty = false;
+    bool feederOn = false;
     TW_INT16 remaining = 0;  // transfers left of this enabling (-1: no limit)
     Image image;
 };
@@ -193,6 +197,9 @@ class Manager {
     bool saneStarted_ = false;
     bool devicesListed_ = false;
     std::vector<Device> devices_;
+    // Devices whose feeder answered that it has no documents, since it last
+    // started an image.
+    std::set<std::string> emptyFeeders_;
     TW_UINT32 lastAppId_ = 0;
     TW_UINT32 lastSourceId_ = 0;
 };

@@ -51,9 +51,11 @@ Manager::Answer Manager::enable(Source& source, TW_USERINTERFACE* ui) {
     const bool feeder = feederInUse(source);
     const SANE_Status started = startImage(source);
     if (started != SANE_STATUS_GOOD) {
-        if (started == SANE_STATUS_NO_DOCS && feeder) source.feederEmpty = true;
+        if (started == SANE_STATUS_NO_DOCS && feeder) emptyFeeders_.insert(source.device);
         return fail(conditionOf(started));
     }
+    if (feeder) emptyFeeders_.erase(source.device);
+    source.feederOn = feeder;
     source.remaining = feeder ? source.xferCount : 1;
     ++source.generation;
     if (!win::PostMessageA(parent, kSourceEventMessage, source.identity.Id,
@@ -118,7 +120,7 @@ Manager::Answer Manager::pendingTransfers(Source& source, TW_UINT16 msg, TW_PEND
             if (next == SANE_STATUS_GOOD) {
                 source.pending = pendingOf(source.remaining);
             } else {
-                if (next == SANE_STATUS_NO_DOCS) source.feederEmpty = true;
+                if (next == SANE_STATUS_NO_DOCS) emptyFeeders_.insert(source.device);
                 source.remaining = 0;
             }
         }

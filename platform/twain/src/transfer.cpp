@@ -235,7 +235,8 @@ Manager::Answer Manager::imageTriplet(Source& s, TW_UINT16 dat, TW_UINT16 msg, T
         for (int i = 0; i < info->SamplesPerPixel; ++i)
             info->BitsPerSample[i] = static_cast<TW_INT16>(p.depth);
         info->BitsPerPixel = static_cast<TW_INT16>(p.depth * info->SamplesPerPixel);
-        info->Planar = planarFrame(im.first) ? 1 : 0;
+        // A native transfer is a bitmap: chunky whatever the device delivers.
+        info->Planar = planarFrame(im.first) && s.mechanism == TWSX_MEMORY ? 1 : 0;
         info->PixelType =
             static_cast<TW_INT16>(grey ? (p.depth == 1 ? TWPT_BW : TWPT_GRAY) : TWPT_RGB);
         info->Compression = TWCP_NONE;

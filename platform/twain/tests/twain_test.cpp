@@ -9,6 +9,10 @@
 
 #include "scratch.h"
 
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libsane-test.so\n";
+}
+
 namespace twaintest {
 
 void useSane(const std::string& testConf, const std::string& backends) {
@@ -21,6 +25,17 @@ void useSane(const std::string& testConf, const std::string& backends) {
     // lends the backends its one cache and keeps it.
     static void* const sane = dlopen("libsane.so.1", RTLD_NOW | RTLD_GLOBAL);
     ASSERT_NE(sane, nullptr) << dlerror();
+    // The test backend's reader, ended by sane_cancel just after it sent a
+    // frame's last bytes, may leave its line buffer behind: kept loaded, the
+    // backend is named in the leak report and that leak is suppressed below.
+    static void* const backend = [] {
+        void* b = nullptr;
+        for (const char* path : {"libsane-test.so.1", SANE_BACKEND_DIR "/libsane-test.so.1"}) {
+            if ((b = dlopen(path, RTLD_NOW | RTLD_NODELETE)) != nullptr) break;
+        }
+        return b;
+    }();
+    (void)backend;
     const std::string folder = kerneltest::inScratch("sane");
     std::filesystem::create_directories(folder);
     kerneltest::writeFile(folder + "/dll.conf", backends);
