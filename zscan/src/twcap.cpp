@@ -230,7 +230,8 @@ CTwainCap::CTwainCap(CTwainDriver* owner, TW_UINT16 cap, const char* name)
 
 int32_t CTwainCap::pick(int32_t i, double f) const {
     if (!values_.isFloat) return i;
-    const double r = std::trunc(f + 0.5);
+    // Halves up, also below 0 (a minimum of -100 stays -100).
+    const double r = std::floor(f + 0.5);
     return r >= INT32_MAX ? INT32_MAX : r <= INT32_MIN ? INT32_MIN : static_cast<int32_t>(r);
 }
 

@@ -10,6 +10,7 @@
 #ifndef TWAIN_PROTOCOL_H
 #define TWAIN_PROTOCOL_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -187,12 +188,12 @@ inline constexpr unsigned itemSize(TW_UINT16 itemType) {
     }
 }
 
-// A number as a fixed-point value (x * 65536 + 0.5, truncated; held within
-// the form's range) and back.
+// A number as a fixed-point value (x * 65536 rounded to the nearest, halves
+// up; held within the form's range) and back.
 inline TW_FIX32 toFix32(double x) {
     if (!(x > -32768.0)) x = -32768.0;
     if (x > 32767.0) x = 32767.0;
-    const auto v = static_cast<TW_INT32>(x * 65536.0 + 0.5);
+    const auto v = static_cast<TW_INT32>(std::floor(x * 65536.0 + 0.5));
     return {static_cast<TW_INT16>(v >> 16), static_cast<TW_UINT16>(v & 0xFFFF)};
 }
 inline double fromFix32(TW_FIX32 f) {
