@@ -66,6 +66,8 @@ class CTwainDriver : public CScanDriver {
     const char* SourceName() const { return sourceName_; }
     const twain::TW_IDENTITY& SourceIdentity() const { return sourceId_; }
     const CScanHints& Hints() const { return hints_; }
+    // The hints in use, for tests that give their own after Initialize.
+    CScanHints& HintsInUse() { return hints_; }
 
     // The source list behind ZS_GetEachScannerDriverName: the next source's
     // product name into display and, when given, driver (within size bytes,
