@@ -283,6 +283,41 @@ TEST_F(Scan, ProgressIsAskedBeforeEachMemoryStripAndStops) {
     }
 }
 
+TEST_F(Scan, TheDevicesReadFailuresEndTheTransfer) {
+    const struct {
+        const char* status;
+        const char* hints;
+        int begin, strip;  // -1: no strip read
+    } cases[] = {
+        {"SANE_STATUS_JAMMED", "", ZS_OK, ZS_ERR_TRANSFER},
+        {"SANE_STATUS_IO_ERROR", "", ZS_OK, ZS_ERR_TRANSFER},
+        {"SANE_STATUS_CANCELLED", "", ZS_OK, ZS_ERR_CANCELLED},
+        // The image ends before its first row: done, with nothing.
+        {"SANE_STATUS_EOF", "", ZS_OK, ZS_ENDOFDATA},
+        {"SANE_STATUS_JAMMED", "XFERMECH=NATIVE\r\n", ZS_ERR_DRIVER, -1},
+        {"SANE_STATUS_CANCELLED", "XFERMECH=NATIVE\r\n", ZS_ERR_NOIMAGE, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + " " + c.hints);
+        configure(std::string("read-status-code \"") + c.status + "\"\n", c.hints);
+        open();
+        ZS_SETUP_S s = setup(2);
+        ZS_SCANINFO_S info{};
+        info.dwSize = sizeof info;
+        ASSERT_EQ(zs_->ZS_BeginScan(id_, &s, &info), c.begin);
+        if (c.strip != -1) {
+            std::vector<uint8_t> strip(info.bytesPerRow * 10);
+            EXPECT_EQ(zs_->ZS_ScanOneStrip(id_, &info, strip.data(),
+                                           static_cast<uint32_t>(strip.size())),
+                      c.strip);
+            EXPECT_EQ(info.rowsScanned, 0u);
+        }
+        EXPECT_EQ(zs_->ZS_EndScan(id_, &info), ZS_OK);
+        EXPECT_EQ(zs_->ZS_EndInstance(id_), ZS_OK);
+        id_ = 0;
+    }
+}
+
 TEST_F(Scan, TheFeederEmptiesAfterItsSheets) {
     // As many transfers as there are sheets, in one session.
     configure("", "XFERCOUNT=-1\r\n");

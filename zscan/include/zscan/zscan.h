@@ -13,11 +13,7 @@
 
    Not built yet, answering ZS_ERR_DRIVER (truth values: 0) after the
    instance, source and record checks: the PixTran back end (driver type 0
-   where a driver is made, listed, chosen or configured), and of the TWAIN
-   back end scanning (ZS_BeginScan, ZS_ScanOneStrip once a scan runs,
-   ZS_EndScan), capabilities (ZS_GetScannerCapInfo), choices
-   (ZS_GetChoiceCount, ZS_GetChoiceString, ZS_SetScanRefresh), the validity
-   queries, ZS_CanTwoPassScan, ZS_HasSheetInADF and ZS_GetScannerID. */
+   where a driver is made, listed, chosen or configured). */
 #ifndef ZSCAN_ZSCAN_H
 #define ZSCAN_ZSCAN_H
 
