@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
     X(ZS_GetChoiceCount)                                                                      \
     X(ZS_GetChoiceString) X(ZS_SetScanRefresh) X(ZS_BeginScan) X(ZS_ScanOneStrip) X(ZS_EndScan) \
         X(ZS_IsValidResolution) X(ZS_IsValidColorType) X(ZS_IsValidScanType)                  \
-            X(ZS_HasSheetInADF) X(ZS_CanTwoPassScan) X(ZS_IsValidBrightness)
+            X(ZS_HasSheetInADF) X(ZS_CanTwoPassScan) X(ZS_IsValidBrightness) X(ZS_GetScannerID)
 
 struct Module {
 #define DECLARE(name) decltype(&::name) name = nullptr;
@@ -406,6 +406,37 @@ TEST_F(Scan, TheTestDevicesCapabilitiesAndChoices) {
     EXPECT_STREQ(text, "B6 - 125 x 176 mm");
     EXPECT_EQ(value, 7);
     EXPECT_EQ(zs_->ZS_CanTwoPassScan(id_), 0);  // a sheet waits in the feeder
+}
+
+TEST_F(Scan, TheFeederStrategyAndIdentificationComeFromTheHints) {
+    const struct {
+        const char* adf;
+        int32_t feeder, flatbed;
+    } cases[] = {
+        {"YES", 1, 1}, {"NO", 0, 1}, {"SHEET", 1, 0}, {"HAND", 0, 0},
+        // Asked of the device, which has both.
+        {"SET", 1, 1}, {"SETADF", 1, 1}, {"SET&TEST", 1, 1}, {"", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.adf);
+        configure("", std::string("ADF=") + c.adf + "\r\nSCANNERID=Test Scanner 0\r\n");
+        open();
+        ZS_CAPINFO_S cap{};
+        cap.dwSize = sizeof cap;
+        ASSERT_EQ(zs_->ZS_GetScannerCapInfo(id_, &cap), ZS_OK);
+        EXPECT_EQ(cap.hasFeeder, c.feeder);
+        EXPECT_EQ(cap.hasFlatbed, c.flatbed);
+        EXPECT_EQ(zs_->ZS_IsValidScanType(id_, 2), c.flatbed);
+        EXPECT_EQ(zs_->ZS_IsValidScanType(id_, 3), c.feeder);
+        char id[16];
+        uint32_t length = 0;
+        EXPECT_EQ(zs_->ZS_GetScannerID(id_, id, sizeof id, &length), 1);
+        EXPECT_STREQ(id, "Test Scanner 0");
+        EXPECT_EQ(length, 14u);
+        EXPECT_EQ(zs_->ZS_GetScannerID(id_, id, 14, &length), 0);  // no room for the end
+        EXPECT_EQ(zs_->ZS_EndInstance(id_), ZS_OK);
+        id_ = 0;
+    }
 }
 
 }  // namespace

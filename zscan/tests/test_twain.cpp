@@ -136,6 +136,13 @@ TEST_F(Twain, TheSessionBelongsToTheThreadOfTheWindow) {
         CTwainDriver driver(w);
         EXPECT_EQ(driver.Initialize(""), ZS_ERR_NOMANAGER);
         EXPECT_EQ(driver.State(), 1);
+        // Nor can it scan; the refusal leaves no scan waiting behind.
+        ZS_SETUP_S setup{};
+        setup.dwSize = sizeof setup;
+        ZS_SCANINFO_S info{};
+        info.dwSize = sizeof info;
+        EXPECT_EQ(driver.BeginScan(&setup, &info), ZS_ERR_DRIVER);
+        EXPECT_EQ(CTwainDriver::WaitingScans(), 0);
     }
     {
         std::lock_guard<std::mutex> lock(mutex);
