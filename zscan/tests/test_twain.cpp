@@ -555,4 +555,47 @@ TEST_F(ScriptedScan, AQuitMessageOrTheParentsEndEndsTheWait) {
     EXPECT_EQ(CTwainDriver::WaitingScans(), 0);
 }
 
+// A window whose WM_USER starts a second scan, then quits the first's wait.
+CTwainDriver* g_second = nullptr;
+int g_secondResult = -1;
+win::LRESULT reentering(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+    if (msg == win::WM_USER) {
+        ZS_SETUP_S setup{};
+        setup.dwSize = sizeof setup;
+        setup.scanAreaIndex = ZS_AUTOMATIC_PAGE;
+        ZS_SCANINFO_S info{};
+        info.dwSize = sizeof info;
+        g_secondResult = g_second->BeginScan(&setup, &info);
+        win::PostQuitMessage(0);
+        return 0;
+    }
+    return win::DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+TEST_F(ScriptedScan, ASecondScanFromTheWaitIsRefused) {
+    win::WNDCLASSA wc{};
+    wc.lpfnWndProc = reentering;
+    wc.lpszClassName = "QvReentering";
+    ASSERT_NE(win::RegisterClassA(&wc), 0);
+    win::HWND parent = win::CreateWindowExA(0, "QvReentering", "", 0, 0, 0, 0, 0,
+                                            win::HWND_MESSAGE, win::HMENU(), win::HINSTANCE(), nullptr);
+    ASSERT_TRUE(parent);
+    CTwainDriver first(parent), second(parent);
+    ASSERT_EQ(first.Initialize(""), ZS_OK);
+    g_second = &second;
+    win::PostMessageA(parent, win::WM_USER, 0, 0);
+    ZS_SETUP_S setup{};
+    setup.dwSize = sizeof setup;
+    setup.scanAreaIndex = ZS_AUTOMATIC_PAGE;
+    ZS_SCANINFO_S info{};
+    info.dwSize = sizeof info;
+    EXPECT_EQ(first.BeginScan(&setup, &info), ZS_ERR_NOIMAGE);
+    EXPECT_EQ(g_secondResult, ZS_ERR_NOIMAGE);
+    EXPECT_EQ(CTwainDriver::WaitingScans(), 0);
+    win::MSG msg;
+    while (win::PeekMessageA(&msg, win::HWND(), 0, 0, win::PM_REMOVE)) {
+    }
+    win::DestroyWindow(parent);
+}
+
 }  // namespace
