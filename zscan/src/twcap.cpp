@@ -346,7 +346,8 @@ bool CTwainDriver::GetCurrentOneValue(TW_UINT16 cap, TW_UINT32* value) {
     ZsCapValues v;
     const bool ok = readContainer(capability, "", &v) && v.conType == TWON_ONEVALUE;
     freeContainer(capability);
-    if (ok) *value = static_cast<TW_UINT32>(v.isFloat ? static_cast<int32_t>(v.fCurrent) : v.iCurrent);
+    if (ok)
+        *value = static_cast<TW_UINT32>(v.isFloat ? static_cast<int32_t>(v.fCurrent) : v.iCurrent);
     return ok;
 }
 
@@ -354,8 +355,8 @@ bool CTwainDriver::GetFloatOneValue(TW_UINT16 cap, TW_UINT16 msg, double* value)
     TW_CAPABILITY capability{};
     if (!GetCapability(cap, TWON_DONTCARE16, msg, &capability)) return false;
     ZsCapValues v;
-    const bool ok = readContainer(capability, "", &v) && v.conType == TWON_ONEVALUE &&
-                    v.itemType == TWTY_FIX32;
+    const bool ok =
+        readContainer(capability, "", &v) && v.conType == TWON_ONEVALUE && v.itemType == TWTY_FIX32;
     freeContainer(capability);
     if (ok) *value = v.isFloat ? v.fCurrent : v.iCurrent;
     return ok;
@@ -451,12 +452,12 @@ bool CTwainDriver::GetResCaps() {
         }
         if (!resList_.empty()) {
             resCurrent_ = resList_[currentIndex];
-            resMin_ = static_cast<int32_t>(*std::min_element(
-                resList_.begin(), resList_.end(),
-                [](int32_t a, int32_t b) { return uint32_t(a) < uint32_t(b); }));
-            resMax_ = static_cast<int32_t>(*std::max_element(
-                resList_.begin(), resList_.end(),
-                [](int32_t a, int32_t b) { return uint32_t(a) < uint32_t(b); }));
+            resMin_ = static_cast<int32_t>(
+                *std::min_element(resList_.begin(), resList_.end(),
+                                  [](int32_t a, int32_t b) { return uint32_t(a) < uint32_t(b); }));
+            resMax_ = static_cast<int32_t>(
+                *std::max_element(resList_.begin(), resList_.end(),
+                                  [](int32_t a, int32_t b) { return uint32_t(a) < uint32_t(b); }));
         } else {
             resMin_ = resMax_ = 0;
         }
@@ -473,8 +474,8 @@ bool CTwainDriver::GetResCaps() {
             resMax_ = static_cast<int32_t>(v.iMax * cm);
             resStep_ = static_cast<int32_t>(v.iStep * cm);
         }
-        const int32_t current =
-            v.isFloat ? static_cast<int16_t>(std::floor(v.fCurrent)) : static_cast<int16_t>(v.iCurrent);
+        const int32_t current = v.isFloat ? static_cast<int16_t>(std::floor(v.fCurrent))
+                                          : static_cast<int16_t>(v.iCurrent);
         if (strcasecmp(sourceName_, "Logitech PageScan Color") == 0) {
             if (resCurrent_ == 0)
                 resCurrent_ = v.isFloat ? static_cast<int32_t>(v.fDefault) : v.iDefault;
@@ -499,8 +500,10 @@ int CTwainDriver::SetResolution(int32_t dpi) {
         return ZS_ERR_DRIVER;
     }
     const TW_UINT32 item = fix32Item(toFix32(value));
-    if (!SetOneValue(ICAP_XRESOLUTION, TWTY_FIX32, item)) ZsLog(kLogError, "failed in set xresolution");
-    if (!SetOneValue(ICAP_YRESOLUTION, TWTY_FIX32, item)) ZsLog(kLogError, "failed in set yresolution");
+    if (!SetOneValue(ICAP_XRESOLUTION, TWTY_FIX32, item))
+        ZsLog(kLogError, "failed in set xresolution");
+    if (!SetOneValue(ICAP_YRESOLUTION, TWTY_FIX32, item))
+        ZsLog(kLogError, "failed in set yresolution");
     resCurrent_ = dpi;
     return ZS_OK;
 }

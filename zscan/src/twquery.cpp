@@ -155,8 +155,8 @@ int CTwainDriver::GetChoiceString(int32_t kind, int32_t index, char* text, uint1
             if (rc != ZS_OK) return rc;
             if (static_cast<size_t>(index) >= ids.size()) return ZS_BADPARAMETER;
             const int32_t id = ids[static_cast<size_t>(index)];
-            const uint32_t string = id == ZS_AUTOMATIC_PAGE ? kZsAutomaticPageString
-                                                            : ZsPageSizeOf(id).stringId;
+            const uint32_t string =
+                id == ZS_AUTOMATIC_PAGE ? kZsAutomaticPageString : ZsPageSizeOf(id).stringId;
             if (!ZsLoadString(string, text)) {
                 ZsLog(kLogError, "GetPageString: string lookup failed!!");
                 return ZS_ERR_DRIVER;
@@ -261,8 +261,9 @@ int CTwainDriver::HasSheetInADF() {
     win::HGLOBAL mem(cap.hContainer);
     ZsCapValues v;
     const void* p = win::GlobalLock(mem);
-    const bool ok = p != nullptr && cap.ConType == TWON_ONEVALUE &&
-                    ZsReadCapContainer(cap.ConType, p, win::GlobalSize(mem), "CAP_FEEDERLOADED", &v);
+    const bool ok =
+        p != nullptr && cap.ConType == TWON_ONEVALUE &&
+        ZsReadCapContainer(cap.ConType, p, win::GlobalSize(mem), "CAP_FEEDERLOADED", &v);
     if (p != nullptr) win::GlobalUnlock(mem);
     win::GlobalFree(mem);
     if (!ok) return 0;

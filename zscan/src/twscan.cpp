@@ -92,8 +92,8 @@ int CTwainDriver::SetImageLayout(int32_t areaIndex, win::RECT* area, int32_t res
             height = static_cast<float>(page.heightMm * 0.03937007874015748 * resolution);
         }
     }
-    const bool centre = feederInUse_ ? hintIs(hints_, "REGADF", "CENTER")
-                                     : hintIs(hints_, "REGFLAT", "CENTER");
+    const bool centre =
+        feederInUse_ ? hintIs(hints_, "REGADF", "CENTER") : hintIs(hints_, "REGFLAT", "CENTER");
     double physical = 0;
     if (centre && GetFloatOneValue(ICAP_PHYSICALWIDTH, MSG_GET, &physical))
         left += static_cast<float>((physical - width) * 0.5);
@@ -162,7 +162,8 @@ void CTwainDriver::SetHighlightShadowGamma(int32_t colortype) {
         return;
     }
     double after = 0;
-    if (GetFloatOneValue(ICAP_GAMMA, MSG_GETCURRENT, &after)) ZsLogf(kLogDetail, "Gamma reset to=%f", after);
+    if (GetFloatOneValue(ICAP_GAMMA, MSG_GETCURRENT, &after))
+        ZsLogf(kLogDetail, "Gamma reset to=%f", after);
 }
 
 int CTwainDriver::BeginScan(ZS_SETUP_S* setup, ZS_SCANINFO_S* info) {
@@ -260,10 +261,10 @@ int CTwainDriver::BeginScan(ZS_SETUP_S* setup, ZS_SCANINFO_S* info) {
         ZsLog(kLogError, "bad image size in BeginScan()");
         return ZS_ERR_DRIVER;
     }
-    setup->scanArea.right = static_cast<int32_t>(
-        std::clamp<int64_t>(int64_t{setup->scanArea.left} + image.ImageWidth, INT32_MIN, INT32_MAX));
-    setup->scanArea.bottom = static_cast<int32_t>(
-        std::clamp<int64_t>(int64_t{setup->scanArea.top} + image.ImageLength, INT32_MIN, INT32_MAX));
+    setup->scanArea.right = static_cast<int32_t>(std::clamp<int64_t>(
+        int64_t{setup->scanArea.left} + image.ImageWidth, INT32_MIN, INT32_MAX));
+    setup->scanArea.bottom = static_cast<int32_t>(std::clamp<int64_t>(
+        int64_t{setup->scanArea.top} + image.ImageLength, INT32_MIN, INT32_MAX));
 
     for (;;) {
         TW_SETUPMEMXFER memory{};
@@ -273,7 +274,8 @@ int CTwainDriver::BeginScan(ZS_SETUP_S* setup, ZS_SCANINFO_S* info) {
                 return ZS_ERR_DRIVER;
             }
             uint32_t size = memory.Preferred != 0 ? memory.Preferred : memory.MaxBufSize;
-            if (size == 0 || size > kMaxTransferBuffer) size = std::min(kMaxTransferBuffer, std::max(memory.MinBufSize, 65536u));
+            if (size == 0 || size > kMaxTransferBuffer)
+                size = std::min(kMaxTransferBuffer, std::max(memory.MinBufSize, 65536u));
             xferBuf_.clear();
             try {
                 xferBuf_.resize(size);
@@ -291,7 +293,8 @@ int CTwainDriver::BeginScan(ZS_SETUP_S* setup, ZS_SCANINFO_S* info) {
             info->planeCount = static_cast<uint32_t>(image.SamplesPerPixel);
             bits /= static_cast<uint64_t>(image.SamplesPerPixel);
         }
-        const uint64_t row = ((bits * static_cast<uint64_t>(image.ImageWidth) + 31) / 8) & ~uint64_t{3};
+        const uint64_t row =
+            ((bits * static_cast<uint64_t>(image.ImageWidth) + 31) / 8) & ~uint64_t{3};
         if (row == 0 || row > kMaxRowBytes) {
             ZsLog(kLogError, "bad image size in BeginScan()");
             return ZS_ERR_DRIVER;
@@ -427,7 +430,8 @@ bool CTwainDriver::FillXferBuf() {
         ZsLogf(kLogFine, "BytesPerRow=%d in FillXferBuf()", static_cast<int>(memXfer_.BytesPerRow));
         ZsLogf(kLogFine, "Columns=%d in FillXferBuf()", static_cast<int>(memXfer_.Columns));
         ZsLogf(kLogFine, "Rows=%d in FillXferBuf()", static_cast<int>(memXfer_.Rows));
-        ZsLogf(kLogFine, "BytesWritten=%d in FillXferBuf()", static_cast<int>(memXfer_.BytesWritten));
+        ZsLogf(kLogFine, "BytesWritten=%d in FillXferBuf()",
+               static_cast<int>(memXfer_.BytesWritten));
     }
     readPos_ = bytesLeft_ = 0;
     if (lastMemRc_ != TWRC_SUCCESS && lastMemRc_ != TWRC_XFERDONE) {
@@ -456,8 +460,8 @@ int CTwainDriver::DoMemTransfer(ZS_SCANINFO_S* info, uint8_t* buffer, uint32_t b
     const uint32_t sourceRow = info->sourceBytesPerRow;
     if (sourceRow == 0 || xferBuf_.empty()) return ZS_ERR_DRIVER;
     if (progress_ != nullptr &&
-        progress_(UserValue(), static_cast<int32_t>(uint64_t{info->rowsScanned} * 100 /
-                                                     info->totalRows)) == 0) {
+        progress_(UserValue(),
+                  static_cast<int32_t>(uint64_t{info->rowsScanned} * 100 / info->totalRows)) == 0) {
         TW_EndXfer();
         if (pendingXfers_ == 0) CloseDSConnection();
         return ZS_ERR_CANCELLED;

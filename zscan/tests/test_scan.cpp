@@ -20,15 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#define SCAN_EXPORTS(X)                                                                       \
-    X(ZS_InitInstance)                                                                        \
-    X(ZS_EndInstance)                                                                         \
-    X(ZS_InitializeScanSource)                                                                \
-    X(ZS_GetScannerCapInfo)                                                                   \
-    X(ZS_GetChoiceCount)                                                                      \
-    X(ZS_GetChoiceString) X(ZS_SetScanRefresh) X(ZS_BeginScan) X(ZS_ScanOneStrip) X(ZS_EndScan) \
-        X(ZS_IsValidResolution) X(ZS_IsValidColorType) X(ZS_IsValidScanType)                  \
-            X(ZS_HasSheetInADF) X(ZS_CanTwoPassScan) X(ZS_IsValidBrightness) X(ZS_GetScannerID)
+#define SCAN_EXPORTS(X)                                                                           \
+    X(ZS_InitInstance)                                                                            \
+    X(ZS_EndInstance)                                                                             \
+    X(ZS_InitializeScanSource)                                                                    \
+    X(ZS_GetScannerCapInfo)                                                                       \
+    X(ZS_GetChoiceCount)                                                                          \
+    X(ZS_GetChoiceString)                                                                         \
+    X(ZS_SetScanRefresh) X(ZS_BeginScan) X(ZS_ScanOneStrip) X(ZS_EndScan) X(ZS_IsValidResolution) \
+        X(ZS_IsValidColorType) X(ZS_IsValidScanType) X(ZS_HasSheetInADF) X(ZS_CanTwoPassScan)     \
+            X(ZS_IsValidBrightness) X(ZS_GetScannerID)
 
 struct Module {
 #define DECLARE(name) decltype(&::name) name = nullptr;
@@ -96,7 +97,7 @@ class Scan : public twaintest::SessionTest {
         fs::copy_file(ZSCAN_FILE, copy);
         handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
-#define BIND(name)                                                                \
+#define BIND(name)                                                          \
     zs_->name = reinterpret_cast<decltype(&::name)>(dlsym(handle_, #name)); \
     ASSERT_NE(zs_->name, nullptr);
         SCAN_EXPORTS(BIND)
@@ -176,8 +177,8 @@ TEST_F(Scan, StripsHoldTheTestPicture) {
         {"colour, memory", "mode Color\n", "", 3, 3, 1, 0, false},
         {"colour, native", "mode Color\n", "XFERMECH=NATIVE\r\n", 3, 3, 1, 0, true},
         {"three-pass colour, memory", "mode Color\nthree-pass true\n", "", 3, 3, 3, 0, false},
-        {"three-pass colour, native", "mode Color\nthree-pass true\n", "XFERMECH=NATIVE\r\n", 3,
-         3, 1, 0, true},
+        {"three-pass colour, native", "mode Color\nthree-pass true\n", "XFERMECH=NATIVE\r\n", 3, 3,
+         1, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,10 +214,11 @@ TEST_F(Scan, StripsHoldTheTestPicture) {
                     // Three planes become one bitmap of blue, green, red.
                     for (size_t x = 0; x < pixels; ++x) {
                         for (size_t f = 0; f < 3; ++f) {
-                            const size_t at = want.formats[f] == SANE_FRAME_RED   ? 2
+                            const size_t at = want.formats[f] == SANE_FRAME_RED     ? 2
                                               : want.formats[f] == SANE_FRAME_GREEN ? 1
                                                                                     : 0;
-                            ASSERT_EQ(got[x * 3 + at], want.frames[f][y * bpl + x]) << y << "," << x;
+                            ASSERT_EQ(got[x * 3 + at], want.frames[f][y * bpl + x])
+                                << y << "," << x;
                         }
                     }
                 } else if (c.bgr) {
@@ -267,15 +269,16 @@ TEST_F(Scan, ProgressIsAskedBeforeEachMemoryStripAndStops) {
         g_progressCalls = 0;
         g_progressAnswer = c.answer;
         std::vector<uint8_t> strip(info.bytesPerRow * 10);
-        EXPECT_EQ(zs_->ZS_ScanOneStrip(id_, &info, strip.data(), static_cast<uint32_t>(strip.size())),
-                  c.result);
+        EXPECT_EQ(
+            zs_->ZS_ScanOneStrip(id_, &info, strip.data(), static_cast<uint32_t>(strip.size())),
+            c.result);
         EXPECT_EQ(info.rowsScanned, c.result == ZS_OK ? 10u : 0u);
         EXPECT_EQ(g_progressCalls, c.asked ? 1 : 0);
         if (c.result == ZS_ERR_CANCELLED) {
             // The connection is closed: nothing more to read.
-            EXPECT_EQ(zs_->ZS_ScanOneStrip(id_, &info, strip.data(),
-                                           static_cast<uint32_t>(strip.size())),
-                      ZS_SEQUENCEERROR);
+            EXPECT_EQ(
+                zs_->ZS_ScanOneStrip(id_, &info, strip.data(), static_cast<uint32_t>(strip.size())),
+                ZS_SEQUENCEERROR);
         }
         EXPECT_EQ(zs_->ZS_EndScan(id_, &info), ZS_OK);
         EXPECT_EQ(zs_->ZS_EndInstance(id_), ZS_OK);
@@ -307,9 +310,9 @@ TEST_F(Scan, TheDevicesReadFailuresEndTheTransfer) {
         ASSERT_EQ(zs_->ZS_BeginScan(id_, &s, &info), c.begin);
         if (c.strip != -1) {
             std::vector<uint8_t> strip(info.bytesPerRow * 10);
-            EXPECT_EQ(zs_->ZS_ScanOneStrip(id_, &info, strip.data(),
-                                           static_cast<uint32_t>(strip.size())),
-                      c.strip);
+            EXPECT_EQ(
+                zs_->ZS_ScanOneStrip(id_, &info, strip.data(), static_cast<uint32_t>(strip.size())),
+                c.strip);
             EXPECT_EQ(info.rowsScanned, 0u);
         }
         EXPECT_EQ(zs_->ZS_EndScan(id_, &info), ZS_OK);
@@ -413,9 +416,15 @@ TEST_F(Scan, TheFeederStrategyAndIdentificationComeFromTheHints) {
         const char* adf;
         int32_t feeder, flatbed;
     } cases[] = {
-        {"YES", 1, 1}, {"NO", 0, 1}, {"SHEET", 1, 0}, {"HAND", 0, 0},
+        {"YES", 1, 1},
+        {"NO", 0, 1},
+        {"SHEET", 1, 0},
+        {"HAND", 0, 0},
         // Asked of the device, which has both.
-        {"SET", 1, 1}, {"SETADF", 1, 1}, {"SET&TEST", 1, 1}, {"", 1, 1},
+        {"SET", 1, 1},
+        {"SETADF", 1, 1},
+        {"SET&TEST", 1, 1},
+        {"", 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.adf);

@@ -391,7 +391,8 @@ class ScriptedScan : public Scripted {
         std::memcpy(b.data(), header, sizeof header);
         b[12] = 1;
         std::memcpy(b.data() + 14, &bits, 2);
-        for (size_t r = 0; r < rows; ++r) std::memset(b.data() + 1064 + r * stride, 'a' + int(r), stride);
+        for (size_t r = 0; r < rows; ++r)
+            std::memset(b.data() + 1064 + r * stride, 'a' + int(r), stride);
         if (size != 0) b.resize(size);
         return b;
     }
@@ -426,13 +427,19 @@ TEST_F(ScriptedScan, ImageInformationIsCheckedBeforeUse) {
         {"no information", grey(10, 3), true, ZS_ERR_DRIVER},
         {"width 0", grey(0, 3), false, ZS_ERR_DRIVER},
         {"no rows", grey(10, 0), false, ZS_ERR_DRIVER},
-        {"16 bits", [] { auto i = grey(10, 3); i.BitsPerPixel = 16; return i; }(), false,
-         ZS_BADPARAMETER},
+        {"16 bits",
+         [] {
+             auto i = grey(10, 3);
+             i.BitsPerPixel = 16;
+             return i;
+         }(),
+         false, ZS_BADPARAMETER},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         image_(&c.info, nullptr, 0);
-        answer(DAT_IMAGEINFO, MSG_GET, {c.fails ? TWRC_FAILURE : TWRC_SUCCESS, TWCC_BUMMER, MSG_NULL});
+        answer(DAT_IMAGEINFO, MSG_GET,
+               {c.fails ? TWRC_FAILURE : TWRC_SUCCESS, TWCC_BUMMER, MSG_NULL});
         CTwainDriver driver(window_);
         ZS_SCANINFO_S info;
         EXPECT_EQ(begin(driver, &info, ""), c.result);
@@ -443,8 +450,8 @@ TEST_F(ScriptedScan, ANativeBitmapIsReadWithinItsBlockAndOurRows) {
     const struct {
         const char* name;
         std::vector<uint8_t> dib;
-        int first;        // answer of the first strip
-        uint32_t rows;    // rows it delivers
+        int first;      // answer of the first strip
+        uint32_t rows;  // rows it delivers
     } cases[] = {
         // Ten pixels announced, a bitmap a hundred wide: rows of 12 bytes.
         {"wider bitmap, bottom-up", bitmap(100, 3, 8), ZS_OK, 3},
@@ -470,7 +477,8 @@ TEST_F(ScriptedScan, ANativeBitmapIsReadWithinItsBlockAndOurRows) {
             for (size_t x = 0; x < 12; ++x) ASSERT_EQ(strip[r * 12 + x], want) << r;
         }
         if (c.first == ZS_OK) {
-            EXPECT_EQ(driver.ScanOneStrip(&scan, strip.data(), uint32_t(strip.size())), ZS_ENDOFDATA);
+            EXPECT_EQ(driver.ScanOneStrip(&scan, strip.data(), uint32_t(strip.size())),
+                      ZS_ENDOFDATA);
         }
         EXPECT_EQ(driver.EndScan(&scan), ZS_OK);
     }
@@ -484,8 +492,10 @@ TEST_F(ScriptedScan, AMemoryTransferIsReadWithinItsBufferAndOurRows) {
         uint32_t rows;
     } cases[] = {
         {"rows wider than ours", {TWRC_XFERDONE, 20, 3, 60, 'x'}, ZS_ENDOFDATA, 3},
-        {"more written than the buffer holds", {TWRC_SUCCESS, 12, 3, 1u << 20, 'x'},
-         ZS_ERR_TRANSFER, 0},
+        {"more written than the buffer holds",
+         {TWRC_SUCCESS, 12, 3, 1u << 20, 'x'},
+         ZS_ERR_TRANSFER,
+         0},
         {"no bytes per row", {TWRC_SUCCESS, 0, 3, 36, 'x'}, ZS_ERR_TRANSFER, 0},
         {"cancelled", {TWRC_CANCEL, 12, 0, 0, 'x'}, ZS_ERR_CANCELLED, 0},
         {"failed", {TWRC_FAILURE, 12, 0, 0, 'x'}, ZS_ERR_TRANSFER, 0},
@@ -539,8 +549,9 @@ TEST_F(ScriptedScan, AQuitMessageOrTheParentsEndEndsTheWait) {
     wc.lpfnWndProc = selfDestroying;
     wc.lpszClassName = "QvSelfDestroying";
     ASSERT_NE(win::RegisterClassA(&wc), 0);
-    win::HWND parent = win::CreateWindowExA(0, "QvSelfDestroying", "", 0, 0, 0, 0, 0,
-                                            win::HWND_MESSAGE, win::HMENU(), win::HINSTANCE(), nullptr);
+    win::HWND parent =
+        win::CreateWindowExA(0, "QvSelfDestroying", "", 0, 0, 0, 0, 0, win::HWND_MESSAGE,
+                             win::HMENU(), win::HINSTANCE(), nullptr);
     ASSERT_TRUE(parent);
     CTwainDriver driver(parent);
     ASSERT_EQ(driver.Initialize(""), ZS_OK);
@@ -577,8 +588,8 @@ TEST_F(ScriptedScan, ASecondScanFromTheWaitIsRefused) {
     wc.lpfnWndProc = reentering;
     wc.lpszClassName = "QvReentering";
     ASSERT_NE(win::RegisterClassA(&wc), 0);
-    win::HWND parent = win::CreateWindowExA(0, "QvReentering", "", 0, 0, 0, 0, 0,
-                                            win::HWND_MESSAGE, win::HMENU(), win::HINSTANCE(), nullptr);
+    win::HWND parent = win::CreateWindowExA(0, "QvReentering", "", 0, 0, 0, 0, 0, win::HWND_MESSAGE,
+                                            win::HMENU(), win::HINSTANCE(), nullptr);
     ASSERT_TRUE(parent);
     CTwainDriver first(parent), second(parent);
     ASSERT_EQ(first.Initialize(""), ZS_OK);

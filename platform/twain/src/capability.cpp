@@ -100,9 +100,8 @@ bool currentPixelType(SANE_Handle h, const Modes& m, TW_UINT16* type) {
 bool setPixelType(SANE_Handle h, const Modes& m, TW_UINT32 type) {
     const std::vector<TW_UINT32> offered = offeredPixelTypes(m);
     if (std::find(offered.begin(), offered.end(), type) == offered.end()) return false;
-    const std::string& mode =
-        type == TWPT_BW ? (m.lineart.empty() ? m.gray : m.lineart)
-                        : (type == TWPT_GRAY ? m.gray : m.color);
+    const std::string& mode = type == TWPT_BW ? (m.lineart.empty() ? m.gray : m.lineart)
+                                              : (type == TWPT_GRAY ? m.gray : m.color);
     if (!setString(h, findOption(h, SANE_NAME_SCAN_MODE), mode)) return false;
     if (!m.depthOption || (type == TWPT_BW && !m.lineart.empty())) return true;
     return setNumber(h, findOption(h, SANE_NAME_BIT_DEPTH), type == TWPT_BW ? 1 : 8);
@@ -260,8 +259,8 @@ bool offerOf(Source& s, TW_UINT16 cap, Offer* o, TW_UINT16* cc) {
             return numericOffer(h, findOption(h, SANE_NAME_CONTRAST), 1, s.defaultContrast, o);
         case ICAP_PHYSICALWIDTH:
         case ICAP_PHYSICALHEIGHT: {
-            Option edge =
-                findOption(h, cap == ICAP_PHYSICALWIDTH ? SANE_NAME_SCAN_BR_X : SANE_NAME_SCAN_BR_Y);
+            Option edge = findOption(
+                h, cap == ICAP_PHYSICALWIDTH ? SANE_NAME_SCAN_BR_X : SANE_NAME_SCAN_BR_Y);
             double min = 0, max = 0, quant = 0;
             if (!edge || edge.desc->unit != SANE_UNIT_MM || !numberRange(edge, &min, &max, &quant))
                 return false;
@@ -323,7 +322,8 @@ win::HGLOBAL containerOf(const Offer& o, TW_UINT16 msg, TW_UINT16* conType) {
     head.CurrentIndex = at(o.current);
     head.DefaultIndex = at(o.def);
     std::memcpy(bytes, &head, header);
-    for (size_t i = 0; i < o.items.size(); ++i) std::memcpy(bytes + header + i * size, &o.items[i], size);
+    for (size_t i = 0; i < o.items.size(); ++i)
+        std::memcpy(bytes + header + i * size, &o.items[i], size);
     win::GlobalUnlock(mem);
     *conType = TWON_ENUMERATION;
     return mem;
@@ -432,8 +432,8 @@ TW_UINT16 resetCapability(Source& s, TW_UINT16 cap) {
             Offer o;
             TW_UINT16 cc = 0;
             if (!offerOf(s, cap, &o, &cc)) return cc;
-            const double v =
-                o.itemType == TWTY_INT16 ? static_cast<TW_INT16>(o.def) : static_cast<double>(o.def);
+            const double v = o.itemType == TWTY_INT16 ? static_cast<TW_INT16>(o.def)
+                                                      : static_cast<double>(o.def);
             return setCapability(s, cap, v);
         }
         case ICAP_XRESOLUTION:

@@ -87,11 +87,11 @@ TW_UINT16 conditionOf(SANE_Status status);
 // An image of a source being read: the parameters of its frame under way
 // and how far it has come.
 struct Image {
-    bool started = false;     // sane_start answered good for the frame
+    bool started = false;      // sane_start answered good for the frame
     SANE_Parameters params{};  // of the frame under way
     SANE_Frame first = SANE_FRAME_GRAY;
-    double dpi = 0;  // the resolution it is scanned at
-    int32_t row = 0;            // rows read of the frame
+    double dpi = 0;   // the resolution it is scanned at
+    int32_t row = 0;  // rows read of the frame
     bool frameEnded = false;
     bool done = false;  // every frame read
 };

@@ -100,11 +100,10 @@ bool setNumber(SANE_Handle handle, const Option& option, double value, bool* cla
         value = best;
     }
     // Every element of an array option takes the value.
-    std::vector<SANE_Word> words(static_cast<size_t>(d.size) / sizeof(SANE_Word),
-                                 toWord(d, value));
+    std::vector<SANE_Word> words(static_cast<size_t>(d.size) / sizeof(SANE_Word), toWord(d, value));
     SANE_Int info = 0;
-    return sane_control_option(handle, option.index, SANE_ACTION_SET_VALUE, words.data(),
-                               &info) == SANE_STATUS_GOOD;
+    return sane_control_option(handle, option.index, SANE_ACTION_SET_VALUE, words.data(), &info) ==
+           SANE_STATUS_GOOD;
 }
 
 bool getString(SANE_Handle handle, const Option& option, std::string* value) {

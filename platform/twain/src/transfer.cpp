@@ -109,8 +109,7 @@ SANE_Status Manager::startImage(Source& s) {
     if (st == SANE_STATUS_GOOD && !sane(p)) st = SANE_STATUS_INVAL;
     if (st == SANE_STATUS_GOOD && !firstFrame &&
         (p.pixels_per_line != s.image.params.pixels_per_line || p.depth != s.image.params.depth ||
-         p.bytes_per_line != s.image.params.bytes_per_line ||
-         !planarFrame(p.format))) {
+         p.bytes_per_line != s.image.params.bytes_per_line || !planarFrame(p.format))) {
         st = SANE_STATUS_INVAL;  // a plane that does not fit the first
     }
     if (st != SANE_STATUS_GOOD) {
