@@ -20,15 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#define SCAN_EXPORTS(X)                                                                           \
-    X(ZS_InitInstance)                                                                            \
-    X(ZS_EndInstance)                                                                             \
-    X(ZS_InitializeScanSource)                                                                    \
-    X(ZS_GetScannerCapInfo)                                                                       \
-    X(ZS_GetChoiceCount)                                                                          \
-    X(ZS_GetChoiceString)                                                                         \
-    X(ZS_SetScanRefresh) X(ZS_BeginScan) X(ZS_ScanOneStrip) X(ZS_EndScan) X(ZS_IsValidResolution) \
-        X(ZS_IsValidColorType) X(ZS_IsValidScanType) X(ZS_HasSheetInADF) X(ZS_CanTwoPassScan)     \
+#define SCAN_EXPORTS(X)                                                                       \
+    X(ZS_InitInstance)                                                                        \
+    X(ZS_EndInstance)                                                                         \
+    X(ZS_InitializeScanSource)                                                                \
+    X(ZS_GetScannerCapInfo)                                                                   \
+    X(ZS_GetChoiceCount)                                                                      \
+    X(ZS_GetChoiceString)                                                                     \
+    X(ZS_SetScanRefresh)                                                                      \
+    X(ZS_BeginScan) X(ZS_ScanOneStrip) X(ZS_EndScan) X(ZS_IsValidResolution)                  \
+        X(ZS_IsValidColorType) X(ZS_IsValidScanType) X(ZS_HasSheetInADF) X(ZS_CanTwoPassScan) \
             X(ZS_IsValidBrightness) X(ZS_GetScannerID)
 
 struct Module {
@@ -443,6 +444,43 @@ TEST_F(Scan, TheFeederStrategyAndIdentificationComeFromTheHints) {
         EXPECT_STREQ(id, "Test Scanner 0");
         EXPECT_EQ(length, 14u);
         EXPECT_EQ(zs_->ZS_GetScannerID(id_, id, 14, &length), 0);  // no room for the end
+        EXPECT_EQ(zs_->ZS_EndInstance(id_), ZS_OK);
+        id_ = 0;
+    }
+}
+
+TEST_F(Scan, TheScanAreaIsSetInTheSourcesUnits) {
+    const struct {
+        const char* name;
+        int32_t index;
+        win::RECT area;
+        int32_t width, height;  // of the image, in pixels at 50 dpi
+    } cases[] = {
+        {"custom", ZS_CUSTOM_AREA, {10, 20, 110, 170}, 100, 150},
+        {"B6", 7, {}, 246, 346},
+        // A5 is longer than the bed: the source holds it to its 200 mm and
+        // says so, and the area is tried again a tenth of an inch smaller.
+        {"A5", 4, {}, 285, 393},
+        {"automatic", ZS_AUTOMATIC_PAGE, {5, 5, 0, 0}, 157, 196},
+    };
+    configure("", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        ZS_SETUP_S s = setup(2);
+        s.scanAreaIndex = c.index;
+        s.scanArea = c.area;
+        ZS_SCANINFO_S info{};
+        info.dwSize = sizeof info;
+        ASSERT_EQ(zs_->ZS_BeginScan(id_, &s, &info), ZS_OK);
+        const int32_t left = c.index == ZS_CUSTOM_AREA ? c.area.left : 0;
+        const int32_t top = c.index == ZS_CUSTOM_AREA ? c.area.top : 0;
+        EXPECT_EQ(s.scanArea.left, left);
+        EXPECT_EQ(s.scanArea.top, top);
+        EXPECT_NEAR(s.scanArea.right - left, c.width, 1);
+        EXPECT_NEAR(s.scanArea.bottom - top, c.height, 1);
+        EXPECT_EQ(info.totalRows, static_cast<uint32_t>(s.scanArea.bottom - top));
+        EXPECT_EQ(zs_->ZS_EndScan(id_, &info), ZS_OK);
         EXPECT_EQ(zs_->ZS_EndInstance(id_), ZS_OK);
         id_ = 0;
     }
