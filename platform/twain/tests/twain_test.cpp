@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <win/user.h>
 
 #include <cstdlib>
@@ -11,6 +12,17 @@
 
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
     return "leak:libsane-test.so\n";
+}
+
+// The test backend reads in a process it forks, which leaves by exit(): its
+// leak check would find the parent's memory, or wait for good on a lock that
+// another thread of the parent held when it forked. Only the test program
+// itself is checked.
+namespace {
+const pid_t g_testProgram = getpid();
+}
+extern "C" __attribute__((visibility("default"), used)) int __lsan_is_turned_off() {
+    return getpid() != g_testProgram ? 1 : 0;
 }
 
 namespace twaintest {
