@@ -48,6 +48,26 @@ void seedFill(benchmark::State& state, bool eight) {
     for (pixr** p : {&out, &seed, &page}) pxmDestroyImage(f.ctx, p);
 }
 
+// The paper of the text page (the inverted page) filled from the page frame,
+// to the end: the pattern of filling holes.
+void paperFill(benchmark::State& state, bool eight) {
+    Fixture f;
+    pixr* page = pxmtest::makeBilevelImage(f.ctx);
+    pixr* paper = nullptr;
+    pxmInvertImage(f.ctx, page, &paper);
+    pixr* frame = nullptr;
+    pxmCreateImageLike(f.ctx, page, &frame);
+    pxmImageRasterop(f.ctx, 0, 0, nullptr, PXM_ROP_SET, 0, 0, page->width, page->height, frame);
+    pxmImageRasterop(f.ctx, 0, 0, nullptr, PXM_ROP_CLEAR, 1, 1, page->width - 2, page->height - 2,
+                     frame);
+    pixr* out = nullptr;
+    pxmCreateImageLike(f.ctx, page, &out);
+    bench::timedRatio(state, pxmtest::bilevelPage().bytes(), [&] {
+        (eight ? pxmSeedFill8 : pxmSeedFill)(f.ctx, frame, paper, 1000, &out);
+    });
+    for (pixr** p : {&out, &frame, &paper, &page}) pxmDestroyImage(f.ctx, p);
+}
+
 void greyDilate(benchmark::State& state, int w, int h) {
     Fixture f;
     pixr* page = pxmtest::makeGreyImage(f.ctx);
@@ -93,9 +113,18 @@ void nearestFill(benchmark::State& state) {
 BENCHMARK(outerBackground)->Name("fill/bilevel/outer-background")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(seedFill, four, false)->Name("fill/bilevel/seed4")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(seedFill, eight, true)->Name("fill/bilevel/seed8")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(paperFill, four, false)
+    ->Name("fill/bilevel/paper4")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(paperFill, eight, true)
+    ->Name("fill/bilevel/paper8")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(greyDilate, sq3, 3, 3)->Name("dilate/grey/3x3")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(greyDilate, h15, 15, 1)->Name("dilate/grey/15x1")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(greyDilate, v15, 1, 15)->Name("dilate/grey/1x15")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(greyDilate, sq31, 31, 31)
+    ->Name("dilate/grey/31x31")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(nearestFill)->Name("fill/grey/nearest")->Unit(benchmark::kMillisecond);
 
 }  // namespace

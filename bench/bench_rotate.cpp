@@ -1,8 +1,12 @@
 // Quarter turns of the standard bilevel and grey pages, into a second buffer
-// and in place through a scratch a quarter of the page height wide. The
-// ratio counter is the time per turn over a memcpy of the same page buffer.
+// and in place through a scratch a quarter of the page height wide; small
+// turns by shears of the bilevel page and with interpolation of the grey
+// page. The ratio counter is the time per turn over a memcpy of the same
+// page buffer.
 #include <benchmark/benchmark.h>
+#include <pixmill/gsrot.h>
 #include <pixmill/rotatop.h>
+#include <pixmill/shear.h>
 
 #include <algorithm>
 #include <string>
@@ -40,6 +44,41 @@ void inPlaceTurn(benchmark::State& state, const pxmtest::RawPage* page, bool clo
     });
 }
 
+// Units of 1/32768 turn of an angle in degrees.
+int32_t unitsOf(double degrees) {
+    return (int32_t)(degrees / 360.0 * 32768.0);
+}
+
+void shearTurn(benchmark::State& state, const pxmtest::RawPage* page, double degrees,
+               bool inPlace) {
+    std::vector<uint32_t> buf = page->data;
+    std::vector<uint32_t> dst(page->data.size());
+    const int32_t fw = page->width + 64, fh = page->height + 64;
+    bench::timedRatio(state, page->bytes(), [&] {
+        if (inPlace)
+            pxmShearBufferInPlace(buf.data(), fw, fh, page->bytesPerLine, unitsOf(degrees),
+                                  page->depth, 0, 300, 300);
+        else
+            pxmShearBufferCopy(page->data.data(), fw, fh, page->bytesPerLine, unitsOf(degrees),
+                               dst.data(), page->bytesPerLine, page->depth, 0, 300, 300);
+    });
+}
+
+void greyTurn(benchmark::State& state, const pxmtest::RawPage* page, double degrees,
+              bool inPlace) {
+    std::vector<uint32_t> buf = page->data;
+    std::vector<uint32_t> dst(page->data.size());
+    const int32_t fw = page->width + 64, fh = page->height + 64;
+    bench::timedRatio(state, page->bytes(), [&] {
+        if (inPlace)
+            pxmRotateGreyBufferInPlace(buf.data(), fw, fh, page->bytesPerLine, page->depth,
+                                       unitsOf(degrees), 300, 300);
+        else
+            pxmRotateGreyBufferCopy(page->data.data(), fw, fh, page->bytesPerLine, page->depth,
+                                    unitsOf(degrees), dst.data(), page->bytesPerLine, 300, 300);
+    });
+}
+
 void memcpyPage(benchmark::State& state, const pxmtest::RawPage* page) {
     std::vector<uint32_t> dst(page->data.size());
     bench::timedRatio(state, page->bytes(),
@@ -64,6 +103,13 @@ const int registered = [] {
         benchmark::RegisterBenchmark(("rotate270/" + name + "/in-place").c_str(), inPlaceTurn,
                                      p.page, false);
     }
+    const pxmtest::RawPage* bilevel = &pxmtest::bilevelPage();
+    const pxmtest::RawPage* grey = &pxmtest::greyPage();
+    benchmark::RegisterBenchmark("shear/bilevel/2deg/copy", shearTurn, bilevel, 2.0, false);
+    benchmark::RegisterBenchmark("shear/bilevel/2deg/in-place", shearTurn, bilevel, 2.0, true);
+    benchmark::RegisterBenchmark("shear/bilevel/0.5deg/copy", shearTurn, bilevel, 0.5, false);
+    benchmark::RegisterBenchmark("greyrotate/grey/2deg/copy", greyTurn, grey, 2.0, false);
+    benchmark::RegisterBenchmark("greyrotate/grey/2deg/in-place", greyTurn, grey, 2.0, true);
     return 0;
 }();
 

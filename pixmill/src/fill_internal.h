@@ -86,24 +86,51 @@ inline const uint32_t* area0(const uint32_t* base, int32_t stride) {
 void prepareOutput(uint32_t* out, const uint32_t* seed, const uint32_t* mask, int32_t outStride,
                    int32_t seedStride, int32_t maskStride, const Area& a, bool andMask);
 
+// Scratch of the passes over one image: the row before its step and, per
+// row, how often it has changed and how often its neighbours above and
+// below had changed at its last step from them. A step from a neighbour
+// that has not changed since adds nothing to a row that is a union of whole
+// mask runs, and is skipped.
+class PassState {
+  public:
+    // countWords: the passes count the changed words (else the changed
+    // rows, which is enough to tell whether a pass changed anything).
+    PassState(PxmContext* ctx, const Area& a, bool countWords = true);
+    bool ok() const { return old_ != nullptr; }
+    uint64_t* old() const { return countWords_ ? old_ : nullptr; }
+    // Changes of row r, r = -1 .. height (the border rows never change).
+    uint32_t& changes(int32_t r) const { return changes_[r + 1]; }
+    uint32_t& seenAbove(int32_t y) const { return seenAbove_[y]; }
+    uint32_t& seenBelow(int32_t y) const { return seenBelow_[y]; }
+
+  private:
+    Scratch block_;
+    bool countWords_;
+    uint64_t* old_ = nullptr;
+    uint32_t* changes_ = nullptr;
+    uint32_t* seenAbove_ = nullptr;
+    uint32_t* seenBelow_ = nullptr;
+};
+
 // Reconstruction pass shared by the 4- and 8-connected variants. rowsWhole:
 // every output row is already a union of whole mask runs (the output of an
 // earlier pass), so rows that gain nothing from their neighbour are skipped.
-// old is a row of a.words scratch words or null; the result counts the
-// changed words (without scratch, the changed rows: it stays 0 exactly when
-// nothing changed).
+// With a state, rows are worked 64 bits at a time, spreading only from the
+// words that changed, and the result counts the changed words; without one
+// (memory short), word by word, counting the changed rows (0 exactly when
+// nothing changed, as with a state).
 template <bool kEight>
 int32_t seedFillPass(uint32_t* out, const uint32_t* mask, int32_t outStride, int32_t maskStride,
-                     const Area& a, bool rowsWhole, uint32_t* old);
+                     const Area& a, bool rowsWhole, PassState* state);
 
 // A pass core's work: the output prepared from the seed (with the mask
-// ANDed in on a first pass), then one pass. Scratch comes from scratchCtx's
-// record set, or from the C heap without a context (then a pass goes on
-// without it when memory is short).
+// ANDed in on a first pass), then one pass. The state is the caller's or,
+// when null, made here from scratchCtx's record set, or from the C heap
+// without a context (then a pass goes on without it when memory is short).
 PxmError seedFillCore(PxmContext* scratchCtx, bool eight, uint32_t* out, const uint32_t* seed,
                       const uint32_t* mask, int32_t outStride, int32_t seedStride,
                       int32_t maskStride, int32_t fullWidth, int32_t fullHeight, bool firstPass,
-                      int32_t* changed);
+                      int32_t* changed, PassState* state = nullptr);
 
 }  // namespace pxm::fill
 
@@ -122,10 +149,10 @@ struct FillImages {
 PxmError prepareFill(PxmContext* ctx, pixr* seed, pixr* mask, pixr** out, CreatedOutput& made,
                      FillImages* planes);
 
-// Passes after the first, on the output alone, while they change something;
-// their scratch comes from ctx.
-PxmError repeatPasses(PxmContext* ctx, bool eight, const FillImages& f, int32_t maxPasses,
-                      int32_t changed);
+// Passes after the first, on the output alone, while they change something,
+// with the state of the first.
+void repeatPasses(bool eight, const FillImages& f, int32_t maxPasses, int32_t changed,
+                  PassState& state);
 
 // The reconstruction entries: checks, first pass, further passes; an output
 // made here is destroyed again on failure.

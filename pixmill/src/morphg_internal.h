@@ -45,6 +45,12 @@ PxmError maxRows(PxmContext* scratchCtx, const Plane8& src, int32_t length, int3
 // out(x, y) = max of S(x + columnOffset, y - centre + j), j = 0 .. length - 1.
 PxmError maxColumns(PxmContext* scratchCtx, const Plane8& src, int32_t length, int32_t centre,
                     int32_t columnOffset, uint32_t outside, const Out8& dst);
+// out(x, y) = max of S(x - rowCentre + i, y - columnCentre + j) over
+// i < rowLength, j < columnLength (a rectangle; a line when one is 1).
+// bordered: the source is an image's plane (its 32-pixel border clear).
+PxmError maxRect(PxmContext* scratchCtx, const Plane8& src, int32_t rowLength, int32_t rowCentre,
+                 int32_t columnLength, int32_t columnCentre, uint32_t outside, const Out8& dst,
+                 bool bordered = false);
 // out(p) = max of S(p + m) over the grey element's members m.
 PxmError maxShape(PxmContext* scratchCtx, const Plane8& src, const PxmGreyStrel* grey,
                   const Out8& dst);

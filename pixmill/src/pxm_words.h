@@ -18,6 +18,23 @@ namespace pxm {
 using V4 = uint32_t __attribute__((vector_size(16)));
 // Sixteen bytes, processed lane by lane.
 using V16 = uint8_t __attribute__((vector_size(16)));
+// Eight 16-bit lanes.
+using V8 = uint16_t __attribute__((vector_size(16)));
+
+// Lane-wise largest of two byte vectors.
+inline V16 maxV16(V16 a, V16 b) {
+    return a > b ? a : b;
+}
+
+// Reverses the bytes of each 32-bit word of a vector: turns four pixel words
+// of 8-bit pixels into the pixels in order, and back.
+inline V16 swapWordBytes(V16 v) {
+    V8 h = (V8)v;
+    h = (V8)((h << 8) | (h >> 8));
+    V4 w = (V4)h;
+    w = (w << 16) | (w >> 16);
+    return (V16)w;
+}
 
 // Address of row y of a buffer with the given stride in bytes.
 inline uint32_t* rowAt(void* base, size_t y, size_t stride) {

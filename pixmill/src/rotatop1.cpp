@@ -1,6 +1,7 @@
 // Quarter turns and half turns of bordered pixel buffers.
 #include <pixmill/progress.h>
 #include <pixmill/props.h>
+#include <pixmill/rasterop.h>
 #include <pixmill/rotatop.h>
 
 #include <array>
@@ -365,6 +366,117 @@ PxmError pxmRotateBuffer180(uint32_t* image, int32_t fullWidth, int32_t fullHeig
         std::memcpy(row(h / 2), held, 4 * (size_t)n);
     }
     return PXM_OK;
+}
+
+}  // extern "C"
+
+// ---- Image-level turns ----
+
+namespace {
+
+constexpr char kSrcFile[] = "rotatop1";
+constexpr uint32_t kTurnDepths = PXM_ACCEPT_DEPTHS_1248;
+
+PxmError checkTurnImage(PxmContext* ctx, const pixr* image) {
+    const pixr* primary = nullptr;
+    return pxm::checkImage(ctx, image, kTurnDepths, PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_BORDER_32,
+                           &primary);
+}
+
+PxmError copyTurnImage(PxmContext* ctx, bool clockwise, const pixr* image, pixr** out) {
+    PxmError err = checkTurnImage(ctx, image);
+    if (err) return PXM_FAIL(ctx, err);
+    if (*out == image) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    if (*out && pxm::sharesBuffer(*out, image)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    const pixr* p0 = pxm::primaryOf(image);
+    const int32_t W = p0->width, H = p0->height;
+    pxm::CreatedOutput created(ctx, out);
+    int32_t dx = 0, dy = 0;
+    err = pxmPrepareOutputEx(ctx, H, W, p0->depth, p0->yRes, p0->xRes, 32, image->planeCount,
+                             p0->colorModel, p0->attribute, out, &dx, &dy, created.flag());
+    if (err) return PXM_FAIL(ctx, err);
+    auto core = clockwise ? pxmRotateBuffer90 : pxmRotateBuffer270;
+    // A smaller output gets the turn through a full-size plane: the cores
+    // need spare rows beyond the image area that its border may not hold.
+    pixr* full = nullptr;
+    if (dx > 0 || dy > 0) {
+        err = pxmCreateImage(ctx, H, W, p0->depth, p0->yRes, p0->xRes, 32, &full);
+        if (err) return PXM_FAIL(ctx, err);
+    }
+    for (int32_t i = 0; i < image->planeCount && !err; ++i) {
+        const pixr* s = pxm::planeOf(image, i);
+        pixr* o = pxm::planeOf(*out, i);
+        pixr* target = full ? full : o;
+        err = core(target->data, s->data, W + 64, H + 64, (int32_t)s->bytesPerLine,
+                   (int32_t)target->bytesPerLine, s->depth);
+        if (!err && full)
+            err = pxmImageRasterop(ctx, 0, 0, full, PXM_ROP_SRC, 0, 0, o->width, o->height, o);
+    }
+    pxmDestroyImage(ctx, &full);
+    if (!err) err = pxmClearOverhang(ctx, *out, dx, dy);
+    if (err) return PXM_FAIL(ctx, err);
+    created.keep();
+    return PXM_OK;
+}
+
+PxmError inPlaceTurnImage(PxmContext* ctx, bool clockwise, pixr* image, pixr* scratch) {
+    if (!image || !scratch) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    PxmError err = checkTurnImage(ctx, image);
+    if (err) return PXM_FAIL(ctx, err);
+    if (image->planeCount > 1) {
+        for (int32_t i = 0; i < image->planeCount; ++i) {
+            err = inPlaceTurnImage(ctx, clockwise, image->planes[i], scratch);
+            if (err) return PXM_FAIL(ctx, err);
+        }
+        return PXM_OK;
+    }
+    auto core = clockwise ? pxmRotateBuffer90InPlace : pxmRotateBuffer270InPlace;
+    err = core(scratch->data, image->data, image->width + 64, image->height + 64,
+               scratch->width + 64, (int32_t)image->bytesPerLine, (int32_t)scratch->bytesPerLine,
+               image->depth);
+    if (err) return PXM_FAIL(ctx, err);
+    std::swap(image->width, image->height);
+    std::swap(image->xRes, image->yRes);
+    uint32_t stride = 0;
+    err = pxmCalcBytesPerLine(ctx, image, &stride);
+    if (err) return PXM_FAIL(ctx, err);
+    image->bytesPerLine = stride;
+    return PXM_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+PxmError pxmRotate180(PxmContext* ctx, pixr* image) {
+    if (!image) return PXM_FAIL(ctx, PXM_ERR_NULL_IMAGE);
+    PxmError err = checkTurnImage(ctx, image);
+    if (err) return PXM_FAIL(ctx, err);
+    for (int32_t i = 0; i < image->planeCount; ++i) {
+        pixr* p = pxm::planeOf(image, i);
+        err = pxmRotateBuffer180(p->data, p->width + 64, p->height + 64, (int32_t)p->bytesPerLine,
+                                 p->depth);
+        if (err) return PXM_FAIL(ctx, err);
+    }
+    return PXM_OK;
+}
+
+PxmError pxmRotate90Copy(PxmContext* ctx, const pixr* image, pixr** out) {
+    if (!image || !out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    return copyTurnImage(ctx, true, image, out);
+}
+
+PxmError pxmRotate270Copy(PxmContext* ctx, const pixr* image, pixr** out) {
+    if (!image || !out) return PXM_FAIL(ctx, PXM_ERR_NULL_IMAGE);
+    return copyTurnImage(ctx, false, image, out);
+}
+
+PxmError pxmRotate90(PxmContext* ctx, pixr* image, pixr* scratch) {
+    return inPlaceTurnImage(ctx, true, image, scratch);
+}
+
+PxmError pxmRotate270(PxmContext* ctx, pixr* image, pixr* scratch) {
+    return inPlaceTurnImage(ctx, false, image, scratch);
 }
 
 }  // extern "C"

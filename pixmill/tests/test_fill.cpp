@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "heapfail.h"
 #include "models.h"
 #include "pxm_internal.h"
 #include "pxmfixture.h"
@@ -68,9 +69,12 @@ Grid bfsFill(const Grid& seed, const Grid& mask, bool eight) {
 
 // One pass by the pixel-wise rule: downward then upward, each row the union
 // of the mask runs holding a set pixel or one touching the previous row.
-void referencePass(Grid& out, const Grid& mask, bool eight) {
+// Returns the 32-pixel words that the row steps changed.
+int referencePass(Grid& out, const Grid& mask, bool eight) {
     int h = (int)mask.size(), w = (int)mask[0].size();
+    int changed = 0;
     auto step = [&](int y, int prev) {
+        const std::vector<int> before = out[y];
         std::vector<int> s(w);
         for (int x = 0; x < w; ++x) {
             int t = out[y][x];
@@ -90,9 +94,13 @@ void referencePass(Grid& out, const Grid& mask, bool eight) {
             for (int k = x; k < e; ++k) out[y][k] = any;
             x = e;
         }
+        for (int x0 = 0; x0 < w; x0 += 32)
+            changed += !std::equal(before.begin() + x0, before.begin() + std::min(w, x0 + 32),
+                                   out[y].begin() + x0);
     };
     for (int y = 0; y < h; ++y) step(y, y - 1);
     for (int y = h - 1; y >= 0; --y) step(y, y + 1);
+    return changed;
 }
 
 Grid randomGrid(std::mt19937& rng, int w, int h, double density) {
@@ -170,6 +178,66 @@ TEST_F(Fill, PassLimitMatchesPixelwisePasses) {
     ASSERT_EQ(pxmSeedFill(ctx, us, um, 1, &out), PXM_OK);
     EXPECT_EQ(toGrid(out), toGrid(um));
     for (pixr** p : {&mask, &seed, &um, &us, &out}) pxmDestroyImage(ctx, p);
+}
+
+// Random masks near the density where paths wind (many passes), widths of
+// odd and even word counts: each pass of the cores gives the pixel-wise
+// pass and its count of changed words, with and without their scratch
+// (the C heap failing); each pass limit of the entries gives as many
+// pixel-wise passes.
+TEST_F(Fill, PassesOnRandomMasksEqualPixelwisePasses) {
+    const struct {
+        int w, h;
+        double density;
+    } cases[] = {{150, 90, 0.6}, {128, 64, 0.58}, {33, 120, 0.62}, {257, 31, 0.55}, {64, 1, 0.9}};
+    for (auto c : cases) {
+        for (bool eight : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " eight " << eight);
+            const Grid mask = randomGrid(rng, c.w, c.h, eight ? c.density - 0.15 : c.density);
+            Grid seed = randomGrid(rng, c.w, c.h, 0.002);
+            seed[0][0] = 1;
+            pixr* m = fromGrid(mask);
+            pixr* sd = fromGrid(seed);
+            auto core = eight ? pxmSeedFillPass8 : pxmSeedFillPass4;
+            for (bool scratch : {true, false}) {
+                pixr* out = make(c.w, c.h);
+                Grid ref = seed;
+                for (int y = 0; y < c.h; ++y)
+                    for (int x = 0; x < c.w; ++x) ref[y][x] &= mask[y][x];
+                for (int pass = 0; pass < 8; ++pass) {
+                    const int want = referencePass(ref, mask, eight);
+                    int32_t changed = -1;
+                    pixr* from = pass == 0 ? sd : out;
+                    {
+                        pxmtest::HeapFailure failing(scratch ? 0 : 1);
+                        ASSERT_EQ(core(out->data, from->data, m->data, (int32_t)out->bytesPerLine,
+                                       (int32_t)from->bytesPerLine, (int32_t)m->bytesPerLine,
+                                       c.w + 64, c.h + 64, pass == 0, &changed),
+                                  PXM_OK);
+                    }
+                    ASSERT_EQ(toGrid(out), ref) << "pass " << pass;
+                    if (scratch) {
+                        EXPECT_EQ(changed, want) << "pass " << pass;
+                    }
+                    EXPECT_EQ(changed == 0, want == 0);
+                }
+                EXPECT_TRUE(pxmtest::borderAndPaddingClear(out));
+                pxmDestroyImage(ctx, &out);
+            }
+            Grid ref = seed;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) ref[y][x] &= mask[y][x];
+            auto fill = eight ? pxmSeedFill8 : pxmSeedFill;
+            for (int passes = 1; passes <= 8; ++passes) {
+                referencePass(ref, mask, eight);
+                pixr* out = nullptr;
+                ASSERT_EQ(fill(ctx, sd, m, passes, &out), PXM_OK);
+                ASSERT_EQ(toGrid(out), ref) << "passes " << passes;
+                pxmDestroyImage(ctx, &out);
+            }
+            for (pixr** p : {&m, &sd}) pxmDestroyImage(ctx, p);
+        }
+    }
 }
 
 TEST_F(Fill, CornerContactAndSeedsOutsideTheMask) {

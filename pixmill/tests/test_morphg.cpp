@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/kernel_internal.h"
 #include "models.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
@@ -105,6 +106,70 @@ TEST_F(GreyDilate, EqualsBruteForceMaximum) {
             pxmDestroyImage(ctx, &src);
         }
     }
+}
+
+// Bricks and lines along every road of the row and column passes (shifted
+// copies, doubled windows, prefix and suffix blocks; centres on and off the
+// element, so that windows wholly outside take the smallest value), in the
+// vector form the processor offers and in the baseline form, against the
+// model; values from 40 up, so that the smallest value is not 0.
+TEST_F(GreyDilate, EveryRoadOfLinesAndRectanglesEqualsTheModel) {
+    const struct {
+        int w, h, cx, cy;
+    } bricks[] = {
+        {3, 3, 1, 1},   {2, 1, 0, 0},   {4, 1, 3, 0},     {1, 4, 0, 2},   {5, 1, 2, 0},
+        {15, 1, 7, 0},  {1, 15, 0, 7},  {31, 31, 15, 15}, {16, 2, 0, 1},  {33, 5, 32, 4},
+        {64, 1, 31, 0}, {65, 1, 32, 0}, {81, 3, 40, 1},   {1, 70, 0, 35}, {6, 9, -3, 12},
+        {3, 3, 5, -4},  {1, 5, -2, 2},  {7, 1, 3, 2},     {2, 2, 1, 1},
+    };
+    const struct { int w, h; } sizes[] = {{1, 1}, {17, 9}, {64, 40}, {97, 33}};
+    for (auto z : sizes) {
+        pixr* src = grey(z.w, z.h);
+        std::uniform_int_distribution<int> value(40, 255);
+        for (int y = 0; y < z.h; ++y)
+            for (int x = 0; x < z.w; ++x) setPixel(src, x, y, (uint32_t)value(rng));
+        for (auto b : bricks) {
+            PxmStrel* s = brick(b.w, b.h, b.cx, b.cy);
+            const pxmmodel::Plane want = pxmmodel::greyDilate(pxmmodel::read(src), s);
+            for (bool simd : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << z.w << "x" << z.h << " by " << b.w << "x" << b.h << " at " << b.cx
+                             << "," << b.cy << " simd " << simd);
+                pxm::kernelSimd = simd;
+                pixr* out = nullptr;
+                ASSERT_EQ(pxmGreyDilate(ctx, src, s, &out), PXM_OK);
+                EXPECT_EQ(pxmmodel::read(out).v, want.v);
+                EXPECT_TRUE(pxmtest::borderAndPaddingClear(out));
+                pxmDestroyImage(ctx, &out);
+            }
+            pxm::kernelSimd = true;
+            pxmDestroyStrel(ctx, &s);
+        }
+        pxmDestroyImage(ctx, &src);
+    }
+}
+
+// Random pages of text-like size classes: the elements the scanning layer
+// and the benchmarks use.
+TEST_F(GreyDilate, RandomPagesEqualTheModel) {
+    pixr* src = grey(301, 203);
+    pxmtest::fillRandom(src, rng);
+    for (auto [w, h] : {std::pair{3, 3}, {15, 1}, {1, 15}, {31, 31}}) {
+        PxmStrel* s = nullptr;
+        ASSERT_EQ(pxmCreateCenteredRectStrel(ctx, w, h, &s), PXM_OK);
+        const pxmmodel::Plane want = pxmmodel::greyDilate(pxmmodel::read(src), s);
+        for (bool simd : {true, false}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " simd " << simd);
+            pxm::kernelSimd = simd;
+            pixr* out = nullptr;
+            ASSERT_EQ(pxmGreyDilate(ctx, src, s, &out), PXM_OK);
+            EXPECT_EQ(pxmmodel::read(out).v, want.v);
+            pxmDestroyImage(ctx, &out);
+        }
+        pxm::kernelSimd = true;
+        pxmDestroyStrel(ctx, &s);
+    }
+    pxmDestroyImage(ctx, &src);
 }
 
 // Another record over the source's pixels is not an output (it would be

@@ -129,7 +129,7 @@ TEST_F(Exports, WhatEachExportNeeds) {
          ZS_ERR_UNKNOWNINSTANCE, ZS_OK},
         {"ZS_GetDefaultScanner PixTran",
          [&](uint32_t id) { return m.ZS_GetDefaultScanner(id, 0, text, window_); },
-         ZS_ERR_UNKNOWNINSTANCE, ZS_ERR_DRIVER},
+         ZS_ERR_UNKNOWNINSTANCE, ZS_OK},
         {"ZS_DeInitializeScanSource", [&](uint32_t id) { return m.ZS_DeInitializeScanSource(id); },
          ZS_ERR_NOSOURCE, ZS_ERR_NOSOURCE},
         {"ZS_SetScanRefresh", [&](uint32_t id) { return m.ZS_SetScanRefresh(id, 0, 300); },
@@ -153,7 +153,7 @@ TEST_F(Exports, WhatEachExportNeeds) {
          ZS_OK},
         {"ZS_DrvConfigure PixTran",
          [&](uint32_t id) { return m.ZS_DrvConfigure(id, 0, "", window_); }, ZS_ERR_UNKNOWNINSTANCE,
-         ZS_ERR_DRIVER},
+         ZS_ERR_OPENFAILED},
         {"ZS_DrvConfigure type 2",
          [&](uint32_t id) { return m.ZS_DrvConfigure(id, 2, "", window_); }, ZS_ERR_UNKNOWNINSTANCE,
          ZS_ERR_DRIVERTYPE},
@@ -164,9 +164,9 @@ TEST_F(Exports, WhatEachExportNeeds) {
          ZS_ERR_UNKNOWNINSTANCE, ZS_ERR_DRIVERTYPE},
         {"ZS_GetEachScannerDriverName PixTran",
          [&](uint32_t id) {
-             return m.ZS_GetEachScannerDriverName(id, 0, name, name, sizeof name, &state);
+             return m.ZS_GetEachScannerDriverName(id, 0, nullptr, name, sizeof name, &state);
          },
-         ZS_ERR_UNKNOWNINSTANCE, ZS_ERR_DRIVER},
+         ZS_ERR_UNKNOWNINSTANCE, ZS_BADPARAMETER},
         {"ZS_IsValidResolution", [&](uint32_t id) { return m.ZS_IsValidResolution(id, 300); }, 0,
          0},
         {"ZS_IsValidBrightness", [&](uint32_t id) { return m.ZS_IsValidBrightness(id, 2, 0); }, 0,
@@ -184,7 +184,7 @@ TEST_F(Exports, WhatEachExportNeeds) {
          [&](uint32_t id) { return m.ZS_GetScannerID(id, text, sizeof text, &length); }, 0, 0},
         {"ZS_InitializeScanSource PixTran",
          [&](uint32_t id) { return m.ZS_InitializeScanSource(id, "x", 0, window_); },
-         ZS_ERR_UNKNOWNINSTANCE, ZS_ERR_DRIVER},
+         ZS_ERR_UNKNOWNINSTANCE, ZS_ERR_OPENFAILED},
         {"ZS_InitializeScanSource without a name",
          [&](uint32_t id) { return m.ZS_InitializeScanSource(id, nullptr, 1, window_); },
          ZS_ERR_UNKNOWNINSTANCE, ZS_ERR_OPENFAILED},

@@ -4,11 +4,39 @@
 #define PIXMILL_ROTATOP_H
 
 #include <pixmill/context.h>
+#include <pixmill/pixr.h>
 #include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Image-level turns: depth 1, 2, 4 or 8, one or three planes (turned plane
+   by plane), border 32, attribute 0. A quarter turn swaps width and height
+   and the x and y resolutions; a half turn keeps both.
+
+   pxmRotate90Copy / pxmRotate270Copy: clockwise / counter-clockwise into
+   *out: empty, a new image the caller owns; else an image of the turned
+   size (up to 32 pixels smaller, its overhang cleared). On failure *out is
+   left as given. Results: PXM_ERR_NULL_POINTER (clockwise) or
+   PXM_ERR_NULL_IMAGE (counter-clockwise) for a null image or out;
+   PXM_ERR_BAD_ARG *out holding the source; PXM_ERR_OUTPUT_MISMATCH;
+   validator codes; the cores' codes.
+
+   pxmRotate90 / pxmRotate270: in place through the scratch (a bordered
+   single-plane image of the depth, full width a multiple of 32, at least
+   as many rows as the image is wide; its pixels are overwritten). The
+   record changes only after the pixels are turned; a stop turns the pixels
+   back, so the image stays valid. Results: PXM_ERR_NULL_POINTER null image
+   or scratch; PXM_ERR_BAD_ARG scratch width; validator and core codes.
+
+   pxmRotate180: half turn in place. PXM_ERR_NULL_IMAGE; validator and core
+   codes. */
+PxmError pxmRotate90Copy(PxmContext* ctx, const pixr* image, pixr** out);
+PxmError pxmRotate270Copy(PxmContext* ctx, const pixr* image, pixr** out);
+PxmError pxmRotate90(PxmContext* ctx, pixr* image, pixr* scratch);
+PxmError pxmRotate270(PxmContext* ctx, pixr* image, pixr* scratch);
+PxmError pxmRotate180(PxmContext* ctx, pixr* image);
 
 /* Buffer cores. Buffers are bordered (32-pixel border); full sizes include
    it; strides are bytes per row. The cores read the clear border and row
