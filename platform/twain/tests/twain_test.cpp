@@ -2,27 +2,33 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <win/user.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
 #include "scratch.h"
 
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+// Weak: a test program may give suppressions of its own.
+extern "C" __attribute__((visibility("default"), used, weak)) const char*
+__lsan_default_suppressions() {
     return "leak:libsane-test.so\n";
 }
 
-// The test backend reads in a process it forks, which leaves by exit(): its
-// leak check would find the parent's memory, or wait for good on a lock that
-// another thread of the parent held when it forked. Only the test program
-// itself is checked.
-namespace {
-const pid_t g_testProgram = getpid();
-}
-extern "C" __attribute__((visibility("default"), used)) int __lsan_is_turned_off() {
-    return getpid() != g_testProgram ? 1 : 0;
+// The test backend reads in a thread of its own, which sane_cancel cancels
+// at once (asynchronous cancellation): caught inside the allocator, the
+// thread would leave the allocator's lock held and the program would hang
+// (at the latest in the leak check at exit). Here its cancellation waits
+// for the next cancellation point, such as its write to the pipe.
+extern "C" __attribute__((visibility("default"))) int pthread_setcanceltype(int type, int* old) {
+    using Fn = int (*)(int, int*);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    if (real == nullptr) return ENOSYS;
+    (void)type;
+    return real(PTHREAD_CANCEL_DEFERRED, old);
 }
 
 namespace twaintest {
