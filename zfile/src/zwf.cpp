@@ -408,6 +408,7 @@ class ZwfDocument : public FormatDocument {
     // stream first, then the inactive slot.
     int32_t commit(Slot next) {
         Stream& s = ctx_.stream;
+        if (live_.generation == UINT64_MAX) return ZF_E_LIMIT;
         next.generation = live_.generation + 1;
         if (int32_t r = s.flush()) return r;
         uint8_t slot[kSlotBytes];
