@@ -615,6 +615,34 @@ TEST(Zwf, CopyChecksPayloads) {
     EXPECT_EQ(zftest::readImage(inst, from, 1, 0, 0, back), ZF_E_CORRUPT);
 }
 
+// Page copies report progress; a stop answer cancels without a commit.
+TEST(Zwf, CopyProgressAndCancel) {
+    MemStream src = sampleFile();
+    for (int32_t answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        Instance inst;
+        ASSERT_EQ(ZF_SetProgressFunc(inst, zftest::recordProgress), ZF_OK);
+        zftest::progressSeen.clear();
+        zftest::progressAnswer = answer;
+        MemStream dst;
+        int32_t from = 0, to = 0;
+        ASSERT_EQ(openRead(inst, src, from), ZF_OK);
+        ASSERT_EQ(create(inst, dst, to), ZF_OK);
+        EXPECT_EQ(ZF_CopyPage(inst, from, to, 1, 1), answer ? ZF_E_CANCELLED : ZF_OK);
+        zftest::progressAnswer = 0;
+        ASSERT_FALSE(zftest::progressSeen.empty());
+        EXPECT_EQ(zftest::progressSeen.back(), answer ? 0 : 100);
+        ZF_DOCINFO_S info{};
+        info.size = sizeof info;
+        ASSERT_EQ(ZF_GetDocInfo(inst, to, &info), ZF_OK);
+        EXPECT_EQ(info.pages, answer ? 0 : 1);
+        ZF_CloseDocument(inst, to);
+        std::string state;
+        ASSERT_EQ(snapshot(dst, state), ZF_OK);
+        EXPECT_EQ(state.rfind(answer ? "pages 0 " : "pages 1 ", 0), 0u);
+    }
+}
+
 // The order of calls and the limits of annotations and author.
 TEST(Zwf, RefusedCalls) {
     MemStream file = sampleFile();
