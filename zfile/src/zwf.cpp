@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bytes.h"
+#include "pixels.h"
 #include "zwf.h"
 
 namespace zf {
@@ -80,6 +81,16 @@ class ZwfDocument : public FormatDocument {
     }
     int32_t imageInfo(int32_t image, ImageRecord& record) override {
         record = page_.images[static_cast<size_t>(image - 1)].rec;
+        // A palette that is the grey ramp of its depth reads as grey, the
+        // pixels unchanged (the read-back rule of every format).
+        if (record.type == ZF_TYPE_PALETTE4 || record.type == ZF_TYPE_PALETTE8) {
+            const int bits = bitsOfType(record.type);
+            IndexMap map;
+            classifyPalette(record.palette, 1 << bits, bits, map);
+            if (map.identity && (map.type == ZF_TYPE_GREY4 || map.type == ZF_TYPE_GREY8)) {
+                record.type = map.type;
+            }
+        }
         return ZF_OK;
     }
     int32_t openReader(int32_t image, std::unique_ptr<RowReader>& reader) override {
