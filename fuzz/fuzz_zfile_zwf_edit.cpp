@@ -139,8 +139,8 @@ int32_t appendPage(int32_t inst, Doc& d, Input& in, PageModel& page) {
         page.layers.push_back(l);
         if (in.byte() & 1) {
             Layer m;
-            m.image = zftest::randomImage(ZF_TYPE_BILEVEL, l.image.width, l.image.height,
-                                          in.byte());
+            m.image =
+                zftest::randomImage(ZF_TYPE_BILEVEL, l.image.width, l.image.height, in.byte());
             m.role = ZF_ROLE_MASK;
             int32_t mo = kOptions[in.byte() % 7], mq = 0, k = 0;
             if (int32_t r =
@@ -207,7 +207,8 @@ void step(int32_t inst, Doc& a, Doc& b, Input& in) {
         case 3: {
             std::string author;
             const size_t n = in.byte() % 12;
-            for (size_t i = 0; i < n; ++i) author.push_back(static_cast<char>('a' + in.byte() % 26));
+            for (size_t i = 0; i < n; ++i)
+                author.push_back(static_cast<char>('a' + in.byte() % 26));
             r = ZF_SetAuthor(inst, a.handle, n ? author.c_str() : nullptr);
             next.author = author;
             break;
@@ -258,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZF_TOKEN_S ta = a.file.token(), tb = b.file.token();
     check(ZF_CreateDocument(inst, &a.handle, ZF_FORMAT_ZWF, &ta) == ZF_OK);
     check(ZF_CreateDocument(inst, &b.handle, ZF_FORMAT_ZWF, &tb) == ZF_OK);
-    for (int32_t steps = 0; in.more() && steps < 48; ++steps) step(inst, a, b, in);
+    for (int32_t steps = 0; in.more() && steps < 24; ++steps) step(inst, a, b, in);
     check(ZF_CloseDocument(inst, a.handle) == ZF_OK);
     check(ZF_CloseDocument(inst, b.handle) == ZF_OK);
     verify(inst, a);

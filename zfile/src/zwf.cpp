@@ -1,12 +1,13 @@
 // The layered page document: pages of several images at offsets with
 // masks, annotations, author and reference page. Every change goes to the
 // end of the stream and becomes live through the inactive commit slot.
+#include "zwf.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "bytes.h"
 #include "pixels.h"
-#include "zwf.h"
 
 namespace zf {
 
@@ -32,7 +33,7 @@ class ZwfDocument : public FormatDocument {
         return ZF_OK;
     }
 
-    int32_t load(bool writable) {
+    int32_t load() {
         Stream& s = ctx_.stream;
         uint8_t h[kHeaderBytes];
         if (int32_t r = s.readAt(0, h, sizeof h)) return r;
@@ -40,8 +41,8 @@ class ZwfDocument : public FormatDocument {
         if (le16(h + 8) != kMajor) return ZF_E_UNSUPPORTED;
         if (le32(h + 12) < kHeaderBytes) return ZF_E_CORRUPT;
         if (le32(h + 16) & ~kKnownIncompatible) return ZF_E_UNSUPPORTED;
+        // Unknown read-only features: the file opens, but nothing is written.
         writeRefused_ = (le32(h + 20) & ~kKnownReadOnly) != 0;
-        (void)writable;
         // The newer valid slot whose references lie inside the file, else the other.
         Slot slots[2];
         bool valid[2];
@@ -166,8 +167,8 @@ class ZwfDocument : public FormatDocument {
         const StoredAnnotation& a = page_.annotations[static_cast<size_t>(n - 1)];
         if (a.dataLength == 0) return ZF_OK;
         std::vector<uint8_t> data(a.dataLength);
-        if (int32_t r = ctx_.stream.readAt(static_cast<int64_t>(a.dataOffset), data.data(),
-                                           data.size())) {
+        if (int32_t r =
+                ctx_.stream.readAt(static_cast<int64_t>(a.dataOffset), data.data(), data.size())) {
             return r;
         }
         if (crc32Of(data.data(), data.size()) != a.dataCrc) return ZF_E_CORRUPT;
@@ -189,8 +190,8 @@ class ZwfDocument : public FormatDocument {
         if (bytes > 0) {
             a.dataOffset = static_cast<uint64_t>(ctx_.stream.length());
             a.dataCrc = crc32Of(data, a.dataLength);
-            if (int32_t r = ctx_.stream.writeAt(static_cast<int64_t>(a.dataOffset), data,
-                                                a.dataLength)) {
+            if (int32_t r =
+                    ctx_.stream.writeAt(static_cast<int64_t>(a.dataOffset), data, a.dataLength)) {
                 return r;
             }
         }
@@ -250,8 +251,8 @@ class ZwfDocument : public FormatDocument {
         if (int32_t r = progress(0)) return r;
         for (StoredImage& im : copy.images) {
             uint64_t offset = 0;
-            if (int32_t r = copyExtent(*to, im.dataOffset, im.dataLength, im.dataCrc, offset,
-                                       progress)) {
+            if (int32_t r =
+                    copyExtent(*to, im.dataOffset, im.dataLength, im.dataCrc, offset, progress)) {
                 return r;
             }
             im.dataOffset = offset;
@@ -259,8 +260,8 @@ class ZwfDocument : public FormatDocument {
         for (StoredAnnotation& a : copy.annotations) {
             if (a.dataLength == 0) continue;
             uint64_t offset = 0;
-            if (int32_t r = copyExtent(*to, a.dataOffset, a.dataLength, a.dataCrc, offset,
-                                       progress)) {
+            if (int32_t r =
+                    copyExtent(*to, a.dataOffset, a.dataLength, a.dataCrc, offset, progress)) {
                 return r;
             }
             a.dataOffset = offset;
@@ -522,11 +523,8 @@ class ZwfDocument : public FormatDocument {
 
 }  // namespace
 
-int32_t openZwf(DocContext& ctx, bool writable, std::unique_ptr<FormatDocument>& doc) {
-    auto d = std::make_unique<ZwfDocument>(ctx);
-    if (int32_t r = d->load(writable)) return r;
-    doc = std::move(d);
-    return ZF_OK;
+int32_t openZwf(DocContext& ctx, bool, std::unique_ptr<FormatDocument>& doc) {
+    return makeDocument(ctx, doc, &ZwfDocument::load);
 }
 
 int32_t createZwf(DocContext& ctx, std::unique_ptr<FormatDocument>& doc) {

@@ -78,7 +78,8 @@ class TiffPayloadWriter : public RowWriter {
         : stream_(stream), im_(im), base_(base) {}
 
     int32_t start(const Limits& limits) {
-        if (int32_t r = TiffHandle::open(stream_, base_, -1, "wl", limits, false, handle_)) return r;
+        if (int32_t r = TiffHandle::open(stream_, base_, -1, "wl", limits, false, handle_))
+            return r;
         TiffImagePlan plan;
         plan.compression = im_.tiffCompression;
         plan.page = false;
@@ -150,8 +151,8 @@ class RawReader : public RowReader {
             crc_ = crc32Of(dst, n, crc_);
         } else {
             for (int32_t i = 0; i < rows; ++i, dst += rowBytes) {
-                if (int32_t r = stream_.readAt(pos_ + static_cast<int64_t>(packed_) * i, dst,
-                                               packed_)) {
+                if (int32_t r =
+                        stream_.readAt(pos_ + static_cast<int64_t>(packed_) * i, dst, packed_)) {
                     return r;
                 }
                 crc_ = crc32Of(dst, packed_, crc_);
@@ -168,8 +169,10 @@ class RawReader : public RowReader {
             // The rows not asked for still count.
             std::vector<uint8_t> buf(kCopyBytes);
             for (uint64_t at = done; at < im_.dataLength;) {
-                const size_t k = static_cast<size_t>(std::min<uint64_t>(kCopyBytes, im_.dataLength - at));
-                if (int32_t r = stream_.readAt(static_cast<int64_t>(im_.dataOffset + at), buf.data(), k)) {
+                const size_t k =
+                    static_cast<size_t>(std::min<uint64_t>(kCopyBytes, im_.dataLength - at));
+                if (int32_t r =
+                        stream_.readAt(static_cast<int64_t>(im_.dataOffset + at), buf.data(), k)) {
                     return r;
                 }
                 crc = crc32Of(buf.data(), k, crc);
@@ -308,8 +311,8 @@ int32_t openPayloadReader(DocContext& ctx, const StoredImage& im,
         if (!tiffMatches(layout, im) || compression != im.tiffCompression) return ZF_E_CORRUPT;
         if (int32_t r = makeTiffReader(*checked->handle, layout, checked->inner_)) return r;
     } else {
-        auto j = std::make_unique<JpegReader>(ctx.stream, offset, length, ctx.limits,
-                                              &ctx.progress);
+        auto j =
+            std::make_unique<JpegReader>(ctx.stream, offset, length, ctx.limits, &ctx.progress);
         ImageRecord rec;
         if (int32_t r = j->open(rec)) return r;
         if (rec.width != im.rec.width || rec.height != im.rec.height || rec.type != im.rec.type) {

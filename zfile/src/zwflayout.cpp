@@ -200,8 +200,7 @@ int32_t decodeImage(const uint8_t* p, const uint8_t* payload, size_t n, size_t r
             if (!tiffCompressionAllowed(im.tiffCompression) || im.dataLength == 0) {
                 return ZF_E_CORRUPT;
             }
-            if ((im.tiffCompression == 3 || im.tiffCompression == 4) &&
-                r.type != ZF_TYPE_BILEVEL) {
+            if ((im.tiffCompression == 3 || im.tiffCompression == 4) && r.type != ZF_TYPE_BILEVEL) {
                 return ZF_E_CORRUPT;
             }
             break;
@@ -274,8 +273,8 @@ int32_t decodePage(const uint8_t* payload, size_t n, const Limits& limits, int64
         annotations > static_cast<uint32_t>(limits.maxAnnotations)) {
         return ZF_E_LIMIT;
     }
-    const uint64_t recordsEnd = headerBytes + uint64_t{imageBytes} * images +
-                                uint64_t{annotBytes} * annotations;
+    const uint64_t recordsEnd =
+        headerBytes + uint64_t{imageBytes} * images + uint64_t{annotBytes} * annotations;
     if (recordsEnd > n) return ZF_E_CORRUPT;
     page.images.resize(images);
     const uint8_t* p = payload + headerBytes;

@@ -53,8 +53,7 @@ int32_t writeLayers(int32_t inst, int32_t doc, const std::vector<Layer>& layers,
             return r;
         if (l.hasMask) {
             option = l.option;
-            if (int32_t r =
-                    zftest::writeLayer(inst, doc, l.mask, n, 0, 0, option, quality, 5, &m))
+            if (int32_t r = zftest::writeLayer(inst, doc, l.mask, n, 0, 0, option, quality, 5, &m))
                 return r;
         }
     }
@@ -164,7 +163,7 @@ TEST(Zwf, OptionsRoundTrip) {
             SCOPED_TRACE("type " + std::to_string(type) + " option " + std::to_string(option));
             const bool jpeg = option == 64 && (type == ZF_TYPE_GREY8 || type == ZF_TYPE_RGB);
             const bool bilevel = type == ZF_TYPE_BILEVEL;
-            const int32_t expected = bilevel ? (option == 1 ? 1 : 2)
+            const int32_t expected = bilevel       ? (option == 1 ? 1 : 2)
                                      : option <= 1 ? 1
                                      : jpeg        ? 64
                                                    : 32;
@@ -197,8 +196,8 @@ TEST(Zwf, OptionsRoundTrip) {
                 } else {
                     EXPECT_EQ(rec.quality, quality);
                     const bool grey = type == ZF_TYPE_GREY8;
-                    const double db = zftest::psnr(zftest::expanded(image, grey),
-                                                   zftest::expanded(back, grey));
+                    const double db =
+                        zftest::psnr(zftest::expanded(image, grey), zftest::expanded(back, grey));
                     EXPECT_GE(db, quality == 75 ? 30.0 : 40.0);
                 }
             }
@@ -214,7 +213,11 @@ TEST(Zwf, LayersAnnotationsAndCopies) {
     int32_t doc = 0;
     ASSERT_EQ(create(inst, src, doc), ZF_OK);
     Layer page{zftest::randomImage(ZF_TYPE_BILEVEL, 100, 80, 21)};
-    Layer grey{zftest::randomImage(ZF_TYPE_GREY8, 30, 20, 22), 10, 15, ZF_OPTION_DEFLATE, true,
+    Layer grey{zftest::randomImage(ZF_TYPE_GREY8, 30, 20, 22),
+               10,
+               15,
+               ZF_OPTION_DEFLATE,
+               true,
                masked(30, 20, 23)};
     Layer colour{zftest::randomImage(ZF_TYPE_RGB, 17, 13, 24), -4, 60, ZF_OPTION_NONE};
     ASSERT_EQ(writeLayers(inst, doc, {page, grey, colour}), ZF_OK);
@@ -225,8 +228,7 @@ TEST(Zwf, LayersAnnotationsAndCopies) {
     const char* texts[] = {"first", "", "third"};
     for (int32_t i = 0; i < 3; ++i) {
         const ZF_ANNOTINFO_S a = annot(100 + i, 10, 20, 110, 70);
-        ASSERT_EQ(ZF_AddAnnotation(inst, doc, &a, texts[i], int32_t(std::strlen(texts[i]))),
-                  ZF_OK);
+        ASSERT_EQ(ZF_AddAnnotation(inst, doc, &a, texts[i], int32_t(std::strlen(texts[i]))), ZF_OK);
     }
     ASSERT_EQ(ZF_DeleteAnnotation(inst, doc, 2), ZF_OK);
     EXPECT_EQ(ZF_DeleteAnnotation(inst, doc, 3), ZF_E_ANNOT);
@@ -280,8 +282,7 @@ TEST(Zwf, LayersAnnotationsAndCopies) {
             EXPECT_EQ(rec.maskImage, expect[i].mask);
             EXPECT_EQ(rec.role, expect[i].role);
             const int32_t flags = rec.role == ZF_ROLE_MASK ? ZF_STREAM_MASK : 0;
-            EXPECT_EQ(ZF_ImageReadStart(inst, doc, i + 1, flags ^ ZF_STREAM_MASK, 64),
-                      ZF_E_IMAGE);
+            EXPECT_EQ(ZF_ImageReadStart(inst, doc, i + 1, flags ^ ZF_STREAM_MASK, 64), ZF_E_IMAGE);
             Image back;
             ASSERT_EQ(zftest::readImage(inst, doc, i + 1, 4, flags, back), ZF_OK);
             EXPECT_TRUE(back == *expect[i].image);
@@ -339,7 +340,11 @@ TEST(Zwf, CopyKeepsTargetAuthor) {
 TEST(Zwf, SwapPageKeepsMask) {
     for (int32_t type : {ZF_TYPE_BILEVEL, ZF_TYPE_GREY4, ZF_TYPE_PALETTE8, ZF_TYPE_RGB}) {
         SCOPED_TRACE(type);
-        Layer l{zftest::randomImage(type, 33, 19, uint32_t(type)), 0, 0, ZF_OPTION_DEFAULT, true,
+        Layer l{zftest::randomImage(type, 33, 19, uint32_t(type)),
+                0,
+                0,
+                ZF_OPTION_DEFAULT,
+                true,
                 masked(33, 19, 99)};
         MemStream file;
         Instance inst;
@@ -373,7 +378,8 @@ TEST(Zwf, PagesAndAppends) {
     EXPECT_EQ(ZF_SetPage(inst, doc, 3), ZF_E_PAGE);
     const Image third = zftest::randomImage(ZF_TYPE_PALETTE8, 21, 3, 5);
     // More pages than the first table holds.
-    for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(zftest::writePage(inst, doc, third, 2, false), ZF_OK);
+    for (int32_t i = 0; i < 20; ++i)
+        ASSERT_EQ(zftest::writePage(inst, doc, third, 2, false), ZF_OK);
     ASSERT_EQ(ZF_CloseDocument(inst, doc), ZF_OK);
     std::string state;
     ASSERT_EQ(snapshot(file, state), ZF_OK);
@@ -399,7 +405,11 @@ TEST(Zwf, TornCommitsLeaveOldOrNewState) {
     } const cases[] = {
         {"page",
          [](int32_t inst, int32_t doc) {
-             Layer l{zftest::randomImage(ZF_TYPE_GREY8, 11, 7, 8), 2, 3, ZF_OPTION_DEFLATE, true,
+             Layer l{zftest::randomImage(ZF_TYPE_GREY8, 11, 7, 8),
+                     2,
+                     3,
+                     ZF_OPTION_DEFLATE,
+                     true,
                      masked(11, 7, 9)};
              Layer b{zftest::randomImage(ZF_TYPE_BILEVEL, 30, 12, 10)};
              return writeLayers(inst, doc, {b, l});
