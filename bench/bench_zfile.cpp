@@ -355,9 +355,7 @@ struct Picture {
     int32_t width = 0, height = 0, x = 0, y = 0;
     std::vector<uint8_t> rows;
     int32_t rowBytes() const { return type == ZF_TYPE_BILEVEL ? (width + 7) / 8 : width; }
-    int32_t strip() const {
-        return std::max(1, std::min(rowBytes() * height, 32768) / rowBytes());
-    }
+    int32_t strip() const { return std::max(1, std::min(rowBytes() * height, 32768) / rowBytes()); }
 };
 
 constexpr int32_t kLayerX = 600, kLayerY = 800, kLayerW = 1200, kLayerH = 900;
@@ -405,8 +403,8 @@ bool writePicture(int32_t inst, int32_t doc, const Picture& p, int32_t base, int
     int32_t n = 0, quality = 0;
     bool ok = (base > 0 ? ZF_AddMaskImage(inst, doc, base, &rec, &n)
                         : ZF_AddImage(inst, doc, &rec, &n)) == ZF_OK &&
-              ZF_ImageWriteStart(inst, doc, n, base > 0 ? ZF_STREAM_MASK : 0, p.rowBytes(),
-                                 &option, &quality) == ZF_OK;
+              ZF_ImageWriteStart(inst, doc, n, base > 0 ? ZF_STREAM_MASK : 0, p.rowBytes(), &option,
+                                 &quality) == ZF_OK;
     for (int32_t done = 0; ok && done < p.height; done += p.strip()) {
         const int32_t rows = std::min(p.strip(), p.height - done);
         ok = ZF_ImageWriteStrip(inst, doc, rows,
@@ -461,7 +459,8 @@ bool tiffSeparate(int32_t inst, std::vector<Memory>& files,
         file.size = file.pos = 0;
         ZF_TOKEN_S token = file.token();
         int32_t doc = 0, format = 0;
-        const int32_t option = p[i].type == ZF_TYPE_BILEVEL ? ZF_OPTION_LOSSLESS : ZF_OPTION_DEFLATE;
+        const int32_t option =
+            p[i].type == ZF_TYPE_BILEVEL ? ZF_OPTION_LOSSLESS : ZF_OPTION_DEFLATE;
         ok = ZF_CreateDocument(inst, &doc, ZF_FORMAT_TIFF, &token) == ZF_OK &&
              ZF_AddPageStart(inst, doc, 0) == ZF_OK && writePicture(inst, doc, p[i], 0, option) &&
              ZF_AddPageFinish(inst, doc) == ZF_OK;
@@ -482,7 +481,8 @@ void zwfLayeredWriteRead(benchmark::State& state) {
     Zfile z;
     Memory file(static_cast<int64_t>(bytes) * 2 + (1 << 20));
     std::vector<Memory> files;
-    for (const Picture& pic : p) files.emplace_back(static_cast<int64_t>(pic.rows.size()) * 2 + (1 << 20));
+    for (const Picture& pic : p)
+        files.emplace_back(static_cast<int64_t>(pic.rows.size()) * 2 + (1 << 20));
     std::vector<std::vector<uint8_t>> ours(3), theirs(3);
     double oursSeconds = 0, theirsSeconds = 0;
     bool ok = true;

@@ -345,8 +345,8 @@ void zwfSeeds(const fs::path& root) {
             int32_t option = l.option, quality = 80, n = 0, m = 0;
             zftest::writeLayer(inst, doc, l.image, 0, x, x / 2, option, quality, 3, &n);
             if (l.mask) {
-                const Image mask = zftest::randomImage(ZF_TYPE_BILEVEL, l.image.width,
-                                                       l.image.height, 77);
+                const Image mask =
+                    zftest::randomImage(ZF_TYPE_BILEVEL, l.image.width, l.image.height, 77);
                 zftest::writeLayer(inst, doc, mask, n, 0, 0, option, quality, 3, &m);
             }
             x += 5;
@@ -365,21 +365,21 @@ void zwfSeeds(const fs::path& root) {
     };
     const ZF_ANNOTINFO_S note = {sizeof(ZF_ANNOTINFO_S), 3, 10, 20, 110, 70, 0};
     both("empty.zwf", make([](int32_t, int32_t) {}));
-    both("layered.zwf", make([&](int32_t inst, int32_t doc) {
-             page(inst, doc,
-                  {{zftest::randomImage(ZF_TYPE_BILEVEL, 40, 30, 1), 0, false},
-                   {zftest::randomImage(ZF_TYPE_GREY8, 12, 9, 2), ZF_OPTION_DEFLATE, true},
-                   {zftest::smoothImage(ZF_TYPE_RGB, 16, 16), ZF_OPTION_JPEG, false},
-                   {zftest::randomImage(ZF_TYPE_PALETTE4, 7, 5, 3), ZF_OPTION_NONE, false}},
-                  0);
-             page(inst, doc, {{zftest::smoothImage(ZF_TYPE_GREY8, 9, 9), ZF_OPTION_JPEG, false}},
-                  0);
-             ZF_SetPage(inst, doc, 1);
-             ZF_AddAnnotation(inst, doc, &note, "first note", 10);
-             ZF_AddAnnotation(inst, doc, &note, nullptr, 0);
-             ZF_SetAuthor(inst, doc, "Seed Author");
-             ZF_SetReferencePage(inst, doc, 2);
-         }));
+    both(
+        "layered.zwf", make([&](int32_t inst, int32_t doc) {
+            page(inst, doc,
+                 {{zftest::randomImage(ZF_TYPE_BILEVEL, 40, 30, 1), 0, false},
+                  {zftest::randomImage(ZF_TYPE_GREY8, 12, 9, 2), ZF_OPTION_DEFLATE, true},
+                  {zftest::smoothImage(ZF_TYPE_RGB, 16, 16), ZF_OPTION_JPEG, false},
+                  {zftest::randomImage(ZF_TYPE_PALETTE4, 7, 5, 3), ZF_OPTION_NONE, false}},
+                 0);
+            page(inst, doc, {{zftest::smoothImage(ZF_TYPE_GREY8, 9, 9), ZF_OPTION_JPEG, false}}, 0);
+            ZF_SetPage(inst, doc, 1);
+            ZF_AddAnnotation(inst, doc, &note, "first note", 10);
+            ZF_AddAnnotation(inst, doc, &note, nullptr, 0);
+            ZF_SetAuthor(inst, doc, "Seed Author");
+            ZF_SetReferencePage(inst, doc, 2);
+        }));
     both("swap.zwf", make([&](int32_t inst, int32_t doc) {
              page(inst, doc, {{zftest::randomImage(ZF_TYPE_PALETTE8, 13, 7, 4), 0, true}},
                   ZF_PAGE_SWAP);
@@ -394,8 +394,8 @@ void zwfSeeds(const fs::path& root) {
          }));
     both("grown.zwf", make([&](int32_t inst, int32_t doc) {
              for (int32_t i = 0; i < 18; ++i)
-                 page(inst, doc, {{zftest::randomImage(ZF_TYPE_BILEVEL, 5, 2, uint32_t(i)), 1, false}},
-                      0);
+                 page(inst, doc,
+                      {{zftest::randomImage(ZF_TYPE_BILEVEL, 5, 2, uint32_t(i)), 1, false}}, 0);
          }));
 
     // Edit scripts: the bytes drive the steps.
@@ -411,11 +411,11 @@ void zwfSeeds(const fs::path& root) {
         script[0] = 0;
         save(edit, "script" + std::to_string(i), script);
     }
-    save(edit, "pages_then_copy", {0, 1, 1, 9, 5, 2, 3, 0, 0, 0, 7, 1, 0, 1, 2, 3, 4, 5, 6, 7, 1,
-                                   0, 9, 9, 9, 9, 9, 4, 3, 5, 0, 3, 4, 65, 66, 67, 68, 4, 1, 5, 0,
-                                   6, 1, 6, 0});
-    save(edit, "torn", {0, 1, 1, 9, 5, 2, 3, 0, 0, 0, 7, 1, 0, 128, 3, 0, 1, 1, 9, 5, 2, 3, 0,
-                        0, 0, 7, 1, 0, 129, 20, 0, 1, 2, 3, 4, 5, 8, 1, 2, 3, 4, 5, 6, 7, 8, 6, 0});
+    save(edit, "pages_then_copy",
+         {0, 1, 1, 9, 5, 2, 3, 0, 0, 0, 7,  1,  0,  1,  2, 3, 4, 5, 6, 7, 1, 0, 9,
+          9, 9, 9, 9, 4, 3, 5, 0, 3, 4, 65, 66, 67, 68, 4, 1, 5, 0, 6, 1, 6, 0});
+    save(edit, "torn", {0, 1, 1, 9, 5,   2,  3, 0, 0, 0, 7, 1, 0, 128, 3, 0, 1, 1, 9, 5, 2, 3, 0, 0,
+                        0, 7, 1, 0, 129, 20, 0, 1, 2, 3, 4, 5, 8, 1,   2, 3, 4, 5, 6, 7, 8, 6, 0});
 }
 
 }  // namespace
