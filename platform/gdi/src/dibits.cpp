@@ -91,6 +91,9 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc,
         if (ropUsesPattern(f)) pattern = patternFor(*dc);
         transfer(*dc->surface, dc->clip(), deviceBox(*dc, xDest, yDest, wDest, hDest), &rows,
                  Box{xSrc, top, wSrc, hSrc}, f, dc->stretchMode, &pattern);
+        if (dc->recording)
+            dc->recording->push_back({xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, l.width,
+                                      l.height, l.bitCount, rop, dc->stretchMode});
         return std::abs(hSrc);
     });
 }

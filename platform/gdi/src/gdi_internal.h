@@ -141,6 +141,7 @@ struct Dc {
     int stretchMode = BLACKONWHITE;
     Mapping mapping;
     std::unique_ptr<PrinterState, PrinterStateDeleter> printer;  // printer and information DCs
+    std::unique_ptr<std::vector<RecordedStretch>> recording;     // recording DCs
 
     // The device pixels drawing may change: the surface, or the device's
     // page for a DC without one.

@@ -9,6 +9,7 @@
 #include <win/gdiobj.h>
 #include <win/palette.h>
 #include <win/print.h>
+#include <win/recorddc.h>
 #include <win/types.h>
 #include <win/winspool.h>
 
