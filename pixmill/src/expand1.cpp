@@ -10,6 +10,7 @@
 
 #include "kernel_internal.h"
 #include "pxm_internal.h"
+#include "scale_internal.h"
 
 namespace {
 
@@ -246,6 +247,103 @@ void pxmExpandRows8And(uint32_t* out, int32_t outStride, const uint32_t* src, in
 void pxmExpandRows16(uint32_t* out, int32_t outStride, const uint32_t* src, int32_t srcStride,
                      int32_t bitsPerRow, int32_t rows, const uint32_t* table) {
     expandRows<16, false>(out, outStride, src, srcStride, bitsPerRow, rows, table);
+}
+
+}  // extern "C"
+
+namespace {
+
+constexpr const char* kSrcFile = "expand1";
+
+template <int F, typename T, typename Build, typename Kernel>
+PxmError replicate(uint32_t* out, int32_t outStride, const uint32_t* src, int32_t srcFullWidth,
+                   int32_t srcFullHeight, int32_t depth, int32_t srcStride, Build build,
+                   Kernel kernel) {
+    if (!out || !src || srcFullWidth < 64 || srcFullHeight < 64) return PXM_ERR_BAD_ARG;
+    T* table = nullptr;
+    const PxmError err = build(depth, &table);
+    if (err != PXM_OK) return err;
+    kernel(reinterpret_cast<uint32_t*>(pxm::areaOf(out, outStride, depth)), outStride,
+           reinterpret_cast<const uint32_t*>(pxm::areaOf(src, srcStride, depth)), srcStride,
+           (srcFullWidth - 64) * depth, srcFullHeight - 64, table);
+    pxm::heapFree(table);
+    return PXM_OK;
+}
+
+PxmError replicateBy(int32_t f, const pxm::Buffer& s, const pxm::Buffer& d) {
+    switch (f) {
+        case 2:
+            return pxmReplicateBuffer2(d.data, d.stride, s.data, s.fullWidth, s.fullHeight, s.depth,
+                                       s.stride);
+        case 4:
+            return pxmReplicateBuffer4(d.data, d.stride, s.data, s.fullWidth, s.fullHeight, s.depth,
+                                       s.stride);
+        case 8:
+            return pxmReplicateBuffer8(d.data, d.stride, s.data, s.fullWidth, s.fullHeight, s.depth,
+                                       s.stride);
+        default:
+            return pxmReplicateBuffer16(d.data, d.stride, s.data, s.fullWidth, s.fullHeight,
+                                        s.depth, s.stride);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+PxmError pxmReplicateBuffer2(uint32_t* out, int32_t outStride, const uint32_t* src,
+                             int32_t srcFullWidth, int32_t srcFullHeight, int32_t depth,
+                             int32_t srcStride) {
+    return replicate<2, uint16_t>(out, outStride, src, srcFullWidth, srcFullHeight, depth,
+                                  srcStride, pxmBuildExpandTable2, pxmExpandRows2);
+}
+PxmError pxmReplicateBuffer4(uint32_t* out, int32_t outStride, const uint32_t* src,
+                             int32_t srcFullWidth, int32_t srcFullHeight, int32_t depth,
+                             int32_t srcStride) {
+    return replicate<4, uint32_t>(out, outStride, src, srcFullWidth, srcFullHeight, depth,
+                                  srcStride, pxmBuildExpandTable4, pxmExpandRows4);
+}
+PxmError pxmReplicateBuffer8(uint32_t* out, int32_t outStride, const uint32_t* src,
+                             int32_t srcFullWidth, int32_t srcFullHeight, int32_t depth,
+                             int32_t srcStride) {
+    return replicate<8, uint32_t>(out, outStride, src, srcFullWidth, srcFullHeight, depth,
+                                  srcStride, pxmBuildExpandTable8, pxmExpandRows8);
+}
+PxmError pxmReplicateBuffer16(uint32_t* out, int32_t outStride, const uint32_t* src,
+                              int32_t srcFullWidth, int32_t srcFullHeight, int32_t depth,
+                              int32_t srcStride) {
+    return replicate<16, uint32_t>(out, outStride, src, srcFullWidth, srcFullHeight, depth,
+                                   srcStride, pxmBuildExpandTable16, pxmExpandRows16);
+}
+
+PxmError pxmExpand(PxmContext* ctx, pixr* source, int32_t factor, pixr** out) {
+    if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    const pixr* src = nullptr;
+    PxmError err = pxm::checkImage(ctx, source, PXM_ACCEPT_ANY_DEPTH, PXM_ACCEPT_ANY_PLANES,
+                                   PXM_ACCEPT_BORDER_32, &src);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    if (factor != 2 && factor != 4 && factor != 8 && factor != 16 && factor != 32)
+        return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    if (!pxm::rasterDepth(src->depth)) return PXM_FAIL(ctx, PXM_ERR_DEPTH);
+    const int64_t w = (int64_t)src->width * factor, h = (int64_t)src->height * factor;
+    if (w > PXM_MAX_DIMENSION || h > PXM_MAX_DIMENSION) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
+    const pxm::ScaledSize size{(int32_t)w, (int32_t)h, src->xRes * (uint32_t)factor,
+                               src->yRes * (uint32_t)factor};
+    err = pxm::scalePlanes(ctx, source, src, size, out, [&](const pixr* s, pixr* o) {
+        const pxm::Buffer b = pxm::bufferOf(s), d = pxm::outBufferOf(o, size);
+        if (factor != 32) return replicateBy(factor, b, d);
+        // By 4 into a temporary image, then by 8 from it.
+        pixr* four = nullptr;
+        PxmError e = pxmCreateImage(ctx, s->width * 4, s->height * 4, s->depth, s->xRes * 4,
+                                    s->yRes * 4, 32, &four);
+        if (e != PXM_OK) return e;
+        e = replicateBy(4, b, pxm::bufferOf(four));
+        if (e == PXM_OK) e = replicateBy(8, pxm::bufferOf(four), d);
+        pxmDestroyImage(ctx, &four);
+        return e;
+    });
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    return PXM_OK;
 }
 
 }  // extern "C"

@@ -5,8 +5,11 @@
 
 #include "kernel_internal.h"
 #include "pxm_internal.h"
+#include "scale_internal.h"
 
 namespace {
+
+constexpr const char* kSrcFile = "expand3";
 
 // The 32 / f bits at the low end of x, each repeated f times.
 template <int F>
@@ -94,6 +97,46 @@ PxmError pxmReplicateColumns(uint32_t* out, int32_t outStride, const uint32_t* s
         row(reinterpret_cast<const uint32_t*>(s + (size_t)y * srcStride),
             reinterpret_cast<uint32_t*>(o + (size_t)y * outStride), w);
     return PXM_OK;
+}
+
+}  // extern "C"
+
+namespace {
+
+PxmError oneAxis(PxmContext* ctx, pixr* source, int32_t factor, bool rows, pixr** out) {
+    if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    const pixr* src = nullptr;
+    PxmError err = pxm::checkImage(ctx, source, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ONE_PLANE,
+                                   PXM_ACCEPT_BORDER_32, &src);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    if (factor != 2 && factor != 4 && factor != 8 && factor != 16)
+        return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    const int64_t w = rows ? src->width : (int64_t)src->width * factor;
+    const int64_t h = rows ? (int64_t)src->height * factor : src->height;
+    const uint64_t xr = rows ? src->xRes : (uint64_t)src->xRes * factor;
+    const uint64_t yr = rows ? (uint64_t)src->yRes * factor : src->yRes;
+    if (w > PXM_MAX_DIMENSION || h > PXM_MAX_DIMENSION) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
+    const pxm::ScaledSize size{(int32_t)w, (int32_t)h, (uint32_t)xr, (uint32_t)yr};
+    err = pxm::scalePlanes(ctx, source, src, size, out, [&](const pixr* s, pixr* o) {
+        const pxm::Buffer b = pxm::bufferOf(s), d = pxm::outBufferOf(o, size);
+        return rows ? pxmReplicateRows(d.data, d.stride, b.data, b.fullWidth, b.fullHeight,
+                                       b.stride, factor)
+                    : pxmReplicateColumns(d.data, d.stride, b.data, b.fullWidth, b.fullHeight,
+                                          b.stride, factor);
+    });
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    return PXM_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+PxmError pxmExpandRows(PxmContext* ctx, pixr* source, int32_t factor, pixr** out) {
+    return oneAxis(ctx, source, factor, true, out);
+}
+PxmError pxmExpandColumns(PxmContext* ctx, pixr* source, int32_t factor, pixr** out) {
+    return oneAxis(ctx, source, factor, false, out);
 }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 
 #include "kernel_internal.h"
 #include "pxm_internal.h"
+#include "scale_internal.h"
 
 namespace {
 
@@ -508,6 +509,74 @@ void pxmRankRowBy8(const uint32_t* src, int32_t srcStride, uint32_t* out, int32_
 void pxmRankRowBy16(const uint32_t* src, int32_t srcStride, uint32_t* out, int32_t lastOut,
                     int32_t lastGroup, int32_t lastSrc, PxmRankColumnFn column) {
     rowByColumns<16>(src, srcStride, out, lastOut, lastGroup, lastSrc, column);
+}
+
+// ---- Entries ----
+
+}  // extern "C"
+
+namespace {
+
+constexpr const char* kSrcFile = "reduce1";
+
+// n stages with the given levels (the first 1-4, the others 0-4; a 0 that
+// reaches a stage acts as level 4).
+PxmError rankEntry(PxmContext* ctx, pixr* source, int stages, const int32_t* levels, pixr** out) {
+    if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    const pixr* src = nullptr;
+    PxmError err = pxm::checkImage(ctx, source, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ONE_PLANE,
+                                   PXM_ACCEPT_BORDER_32, &src);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    if (levels[0] < 1 || levels[0] > 4) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    for (int i = 1; i < stages; ++i)
+        if (levels[i] < 0 || levels[i] > 4) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    const int32_t f = 1 << stages;
+    const pxm::ScaledSize size{src->width / f, src->height / f, src->xRes / (uint32_t)f,
+                               src->yRes / (uint32_t)f};
+    err = pxm::scalePlanes(ctx, source, src, size, out, [&](const pixr* s, pixr* o) {
+        const pxm::Buffer b = pxm::bufferOf(s), d = pxm::outBufferOf(o, size);
+        int32_t l[4];
+        for (int i = 0; i < 4; ++i) l[i] = i < stages && levels[i] != 0 ? levels[i] : 4;
+        return coreStages(stages, l, d.data, d.fullWidth, d.fullHeight, d.stride, b.data,
+                          b.fullWidth, b.fullHeight, b.stride);
+    });
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    return PXM_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+PxmError pxmReduceRank1(PxmContext* ctx, pixr* source, int32_t level, pixr** out) {
+    const int32_t l[1] = {level};
+    return rankEntry(ctx, source, 1, l, out);
+}
+PxmError pxmReduceRank2(PxmContext* ctx, pixr* source, int32_t level1, int32_t level2, pixr** out) {
+    const int32_t l[2] = {level1, level2};
+    return rankEntry(ctx, source, 2, l, out);
+}
+PxmError pxmReduceRank3(PxmContext* ctx, pixr* source, int32_t level1, int32_t level2,
+                        int32_t level3, pixr** out) {
+    const int32_t l[3] = {level1, level2, level3};
+    return rankEntry(ctx, source, 3, l, out);
+}
+PxmError pxmReduceRank4(PxmContext* ctx, pixr* source, int32_t level1, int32_t level2,
+                        int32_t level3, int32_t level4, pixr** out) {
+    const int32_t l[4] = {level1, level2, level3, level4};
+    return rankEntry(ctx, source, 4, l, out);
+}
+
+PxmError pxmReduceRankCascade(PxmContext* ctx, pixr* source, int32_t level1, int32_t level2,
+                              int32_t level3, int32_t level4, pixr** out) {
+    const int32_t l[4] = {level1, level2, level3, level4};
+    if (level1 < 1 || level1 > 4) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    for (int i = 1; i < 4; ++i)
+        if (l[i] < 0 || l[i] > 4) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    const int stages = level2 == 0 ? 1 : level3 == 0 ? 2 : level4 == 0 ? 3 : 4;
+    const PxmError err = rankEntry(ctx, source, stages, l, out);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    return PXM_OK;
 }
 
 }  // extern "C"

@@ -3,8 +3,11 @@
 
 #include "kernel_internal.h"
 #include "pxm_internal.h"
+#include "scale_internal.h"
 
 namespace {
+
+constexpr const char* kSrcFile = "reduce5";
 
 // All bits of every W-bit field where a >= b (unsigned, no carries between
 // fields).
@@ -95,6 +98,54 @@ void pxmRowMin4(uint32_t* out, int32_t outWidth, const uint32_t* src, int32_t sr
 }
 void pxmRowMax4(uint32_t* out, int32_t outWidth, const uint32_t* src, int32_t srcStride) {
     row<4, true>(out, outWidth, src, srcStride);
+}
+
+PxmError pxmReduceGrey(PxmContext* ctx, pixr* source, int32_t mode, pixr** out) {
+    if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    if (mode != PXM_GREY_MIN && mode != PXM_GREY_MAX) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    const pixr* src = nullptr;
+    PxmError err = pxm::checkImage(ctx, source, PXM_ACCEPT_DEPTH_4 | PXM_ACCEPT_DEPTH_8,
+                                   PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_BORDER_32, &src);
+    if (err == PXM_OK && *out) {
+        const pixr* given = nullptr;
+        err = pxm::checkImage(ctx, *out, PXM_ACCEPT_DEPTH_4 | PXM_ACCEPT_DEPTH_8,
+                              PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_BORDER_32, &given);
+        if (err == PXM_OK && (*out)->planeCount != source->planeCount) err = PXM_ERR_BAD_ARG;
+        if (err == PXM_OK && given->depth != src->depth) err = PXM_ERR_SIZE_DIFFERS;
+    }
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    const pxm::ScaledSize size{src->width / 2, src->height / 2, src->xRes / 2, src->yRes / 2};
+    err = pxm::scalePlanes(ctx, source, src, size, out, [&](const pixr* s, pixr* o) {
+        const pxm::Buffer b = pxm::bufferOf(s), d = pxm::outBufferOf(o, size);
+        auto* kernel = s->depth == 8 ? (mode == PXM_GREY_MIN ? pxmReduceMin8 : pxmReduceMax8)
+                                     : (mode == PXM_GREY_MIN ? pxmReduceMin4 : pxmReduceMax4);
+        return kernel(d.data, d.fullWidth, d.fullHeight, d.stride, b.data, b.stride);
+    });
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    return PXM_OK;
+}
+
+PxmError pxmReduceGreyCascade(PxmContext* ctx, pixr* source, int32_t stages, int32_t mode1,
+                              int32_t mode2, int32_t mode3, int32_t mode4, pixr** out) {
+    if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    if (stages < 1 || stages > 4) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    const int32_t modes[4] = {mode1, mode2, mode3, mode4};
+    const bool made = *out == nullptr;
+    pixr* previous = source;
+    PxmError err = PXM_OK;
+    for (int32_t k = 0; k < stages && err == PXM_OK; ++k) {
+        pixr* next = nullptr;
+        pixr** target = k + 1 == stages ? out : &next;
+        err = pxmReduceGrey(ctx, previous, modes[k], target);
+        if (previous != source) pxmDestroyImage(ctx, &previous);
+        previous = next;
+    }
+    if (previous && previous != source && previous != *out) pxmDestroyImage(ctx, &previous);
+    if (err != PXM_OK) {
+        if (made) pxmDestroyImage(ctx, out);
+        return PXM_FAIL(ctx, err);
+    }
+    return PXM_OK;
 }
 
 }  // extern "C"

@@ -3,8 +3,11 @@
 
 #include "kernel_internal.h"
 #include "pxm_internal.h"
+#include "scale_internal.h"
 
 namespace {
+
+constexpr const char* kSrcFile = "subsmpl5";
 
 enum class Mode { Or, And, Pick };
 
@@ -128,5 +131,82 @@ PXM_SUBSAMPLE_PAIR(pxmSubsampleDownPick, down<Mode::Pick>)
 PXM_SUBSAMPLE_PAIR(pxmSubsampleAcrossOr, across<Mode::Or>)
 PXM_SUBSAMPLE_PAIR(pxmSubsampleAcrossAnd, across<Mode::And>)
 PXM_SUBSAMPLE_PAIR(pxmSubsampleAcrossPick, across<Mode::Pick>)
+
+}  // extern "C"
+
+namespace {
+
+// Output pixel x of every row is source pixel f * x (the kernels pick
+// another pixel of the group at 16 and 32).
+PxmError pickColumns(const pxm::Buffer& s, const pxm::Buffer& d, int32_t f) {
+    const int32_t W = d.fullWidth - 64, H = d.fullHeight - 64;
+    const uint8_t* so = pxm::areaOf(s.data, s.stride, 1);
+    uint8_t* oo = pxm::areaOf(d.data, d.stride, 1);
+    const size_t words = pxm::rowWords(W, 1);
+    for (int32_t y = 0; y < H; ++y) {
+        const auto* srow = reinterpret_cast<const uint32_t*>(so + (size_t)y * s.stride);
+        auto* orow = reinterpret_cast<uint32_t*>(oo + (size_t)y * d.stride);
+        for (size_t k = 0; k < words; ++k) {
+            uint32_t acc = 0;
+            for (int32_t i = 0; i < 32; ++i) {
+                const int64_t x = (int64_t)k * 32 + i;
+                acc = (acc << 1) | (x < W ? pxm::pixelAt(srow, x * f, 1) : 0u);
+            }
+            orow[k] = acc;
+        }
+    }
+    return PXM_OK;
+}
+
+PxmError oneAxis(PxmContext* ctx, pixr* source, int32_t factor, int32_t mode, bool rows,
+                 pixr** out) {
+    if (!out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    const pixr* src = nullptr;
+    PxmError err = pxm::checkImage(ctx, source, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ONE_PLANE,
+                                   PXM_ACCEPT_BORDER_32, &src);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    if (!validFactor(factor)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    const pxm::ScaledSize size = rows ? pxm::ScaledSize{src->width, src->height / factor, src->xRes,
+                                                        src->yRes / (uint32_t)factor}
+                                      : pxm::ScaledSize{src->width / factor, src->height,
+                                                        src->xRes / (uint32_t)factor, src->yRes};
+    bool badMode = false;
+    err = pxm::scalePlanes(ctx, source, src, size, out, [&](const pixr* s, pixr* o) {
+        const pxm::Buffer b = pxm::bufferOf(s), d = pxm::outBufferOf(o, size);
+        using Core =
+            PxmError (*)(uint32_t*, int32_t, int32_t, int32_t, const uint32_t*, int32_t, int32_t);
+        Core core = nullptr;
+        switch (mode) {
+            case PXM_REDUCE_ANY:
+                core = rows ? pxmSubsampleDownOrCore : pxmSubsampleAcrossOrCore;
+                break;
+            case PXM_REDUCE_ALL:
+                core = rows ? pxmSubsampleDownAndCore : pxmSubsampleAcrossAndCore;
+                break;
+            case PXM_REDUCE_FIRST:
+                if (!rows && factor >= 16) return pickColumns(b, d, factor);
+                core = rows ? pxmSubsampleDownPickCore : pxmSubsampleAcrossPickCore;
+                break;
+            default:
+                badMode = true;
+                return (PxmError)PXM_ERR_BAD_ARG;
+        }
+        return core(d.data, d.fullWidth, d.fullHeight, d.stride, b.data, b.stride, factor);
+    });
+    if (badMode) return PXM_ERR_BAD_ARG;  // returned without a report
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    return PXM_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+PxmError pxmReduceRows(PxmContext* ctx, pixr* source, int32_t factor, int32_t mode, pixr** out) {
+    return oneAxis(ctx, source, factor, mode, true, out);
+}
+PxmError pxmReduceColumns(PxmContext* ctx, pixr* source, int32_t factor, int32_t mode, pixr** out) {
+    return oneAxis(ctx, source, factor, mode, false, out);
+}
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "pxwdriver.h"
 #include "twaindrv.h"
 #include "zscall.h"
 #include "zsinstance.h"
@@ -16,8 +17,11 @@ extern "C" int ZS_InitializeScanSource(uint32_t instanceId, const char* sourceNa
         ZsInstance* instance = ZsFindInstance(instanceId);
         if (instance == nullptr) return ZS_ERR_UNKNOWNINSTANCE;
         if (instance->source) return ZS_ERR_ALREADYOPEN;
-        if (driverType == ZS_DRIVER_PIXTRAN) return ZS_ERR_DRIVER;  // no PixTran back end yet
-        std::unique_ptr<CScanDriver> source(new (std::nothrow) CTwainDriver(window));
+        std::unique_ptr<CScanDriver> source;
+        if (driverType == ZS_DRIVER_PIXTRAN)
+            source.reset(new (std::nothrow) CPxwDriver());
+        else
+            source.reset(new (std::nothrow) CTwainDriver(window));
         if (!source) return ZS_ERR_NOMEMORY;
         if (sourceName == nullptr) return ZS_ERR_OPENFAILED;
         const int rc = source->Initialize(sourceName);
@@ -43,7 +47,7 @@ extern "C" int ZS_SetDefaultScanner(uint32_t instanceId, int32_t driverType, win
     ZsLog(kLogEntry, "ZS_SetDefaultScanner");
     return ZsGuard([&]() -> int {
         if (ZsFindInstance(instanceId) == nullptr) return ZS_ERR_UNKNOWNINSTANCE;
-        if (driverType == ZS_DRIVER_PIXTRAN) return ZS_ERR_DRIVER;
+        if (driverType == ZS_DRIVER_PIXTRAN) return CPxwDriver::SetDefaultDriver(window);
         return CTwainDriver::SelectDefaultSource(window);
     });
 }
@@ -53,7 +57,7 @@ extern "C" int ZS_GetDefaultScanner(uint32_t instanceId, int32_t driverType, cha
     ZsLog(kLogEntry, "ZS_GetDefaultScanner");
     return ZsGuard([&]() -> int {
         if (ZsFindInstance(instanceId) == nullptr) return ZS_ERR_UNKNOWNINSTANCE;
-        if (driverType == ZS_DRIVER_PIXTRAN) return ZS_ERR_DRIVER;
+        if (driverType == ZS_DRIVER_PIXTRAN) return CPxwDriver::GetDefaultDriver(text);
         return CTwainDriver::GetDefaultSource(text, window);
     });
 }
@@ -70,22 +74,25 @@ extern "C" int ZS_GetEachScannerDriverName(uint32_t instanceId, int32_t driverTy
             case ZS_DRIVER_TWAIN:
                 return CTwainDriver::GetEachSource(displayName, driverName, bufferSize, state);
             case ZS_DRIVER_PIXTRAN:
-                return ZS_ERR_DRIVER;
+                return CPxwDriver::GetEachDriver(displayName, driverName, bufferSize, state);
             default:
                 return ZS_ERR_DRIVERTYPE;
         }
     });
 }
 
-extern "C" int ZS_DrvConfigure(uint32_t instanceId, int32_t driverType, const char*, win::HWND) {
+extern "C" int ZS_DrvConfigure(uint32_t instanceId, int32_t driverType, const char* driverName,
+                               win::HWND window) {
     ZsLog(kLogEntry, "ZS_DrvConfigure");
-    if (ZsFindInstance(instanceId) == nullptr) return ZS_ERR_UNKNOWNINSTANCE;
-    switch (driverType) {
-        case ZS_DRIVER_TWAIN:
-            return ZS_OK;
-        case ZS_DRIVER_PIXTRAN:
-            return ZS_ERR_DRIVER;
-        default:
-            return ZS_ERR_DRIVERTYPE;
-    }
+    return ZsGuard([&]() -> int {
+        if (ZsFindInstance(instanceId) == nullptr) return ZS_ERR_UNKNOWNINSTANCE;
+        switch (driverType) {
+            case ZS_DRIVER_TWAIN:
+                return ZS_OK;
+            case ZS_DRIVER_PIXTRAN:
+                return CPxwDriver::Configure(driverName, window);
+            default:
+                return ZS_ERR_DRIVERTYPE;
+        }
+    });
 }

@@ -13,6 +13,7 @@
 #define PIXMILL_EXPAND_H
 
 #include <pixmill/context.h>
+#include <pixmill/pixr.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -89,6 +90,49 @@ void pxmReplicateColumns2(const uint32_t* srcRow, uint32_t* outRow, int32_t srcW
 void pxmReplicateColumns4(const uint32_t* srcRow, uint32_t* outRow, int32_t srcWidth);
 void pxmReplicateColumns8(const uint32_t* srcRow, uint32_t* outRow, int32_t srcWidth);
 void pxmReplicateColumns16(const uint32_t* srcRow, uint32_t* outRow, int32_t srcWidth);
+
+
+/* ---- Image entries ----
+   Outputs follow the output protocol (props.h: *out empty = created,
+   else a compatible image reused, never one over the source's pixels) and
+   have a 32-pixel border and the source's depth, planes, colour model and
+   attribute; resolutions are multiplied by the factor (16.16 values).
+   Failures are reported. */
+
+/* Every pixel becomes an f x f block, f = 2, 4, 8, 16, 32 (32 through a
+   temporary image enlarged by 4); depths 1, 2, 4, 8, one or three planes.
+   PXM_ERR_BAD_ARG another factor; PXM_ERR_DEPTH another depth;
+   PXM_ERR_NO_MEMORY; validator codes; PXM_ERR_OUTPUT_MISMATCH. */
+PxmError pxmExpand(PxmContext* ctx, pixr* source, int32_t factor, pixr** out);
+/* Bilevel, one plane: every row f times (height x f), or every pixel f
+   times along its row (width x f), f = 2, 4, 8, 16 (else PXM_ERR_BAD_ARG). */
+PxmError pxmExpandRows(PxmContext* ctx, pixr* source, int32_t factor, pixr** out);
+PxmError pxmExpandColumns(PxmContext* ctx, pixr* source, int32_t factor, pixr** out);
+/* The output (reference's size, depth 1, its resolutions; *out may be the
+   reference itself, else it first receives a copy of it) ANDed with the
+   reduced image enlarged by replication by the factor k of 1, 2, 4, 8, 16,
+   32 with k * reduced size <= reference size < k * (reduced size + 1), per
+   axis (the axis with the larger factor is first enlarged alone).
+   PXM_ERR_OUTPUT_MISMATCH when an axis has no such factor. Both images
+   bilevel, one plane, border 32. */
+PxmError pxmExpandToMatch(PxmContext* ctx, pixr* reference, pixr* reduced, pixr** out);
+
+/* Cores: the source's image area (full sizes include the border) enlarged
+   by 2, 4, 8, 16 into the output's, through the replication table of the
+   depth (1, 2, 4, 8; else PXM_ERR_DEPTH). PXM_ERR_NO_MEMORY for the table;
+   PXM_ERR_BAD_ARG for a null buffer or a full size below 64. */
+PxmError pxmReplicateBuffer2(uint32_t* out, int32_t outStride, const uint32_t* src,
+                             int32_t srcFullWidth, int32_t srcFullHeight, int32_t depth,
+                             int32_t srcStride);
+PxmError pxmReplicateBuffer4(uint32_t* out, int32_t outStride, const uint32_t* src,
+                             int32_t srcFullWidth, int32_t srcFullHeight, int32_t depth,
+                             int32_t srcStride);
+PxmError pxmReplicateBuffer8(uint32_t* out, int32_t outStride, const uint32_t* src,
+                             int32_t srcFullWidth, int32_t srcFullHeight, int32_t depth,
+                             int32_t srcStride);
+PxmError pxmReplicateBuffer16(uint32_t* out, int32_t outStride, const uint32_t* src,
+                              int32_t srcFullWidth, int32_t srcFullHeight, int32_t depth,
+                              int32_t srcStride);
 
 #ifdef __cplusplus
 }

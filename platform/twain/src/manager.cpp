@@ -24,7 +24,10 @@ Manager::~Manager() {
 
 void Manager::closeAll() {
     for (auto& app : apps_) {
-        for (auto& source : app->sources) sane_close(source->handle);
+        for (auto& source : app->sources) {
+            stopImage(*source);
+            sane_close(source->handle);
+        }
     }
     apps_.clear();
     if (saneStarted_) sane_exit();
@@ -141,7 +144,12 @@ Manager::Answer Manager::sourceTriplet(Source& source, TW_UINT32 dg, TW_UINT16 d
     } else if (dg == DG_CONTROL && dat == DAT_PENDINGXFERS) {
         return pendingTransfers(source, msg, static_cast<TW_PENDINGXFERS*>(data));
     } else if (dg == DG_CONTROL && dat == DAT_CAPABILITY) {
-        return fail(TWCC_BADCAP);  // no capability is negotiated yet
+        return capability(source, msg, static_cast<TW_CAPABILITY*>(data));
+    } else if (dg == DG_CONTROL && dat == DAT_SETUPMEMXFER) {
+        return imageTriplet(source, dat, msg, data);
+    } else if (dg == DG_IMAGE && (dat == DAT_IMAGEINFO || dat == DAT_IMAGELAYOUT ||
+                                  dat == DAT_IMAGEMEMXFER || dat == DAT_IMAGENATIVEXFER)) {
+        return imageTriplet(source, dat, msg, data);
     }
     return fail(TWCC_BADPROTOCOL);
 }

@@ -11,13 +11,8 @@
    ZS_BADPARAMETER before the source is asked. No export may run while
    another runs; all run on the caller's user-interface thread.
 
-   Not built yet, answering ZS_ERR_DRIVER (truth values: 0) after the
-   instance, source and record checks: the PixTran back end (driver type 0
-   where a driver is made, listed, chosen or configured), and of the TWAIN
-   back end scanning (ZS_BeginScan, ZS_ScanOneStrip once a scan runs,
-   ZS_EndScan), capabilities (ZS_GetScannerCapInfo), choices
-   (ZS_GetChoiceCount, ZS_GetChoiceString, ZS_SetScanRefresh), the validity
-   queries, ZS_CanTwoPassScan, ZS_HasSheetInADF and ZS_GetScannerID. */
+   The PixTran back end (driver type 0) reaches its drivers through our
+   PixTran library (pixtran.h), whose drivers are the SANE devices. */
 #ifndef ZSCAN_ZSCAN_H
 #define ZSCAN_ZSCAN_H
 
