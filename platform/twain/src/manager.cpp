@@ -2,6 +2,7 @@
 // sources, and which triplet goes where.
 #include "manager.h"
 
+#include <qvsane/saneuse.h>
 #include <sane/sane.h>
 #include <twain/protocol.h>
 
@@ -30,7 +31,7 @@ void Manager::closeAll() {
         }
     }
     apps_.clear();
-    if (saneStarted_) sane_exit();
+    if (saneStarted_) qvSaneRelease();
     saneStarted_ = false;
     devicesListed_ = false;
     devices_.clear();
@@ -38,8 +39,7 @@ void Manager::closeAll() {
 
 bool Manager::startSane() {
     if (saneStarted_) return true;
-    SANE_Int version = 0;
-    if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return false;
+    if (!qvSaneAcquire()) return false;
     saneStarted_ = true;
     return true;
 }
@@ -48,7 +48,7 @@ bool Manager::startSane() {
 // configuration again.
 void Manager::stopSaneWhenIdle() {
     if (!apps_.empty() || !saneStarted_) return;
-    sane_exit();
+    qvSaneRelease();
     saneStarted_ = false;
     devicesListed_ = false;
     devices_.clear();
