@@ -7,6 +7,7 @@
 #include <pixmill/imginfo.h>
 #include <pixmill/logicops.h>
 #include <pixmill/props.h>
+#include <pixmill/prxform.h>
 #include <pixmill/strel.h>
 
 #include <algorithm>
@@ -458,6 +459,14 @@ TEST_F(PictureRegions, AllocationFailuresLeaveNothing) {
               PXM_OK);
     ASSERT_EQ(count, 1);
     pxmFreePictureComponents(ctx, &comps, count);
+    // The same page at 4 bits, limits in its levels.
+    pixr* four = nullptr;
+    ASSERT_EQ(pxmConvertGrey8To4(ctx, page, &four), PXM_OK);
+    ASSERT_EQ(pxmFindPictureComponents(ctx, four, 8, 8, 1, 2, 1, 33, 5, 1, &comps, &count),
+              PXM_OK);
+    EXPECT_EQ(count, 1);
+    pxmFreePictureComponents(ctx, &comps, count);
+    destroy({four});
     auto components = [&] {
         return pxmFindPictureComponents(ctx, page, 128, 128, 1, 2, 1, 33, 5, 1, &comps, &count);
     };
