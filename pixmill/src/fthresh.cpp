@@ -89,8 +89,8 @@ inline uint8_t diff8(uint8_t a, uint8_t b) {
 uint8_t rowMax(const uint8_t* c, const uint8_t* n, int32_t w) {
     uint8_t m = 0;
     for (int32_t i = 0; i + 1 < w; ++i) {
-        const uint8_t d = std::max(std::max(diff8(c[i], c[i + 1]), diff8(c[i], n[i + 1])),
-                                   diff8(c[i + 1], n[i]));
+        const uint8_t d =
+            std::max(std::max(diff8(c[i], c[i + 1]), diff8(c[i], n[i + 1])), diff8(c[i + 1], n[i]));
         m = std::max(m, d);
     }
     for (int32_t i = 0; i < w; ++i) m = std::max(m, diff8(c[i], n[i]));
@@ -162,8 +162,7 @@ int32_t edgeThreshold(const uint32_t* data, int32_t stride, int32_t x, int32_t y
     uint8_t* rows = stackRows;
     if (width > kStackRow) {
         rows = static_cast<uint8_t*>(pxm::heapAlloc(2 * (size_t)width));
-        if (!rows)
-            return edgeThresholdDirect<Px>(base, stride, x, y, width, height, minContrast);
+        if (!rows) return edgeThresholdDirect<Px>(base, stride, x, y, width, height, minContrast);
     }
     uint8_t* cur = rows;
     uint8_t* nxt = rows + (width > kStackRow ? width : kStackRow);
@@ -280,9 +279,8 @@ int32_t flankThreshold(const int32_t* D, int32_t p, int32_t levels) {
 
 extern "C" {
 
-PxmError pxmStrokeMaskThreshold(PxmContext* ctx, pixr* image, const PxmRect* area,
-                                int32_t wantMask, int32_t* threshold, int32_t* peak,
-                                int32_t* dense, pixr** mask) {
+PxmError pxmStrokeMaskThreshold(PxmContext* ctx, pixr* image, const PxmRect* area, int32_t wantMask,
+                                int32_t* threshold, int32_t* peak, int32_t* dense, pixr** mask) {
     if (!threshold || !peak || !dense || (wantMask && !mask))
         return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     pixr* grey = nullptr;
@@ -325,8 +323,8 @@ PxmError pxmStrokeMaskThreshold(PxmContext* ctx, pixr* image, const PxmRect* are
     pxm::OwnedImage X(ctx);
     const int32_t wr = O.get()->width, hr = O.get()->height;
     if (wr < 1 || hr < 1)
-        err = pxmCreateImage(ctx, grey->width, grey->height, 1, grey->xRes, grey->yRes, 32,
-                             X.out());
+        err =
+            pxmCreateImage(ctx, grey->width, grey->height, 1, grey->xRes, grey->yRes, 32, X.out());
     else if ((int64_t)f * wr >= 33)
         err = pxmExpand(ctx, O.get(), f, X.out());
     else
@@ -343,8 +341,7 @@ PxmError pxmStrokeMaskThreshold(PxmContext* ctx, pixr* image, const PxmRect* are
         } else {
             err = pxmCreateImage(ctx, grey->width, grey->height, 1, grey->xRes, grey->yRes, 32,
                                  newMask.out());
-            if (!err)
-                err = pxmCombineBinaryImages(ctx, X.get(), PXM_COMBINE_COPY, newMask.get());
+            if (!err) err = pxmCombineBinaryImages(ctx, X.get(), PXM_COMBINE_COPY, newMask.get());
         }
         if (err) return PXM_FAIL(ctx, err);
     }
@@ -352,11 +349,11 @@ PxmError pxmStrokeMaskThreshold(PxmContext* ctx, pixr* image, const PxmRect* are
     // Histogram of the area under the mask.
     if (area) {
         pxm::OwnedImage inArea(ctx);
-        err = pxmCreateImage(ctx, X.get()->width, X.get()->height, 1, X.get()->xRes,
-                             X.get()->yRes, 32, inArea.out());
+        err = pxmCreateImage(ctx, X.get()->width, X.get()->height, 1, X.get()->xRes, X.get()->yRes,
+                             32, inArea.out());
         if (!err)
-            err = pxmImageRasterop(ctx, a.x, a.y, X.get(), PXM_ROP_SRC, a.x, a.y, a.width,
-                                   a.height, inArea.get());
+            err = pxmImageRasterop(ctx, a.x, a.y, X.get(), PXM_ROP_SRC, a.x, a.y, a.width, a.height,
+                                   inArea.get());
         if (err) return PXM_FAIL(ctx, err);
         X.swap(inArea);
     }
@@ -370,7 +367,8 @@ PxmError pxmStrokeMaskThreshold(PxmContext* ctx, pixr* image, const PxmRect* are
         return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
     }
     int32_t* h = hs.as<int32_t>();
-    for (int32_t v = 0; v < L; ++v) h[v] = counts[v] > (uint32_t)INT32_MAX ? INT32_MAX : (int32_t)counts[v];
+    for (int32_t v = 0; v < L; ++v)
+        h[v] = counts[v] > (uint32_t)INT32_MAX ? INT32_MAX : (int32_t)counts[v];
     pxmFreeHistogram(ctx, &counts);
     if (L == 256) h[255] = 0;
     pxmFillCurveGaps(ctx, h, L);
@@ -453,13 +451,13 @@ PxmError pxmEdgeThresholdCore(const uint32_t* data, int32_t depth, int32_t strid
     return PXM_OK;
 }
 
-int32_t pxmEdgeThreshold8(const uint32_t* data, int32_t stride, int32_t x, int32_t y,
-                          int32_t width, int32_t height, int32_t minContrast) {
+int32_t pxmEdgeThreshold8(const uint32_t* data, int32_t stride, int32_t x, int32_t y, int32_t width,
+                          int32_t height, int32_t minContrast) {
     return edgeThreshold<Level8>(data, stride, x, y, width, height, minContrast);
 }
 
-int32_t pxmEdgeThreshold4(const uint32_t* data, int32_t stride, int32_t x, int32_t y,
-                          int32_t width, int32_t height, int32_t minContrast) {
+int32_t pxmEdgeThreshold4(const uint32_t* data, int32_t stride, int32_t x, int32_t y, int32_t width,
+                          int32_t height, int32_t minContrast) {
     return edgeThreshold<Level4>(data, stride, x, y, width, height, minContrast);
 }
 

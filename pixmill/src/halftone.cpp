@@ -50,8 +50,8 @@ PxmError stdStrel(PxmContext* ctx, int32_t id, PxmStrel** out) {
     return err;
 }
 
-#define POLL()                                                          \
-    do {                                                                \
+#define POLL()                                                                   \
+    do {                                                                         \
         if (int32_t answer_ = ZiReportProgress()) return PXM_FAIL(ctx, answer_); \
     } while (0)
 
@@ -71,8 +71,8 @@ PxmError isEmpty(PxmContext* ctx, const pixr* img, bool* empty) {
 PxmError detect(PxmContext* ctx, pixr* page, int32_t r, int32_t lineSize, int32_t rankLevel,
                 int32_t minWidth, int32_t minHeight, PxmRect** rects, OwnedImage& mask) {
     const pixr* p = nullptr;
-    PxmError err =
-        pxm::checkImage(ctx, page, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32, &p);
+    PxmError err = pxm::checkImage(ctx, page, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ONE_PLANE,
+                                   PXM_ACCEPT_BORDER_32, &p);
     if (err) return PXM_FAIL(ctx, err);
     if (page->attribute != 0) return PXM_FAIL(ctx, PXM_ERR_SOURCE_ATTRIBUTE);
     if (r != 1 && r != 2 && r != 4) return PXM_FAIL(ctx, PXM_ERR_MODE);
@@ -334,7 +334,8 @@ PxmError buildMask(PxmContext* ctx, pixr* grey, int32_t dark1, int32_t dark2, in
     {
         OwnedImage kept(ctx);
         err = pxmSeedFill(ctx, M1.get(), m2, 10, kept.out());
-        if (!err) err = pxmCreateImage(ctx, grey->width, grey->height, 1, xRes, yRes, 32, out.out());
+        if (!err)
+            err = pxmCreateImage(ctx, grey->width, grey->height, 1, xRes, yRes, 32, out.out());
         if (!err) err = pxmCombineBinaryImages(ctx, kept.get(), PXM_COMBINE_COPY, out.get());
         if (err) return PXM_FAIL(ctx, err);
     }
@@ -392,8 +393,8 @@ PxmError pxmFindHalftoneRegions(PxmContext* ctx, pixr* page, int32_t reduction, 
     if (!page) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     PxmRect* rects = nullptr;
     OwnedImage mask(ctx);
-    PxmError err = detect(ctx, page, reduction, lineSize, rankLevel, minWidth, minHeight, &rects,
-                          mask);
+    PxmError err =
+        detect(ctx, page, reduction, lineSize, rankLevel, minWidth, minHeight, &rects, mask);
     if (err) return PXM_FAIL(ctx, err);
     if (rectsOut)
         *rectsOut = rects;

@@ -2015,8 +2015,8 @@ PxmError pxmMarkTextFrames(PxmContext* ctx, const pixr* page, pixr** maskOut) {
 extern "C" {
 
 PxmError pxmMeasureBandCoverage(PxmContext* ctx, const pixr* image, int32_t x, int32_t y,
-                                int32_t width, int32_t height, int32_t divisor,
-                                PxmStrel* element, int32_t* valueOut) {
+                                int32_t width, int32_t height, int32_t divisor, PxmStrel* element,
+                                int32_t* valueOut) {
     if (!image || !element || !valueOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     PxmError err = pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
                                     PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);

@@ -65,7 +65,8 @@ TEST_F(EdgeThreshold, TwoLevelImagesGiveTheMidpointOrNone) {
         SCOPED_TRACE(testing::Message() << "depth " << c.depth << " min " << c.minContrast);
         pixr* img = make(40, 40, c.depth);
         for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x) setPixel(img, x, y, ((x / 3 + y / 4) & 1) ? c.light : c.dark);
+            for (int x = 0; x < 40; ++x)
+                setPixel(img, x, y, ((x / 3 + y / 4) & 1) ? c.light : c.dark);
         PxmRect r{};
         r.x = c.x;
         r.y = c.y;
@@ -208,8 +209,7 @@ TEST_F(StrokeThreshold, BlankPageEndsAfterFourPassesAtHalfTheLevels) {
         pixr* img = filled(400, 300, depth, 300, depth == 8 ? 255 : 15);
         int32_t t = 0, peak = -1, dense = -1;
         pxmtest::progressGoOn();
-        EXPECT_EQ(pxmStrokeMaskThreshold(ctx, img, nullptr, 0, &t, &peak, &dense, nullptr),
-                  PXM_OK);
+        EXPECT_EQ(pxmStrokeMaskThreshold(ctx, img, nullptr, 0, &t, &peak, &dense, nullptr), PXM_OK);
         EXPECT_EQ(pxmtest::progressPolls(), 4 * 3 + 2);
         EXPECT_EQ(t, depth == 8 ? 128 : 8);
         EXPECT_EQ(peak, 0);

@@ -11,9 +11,9 @@
 #include <pixmill/strel.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <cstdio>
 #include <vector>
 
 #include "analysis_pages.h"
@@ -73,7 +73,8 @@ TEST_F(Halftone, FindsADotPatchAtEveryReduction) {
         textRows(page, 320, 20, 70, 300);
         PxmRect* rects = nullptr;
         pixr* mask = nullptr;
-        ASSERT_EQ(pxmFindHalftoneRegions(ctx, page, r, 2, 1, 20 / r, 10 / r, &rects, &mask), PXM_OK);
+        ASSERT_EQ(pxmFindHalftoneRegions(ctx, page, r, 2, 1, 20 / r, 10 / r, &rects, &mask),
+                  PXM_OK);
         ASSERT_EQ(countRects(rects), 1);
         EXPECT_GE(overlap(*rects, patch), 0.9);
         ASSERT_NE(mask, nullptr);
@@ -199,16 +200,16 @@ class BoundedSegments : public pxmtest::ImageTest {};
 TEST_F(BoundedSegments, KeepsLinePiecesBetweenCrossings) {
     pixr* A = make(40, 20, 1);
     pixr* B = make(40, 20, 1);
-    fillRect(A, 0, 5, 35, 1);   // a rule crossing two verticals
+    fillRect(A, 0, 5, 35, 1);  // a rule crossing two verticals
     fillRect(A, 0, 15, 30, 1);
     fillRect(B, 5, 0, 1, 20);
     fillRect(B, 20, 0, 1, 18);
-    fillRect(B, 30, 0, 1, 4);  // misses both rules
+    fillRect(B, 30, 0, 1, 4);   // misses both rules
     fillRect(B, 38, 0, 1, 20);  // crosses neither
     pixr* expected = make(40, 20, 1);
-    fillRect(expected, 5, 5, 16, 1);   // rows 5 and 15 between x = 5 and 20
+    fillRect(expected, 5, 5, 16, 1);  // rows 5 and 15 between x = 5 and 20
     fillRect(expected, 5, 15, 16, 1);
-    fillRect(expected, 5, 5, 1, 11);   // columns 5 and 20 between rows 5 and 15
+    fillRect(expected, 5, 5, 1, 11);  // columns 5 and 20 between rows 5 and 15
     fillRect(expected, 20, 5, 1, 11);
     pixr* out = nullptr;
     ASSERT_EQ(pxmFindBoundedSegments(ctx, A, B, &out), PXM_OK);
@@ -421,8 +422,9 @@ TEST_F(PictureRegions, LargeHolesStayOpenAndCutTheMask) {
         ASSERT_EQ(pxmCreateImage(ctx, 1000, 1000, 8, 100 << 16, 100 << 16, 32, &page), PXM_OK);
         fillRect(page, 0, 0, 1000, 1000, 230);
         const int f = c.frame;
-        for (const Patch& side : {Patch{0, 0, 1000, f}, Patch{0, 1000 - f, 1000, f},
-                                  Patch{0, f, f, 1000 - 2 * f}, Patch{1000 - f, f, f, 1000 - 2 * f}})
+        for (const Patch& side :
+             {Patch{0, 0, 1000, f}, Patch{0, 1000 - f, 1000, f}, Patch{0, f, f, 1000 - 2 * f},
+              Patch{1000 - f, f, f, 1000 - 2 * f}})
             pxmtest::drawHalftone(page, side, 30, 230);
         pixr* mask = nullptr;
         ASSERT_EQ(pxmBuildPictureMask(ctx, page, 128, 128, 1, 2, 1, 33, 5, 0, &mask), PXM_OK);
@@ -462,8 +464,7 @@ TEST_F(PictureRegions, AllocationFailuresLeaveNothing) {
     // The same page at 4 bits, limits in its levels.
     pixr* four = nullptr;
     ASSERT_EQ(pxmConvertGrey8To4(ctx, page, &four), PXM_OK);
-    ASSERT_EQ(pxmFindPictureComponents(ctx, four, 8, 8, 1, 2, 1, 33, 5, 1, &comps, &count),
-              PXM_OK);
+    ASSERT_EQ(pxmFindPictureComponents(ctx, four, 8, 8, 1, 2, 1, 33, 5, 1, &comps, &count), PXM_OK);
     EXPECT_EQ(count, 1);
     pxmFreePictureComponents(ctx, &comps, count);
     destroy({four});
@@ -520,8 +521,7 @@ TEST_F(PictureRegions, RefusesBadSettings) {
     EXPECT_EQ(pxmBuildPictureMask(ctx, grey, 100, 100, 1, 2, 1, 33, 5, -1, &mask),
               PXM_ERR_RECT_OUTSIDE);
     EXPECT_EQ(pxmBuildPictureMask(ctx, grey, 100, 100, 3, 2, 1, 33, 5, 0, &mask), PXM_ERR_MODE);
-    EXPECT_EQ(pxmBuildPictureMask(ctx, grey, 300, 100, 1, 2, 1, 33, 5, 0, &mask),
-              PXM_ERR_BAD_ARG);
+    EXPECT_EQ(pxmBuildPictureMask(ctx, grey, 300, 100, 1, 2, 1, 33, 5, 0, &mask), PXM_ERR_BAD_ARG);
     EXPECT_EQ(mask, nullptr);
     destroy({grey});
 }

@@ -35,9 +35,8 @@ PxmError pxmAutoThreshold(PxmContext* ctx, pixr* image, const PxmRect* area, int
    codes; PXM_ERR_RECT_OUTSIDE an area not inside the image; element
    manager codes; PXM_ERR_NO_MEMORY; codes of the image operations; the
    progress poll's non-zero answer as it is. */
-PxmError pxmStrokeMaskThreshold(PxmContext* ctx, pixr* image, const PxmRect* area,
-                                int32_t wantMask, int32_t* threshold, int32_t* peak,
-                                int32_t* dense, pixr** mask);
+PxmError pxmStrokeMaskThreshold(PxmContext* ctx, pixr* image, const PxmRect* area, int32_t wantMask,
+                                int32_t* threshold, int32_t* peak, int32_t* dense, pixr** mask);
 
 /* pxmRunCountThreshold with weight 30; *valid = 1. */
 PxmError pxmDefaultRunCountThreshold(PxmContext* ctx, pixr* image, int32_t* threshold,
@@ -61,10 +60,10 @@ PxmError pxmEdgeThresholdCore(const uint32_t* data, int32_t depth, int32_t strid
                               int32_t y, int32_t width, int32_t height, int32_t minContrast,
                               int32_t* threshold);
 /* The estimators of the core, returning the threshold; no checks. */
-int32_t pxmEdgeThreshold8(const uint32_t* data, int32_t stride, int32_t x, int32_t y,
-                          int32_t width, int32_t height, int32_t minContrast);
-int32_t pxmEdgeThreshold4(const uint32_t* data, int32_t stride, int32_t x, int32_t y,
-                          int32_t width, int32_t height, int32_t minContrast);
+int32_t pxmEdgeThreshold8(const uint32_t* data, int32_t stride, int32_t x, int32_t y, int32_t width,
+                          int32_t height, int32_t minContrast);
+int32_t pxmEdgeThreshold4(const uint32_t* data, int32_t stride, int32_t x, int32_t y, int32_t width,
+                          int32_t height, int32_t minContrast);
 
 #ifdef __cplusplus
 }
