@@ -2,9 +2,11 @@
 // and the projection score of one shear.
 #include <pixmill/skew.h>
 
+#include <algorithm>
 #include <bit>
 
-#include "pxm_words.h"
+#include "pxm_internal.h"
+#include "skew_internal.h"
 
 namespace {
 
@@ -68,7 +70,66 @@ inline uint32_t occupied(uint32_t w) {
     return ((w & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) & 0x80808080u;
 }
 
+// Bytes of a and b whose occupancy differs.
+inline uint32_t occupancyChanges(uint32_t a, uint32_t b) {
+    return ((occupied(a) ^ occupied(b)) >> 7) * 0x01010101u >> 24;
+}
+
 }  // namespace
+
+namespace pxm {
+
+bool SkewScoreTable::build(const uint32_t* buffer, int32_t fullHeight, int32_t stride,
+                           int32_t words, int32_t halvings) {
+    words_ = words > 0 ? words : 0;
+    fullHeight_ = fullHeight;
+    halvings_ = halvings;
+    stride_ = stride;
+    counts_ = static_cast<uint8_t*>(heapCalloc((size_t)words_ * fullHeight + 1, 1));
+    sums_ = static_cast<uint16_t*>(heapCalloc((size_t)fullHeight + 1, sizeof(uint16_t)));
+    if (!counts_ || !sums_) return false;
+    for (int32_t i = 0; i < words_; ++i) {
+        uint8_t* c = counts_ + (size_t)i * fullHeight;
+        const size_t col = 1 + ((size_t)i << halvings);
+        for (int32_t y = 0; y + 2 < fullHeight; ++y)
+            c[y] = (uint8_t)occupancyChanges(rowAt(buffer, y, stride)[col],
+                                             rowAt(buffer, y + 2, stride)[col]);
+    }
+    return true;
+}
+
+SkewScoreTable::~SkewScoreTable() {
+    heapFree(counts_);
+    heapFree(sums_);
+}
+
+uint64_t SkewScoreTable::score(int32_t a, int32_t firstRow, int32_t rows, int32_t rowStep) const {
+    if (rows < 1) return 0;
+    const int32_t span = (rows - 1) * rowStep + 1;
+    std::fill(sums_, sums_ + span, (uint16_t)0);
+    const int32_t v = (a < 0 ? -a : a) << halvings_;
+    const int32_t whole = v / 32, sign = a < 0 ? -1 : 1;
+    uint32_t pat = kPatterns[v % 32];
+    // Rows two above are the rows two below of the row two above.
+    int32_t offset = a < 0 ? -2 : 0;
+    for (int32_t i = 0; i < words_; ++i) {
+        const int32_t from = firstRow + offset;
+        const uint8_t* c = counts_ + (size_t)i * fullHeight_;
+        const int32_t lo = std::max(0, -from), hi = std::min(span, fullHeight_ - 2 - from);
+        for (int32_t y = lo; y < hi; ++y) sums_[y] = (uint16_t)(sums_[y] + c[from + y]);
+        const int32_t out = (int32_t)(pat >> 31);
+        pat = std::rotl(pat, 1);
+        offset += sign * (whole + out);
+    }
+    uint64_t sum = 0;
+    for (int32_t r = 0; r < span; r += rowStep) {
+        const uint32_t t = sums_[r];
+        sum += (uint64_t)t << (t / 16);
+    }
+    return sum;
+}
+
+}  // namespace pxm
 
 extern "C" {
 
@@ -143,7 +204,7 @@ PxmError pxmSkewShearScore(const uint8_t* rowStart, int32_t rows, int32_t wordsP
         uint32_t count = 0;
         for (int32_t i = 0; i < wordsPerRow; ++i) {
             const uint32_t a = pxm::load32(p), b = pxm::load32(p + twoLines);
-            if (a != b) count += (uint32_t)std::popcount(occupied(a) ^ occupied(b));
+            count += occupancyChanges(a, b);
             p += wordStep;
             const uint32_t out = pat >> 31;
             pat = std::rotl(pat, 1);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "pxm_internal.h"
+#include "skew_internal.h"
 
 namespace {
 
@@ -86,29 +87,22 @@ PxmError pxmSkewRefine(const uint32_t* buffer, int32_t W, int32_t H, int32_t str
         return PXM_SKEW_TOO_FEW_ROWS;
     }
     const int32_t rows = usable / rowStep;
-    const auto* first = reinterpret_cast<const uint8_t*>(buffer) + (size_t)(32 + top) * stride + 4;
     int32_t words = (W2 >> 5) - 1, halvings = 0;
     while (words > 127) {
         words >>= 1;
         ++halvings;
     }
-    const int32_t wordSkip = 4 << halvings;
 
     auto* entries = static_cast<Entry*>(pxm::heapCalloc(kMaxEntries, sizeof(Entry)));
     if (!entries) return PXM_ERR_NO_MEMORY;
+    pxm::SkewScoreTable table;
+    if (!table.build(buffer, H + 64, stride, words, halvings)) {
+        pxm::heapFree(entries);
+        return PXM_ERR_NO_MEMORY;
+    }
     int32_t n = 0;
     auto score = [&](int32_t a) {
-        const int32_t v = std::abs(a) << halvings;
-        int32_t rowShift = (v / 32) * stride;
-        int32_t line = stride;
-        if (a < 0) {
-            rowShift = -rowShift;
-            line = -line;
-        }
-        uint32_t lo = 0, hi = 0;
-        pxmSkewShearScore(first, rows, words, rowStep * stride, wordSkip + rowShift, line,
-                          pxmSkewPattern(v % 32), &lo, &hi);
-        const uint64_t s = ((uint64_t)hi << 31) | lo;
+        const uint64_t s = table.score(a, 32 + top, rows, rowStep);
         if (n < kMaxEntries) entries[n++] = {a, s};
         return s;
     };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "heapfail.h"
+#include "skew_internal.h"
 #include "imagetest.h"
 #include "textpage.h"
 
@@ -200,6 +201,40 @@ TEST(SkewScore, CountsOccupancyChangesAlongTheShear) {
     buf[5] = 0x00020000u;  // row 1, word 1: compared with row 3, word 1 (empty)
     EXPECT_EQ(pxmSkewShearScore(rows, 1, 2, stride, 4, stride, 0x80000000u, &lo, &hi), PXM_OK);
     EXPECT_EQ(lo, 2u);
+}
+
+// The search scores through per-column tables; they must give the kernel's
+// sums for every shear, both signs, whole-row shifts and halved word counts.
+TEST_F(Skew, ColumnTableScoresEqualTheKernel) {
+    for (int width : {2550, 4200}) {
+        pixr* page = make(width, 1200, 1);
+        pxmtest::drawTextPage(page, 5);
+        pixr* t = turned(page, -1.7 * kDegree);
+        const int32_t S = (int32_t)t->bytesPerLine;
+        int32_t words = ((width - 64) >> 5) - 1, halvings = 0;
+        while (words > 127) {
+            words >>= 1;
+            ++halvings;
+        }
+        pxm::SkewScoreTable table;
+        ASSERT_TRUE(table.build(t->data, t->height + 64, S, words, halvings));
+        const int32_t firstRow = 32 + 320, rows = 500;  // room for 70 units either way
+        for (int32_t step : {1, 4}) {
+            for (int32_t a : {-70, -47, -31, -5, 0, 3, 32, 33, 69}) {
+                SCOPED_TRACE(width * 1000 + a);
+                const int32_t v = std::abs(a) << halvings;
+                const int32_t R = (v / 32) * S * (a < 0 ? -1 : 1);
+                const auto* first = reinterpret_cast<const uint8_t*>(t->data) +
+                                    (size_t)firstRow * S + 4;
+                uint32_t lo = 0, hi = 0;
+                pxmSkewShearScore(first, rows / step, words, step * S, (4 << halvings) + R,
+                                  a < 0 ? -S : S, pxmSkewPattern(v % 32), &lo, &hi);
+                EXPECT_EQ(table.score(a, firstRow, rows / step, step),
+                          ((uint64_t)hi << 31) | lo);
+            }
+        }
+        destroy({page, t});
+    }
 }
 
 }  // namespace
