@@ -30,9 +30,11 @@ struct TextLayout {
     bool rule = true;       // a rule under the first line
 };
 
-// Lines of words over the image (bilevel, border 32): letters are stems and
-// bars of xHeight rows standing on the baseline, some with an ascender or a
-// descender; words are 2-9 letters. Seeded: the same seed gives the same page.
+// Lines of words over the image (bilevel, border 32): letters are a left
+// stem (some with an ascender or a descender) and a bar over the x-height,
+// some with a right stem or a bar on the baseline, so that more ink stands at
+// the left ends of bars than at their right ends, as in Latin type; words
+// are 2-9 letters. Seeded: the same seed gives the same page.
 inline void drawTextPage(pixr* img, uint32_t seed, const TextLayout& t = {}) {
     std::mt19937 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -51,7 +53,8 @@ inline void drawTextPage(pixr* img, uint32_t seed, const TextLayout& t = {}) {
                 if (kind == 0) top -= 12;      // ascender
                 if (kind == 1) bottom += 11;   // descender
                 fillRect(img, x, top, t.stroke, bottom - top);                // left stem
-                fillRect(img, x + w - t.stroke, base - t.xHeight, t.stroke, t.xHeight);
+                if (kind >= 4 && kind <= 7)  // right stem
+                    fillRect(img, x + w - t.stroke, base - t.xHeight, t.stroke, t.xHeight);
                 fillRect(img, x, base - t.xHeight, w, t.stroke);               // top bar
                 if (kind > 5) fillRect(img, x, base - t.stroke, w, t.stroke);  // bottom bar
                 x += w + 4;
