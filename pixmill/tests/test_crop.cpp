@@ -141,6 +141,43 @@ TEST_F(Crop, PageCornerArguments) {
     destroy({img, two});
 }
 
+// Lines that never meet give a failure, not corners.
+TEST_F(Crop, ParallelEdgesFail) {
+    pixr* img = make(600, 600, 8);
+    PxmCropEdges edges;
+    for (auto& side : edges.side)
+        for (auto& p : side) p = {-1, -1};
+    for (int k = 0; k < PXM_CROP_POINTS; ++k) {
+        edges.side[PXM_CROP_TOP][k] = {100 + 10 * k, 100 + 10 * k};
+        edges.side[PXM_CROP_LEFT][k] = {100 + 10 * k, 100 + 10 * k};
+    }
+    int32_t corners[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+    double sum = 0, skew = 0;
+    EXPECT_EQ(pxmCropFitCorners(ctx, img->data, (int32_t)img->bytesPerLine, 8, 32, 32, 600, 600,
+                                &edges, 300, corners, &sum, &skew),
+              PXM_ERR_NOT_FOUND);
+    EXPECT_EQ(corners[0], 7);
+    destroy({img});
+}
+
+TEST_F(Crop, FailedAllocationsGiveNoMemory) {
+    const Point q[4] = {{61, 52}, {541, 64}, {49, 741}, {529, 753}};
+    pixr* img = sheet(600, 800, 8, q, 30, 200);
+    pixr* marks = make(640, 640, 1);
+    pxmtest::fillRect(marks, 160, 160, 80, 80);
+    pxmtest::fillRect(marks, 0, 300, 40, 40);
+    double fit = 0, angle = 0;
+    PxmRect r{};
+    EXPECT_EQ(pxmtest::injectFailures(
+                  stats, [&] { return pxmFindPageCorners(ctx, img, nullptr, &fit, &angle, list); },
+                  [] {}),
+              "");
+    EXPECT_EQ(pxmtest::injectFailures(
+                  stats, [&] { return pxmFindContentArea(ctx, marks, nullptr, 4, 1, &r); }, [] {}),
+              "");
+    destroy({img, marks});
+}
+
 TEST_F(Crop, PointLists) {
     PxmPointList* l = nullptr;
     EXPECT_EQ(pxmCreatePointList(ctx, 0, &l), PXM_ERR_NULL_POINTER);
