@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imagetest.h"
+#include "pages.h"
 #include "textpage.h"
 
 namespace {
@@ -112,6 +113,30 @@ TEST_F(Crop, OneEdgeSeenFromBothSidesStaysOnTheInkSide) {
     EXPECT_EQ(list->y[0], 0);
     EXPECT_NEAR(list->y[2], 300, 1);
     destroy({img});
+}
+
+// Pages with no sheet edge (text on white, noise, a tiny image whose
+// sampling step is 0) still give corners in or near the search area.
+TEST_F(Crop, PagesWithoutASheetStillGiveCorners) {
+    pixr* grey = pxmtest::makeGreyImage(ctx);
+    pixr* colour = pxmtest::makeColourImage(ctx);
+    pixr* noise = random(300, 200, 8);
+    pixr* tiny = random(20, 30, 4);
+    pixr* bilevel = random(300, 200, 1, 0.3);
+    for (pixr* img : {grey, colour, noise, tiny, bilevel}) {
+        const pixr* p = img->planeCount > 1 ? img->planes[0] : img;
+        double fit = 0, angle = 0;
+        const PxmError err = pxmFindPageCorners(ctx, img, nullptr, &fit, &angle, list);
+        EXPECT_TRUE(err == PXM_OK || err == PXM_ERR_NOT_FOUND) << err;
+        if (err) continue;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_GE(list->x[i], -p->width) << i;
+            EXPECT_LE(list->x[i], 2 * p->width) << i;
+            EXPECT_GE(list->y[i], -p->height) << i;
+            EXPECT_LE(list->y[i], 2 * p->height) << i;
+        }
+    }
+    destroy({grey, colour, noise, tiny, bilevel});
 }
 
 TEST_F(Crop, PageCornerArguments) {
