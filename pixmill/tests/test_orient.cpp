@@ -6,6 +6,7 @@
 #include <pixmill/rotatop.h>
 
 #include "imagetest.h"
+#include "pages.h"
 #include "textpage.h"
 
 namespace {
@@ -52,6 +53,14 @@ TEST_F(Orient, FourTurnsGiveTheFourCodesAndTheirCorrections) {
         }
         destroy({page, turned[0], turned[1], turned[2], turned[3]});
     }
+}
+
+TEST_F(Orient, StandardPageIsUpright) {
+    pixr* page = pxmtest::makeBilevelImage(ctx);
+    uint32_t code = 999;
+    ASSERT_EQ(pxmDetectTextOrientation(ctx, page, &code), PXM_OK);
+    EXPECT_EQ(code, 0u);
+    destroy({page});
 }
 
 // No ink: every closing count is 0, not below 1.2 x 0, so both levels are 1

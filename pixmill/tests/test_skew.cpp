@@ -12,6 +12,7 @@
 #include "heapfail.h"
 #include "skew_internal.h"
 #include "imagetest.h"
+#include "pages.h"
 #include "textpage.h"
 
 namespace {
@@ -79,6 +80,24 @@ TEST_F(Skew, TurnedTextPagesAreMeasuredAndStraightenedBack) {
     std::printf("largest error %.4f degree, after turning back %.4f degree\n", worst / kDegree,
                 worstBack / kDegree);
     destroy({page});
+}
+
+// The standard page (typed text, margins, stray dots) turned by 182/32768
+// turn, as the benchmark measures it.
+TEST_F(Skew, StandardPageTurnedByTwoDegrees) {
+    const pxmtest::RawPage& page = pxmtest::bilevelPage();
+    const int32_t fw = page.width + 64, fh = page.height + 64;
+    std::vector<uint32_t> turned(page.data.size());
+    ASSERT_EQ(pxmShearBufferCopy(page.data.data(), fw, fh, page.bytesPerLine, 182, turned.data(),
+                                 page.bytesPerLine, 1, 0, 300, 300),
+              PXM_OK);
+    double skew = 0;
+    int32_t confidence = 0;
+    ASSERT_EQ(pxmSkewDetectCore(turned.data(), fw, fh, page.bytesPerLine, 1, &skew, &confidence,
+                                300, 300),
+              PXM_OK);
+    EXPECT_NEAR(-skew, 182 * 2 * M_PI / 32768, 0.034 * kDegree);
+    EXPECT_GT(confidence, 0);
 }
 
 TEST_F(Skew, CoarserRowStepsStillFindTheAngle) {
