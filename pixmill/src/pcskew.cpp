@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pxm_internal.h"
 #include "skew_internal.h"
 
@@ -75,6 +79,22 @@ inline uint32_t occupancyChanges(uint32_t a, uint32_t b) {
     return ((occupied(a) ^ occupied(b)) >> 7) * 0x01010101u >> 24;
 }
 
+// sums[k] += counts[k] for n entries (the two do not overlap).
+void addCounts(uint16_t* __restrict sums, const uint8_t* __restrict counts, int32_t n) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + k));
+        auto* s = reinterpret_cast<__m128i*>(sums + k);
+        _mm_storeu_si128(s, _mm_add_epi16(_mm_loadu_si128(s), _mm_unpacklo_epi8(c, zero)));
+        _mm_storeu_si128(s + 1,
+                         _mm_add_epi16(_mm_loadu_si128(s + 1), _mm_unpackhi_epi8(c, zero)));
+    }
+#endif
+    for (; k < n; ++k) sums[k] = (uint16_t)(sums[k] + counts[k]);
+}
+
 }  // namespace
 
 namespace pxm {
@@ -88,12 +108,13 @@ bool SkewScoreTable::build(const uint32_t* buffer, int32_t fullHeight, int32_t s
     counts_ = static_cast<uint8_t*>(heapCalloc((size_t)words_ * fullHeight + 1, 1));
     sums_ = static_cast<uint16_t*>(heapCalloc((size_t)fullHeight + 1, sizeof(uint16_t)));
     if (!counts_ || !sums_) return false;
-    for (int32_t i = 0; i < words_; ++i) {
-        uint8_t* c = counts_ + (size_t)i * fullHeight;
-        const size_t col = 1 + ((size_t)i << halvings);
-        for (int32_t y = 0; y + 2 < fullHeight; ++y)
-            c[y] = (uint8_t)occupancyChanges(rowAt(buffer, y, stride)[col],
-                                             rowAt(buffer, y + 2, stride)[col]);
+    for (int32_t y = 0; y + 2 < fullHeight; ++y) {
+        const uint32_t* upper = rowAt(buffer, y, stride);
+        const uint32_t* lower = rowAt(buffer, y + 2, stride);
+        for (int32_t i = 0; i < words_; ++i) {
+            const size_t col = 1 + ((size_t)i << halvings);
+            counts_[(size_t)i * fullHeight + y] = (uint8_t)occupancyChanges(upper[col], lower[col]);
+        }
     }
     return true;
 }
@@ -114,9 +135,8 @@ uint64_t SkewScoreTable::score(int32_t a, int32_t firstRow, int32_t rows, int32_
     int32_t offset = a < 0 ? -2 : 0;
     for (int32_t i = 0; i < words_; ++i) {
         const int32_t from = firstRow + offset;
-        const uint8_t* c = counts_ + (size_t)i * fullHeight_;
         const int32_t lo = std::max(0, -from), hi = std::min(span, fullHeight_ - 2 - from);
-        for (int32_t y = lo; y < hi; ++y) sums_[y] = (uint16_t)(sums_[y] + c[from + y]);
+        addCounts(sums_ + lo, counts_ + (size_t)i * fullHeight_ + from + lo, hi - lo);
         const int32_t out = (int32_t)(pat >> 31);
         pat = std::rotl(pat, 1);
         offset += sign * (whole + out);
