@@ -1,0 +1,588 @@
+// Automatic-enhancement cores: local contrast, colour balance, tone gamma,
+// tile selection and adaptive equalisation, the plan cores over them, and
+// the mapping of planes through the plan's curves.
+#include <pixmill/aie.h>
+#include <pixmill/progress.h>
+#include <pixmill/prxform.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "aie_internal.h"
+#include "pxm_internal.h"
+
+namespace {
+
+constexpr int32_t kBorder = 32;
+constexpr double kLevel = 0.00392156862745098;  // 1 / 255
+
+struct Plane8 {
+    const uint8_t* origin;
+    size_t stride;
+    int32_t width, height;
+};
+
+bool frameOk(const void* p, int32_t fullWidth, int32_t fullHeight) {
+    return p && fullWidth >= 2 * kBorder && fullHeight >= 2 * kBorder;
+}
+
+Plane8 areaOf(const uint32_t* buf, int32_t stride, int32_t fullWidth, int32_t fullHeight) {
+    const auto* b = reinterpret_cast<const uint8_t*>(buf);
+    return Plane8{b + (size_t)kBorder * (size_t)stride + kBorder, (size_t)stride,
+                fullWidth - 2 * kBorder, fullHeight - 2 * kBorder};
+}
+
+inline const uint8_t* rowOf(const Plane8& a, int32_t y) {
+    return a.origin + (size_t)y * a.stride;
+}
+inline uint8_t px(const uint8_t* row, int32_t x) {
+    return row[(size_t)x ^ 3u];
+}
+
+// Frees the curves it holds when it goes out of scope.
+struct Curves {
+    std::vector<PxmCurve*> c;
+    explicit Curves(size_t n) : c(n, nullptr) {}
+    ~Curves() {
+        for (PxmCurve* p : c) pxmCurveFree(p);
+    }
+    Curves(const Curves&) = delete;
+    Curves& operator=(const Curves&) = delete;
+    PxmCurve*& operator[](size_t i) { return c[i]; }
+};
+
+PxmError identity(PxmCurve** out) {
+    const int32_t xs[2] = {0, 255}, ys[2] = {0, 255};
+    return pxmCurveFromPoints(2, xs, ys, out);
+}
+
+// Counts pixels x0 .. x1 - 1 of rows y0 .. y1 - 1 into 256 bins.
+void countArea(const Plane8& a, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t* bins) {
+    uint32_t counts[256] = {};
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint8_t* row = rowOf(a, y);
+        int32_t x = x0;
+        for (; x < x1 && (x & 3); ++x) ++counts[px(row, x)];
+        if (x < x1) pxmCountBytes(reinterpret_cast<const uint32_t*>(row + x), x1 - x, counts);
+    }
+    for (int i = 0; i < 256; ++i) bins[i] += (int32_t)counts[i];
+}
+
+void histogramOf(const Plane8& a, int32_t* bins) {
+    std::memset(bins, 0, 256 * sizeof(int32_t));
+    countArea(a, 0, a.width, 0, a.height, bins);
+}
+
+PxmHistRange rangeOf(const int32_t* h) {
+    int64_t n = 0;
+    for (int i = 0; i < 256; ++i) n += h[i];
+    int32_t m = 255, mm = 0;
+    if (n > 0) {
+        m = 0;
+        while (h[m] == 0) ++m;
+        mm = 255;
+        while (h[mm] == 0) --mm;
+    }
+    return PxmHistRange{100, m, mm, mm - m + 1};
+}
+
+// The gamma of the tone step from a histogram.
+double toneGammaOf(const PxmEnhanceSettings* s, const int32_t* h, PxmHistRange* range) {
+    int64_t n = 0;
+    for (int i = 0; i < 256; ++i) n += h[i];
+    *range = rangeOf(h);
+    const double lim = 0.05 * (double)n;
+    int32_t p = 0, q = 255;
+    {
+        int64_t run = 0;
+        for (p = 0; p < 255; ++p)
+            if ((double)(run += h[p]) > lim) break;
+        run = 0;
+        for (q = 255; q > 0; --q)
+            if ((double)(run += h[q]) > lim) break;
+    }
+    // One estimate; `last` is the value of the case with both targets
+    // outside the levels.
+    auto estimate = [](double a, double b, int32_t& lo, int32_t& hi, double last) {
+        double g = -1;
+        if (a >= lo && b <= hi) g = 1;
+        if (a < lo && b < hi) g = std::log(a * kLevel) / std::log(lo * kLevel);
+        if (a > lo && b > hi) {
+            g = std::log(a * kLevel) / std::log((255 - hi) * kLevel);
+            const int32_t l = 255 - hi, u = 255 - lo;
+            lo = l;
+            hi = u;
+        }
+        if (a < lo && b > hi) g = last;
+        return g;
+    };
+    int32_t m = range->lowest, mm = range->highest;
+    double g1 = estimate(s->toneDarkTarget1, s->toneLightTarget1, p, q, -1.0);
+    double g2 = estimate(s->toneDarkTarget2, s->toneLightTarget2, m, mm, 1.0);
+    if (mm == m || q == p) g1 = g2 = 1;
+    const bool big = std::fabs(g2 - g1) > s->gammaMaxDiff;
+    g2 = std::clamp(g2, s->gamma2Min, s->gamma2Max);
+    if (g1 > s->gamma1Max) g1 = s->gamma1Max;
+    if (g1 < 0) g1 = g2;
+    if (g1 < s->gamma1Min) g1 = s->gamma1Min;
+    return big ? g2 : (g1 + g2) * 0.5;
+}
+
+int32_t localContrast(const Plane8& a) {
+    const int32_t w = a.width;
+    if (w < 3 || a.height < 2) return 0;
+    std::vector<uint8_t> lo((size_t)w), hi((size_t)w);
+    int32_t best = 0;
+    for (int32_t r = 0; r + 1 < a.height && best < 255; ++r) {
+        const uint8_t* u = rowOf(a, r);
+        const uint8_t* d = rowOf(a, r + 1);
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t p = px(u, x), q = px(d, x);
+            lo[(size_t)x] = p < q ? p : q;
+            hi[(size_t)x] = p < q ? q : p;
+        }
+        int32_t mn = 255, mx = 0;
+        for (int32_t j = 1; j <= w - 2; ++j) {
+            if (j == 1 || j % 3 == 0) {
+                mn = 255;
+                mx = 0;
+                for (int32_t x = j - 1; x <= j; ++x) {
+                    mn = std::min<int32_t>(mn, lo[(size_t)x]);
+                    mx = std::max<int32_t>(mx, hi[(size_t)x]);
+                }
+            }
+            mn = std::min<int32_t>(mn, lo[(size_t)j + 1]);
+            mx = std::max<int32_t>(mx, hi[(size_t)j + 1]);
+            best = std::max(best, mx - mn);
+        }
+    }
+    return best;
+}
+
+// ---- colour balance ----
+
+struct Balance {
+    uint64_t sum[3] = {};
+    uint8_t white[3] = {255, 255, 255};
+    uint8_t black[3] = {0, 0, 0};
+};
+
+Balance measureBalance(const Plane8 (&planes)[3]) {
+    Balance b;
+    int32_t whiteMin = 0, blackMax = 255;
+    for (int32_t y = 0; y < planes[0].height; ++y) {
+        const uint8_t* r = rowOf(planes[0], y);
+        const uint8_t* g = rowOf(planes[1], y);
+        const uint8_t* bl = rowOf(planes[2], y);
+        uint64_t sr = 0, sg = 0, sb = 0;
+        for (int32_t x = 0; x < planes[0].width; ++x) {
+            const size_t i = (size_t)x ^ 3u;
+            const int32_t cr = r[i], cg = g[i], cb = bl[i];
+            sr += (uint64_t)cr;
+            sg += (uint64_t)cg;
+            sb += (uint64_t)cb;
+            if (cr == 255 || cg == 255 || cb == 255) continue;
+            const int32_t mn = std::min(cr, std::min(cg, cb));
+            if (mn > whiteMin) {
+                whiteMin = mn;
+                b.white[0] = (uint8_t)cr;
+                b.white[1] = (uint8_t)cg;
+                b.white[2] = (uint8_t)cb;
+            }
+            if (mn > 0) {
+                const int32_t mx = std::max(cr, std::max(cg, cb));
+                if (mx < blackMax) {
+                    blackMax = mx;
+                    b.black[0] = (uint8_t)cr;
+                    b.black[1] = (uint8_t)cg;
+                    b.black[2] = (uint8_t)cb;
+                }
+            }
+        }
+        b.sum[0] += sr;
+        b.sum[1] += sg;
+        b.sum[2] += sb;
+    }
+    return b;
+}
+
+// The balance curve of one channel through (0, 0), (black, kLow),
+// (white, kHigh), (255, 255). A black point right of the white point is
+// dropped, and of points sharing the last x only the first is kept, so
+// that the curve always has 256 entries.
+PxmError balanceCurve(int32_t black, int32_t low, int32_t white, int32_t high, PxmCurve** out) {
+    int32_t xs[4], ys[4], n = 0;
+    auto add = [&](int32_t x, int32_t y) {
+        xs[n] = x;
+        ys[n] = y;
+        ++n;
+    };
+    add(0, 0);
+    if (black <= white) add(black, low);
+    add(white, high);
+    if (white < 255) add(255, 255);
+    return pxmCurveFromPoints(n, xs, ys, out);
+}
+
+// ---- equalisation ----
+
+double peakedness(const int32_t* h) {
+    double n = 0, q = 0;
+    for (int i = 0; i < 256; ++i) {
+        n += h[i];
+        q += (double)h[i] * h[i];
+    }
+    if (n == 0) return -1;
+    return 1048576.0 * (q / 256.0 - (n / 256.0) * (n / 256.0)) / (n * n);
+}
+
+int32_t* binsOf(PxmCurve* c) {
+    return pxmCurveData(c);
+}
+const int32_t* binsOf(const PxmCurve* c) {
+    return pxmCurveData(const_cast<PxmCurve*>(c));
+}
+
+PxmError equalize(const PxmEnhanceSettings* s, const Plane8& a, const PxmCurve* tone,
+                  const PxmHistRange* range, double ws, double ks, int32_t contrast,
+                  PxmCurve* out) {
+    if (!tone || !range || !out || tone->count != 256 || out->count != 256)
+        return PXM_ERR_BAD_ARG;
+    const int32_t s0 = std::max<int32_t>(1, s->eqTileRows), s1 = std::max<int32_t>(1, s->eqTileCols);
+    const int32_t tiles = s0 * s1;
+    Curves hist((size_t)tiles + 1);
+    for (int32_t i = 0; i <= tiles; ++i)
+        if (!(hist[(size_t)i] = pxmCurveCreate(256))) return PXM_ERR_NO_MEMORY;
+    std::vector<PxmEnhanceTile> rec((size_t)tiles, PxmEnhanceTile{1, 0});
+    PxmCurve* global = hist[(size_t)tiles];
+    const int32_t tw = (a.width + s1 - 1) / s1, th = (a.height + s0 - 1) / s0;
+    for (int32_t i = 0; i < s0; ++i)
+        for (int32_t j = 0; j < s1; ++j) {
+            const int32_t x0 = std::min(a.width, j * tw), x1 = std::min(a.width, x0 + tw);
+            const int32_t y0 = std::min(a.height, i * th), y1 = std::min(a.height, y0 + th);
+            int32_t* b = binsOf(hist[(size_t)(i * s1 + j)]);
+            if (x1 > x0 && y1 > y0) countArea(a, x0, x1, y0, y1, b);
+            int32_t* g = binsOf(global);
+            for (int k = 0; k < 256; ++k) g[k] += b[k];
+        }
+    double f = 0;
+    pxmEnhanceSelectTiles(-1, s->eqExcludeFactor, s0, s1, global, hist.c.data(), rec.data(),
+                          s->eqMinTiles, &f);
+    double e = s->eqExponent;
+    if (f > s->eqFlatLimit) {
+        auto reaching = [&](double level) {
+            int32_t n = 0;
+            for (const auto& t : rec) n += t.peak <= level;
+            return n >= s->eqMinTiles;
+        };
+        double factor;
+        if (reaching(s->eqFlatLevel1)) {
+            e = s->eqExponent1;
+            factor = s->eqFlatLevel1 / f;
+        } else if (reaching(s->eqFlatLevel2)) {
+            e = s->eqExponent2;
+            factor = s->eqFlatLevel2 / f;
+        } else {
+            e = s->eqExponent3;
+            factor = s->eqFactor3;
+        }
+        double again = 0;
+        pxmEnhanceSelectTiles(f, factor, s0, s1, global, hist.c.data(), rec.data(), s->eqMinTiles,
+                              &again);
+    }
+    const int damping = (range->highest > 230) + (range->highest > 250) + (contrast > 210) +
+                        (ws <= 0.1) + (ks <= 0.1);
+    if (damping >= 3) e = 0;
+    Curves work(2);
+    PxmError err = pxmCurveRemapHistogram(global, tone, &work[0]);
+    if (err != PXM_OK) return err;
+    if (!(work[1] = pxmCurveCreate(256))) return PXM_ERR_NO_MEMORY;
+    err = pxmCurveResample(PXM_CURVE_RESAMPLE_BIN_SUMS, work[0], work[1]);
+    if (err != PXM_OK) return err;
+    int32_t flagged = 0;
+    for (const auto& t : rec) flagged += t.flag != 0;
+    if (flagged == 0) flagged = tiles;
+    int32_t* h = binsOf(work[1]);
+    for (int i = 0; i < 256; ++i) h[i] = (int32_t)((int64_t)h[i] * s1 * s0 / flagged);
+    err = pxmCurveSmooth(s->eqSmoothWindow, work[1]);
+    if (err != PXM_OK) return err;
+    for (int i = 0; i < 256; ++i)
+        if (h[i] != 0) h[i] = (int32_t)std::pow((double)h[i], e);
+    double sum[256];
+    double run = 0;
+    for (int i = 0; i < 256; ++i) sum[i] = run += h[i];
+    int32_t* o = binsOf(out);
+    if (run <= 0) {
+        for (int i = 0; i < 256; ++i) o[i] = i;  // no pixels: the identity
+        return PXM_OK;
+    }
+    const double k = 255.0 / run;
+    for (int i = 0; i < 256; ++i) o[i] = (int32_t)(sum[i] * k + 0.5);
+    return PXM_OK;
+}
+
+PxmError toneGamma(const PxmEnhanceSettings* s, const int32_t* h, PxmCurve* tone,
+                   PxmHistRange* range) {
+    const double g = toneGammaOf(s, h, range);
+    if (g != 1.0) return pxmCurveGamma(g, tone, tone);
+    return PXM_OK;
+}
+
+PxmError balance(const PxmEnhanceSettings* s, const Plane8 (&planes)[3], PxmCurve* const curves[3],
+                 double* wsOut, double* ksOut) {
+    const Balance b = measureBalance(planes);
+    const double sums[3] = {(double)b.sum[0], (double)b.sum[1], (double)b.sum[2]};
+    const double smax = std::max(sums[0], std::max(sums[1], sums[2]));
+    const double smin = std::min(sums[0], std::min(sums[1], sums[2]));
+    const double spread = (smax / smin - 1) * 100;
+    const int32_t wmax = std::max<int32_t>(b.white[0], std::max(b.white[1], b.white[2]));
+    const int32_t wmin = std::min<int32_t>(b.white[0], std::min(b.white[1], b.white[2]));
+    const int32_t kmax = std::max<int32_t>(b.black[0], std::max(b.black[1], b.black[2]));
+    const int32_t kmin = std::min<int32_t>(b.black[0], std::min(b.black[1], b.black[2]));
+    const double ws = ((double)wmax / (double)wmin - 1) * 100;
+    const double ks = ((255.0 - kmin) / (255.0 - kmax) - 1) * 100;
+    const double median = sums[0] + sums[1] + sums[2] - smax - smin;
+    const double limit = s->balanceWhiteLimit, sumLimit = s->balanceSumLimit;
+    const bool scale = (ws > spread || limit == -1) && (sumLimit >= spread || sumLimit == -1);
+    for (int k = 0; k < 3; ++k) {
+        PxmCurve* local = nullptr;
+        PxmError err;
+        if (ws > spread && limit != -1) {
+            err = identity(&local);
+        } else {
+            int32_t high = wmax;
+            if (ws > limit && limit != -1) high = (int32_t)(wmax / (1 + limit * 0.01));
+            err = balanceCurve(b.black[k], kmin, b.white[k], high, &local);
+        }
+        if (err != PXM_OK) return err;
+        Curves hold(1);
+        hold[0] = local;
+        if (scale && sums[k] > 0) {
+            err = pxmCurveScale(median / sums[k], local, local);
+            if (err != PXM_OK) return err;
+        }
+        err = pxmCurveCompose(local, curves[k], curves[k]);
+        if (err != PXM_OK) return err;
+    }
+    *wsOut = ws;
+    *ksOut = ks;
+    return PXM_OK;
+}
+
+bool stop() {
+    return ZiReportProgress() != 0;
+}
+
+}  // namespace
+
+namespace pxm {
+
+PxmError enhancePlanGrey(const PxmEnhanceSettings* s, const uint32_t* grey, int32_t stride,
+                         int32_t fullWidth, int32_t fullHeight, PxmCurve** greyOut,
+                         int32_t* contrast) {
+    if (!s || !greyOut || !frameOk(grey, fullWidth, fullHeight)) return PXM_ERR_BAD_ARG;
+    *greyOut = nullptr;
+    const Plane8 a = areaOf(grey, stride, fullWidth, fullHeight);
+    Curves c(3);  // grey, T, E
+    for (size_t i = 0; i < 3; ++i) {
+        PxmError err = identity(&c[i]);
+        if (err != PXM_OK) return err;
+    }
+    const int32_t C = localContrast(a);
+    if (contrast) *contrast = C;
+    if (stop()) return PXM_ERR_CANCELLED;
+    int32_t h[256];
+    histogramOf(a, h);
+    PxmHistRange range{};
+    PxmError err = toneGamma(s, h, c[1], &range);
+    if (err != PXM_OK) return err;
+    if (stop()) return PXM_ERR_CANCELLED;
+    if ((err = pxmCurveCompose(c[1], c[0], c[0])) != PXM_OK) return err;
+    if (stop()) return PXM_ERR_CANCELLED;
+    if ((err = equalize(s, a, c[1], &range, 0, 0, C, c[2])) != PXM_OK) return err;
+    if (stop()) return PXM_ERR_CANCELLED;
+    if ((err = pxmCurveCompose(c[2], c[0], c[0])) != PXM_OK) return err;
+    *greyOut = c[0];
+    c[0] = nullptr;
+    return PXM_OK;
+}
+
+PxmError enhancePlanColor(const PxmEnhanceSettings* s, const uint32_t* red, const uint32_t* green,
+                          const uint32_t* blue, const uint32_t* grey, int32_t stride,
+                          int32_t fullWidth, int32_t fullHeight, PxmCurve** redOut,
+                          PxmCurve** greenOut, PxmCurve** blueOut, int32_t* contrast) {
+    if (!s || !redOut || !greenOut || !blueOut || !red || !green || !blue ||
+        !frameOk(grey, fullWidth, fullHeight))
+        return PXM_ERR_BAD_ARG;
+    *redOut = *greenOut = *blueOut = nullptr;
+    const Plane8 a = areaOf(grey, stride, fullWidth, fullHeight);
+    const Plane8 planes[3] = {areaOf(red, stride, fullWidth, fullHeight),
+                            areaOf(green, stride, fullWidth, fullHeight),
+                            areaOf(blue, stride, fullWidth, fullHeight)};
+    Curves c(5);  // red, green, blue, T, E
+    for (size_t i = 0; i < 5; ++i) {
+        PxmError err = identity(&c[i]);
+        if (err != PXM_OK) return err;
+    }
+    const int32_t C = localContrast(a);
+    if (contrast) *contrast = C;
+    if (stop()) return PXM_ERR_CANCELLED;
+    double ws = 0, ks = 0;
+    PxmCurve* const colours[3] = {c[0], c[1], c[2]};
+    PxmError err = balance(s, planes, colours, &ws, &ks);
+    if (err != PXM_OK) return err;
+    if (stop()) return PXM_ERR_CANCELLED;
+    int32_t h[256];
+    histogramOf(a, h);
+    PxmHistRange range{};
+    if ((err = toneGamma(s, h, c[3], &range)) != PXM_OK) return err;
+    if (stop()) return PXM_ERR_CANCELLED;
+    for (size_t k = 0; k < 3; ++k)
+        if ((err = pxmCurveCompose(c[3], c[k], c[k])) != PXM_OK) return err;
+    if ((err = equalize(s, a, c[3], &range, ws, ks, C, c[4])) != PXM_OK) return err;
+    if (stop()) return PXM_ERR_CANCELLED;
+    for (size_t k = 0; k < 3; ++k)
+        if ((err = pxmCurveCompose(c[4], c[k], c[k])) != PXM_OK) return err;
+    *redOut = c[0];
+    *greenOut = c[1];
+    *blueOut = c[2];
+    c[0] = c[1] = c[2] = nullptr;
+    return PXM_OK;
+}
+
+}  // namespace pxm
+
+extern "C" {
+
+PxmError pxmEnhancePlanColorCore(const PxmEnhanceSettings* settings, const uint32_t* red,
+                                 const uint32_t* green, const uint32_t* blue,
+                                 const uint32_t* grey, int32_t stride, int32_t fullWidth,
+                                 int32_t fullHeight, PxmCurve** redOut, PxmCurve** greenOut,
+                                 PxmCurve** blueOut) {
+    return pxm::enhancePlanColor(settings, red, green, blue, grey, stride, fullWidth, fullHeight,
+                                 redOut, greenOut, blueOut, nullptr);
+}
+
+PxmError pxmEnhancePlanGreyCore(const PxmEnhanceSettings* settings, const uint32_t* grey,
+                                int32_t stride, int32_t fullWidth, int32_t fullHeight,
+                                PxmCurve** greyOut) {
+    return pxm::enhancePlanGrey(settings, grey, stride, fullWidth, fullHeight, greyOut, nullptr);
+}
+
+PxmError pxmEnhanceMapPlane(const uint32_t* src, int32_t srcStride, uint32_t* out,
+                            int32_t outStride, int32_t fullWidth, int32_t fullHeight,
+                            const PxmCurve* curve) {
+    if (!curve || curve->count < 256) return PXM_ERR_BAD_ARG;
+    uint8_t table[256];
+    const int32_t* e = binsOf(curve);
+    for (int i = 0; i < 256; ++i) table[i] = (uint8_t)(e[i] & 0xFF);
+    return pxmMapArea8(src, fullWidth, fullHeight, srcStride, out, outStride, table);
+}
+
+PxmError pxmEnhanceMapColor(const uint32_t* srcRed, const uint32_t* srcGreen,
+                            const uint32_t* srcBlue, int32_t srcStride, uint32_t* outRed,
+                            uint32_t* outGreen, uint32_t* outBlue, int32_t outStride,
+                            int32_t fullWidth, int32_t fullHeight, const PxmCurve* red,
+                            const PxmCurve* green, const PxmCurve* blue) {
+    const uint32_t* src[3] = {srcRed, srcGreen, srcBlue};
+    uint32_t* out[3] = {outRed, outGreen, outBlue};
+    const PxmCurve* curves[3] = {red, green, blue};
+    for (int k = 0; k < 3; ++k) {
+        PxmError err = pxmEnhanceMapPlane(src[k], srcStride, out[k], outStride, fullWidth,
+                                          fullHeight, curves[k]);
+        if (err != PXM_OK) return err;
+        if (k < 2 && stop()) return PXM_ERR_CANCELLED;
+    }
+    return PXM_OK;
+}
+
+PxmError pxmEnhanceFreeCurve(PxmCurve** curve) {
+    if (curve) {
+        pxmCurveFree(*curve);
+        *curve = nullptr;
+    }
+    return PXM_OK;
+}
+
+int32_t pxmEnhanceLocalContrast(const uint32_t* grey, int32_t fullWidth, int32_t fullHeight,
+                                int32_t stride) {
+    if (!frameOk(grey, fullWidth, fullHeight)) return 0;
+    return localContrast(areaOf(grey, stride, fullWidth, fullHeight));
+}
+
+PxmError pxmEnhanceColorBalance(const PxmEnhanceSettings* settings, const uint32_t* red,
+                                const uint32_t* green, const uint32_t* blue, int32_t fullWidth,
+                                int32_t fullHeight, int32_t stride, PxmCurve* redCurve,
+                                PxmCurve* greenCurve, PxmCurve* blueCurve, double* whiteSpread,
+                                double* blackSpread) {
+    if (!settings || !red || !green || !frameOk(blue, fullWidth, fullHeight) || !redCurve ||
+        !greenCurve || !blueCurve || !whiteSpread || !blackSpread)
+        return PXM_ERR_BAD_ARG;
+    const Plane8 planes[3] = {areaOf(red, stride, fullWidth, fullHeight),
+                            areaOf(green, stride, fullWidth, fullHeight),
+                            areaOf(blue, stride, fullWidth, fullHeight)};
+    PxmCurve* const curves[3] = {redCurve, greenCurve, blueCurve};
+    return balance(settings, planes, curves, whiteSpread, blackSpread);
+}
+
+PxmError pxmEnhanceToneGamma(const PxmEnhanceSettings* settings, const uint32_t* grey,
+                             int32_t fullWidth, int32_t fullHeight, int32_t stride, PxmCurve* tone,
+                             PxmHistRange* range) {
+    if (!settings || !tone || !range || !frameOk(grey, fullWidth, fullHeight))
+        return PXM_ERR_BAD_ARG;
+    int32_t h[256];
+    histogramOf(areaOf(grey, stride, fullWidth, fullHeight), h);
+    return toneGamma(settings, h, tone, range);
+}
+
+PxmError pxmEnhanceEqualize(const PxmEnhanceSettings* settings, const uint32_t* grey,
+                            int32_t fullWidth, int32_t fullHeight, int32_t stride,
+                            const PxmCurve* tone, const PxmHistRange* range, double whiteSpread,
+                            double blackSpread, int32_t contrast, PxmCurve* out) {
+    if (!settings || !frameOk(grey, fullWidth, fullHeight)) return PXM_ERR_BAD_ARG;
+    return equalize(settings, areaOf(grey, stride, fullWidth, fullHeight), tone, range,
+                    whiteSpread, blackSpread, contrast, out);
+}
+
+PxmError pxmEnhanceSelectTiles(double given, double factor, int32_t tileRows, int32_t tileCols,
+                               PxmCurve* global, PxmCurve* const* tiles, PxmEnhanceTile* records,
+                               int32_t minTiles, double* peak) {
+    if (!global || !tiles || !records || !peak || global->count < 256) return PXM_ERR_BAD_ARG;
+    const int32_t n = std::max<int32_t>(0, tileRows) * std::max<int32_t>(0, tileCols);
+    int32_t* g = binsOf(global);
+    const double f = given != -1 ? given : peakedness(g);
+    const double threshold = f * factor;
+    int32_t kept = 0;
+    for (int32_t t = 0; t < n; ++t) {
+        const double p = peakedness(binsOf(tiles[t]));
+        records[t].peak = (int32_t)p;
+        if (p > threshold || p == -1) records[t].flag = 0;
+        kept += records[t].flag != 0;
+    }
+    if (kept >= minTiles) {
+        int64_t sum[256] = {};
+        for (int32_t t = 0; t < n; ++t)
+            if (records[t].flag) {
+                const int32_t* b = binsOf(tiles[t]);
+                for (int i = 0; i < 256; ++i) sum[i] += b[i];
+            }
+        for (int i = 0; i < 256; ++i) g[i] = (int32_t)std::min<int64_t>(sum[i], INT32_MAX);
+    }
+    int32_t largest = 0;
+    for (int i = 0; i < 256; ++i) largest = std::max(largest, g[i]);
+    if (largest > 32767) {
+        const double k = 32767.0 / largest;
+        for (int i = 0; i < 256; ++i) g[i] = (int32_t)(g[i] * k);
+    }
+    *peak = f;
+    return PXM_OK;
+}
+
+double pxmEnhancePeakedness(const PxmCurve* histogram) {
+    if (!histogram || histogram->count < 256) return -1;
+    return peakedness(binsOf(histogram));
+}
+
+}  // extern "C"
