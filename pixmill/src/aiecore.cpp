@@ -123,7 +123,9 @@ double toneGammaOf(const PxmEnhanceSettings* s, const int32_t* h, PxmHistRange* 
     double g2 = estimate(s->toneDarkTarget2, s->toneLightTarget2, m, mm, 1.0);
     if (mm == m || q == p) g1 = g2 = 1;
     const bool big = std::fabs(g2 - g1) > s->gammaMaxDiff;
-    g2 = std::clamp(g2, s->gamma2Min, s->gamma2Max);
+    // (The settings are packed: their fields are read by value.)
+    if (g2 < s->gamma2Min) g2 = s->gamma2Min;
+    if (g2 > s->gamma2Max) g2 = s->gamma2Max;
     if (g1 > s->gamma1Max) g1 = s->gamma1Max;
     if (g1 < 0) g1 = g2;
     if (g1 < s->gamma1Min) g1 = s->gamma1Min;
