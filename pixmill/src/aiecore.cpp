@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "aie_internal.h"
 #include "pxm_internal.h"
 
@@ -132,33 +136,171 @@ double toneGammaOf(const PxmEnhanceSettings* s, const int32_t* h, PxmHistRange* 
     return big ? g2 : (g1 + g2) * 0.5;
 }
 
+// ---- row work, built for the baseline and for wider vectors ----
+
+#define PXM_ROW_BODY static inline __attribute__((always_inline))
+
+// Byte-wise minimum and maximum of two rows of n bytes (memory order).
+PXM_ROW_BODY void pairMinMaxBody(const uint8_t* u, const uint8_t* d, uint8_t* lo, uint8_t* hi,
+                                 size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t p = u[i], q = d[i];
+        lo[i] = p < q ? p : q;
+        hi[i] = p < q ? q : p;
+    }
+}
+
+// win[i] = max(hi[i .. i + 4]) - min(lo[i .. i + 4]) for i < n.
+PXM_ROW_BODY void windowRangeBody(const uint8_t* lo, const uint8_t* hi, uint8_t* win, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t a = std::min(std::min(lo[i], lo[i + 1]), std::min(lo[i + 2], lo[i + 3]));
+        const uint8_t b = std::max(std::max(hi[i], hi[i + 1]), std::max(hi[i + 2], hi[i + 3]));
+        win[i] = (uint8_t)(std::max(b, hi[i + 4]) - std::min(a, lo[i + 4]));
+    }
+}
+
+// Of n pixels of three planes (memory order): the channel sums, the
+// largest minimum channel of the pixels with every channel below 255 and
+// the smallest maximum channel of those that also have every channel above
+// 0 (255 when there are none).
+struct RowBalance {
+    uint32_t sum[3];
+    uint8_t whiteMin, blackMax;
+};
+PXM_ROW_BODY uint32_t sumBody(const uint8_t* v, size_t n) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += v[i];
+    return sum;
+}
+PXM_ROW_BODY RowBalance balanceRowBody(const uint8_t* r, const uint8_t* g, const uint8_t* b,
+                                       size_t n) {
+    uint8_t wmin = 0, kmax = 255;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t cr = r[i], cg = g[i], cb = b[i];
+        const uint8_t mn = std::min(cr, std::min(cg, cb));
+        const uint8_t mx = std::max(cr, std::max(cg, cb));
+        // A pixel with a channel at 255 takes part in neither point; 0
+        // never replaces the white point, 255 never the black one.
+        const uint8_t full = (uint8_t)(mx == 255 ? 0xFF : 0);
+        const uint8_t eligible = (uint8_t)(mn & ~full);
+        wmin = std::max(wmin, eligible);
+        const uint8_t dark = (uint8_t)((mn == 0 ? 0xFF : 0) | full | mx);
+        kmax = std::min(kmax, dark);
+    }
+    return RowBalance{{sumBody(r, n), sumBody(g, n), sumBody(b, n)}, wmin, kmax};
+}
+
+struct RowKernels {
+    void (*pairMinMax)(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, size_t);
+    void (*windowRange)(const uint8_t*, const uint8_t*, uint8_t*, size_t);
+    RowBalance (*balanceRow)(const uint8_t*, const uint8_t*, const uint8_t*, size_t);
+};
+
+#define PXM_ROW_KERNELS(suffix, attr)                                                        \
+    attr void pairMinMax##suffix(const uint8_t* u, const uint8_t* d, uint8_t* lo, uint8_t* hi, \
+                                 size_t n) {                                                 \
+        pairMinMaxBody(u, d, lo, hi, n);                                                     \
+    }                                                                                        \
+    attr void windowRange##suffix(const uint8_t* lo, const uint8_t* hi, uint8_t* win,        \
+                                  size_t n) {                                                \
+        windowRangeBody(lo, hi, win, n);                                                     \
+    }                                                                                        \
+    [[maybe_unused]] attr RowBalance balanceRow##suffix(const uint8_t* r, const uint8_t* g, const uint8_t* b, \
+                                       size_t n) {                                           \
+        return balanceRowBody(r, g, b, n);                                                   \
+    }
+
+PXM_ROW_KERNELS(Base, )
+#if defined(__x86_64__)
+PXM_ROW_KERNELS(Avx2, __attribute__((target("avx2"))))
+PXM_ROW_KERNELS(Avx512, __attribute__((target("avx512f,avx512bw"))))
+
+// 64 pixels a step; the rest as above.
+__attribute__((target("avx512f,avx512bw"))) RowBalance balanceRowWide(const uint8_t* r,
+                                                                     const uint8_t* g,
+                                                                     const uint8_t* b, size_t n) {
+    const __m512i zero = _mm512_setzero_si512(), ones = _mm512_set1_epi8((char)0xFF);
+    __m512i wmin = zero, kmax = ones, sr = zero, sg = zero, sb = zero;
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i vr = _mm512_loadu_si512(r + i), vg = _mm512_loadu_si512(g + i),
+                      vb = _mm512_loadu_si512(b + i);
+        const __m512i mn = _mm512_min_epu8(vr, _mm512_min_epu8(vg, vb));
+        const __m512i mx = _mm512_max_epu8(vr, _mm512_max_epu8(vg, vb));
+        const __mmask64 full = _mm512_cmpeq_epi8_mask(mx, ones);
+        const __mmask64 none = _mm512_cmpeq_epi8_mask(mn, zero);
+        wmin = _mm512_max_epu8(wmin, _mm512_maskz_mov_epi8(~full, mn));
+        kmax = _mm512_min_epu8(kmax, _mm512_mask_mov_epi8(mx, full | none, ones));
+        sr = _mm512_add_epi64(sr, _mm512_sad_epu8(vr, zero));
+        sg = _mm512_add_epi64(sg, _mm512_sad_epu8(vg, zero));
+        sb = _mm512_add_epi64(sb, _mm512_sad_epu8(vb, zero));
+    }
+    RowBalance t = balanceRowBody(r + i, g + i, b + i, n - i);
+    alignas(64) uint8_t w[64], k[64];
+    _mm512_store_si512(w, wmin);
+    _mm512_store_si512(k, kmax);
+    for (int j = 0; j < 64; ++j) {
+        t.whiteMin = std::max(t.whiteMin, w[j]);
+        t.blackMax = std::min(t.blackMax, k[j]);
+    }
+    alignas(64) uint64_t q[3][8];
+    _mm512_store_si512(q[0], sr);
+    _mm512_store_si512(q[1], sg);
+    _mm512_store_si512(q[2], sb);
+    for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 8; ++j) t.sum[c] += (uint32_t)q[c][j];
+    return t;
+}
+#endif
+
+const RowKernels& rowKernels() {
+#if defined(__x86_64__)
+    static const RowKernels k = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512bw"))
+            return RowKernels{pairMinMaxAvx512, windowRangeAvx512, balanceRowWide};
+        if (__builtin_cpu_supports("avx2"))
+            return RowKernels{pairMinMaxAvx2, windowRangeAvx2, balanceRowAvx2};
+        return RowKernels{pairMinMaxBase, windowRangeBase, balanceRowBase};
+    }();
+#else
+    static const RowKernels k{pairMinMaxBase, windowRangeBase, balanceRowBase};
+#endif
+    return k;
+}
+
+// Bytes of n words turned from the word layout into pixel order.
+void toPixelOrder(const uint8_t* src, uint8_t* dst, size_t words) {
+    for (size_t w = 0; w < words; ++w) {
+        uint32_t v;
+        std::memcpy(&v, src + 4 * w, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(dst + 4 * w, &v, 4);
+    }
+}
+
+// The runs of columns of one row pair are the windows j - 1 .. j + 3 for j
+// = 0, 3, 6, ... with j <= width - 2 (j = 0 only for a width of 3 or more;
+// column -1 and the columns from the width on count as neutral).
 int32_t localContrast(const Plane8& a) {
     const int32_t w = a.width;
     if (w < 3 || a.height < 2) return 0;
-    std::vector<uint8_t> lo((size_t)w), hi((size_t)w);
+    const RowKernels& k = rowKernels();
+    const size_t words = pxm::rowWords(w, 8), n = 4 * words;
+    // Pixel x at index x + 1 of the ordered rows; neutral padding after.
+    std::vector<uint8_t> lo(n), hi(n), olo(n + 8, 255), ohi(n + 8, 0), win(n + 8, 0);
     int32_t best = 0;
     for (int32_t r = 0; r + 1 < a.height && best < 255; ++r) {
-        const uint8_t* u = rowOf(a, r);
-        const uint8_t* d = rowOf(a, r + 1);
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t p = px(u, x), q = px(d, x);
-            lo[(size_t)x] = p < q ? p : q;
-            hi[(size_t)x] = p < q ? q : p;
+        k.pairMinMax(rowOf(a, r), rowOf(a, r + 1), lo.data(), hi.data(), n);
+        toPixelOrder(lo.data(), olo.data() + 1, words);
+        toPixelOrder(hi.data(), ohi.data() + 1, words);
+        for (size_t x = (size_t)w + 1; x < n + 8; ++x) {
+            olo[x] = 255;
+            ohi[x] = 0;
         }
-        int32_t mn = 255, mx = 0;
-        for (int32_t j = 1; j <= w - 2; ++j) {
-            if (j == 1 || j % 3 == 0) {
-                mn = 255;
-                mx = 0;
-                for (int32_t x = j - 1; x <= j; ++x) {
-                    mn = std::min<int32_t>(mn, lo[(size_t)x]);
-                    mx = std::max<int32_t>(mx, hi[(size_t)x]);
-                }
-            }
-            mn = std::min<int32_t>(mn, lo[(size_t)j + 1]);
-            mx = std::max<int32_t>(mx, hi[(size_t)j + 1]);
-            best = std::max(best, mx - mn);
-        }
+        k.windowRange(olo.data(), ohi.data(), win.data(), (size_t)w);
+        // Window j - 1 .. j + 3 starts at index j.
+        for (int32_t j = 0; j <= w - 2; j += 3) best = std::max<int32_t>(best, win[(size_t)j]);
     }
     return best;
 }
@@ -171,42 +313,58 @@ struct Balance {
     uint8_t black[3] = {0, 0, 0};
 };
 
+// The white point is the first pixel in row order whose minimum channel is
+// the largest of the eligible pixels' (none when that is 0), the black
+// point the first whose maximum channel is the smallest: what replacing a
+// point only by a strictly better pixel leaves. The padding bytes (0) are
+// never eligible.
 Balance measureBalance(const Plane8 (&planes)[3]) {
     Balance b;
-    int32_t whiteMin = 0, blackMax = 255;
-    for (int32_t y = 0; y < planes[0].height; ++y) {
+    const RowKernels& k = rowKernels();
+    const size_t n = 4 * pxm::rowWords(planes[0].width, 8);
+    const int32_t h = planes[0].height;
+    std::vector<uint8_t> rowWhite((size_t)h), rowBlack((size_t)h);
+    uint8_t whiteMin = 0, blackMax = 255;
+    for (int32_t y = 0; y < h; ++y) {
+        const RowBalance rb = k.balanceRow(rowOf(planes[0], y), rowOf(planes[1], y),
+                                           rowOf(planes[2], y), n);
+        for (int c = 0; c < 3; ++c) b.sum[c] += rb.sum[c];
+        rowWhite[(size_t)y] = rb.whiteMin;
+        rowBlack[(size_t)y] = rb.blackMax;
+        whiteMin = std::max(whiteMin, rb.whiteMin);
+        blackMax = std::min(blackMax, rb.blackMax);
+    }
+    auto firstIn = [&](int32_t y, auto match, uint8_t* out) {
         const uint8_t* r = rowOf(planes[0], y);
         const uint8_t* g = rowOf(planes[1], y);
         const uint8_t* bl = rowOf(planes[2], y);
-        uint64_t sr = 0, sg = 0, sb = 0;
         for (int32_t x = 0; x < planes[0].width; ++x) {
-            const size_t i = (size_t)x ^ 3u;
-            const int32_t cr = r[i], cg = g[i], cb = bl[i];
-            sr += (uint64_t)cr;
-            sg += (uint64_t)cg;
-            sb += (uint64_t)cb;
-            if (cr == 255 || cg == 255 || cb == 255) continue;
-            const int32_t mn = std::min(cr, std::min(cg, cb));
-            if (mn > whiteMin) {
-                whiteMin = mn;
-                b.white[0] = (uint8_t)cr;
-                b.white[1] = (uint8_t)cg;
-                b.white[2] = (uint8_t)cb;
-            }
-            if (mn > 0) {
-                const int32_t mx = std::max(cr, std::max(cg, cb));
-                if (mx < blackMax) {
-                    blackMax = mx;
-                    b.black[0] = (uint8_t)cr;
-                    b.black[1] = (uint8_t)cg;
-                    b.black[2] = (uint8_t)cb;
-                }
+            const uint8_t c[3] = {px(r, x), px(g, x), px(bl, x)};
+            if (match(c)) {
+                std::memcpy(out, c, 3);
+                return;
             }
         }
-        b.sum[0] += sr;
-        b.sum[1] += sg;
-        b.sum[2] += sb;
-    }
+    };
+    auto minOf = [](const uint8_t* c) { return std::min(c[0], std::min(c[1], c[2])); };
+    auto maxOf = [](const uint8_t* c) { return std::max(c[0], std::max(c[1], c[2])); };
+    if (whiteMin > 0)
+        for (int32_t y = 0; y < h; ++y)
+            if (rowWhite[(size_t)y] == whiteMin) {
+                firstIn(y, [&](const uint8_t* c) { return maxOf(c) < 255 && minOf(c) == whiteMin; },
+                        b.white);
+                break;
+            }
+    if (blackMax < 255)
+        for (int32_t y = 0; y < h; ++y)
+            if (rowBlack[(size_t)y] == blackMax) {
+                firstIn(y,
+                        [&](const uint8_t* c) {
+                            return maxOf(c) < 255 && minOf(c) > 0 && maxOf(c) == blackMax;
+                        },
+                        b.black);
+                break;
+            }
     return b;
 }
 

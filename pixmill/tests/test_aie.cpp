@@ -397,6 +397,33 @@ TEST_F(EnhanceCore, BrightPageEqualizesFlat) {
     destroy({img});
 }
 
+// The white and black points are the first pixels in row order (pixel
+// order, not the byte order of the words) with the best channel values.
+TEST_F(EnhanceCore, BalancePointsInPixelOrder) {
+    pixr* img = make(100, 2, 8, 3);
+    for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 100; ++x) setPixel(img->planes[p], x, y, 255);
+    const uint32_t px[4][3] = {{100, 120, 140}, {100, 100, 100}, {50, 60, 70}, {70, 55, 60}};
+    const int at[4] = {1, 2, 5, 6};
+    for (int i = 0; i < 4; ++i)
+        for (int p = 0; p < 3; ++p) setPixel(img->planes[p], at[i], 0, px[i][p]);
+    PxmCurve* c[3] = {identity(), identity(), identity()};
+    double ws = 0, ks = 0;
+    ASSERT_EQ(pxmEnhanceColorBalance(builtin(), buf(img->planes[0]), buf(img->planes[1]),
+                                     buf(img->planes[2]), fw(img->planes[0]), fh(img->planes[0]),
+                                     (int32_t)img->planes[0]->bytesPerLine, c[0], c[1], c[2], &ws,
+                                     &ks),
+              PXM_OK);
+    EXPECT_NEAR(ws, (140.0 / 100 - 1) * 100, 1e-9);
+    EXPECT_NEAR(ks, (205.0 / 185 - 1) * 100, 1e-9);
+    for (PxmCurve* k : c) {
+        EXPECT_TRUE(curveOk(k));
+        pxmCurveFree(k);
+    }
+    destroy({img});
+}
+
 TEST_F(EnhanceCore, SelectTiles) {
     // Four tiles: two flat, one peaked, one empty.
     std::vector<PxmCurve*> tiles;
