@@ -30,6 +30,7 @@ constexpr GainTable makeGainTable() {
 }
 constexpr GainTable kGain = makeGainTable();
 
+// clang-format off
 constexpr PxmEnhanceSettings kBuiltin = {
     {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00},
     55, 200, 55, 200,
@@ -42,6 +43,7 @@ constexpr PxmEnhanceSettings kBuiltin = {
     256,
     kGain.v,
 };
+// clang-format on
 
 double gainOf(const PxmEnhanceSettings* s, int32_t contrast) {
     double g = s->gainTable ? s->gainTable[contrast & 255] : -1.0;
@@ -164,8 +166,7 @@ PxmError pxmPlanEnhanceColor(PxmContext* ctx, const PxmEnhanceSettings* settings
     return PXM_OK;
 }
 
-PxmError pxmApplyEnhanceGrey(PxmContext* ctx, const PxmEnhancePlan* plan, pixr* image,
-                             pixr** out) {
+PxmError pxmApplyEnhanceGrey(PxmContext* ctx, const PxmEnhancePlan* plan, pixr* image, pixr** out) {
     if (!plan || !image || !out) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     pixr* p = nullptr;
     PxmError err = pxm::checkImage(ctx, image, PXM_ACCEPT_DEPTH_8, PXM_ACCEPT_ONE_PLANE,
@@ -201,16 +202,15 @@ PxmError pxmApplyEnhanceColor(PxmContext* ctx, pixr* image, const PxmEnhancePlan
         return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
     pxm::CreatedOutput guard(ctx, out);
     int32_t dx = 0, dy = 0;
-    err = pxmPrepareOutputEx(ctx, p->width, p->height, 8, p->xRes, p->yRes, 32, 3, PXM_MODEL_RGB,
-                             0, out, &dx, &dy, guard.flag());
+    err = pxmPrepareOutputEx(ctx, p->width, p->height, 8, p->xRes, p->yRes, 32, 3, PXM_MODEL_RGB, 0,
+                             out, &dx, &dy, guard.flag());
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     pixr* o = *out;
     if (!planesShareStride(o)) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
-    err = pxmEnhanceMapColor(image->planes[0]->data, image->planes[1]->data,
-                             image->planes[2]->data, (int32_t)p->bytesPerLine,
-                             o->planes[0]->data, o->planes[1]->data, o->planes[2]->data,
-                             (int32_t)o->planes[0]->bytesPerLine, fullWidthOf(p), fullHeightOf(p),
-                             plan->red, plan->green, plan->blue);
+    err = pxmEnhanceMapColor(image->planes[0]->data, image->planes[1]->data, image->planes[2]->data,
+                             (int32_t)p->bytesPerLine, o->planes[0]->data, o->planes[1]->data,
+                             o->planes[2]->data, (int32_t)o->planes[0]->bytesPerLine,
+                             fullWidthOf(p), fullHeightOf(p), plan->red, plan->green, plan->blue);
     if (err == PXM_OK && o != image) err = pxm::finishOutput(ctx, o, p->width, p->height);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     guard.keep();

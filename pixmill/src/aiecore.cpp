@@ -35,7 +35,7 @@ bool frameOk(const void* p, int32_t fullWidth, int32_t fullHeight) {
 Plane8 areaOf(const uint32_t* buf, int32_t stride, int32_t fullWidth, int32_t fullHeight) {
     const auto* b = reinterpret_cast<const uint8_t*>(buf);
     return Plane8{b + (size_t)kBorder * (size_t)stride + kBorder, (size_t)stride,
-                fullWidth - 2 * kBorder, fullHeight - 2 * kBorder};
+                  fullWidth - 2 * kBorder, fullHeight - 2 * kBorder};
 }
 
 inline const uint8_t* rowOf(const Plane8& a, int32_t y) {
@@ -196,18 +196,17 @@ struct RowKernels {
     RowBalance (*balanceRow)(const uint8_t*, const uint8_t*, const uint8_t*, size_t);
 };
 
-#define PXM_ROW_KERNELS(suffix, attr)                                                        \
-    attr void pairMinMax##suffix(const uint8_t* u, const uint8_t* d, uint8_t* lo, uint8_t* hi, \
-                                 size_t n) {                                                 \
-        pairMinMaxBody(u, d, lo, hi, n);                                                     \
-    }                                                                                        \
-    attr void windowRange##suffix(const uint8_t* lo, const uint8_t* hi, uint8_t* win,        \
-                                  size_t n) {                                                \
-        windowRangeBody(lo, hi, win, n);                                                     \
-    }                                                                                        \
-    [[maybe_unused]] attr RowBalance balanceRow##suffix(const uint8_t* r, const uint8_t* g, const uint8_t* b, \
-                                       size_t n) {                                           \
-        return balanceRowBody(r, g, b, n);                                                   \
+#define PXM_ROW_KERNELS(suffix, attr)                                                             \
+    attr void pairMinMax##suffix(const uint8_t* u, const uint8_t* d, uint8_t* lo, uint8_t* hi,    \
+                                 size_t n) {                                                      \
+        pairMinMaxBody(u, d, lo, hi, n);                                                          \
+    }                                                                                             \
+    attr void windowRange##suffix(const uint8_t* lo, const uint8_t* hi, uint8_t* win, size_t n) { \
+        windowRangeBody(lo, hi, win, n);                                                          \
+    }                                                                                             \
+    [[maybe_unused]] attr RowBalance balanceRow##suffix(const uint8_t* r, const uint8_t* g,       \
+                                                        const uint8_t* b, size_t n) {             \
+        return balanceRowBody(r, g, b, n);                                                        \
     }
 
 PXM_ROW_KERNELS(Base, )
@@ -217,8 +216,8 @@ PXM_ROW_KERNELS(Avx512, __attribute__((target("avx512f,avx512bw"))))
 
 // 64 pixels a step; the rest as above.
 __attribute__((target("avx512f,avx512bw"))) RowBalance balanceRowWide(const uint8_t* r,
-                                                                     const uint8_t* g,
-                                                                     const uint8_t* b, size_t n) {
+                                                                      const uint8_t* g,
+                                                                      const uint8_t* b, size_t n) {
     const __m512i zero = _mm512_setzero_si512(), ones = _mm512_set1_epi8((char)0xFF);
     __m512i wmin = zero, kmax = ones, sr = zero, sg = zero, sb = zero;
     size_t i = 0;
@@ -326,8 +325,8 @@ Balance measureBalance(const Plane8 (&planes)[3]) {
     std::vector<uint8_t> rowWhite((size_t)h), rowBlack((size_t)h);
     uint8_t whiteMin = 0, blackMax = 255;
     for (int32_t y = 0; y < h; ++y) {
-        const RowBalance rb = k.balanceRow(rowOf(planes[0], y), rowOf(planes[1], y),
-                                           rowOf(planes[2], y), n);
+        const RowBalance rb =
+            k.balanceRow(rowOf(planes[0], y), rowOf(planes[1], y), rowOf(planes[2], y), n);
         for (int c = 0; c < 3; ++c) b.sum[c] += rb.sum[c];
         rowWhite[(size_t)y] = rb.whiteMin;
         rowBlack[(size_t)y] = rb.blackMax;
@@ -351,18 +350,20 @@ Balance measureBalance(const Plane8 (&planes)[3]) {
     if (whiteMin > 0)
         for (int32_t y = 0; y < h; ++y)
             if (rowWhite[(size_t)y] == whiteMin) {
-                firstIn(y, [&](const uint8_t* c) { return maxOf(c) < 255 && minOf(c) == whiteMin; },
-                        b.white);
+                firstIn(
+                    y, [&](const uint8_t* c) { return maxOf(c) < 255 && minOf(c) == whiteMin; },
+                    b.white);
                 break;
             }
     if (blackMax < 255)
         for (int32_t y = 0; y < h; ++y)
             if (rowBlack[(size_t)y] == blackMax) {
-                firstIn(y,
-                        [&](const uint8_t* c) {
-                            return maxOf(c) < 255 && minOf(c) > 0 && maxOf(c) == blackMax;
-                        },
-                        b.black);
+                firstIn(
+                    y,
+                    [&](const uint8_t* c) {
+                        return maxOf(c) < 255 && minOf(c) > 0 && maxOf(c) == blackMax;
+                    },
+                    b.black);
                 break;
             }
     return b;
@@ -408,9 +409,9 @@ const int32_t* binsOf(const PxmCurve* c) {
 PxmError equalize(const PxmEnhanceSettings* s, const Plane8& a, const PxmCurve* tone,
                   const PxmHistRange* range, double ws, double ks, int32_t contrast,
                   PxmCurve* out) {
-    if (!tone || !range || !out || tone->count != 256 || out->count != 256)
-        return PXM_ERR_BAD_ARG;
-    const int32_t s0 = std::max<int32_t>(1, s->eqTileRows), s1 = std::max<int32_t>(1, s->eqTileCols);
+    if (!tone || !range || !out || tone->count != 256 || out->count != 256) return PXM_ERR_BAD_ARG;
+    const int32_t s0 = std::max<int32_t>(1, s->eqTileRows),
+                  s1 = std::max<int32_t>(1, s->eqTileCols);
     const int32_t tiles = s0 * s1;
     Curves hist((size_t)tiles + 1);
     for (int32_t i = 0; i <= tiles; ++i)
@@ -579,8 +580,8 @@ PxmError enhancePlanColor(const PxmEnhanceSettings* s, const uint32_t* red, cons
     *redOut = *greenOut = *blueOut = nullptr;
     const Plane8 a = areaOf(grey, stride, fullWidth, fullHeight);
     const Plane8 planes[3] = {areaOf(red, stride, fullWidth, fullHeight),
-                            areaOf(green, stride, fullWidth, fullHeight),
-                            areaOf(blue, stride, fullWidth, fullHeight)};
+                              areaOf(green, stride, fullWidth, fullHeight),
+                              areaOf(blue, stride, fullWidth, fullHeight)};
     Curves c(5);  // red, green, blue, T, E
     for (size_t i = 0; i < 5; ++i) {
         PxmError err = identity(&c[i]);
@@ -617,10 +618,9 @@ PxmError enhancePlanColor(const PxmEnhanceSettings* s, const uint32_t* red, cons
 extern "C" {
 
 PxmError pxmEnhancePlanColorCore(const PxmEnhanceSettings* settings, const uint32_t* red,
-                                 const uint32_t* green, const uint32_t* blue,
-                                 const uint32_t* grey, int32_t stride, int32_t fullWidth,
-                                 int32_t fullHeight, PxmCurve** redOut, PxmCurve** greenOut,
-                                 PxmCurve** blueOut) {
+                                 const uint32_t* green, const uint32_t* blue, const uint32_t* grey,
+                                 int32_t stride, int32_t fullWidth, int32_t fullHeight,
+                                 PxmCurve** redOut, PxmCurve** greenOut, PxmCurve** blueOut) {
     return pxm::enhancePlanColor(settings, red, green, blue, grey, stride, fullWidth, fullHeight,
                                  redOut, greenOut, blueOut, nullptr);
 }
@@ -681,8 +681,8 @@ PxmError pxmEnhanceColorBalance(const PxmEnhanceSettings* settings, const uint32
         !greenCurve || !blueCurve || !whiteSpread || !blackSpread)
         return PXM_ERR_BAD_ARG;
     const Plane8 planes[3] = {areaOf(red, stride, fullWidth, fullHeight),
-                            areaOf(green, stride, fullWidth, fullHeight),
-                            areaOf(blue, stride, fullWidth, fullHeight)};
+                              areaOf(green, stride, fullWidth, fullHeight),
+                              areaOf(blue, stride, fullWidth, fullHeight)};
     PxmCurve* const curves[3] = {redCurve, greenCurve, blueCurve};
     return balance(settings, planes, curves, whiteSpread, blackSpread);
 }
@@ -702,8 +702,8 @@ PxmError pxmEnhanceEqualize(const PxmEnhanceSettings* settings, const uint32_t* 
                             const PxmCurve* tone, const PxmHistRange* range, double whiteSpread,
                             double blackSpread, int32_t contrast, PxmCurve* out) {
     if (!settings || !frameOk(grey, fullWidth, fullHeight)) return PXM_ERR_BAD_ARG;
-    return equalize(settings, areaOf(grey, stride, fullWidth, fullHeight), tone, range,
-                    whiteSpread, blackSpread, contrast, out);
+    return equalize(settings, areaOf(grey, stride, fullWidth, fullHeight), tone, range, whiteSpread,
+                    blackSpread, contrast, out);
 }
 
 PxmError pxmEnhanceSelectTiles(double given, double factor, int32_t tileRows, int32_t tileCols,

@@ -84,8 +84,8 @@ PxmError pxmCompositeThroughMask(PxmContext* ctx, int32_t srcX, int32_t srcY, pi
     pixr* dp = nullptr;
     pixr* mp = nullptr;
     const uint32_t depths = PXM_ACCEPT_DEPTH_4 | PXM_ACCEPT_DEPTH_8;
-    PxmError err = pxm::checkImage(ctx, source, depths, PXM_ACCEPT_ANY_PLANES,
-                                   PXM_ACCEPT_BORDER_32, &sp);
+    PxmError err =
+        pxm::checkImage(ctx, source, depths, PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_BORDER_32, &sp);
     if (err == PXM_OK)
         err = pxm::checkImage(ctx, dest, depths, PXM_ACCEPT_ANY_PLANES, PXM_ACCEPT_BORDER_32, &dp);
     if (err == PXM_OK)

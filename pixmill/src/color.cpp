@@ -54,11 +54,11 @@ void greyBytesWords(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_
 // 64 bytes per step: each table through two 128-entry permutes; the sums
 // saturate, which is the cap at 255 (all terms are non-negative).
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i lookup64(const uint8_t* t,
-                                                                             __m512i v) {
-    const __m512i lo = _mm512_permutex2var_epi8(_mm512_loadu_si512(t), v,
-                                                _mm512_loadu_si512(t + 64));
-    const __m512i hi = _mm512_permutex2var_epi8(_mm512_loadu_si512(t + 128), v,
-                                                _mm512_loadu_si512(t + 192));
+                                                                               __m512i v) {
+    const __m512i lo =
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(t), v, _mm512_loadu_si512(t + 64));
+    const __m512i hi =
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(t + 128), v, _mm512_loadu_si512(t + 192));
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), lo, hi);
 }
 

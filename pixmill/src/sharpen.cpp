@@ -75,8 +75,8 @@ void filterBase(const uint8_t* u, const uint8_t* c, const uint8_t* d, uint8_t* o
 #if defined(__x86_64__)
 template <Kind K, int A>
 __attribute__((target("avx512f,avx512bw"))) void filterAvx512(const uint8_t* u, const uint8_t* c,
-                                                            const uint8_t* d, uint8_t* out,
-                                                            int32_t n) {
+                                                              const uint8_t* d, uint8_t* out,
+                                                              int32_t n) {
     filterBody<K, A>(u, c, d, out, n);
 }
 
@@ -163,8 +163,8 @@ PxmError run(PxmContext* ctx, Kind kind, pixr* image, int32_t amount, pixr** out
         err = pxmPrepareOutputLike(ctx, image, out, &dx, &dy, guard.flag());
         if (err != PXM_OK) return PXM_FAIL(ctx, err);
     }
-    const FilterFn filter = kind == Kind::Sharpen ? pick<Kind::Sharpen>(amount)
-                                                  : pick<Kind::Blur>(amount);
+    const FilterFn filter =
+        kind == Kind::Sharpen ? pick<Kind::Sharpen>(amount) : pick<Kind::Blur>(amount);
     const int32_t planes = image->planeCount > 1 ? image->planeCount : 1;
     const int32_t width = primary->width, height = primary->height;
     for (int32_t k = 0; k < planes; ++k) {

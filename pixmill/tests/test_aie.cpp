@@ -52,7 +52,8 @@ TEST(EnhanceSettings, BuiltinValues) {
     EXPECT_EQ(+s.gainTable, pxmEnhanceBuiltinGainTable());
     // Packed on 2-byte boundaries: the pointer follows the 16-bit size.
     EXPECT_EQ(offsetof(PxmEnhanceSettings, eqTileRows), 88u);
-    EXPECT_EQ(offsetof(PxmEnhanceSettings, gainTable), 2u + offsetof(PxmEnhanceSettings, gainTableSize));
+    EXPECT_EQ(offsetof(PxmEnhanceSettings, gainTable),
+              2u + offsetof(PxmEnhanceSettings, gainTableSize));
 }
 
 TEST(EnhanceSettings, GainTable) {
@@ -176,7 +177,8 @@ TEST_F(Enhance, CurvesStayInRange) {
     pixr* bw = make(40, 20, 8, 3);
     for (int p = 0; p < 3; ++p)
         for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 40; ++x) setPixel(bw->planes[p], x, y, (x / 5 + y / 4) % 2 ? 255 : 0);
+            for (int x = 0; x < 40; ++x)
+                setPixel(bw->planes[p], x, y, (x / 5 + y / 4) % 2 ? 255 : 0);
     images.push_back(bw);
     pixr* crossed = make(30, 20, 8, 3);
     for (int p = 0; p < 3; ++p)
@@ -309,8 +311,8 @@ TEST_F(EnhanceCore, LocalContrastRuns) {
     struct Case {
         int darkX, brightX, width;
         int32_t want;
-    } cases[] = {{0, 4, 10, 100}, {3, 4, 10, 200}, {4, 5, 10, 200}, {2, 7, 10, 100},
-                 {0, 2, 3, 200},  {0, 2, 2, 0}};
+    } cases[] = {{0, 4, 10, 100}, {3, 4, 10, 200}, {4, 5, 10, 200},
+                 {2, 7, 10, 100}, {0, 2, 3, 200},  {0, 2, 2, 0}};
     for (const Case& c : cases) {
         pixr* img = make(c.width, 2, 8);
         for (int x = 0; x < c.width; ++x) setPixel(img, x, 0, 100), setPixel(img, x, 1, 100);
@@ -337,7 +339,8 @@ TEST_F(EnhanceCore, ToneGamma) {
         SCOPED_TRACE(c.name);
         pixr* img = make(256, 4, 8);
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 256; ++x) setPixel(img, x, y, (uint32_t)(c.lo + (c.hi - c.lo) * x / 255));
+            for (int x = 0; x < 256; ++x)
+                setPixel(img, x, y, (uint32_t)(c.lo + (c.hi - c.lo) * x / 255));
         PxmCurve* t = identity();
         PxmHistRange r{};
         ASSERT_EQ(pxmEnhanceToneGamma(builtin(), buf(img), fw(img), fh(img),
@@ -410,11 +413,11 @@ TEST_F(EnhanceCore, BalancePointsInPixelOrder) {
         for (int p = 0; p < 3; ++p) setPixel(img->planes[p], at[i], 0, px[i][p]);
     PxmCurve* c[3] = {identity(), identity(), identity()};
     double ws = 0, ks = 0;
-    ASSERT_EQ(pxmEnhanceColorBalance(builtin(), buf(img->planes[0]), buf(img->planes[1]),
-                                     buf(img->planes[2]), fw(img->planes[0]), fh(img->planes[0]),
-                                     (int32_t)img->planes[0]->bytesPerLine, c[0], c[1], c[2], &ws,
-                                     &ks),
-              PXM_OK);
+    ASSERT_EQ(
+        pxmEnhanceColorBalance(builtin(), buf(img->planes[0]), buf(img->planes[1]),
+                               buf(img->planes[2]), fw(img->planes[0]), fh(img->planes[0]),
+                               (int32_t)img->planes[0]->bytesPerLine, c[0], c[1], c[2], &ws, &ks),
+        PXM_OK);
     EXPECT_NEAR(ws, (140.0 / 100 - 1) * 100, 1e-9);
     EXPECT_NEAR(ks, (205.0 / 185 - 1) * 100, 1e-9);
     for (PxmCurve* k : c) {

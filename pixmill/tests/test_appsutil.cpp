@@ -74,9 +74,9 @@ TEST_F(Composite, RectanglesDepthsAndPlanes) {
         {4, 8, 1, 2, 0, 3, 0, 1, 1, 17, 3, 20, 4, 20, 4, 20, 4},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.sd << "->" << c.dd << " planes " << c.planes
-                                          << " at " << c.dx << "," << c.dy << " " << c.w << "x"
-                                          << c.h);
+        SCOPED_TRACE(::testing::Message()
+                     << c.sd << "->" << c.dd << " planes " << c.planes << " at " << c.dx << ","
+                     << c.dy << " " << c.w << "x" << c.h);
         pixr* src = random(c.sw, c.sh, c.sd, 0.5, c.planes);
         pixr* mask = random(c.mw, c.mh, 1, 0.4);
         pixr* dst = random(c.dw, c.dh, c.dd, 0.5, c.planes);
@@ -87,9 +87,9 @@ TEST_F(Composite, RectanglesDepthsAndPlanes) {
                                           c.h, dst),
                   PXM_OK);
         for (int p = 0; p < c.planes; ++p)
-            EXPECT_TRUE(matches(dst->planeCount > 1 ? dst->planes[p] : dst,
-                                expected(src0, mask0, dst0, p, c.sx, c.sy, c.mx, c.my, c.dx, c.dy,
-                                         c.w, c.h)))
+            EXPECT_TRUE(matches(
+                dst->planeCount > 1 ? dst->planes[p] : dst,
+                expected(src0, mask0, dst0, p, c.sx, c.sy, c.mx, c.my, c.dx, c.dy, c.w, c.h)))
                 << "plane " << p;
         EXPECT_TRUE(pxmtest::sameImage(mask, mask0));
         // A source worked on directly keeps only its pixels under the mask.

@@ -49,8 +49,8 @@ class Color : public pxmtest::ImageTest {
 TEST_F(Color, GreyOfNamedColours) {
     struct Case {
         uint32_t r, g, b, grey;
-    } cases[] = {{255, 255, 255, 255}, {0, 0, 0, 0}, {255, 0, 0, 64}, {0, 255, 0, 175},
-                 {0, 0, 255, 16}};
+    } cases[] = {
+        {255, 255, 255, 255}, {0, 0, 0, 0}, {255, 0, 0, 64}, {0, 255, 0, 175}, {0, 0, 255, 16}};
     pixr* img = make(5, 1, 8, 3);
     for (int i = 0; i < 5; ++i) put(img, i, 0, cases[i].r, cases[i].g, cases[i].b);
     pixr* grey = nullptr;
@@ -186,7 +186,8 @@ TEST_F(Color, MarkFollowsTable) {
                 const int i = (int)(getPixel(c->planes[0], x, y) >> 4) * 256 +
                               (int)(getPixel(c->planes[1], x, y) >> 4) * 16 +
                               (int)(getPixel(c->planes[2], x, y) >> 4);
-                ASSERT_EQ(getPixel(mask, x, y), (t->bits[i / 32] >> (i % 32)) & 1u) << x << "," << y;
+                ASSERT_EQ(getPixel(mask, x, y), (t->bits[i / 32] >> (i % 32)) & 1u)
+                    << x << "," << y;
             }
         if (w == 33) {
             const uint32_t* o = pxm::originOf(mask);
@@ -233,8 +234,8 @@ TEST_F(Palette, ExpandsRectangles) {
     } cases[] = {{8, 0, 0, 29, 3}, {8, 3, 1, 17, 2}, {4, 0, 0, 29, 3},
                  {4, 1, 0, 1, 1},  {4, 1, 1, 27, 2}, {4, 2, 0, 9, 3}};
     for (const Case& k : cases) {
-        SCOPED_TRACE(::testing::Message() << k.depth << "-bit " << k.x << "," << k.y << " "
-                                          << k.w << "x" << k.h);
+        SCOPED_TRACE(::testing::Message()
+                     << k.depth << "-bit " << k.x << "," << k.y << " " << k.w << "x" << k.h);
         pixr* img = random(29, 3, k.depth);
         if (k.depth == 8)
             for (int x = 0; x < 29; ++x) setPixel(img, x, 0, (uint32_t)(x * 9) % 256);
@@ -265,8 +266,8 @@ TEST_F(Palette, RectangleRefusals) {
         int x, y, w, h;
         PxmError err;
     } cases[] = {{-1, 0, 2, 2, PXM_ERR_RECT_OUTSIDE}, {0, 0, 0, 2, PXM_ERR_RECT_OUTSIDE},
-                 {0, 0, 2, 0, PXM_ERR_RECT_OUTSIDE}, {9, 0, 2, 2, PXM_ERR_RECT_OUTSIDE},
-                 {0, 5, 2, 2, PXM_ERR_RECT_OUTSIDE}, {10, 0, 1, 1, PXM_ERR_BAD_ARG},
+                 {0, 0, 2, 0, PXM_ERR_RECT_OUTSIDE},  {9, 0, 2, 2, PXM_ERR_RECT_OUTSIDE},
+                 {0, 5, 2, 2, PXM_ERR_RECT_OUTSIDE},  {10, 0, 1, 1, PXM_ERR_BAD_ARG},
                  {0, 6, 1, 1, PXM_ERR_BAD_ARG}};
     for (const Case& k : cases) {
         PxmRect r{};

@@ -83,8 +83,8 @@ TEST_F(Filter, EveryAmountMatchesModel) {
     for (Kind k : {kSharpen, kBlur})
         for (int a = 0; a < 4; ++a)
             for (int w : {1, 2, 3, 4, 5, 7, 31, 32, 33, 64, 97}) {
-                SCOPED_TRACE(::testing::Message() << (k ? "blur" : "sharpen") << " a " << a
-                                                  << " w " << w);
+                SCOPED_TRACE(::testing::Message()
+                             << (k ? "blur" : "sharpen") << " a " << a << " w " << w);
                 pixr* img = random(w, 4, 8);
                 fillRing(img);
                 pixr* out = nullptr;

@@ -54,9 +54,9 @@ typedef struct PxmEnhanceSettings {
     double eqExponent3, eqFactor3;
     /* gain */
     double gainMin, gainMax;
-    double gainFactor; /* applied when not 1 */
-    double gainOffset; /* added when not 0 */
-    int16_t gainTableSize; /* not read */
+    double gainFactor;       /* applied when not 1 */
+    double gainOffset;       /* added when not 0 */
+    int16_t gainTableSize;   /* not read */
     const double* gainTable; /* 256 entries by local contrast; -1 = gain 1 */
 } PxmEnhanceSettings;
 #pragma pack(pop)
@@ -91,8 +91,7 @@ PxmError pxmPlanEnhanceColor(PxmContext* ctx, const PxmEnhanceSettings* settings
    made; a given one may hold partly mapped planes. Note the argument
    order of the colour form. */
 PxmError pxmApplyEnhanceGrey(PxmContext* ctx, const PxmEnhancePlan* plan, pixr* image, pixr** out);
-PxmError pxmApplyEnhanceColor(PxmContext* ctx, pixr* image, const PxmEnhancePlan* plan,
-                              pixr** out);
+PxmError pxmApplyEnhanceColor(PxmContext* ctx, pixr* image, const PxmEnhancePlan* plan, pixr** out);
 /* Frees the plan and its curves and clears *plan; an empty *plan gives
    PXM_OK, a null plan PXM_ERR_NULL_POINTER. */
 PxmError pxmFreeEnhancePlan(PxmContext* ctx, PxmEnhancePlan** plan);
@@ -122,10 +121,9 @@ typedef struct PxmEnhanceTile {
    grey buffer of the colour core is the grey of the colour image; all four
    buffers share the stride. */
 PxmError pxmEnhancePlanColorCore(const PxmEnhanceSettings* settings, const uint32_t* red,
-                                 const uint32_t* green, const uint32_t* blue,
-                                 const uint32_t* grey, int32_t stride, int32_t fullWidth,
-                                 int32_t fullHeight, PxmCurve** redOut, PxmCurve** greenOut,
-                                 PxmCurve** blueOut);
+                                 const uint32_t* green, const uint32_t* blue, const uint32_t* grey,
+                                 int32_t stride, int32_t fullWidth, int32_t fullHeight,
+                                 PxmCurve** redOut, PxmCurve** greenOut, PxmCurve** blueOut);
 PxmError pxmEnhancePlanGreyCore(const PxmEnhanceSettings* settings, const uint32_t* grey,
                                 int32_t stride, int32_t fullWidth, int32_t fullHeight,
                                 PxmCurve** greyOut);
