@@ -64,14 +64,33 @@ PxmError identity(PxmCurve** out) {
 
 // Counts pixels x0 .. x1 - 1 of rows y0 .. y1 - 1 into 256 bins.
 void countArea(const Plane8& a, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t* bins) {
-    uint32_t counts[256] = {};
+    // Four tables, so that runs of one level do not wait on one counter.
+    uint32_t counts[4][256] = {};
     for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* row = rowOf(a, y);
-        int32_t x = x0;
-        for (; x < x1 && (x & 3); ++x) ++counts[px(row, x)];
-        if (x < x1) pxmCountBytes(reinterpret_cast<const uint32_t*>(row + x), x1 - x, counts);
+        int32_t x = x0, end = x1;
+        for (; x < end && (x & 3); ++x) ++counts[0][px(row, x)];
+        for (; end > x && (end & 3); --end) ++counts[1][px(row, end - 1)];
+        // Whole words: their bytes in any order.
+        const uint8_t* p = row + x;
+        const size_t n = (size_t)(end - x);
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, p + i, 8);
+            ++counts[0][v & 0xFF];
+            ++counts[1][(v >> 8) & 0xFF];
+            ++counts[2][(v >> 16) & 0xFF];
+            ++counts[3][(v >> 24) & 0xFF];
+            ++counts[0][(v >> 32) & 0xFF];
+            ++counts[1][(v >> 40) & 0xFF];
+            ++counts[2][(v >> 48) & 0xFF];
+            ++counts[3][v >> 56];
+        }
+        for (; i < n; ++i) ++counts[2][p[i]];
     }
-    for (int i = 0; i < 256; ++i) bins[i] += (int32_t)counts[i];
+    for (int i = 0; i < 256; ++i)
+        bins[i] += (int32_t)(counts[0][i] + counts[1][i] + counts[2][i] + counts[3][i]);
 }
 
 void histogramOf(const Plane8& a, int32_t* bins) {
@@ -406,28 +425,42 @@ const int32_t* binsOf(const PxmCurve* c) {
     return pxmCurveData(const_cast<PxmCurve*>(c));
 }
 
-PxmError equalize(const PxmEnhanceSettings* s, const Plane8& a, const PxmCurve* tone,
-                  const PxmHistRange* range, double ws, double ks, int32_t contrast,
-                  PxmCurve* out) {
-    if (!tone || !range || !out || tone->count != 256 || out->count != 256) return PXM_ERR_BAD_ARG;
+// The tile histograms (hist[0 .. s0 s1 - 1], row by row) and their sum, the
+// histogram of the whole area (hist[s0 s1]).
+PxmError makeTiles(const PxmEnhanceSettings* s, const Plane8& a, Curves& hist, int32_t* rows,
+                   int32_t* cols) {
     const int32_t s0 = std::max<int32_t>(1, s->eqTileRows),
                   s1 = std::max<int32_t>(1, s->eqTileCols);
     const int32_t tiles = s0 * s1;
-    Curves hist((size_t)tiles + 1);
+    hist.c.assign((size_t)tiles + 1, nullptr);
     for (int32_t i = 0; i <= tiles; ++i)
         if (!(hist[(size_t)i] = pxmCurveCreate(256))) return PXM_ERR_NO_MEMORY;
-    std::vector<PxmEnhanceTile> rec((size_t)tiles, PxmEnhanceTile{1, 0});
     PxmCurve* global = hist[(size_t)tiles];
     const int32_t tw = (a.width + s1 - 1) / s1, th = (a.height + s0 - 1) / s0;
     for (int32_t i = 0; i < s0; ++i)
         for (int32_t j = 0; j < s1; ++j) {
-            const int32_t x0 = std::min(a.width, j * tw), x1 = std::min(a.width, x0 + tw);
-            const int32_t y0 = std::min(a.height, i * th), y1 = std::min(a.height, y0 + th);
+            const int32_t x0 = (int32_t)std::min<int64_t>(a.width, (int64_t)j * tw);
+            const int32_t x1 = (int32_t)std::min<int64_t>(a.width, (int64_t)x0 + tw);
+            const int32_t y0 = (int32_t)std::min<int64_t>(a.height, (int64_t)i * th);
+            const int32_t y1 = (int32_t)std::min<int64_t>(a.height, (int64_t)y0 + th);
             int32_t* b = binsOf(hist[(size_t)(i * s1 + j)]);
             if (x1 > x0 && y1 > y0) countArea(a, x0, x1, y0, y1, b);
             int32_t* g = binsOf(global);
             for (int k = 0; k < 256; ++k) g[k] += b[k];
         }
+    *rows = s0;
+    *cols = s1;
+    return PXM_OK;
+}
+
+// The equalisation from the tiles of makeTiles (their sum is changed).
+PxmError equalizeFrom(const PxmEnhanceSettings* s, Curves& hist, int32_t s0, int32_t s1,
+                      const PxmCurve* tone, const PxmHistRange* range, double ws, double ks,
+                      int32_t contrast, PxmCurve* out) {
+    if (!tone || !range || !out || tone->count != 256 || out->count != 256) return PXM_ERR_BAD_ARG;
+    const int32_t tiles = s0 * s1;
+    std::vector<PxmEnhanceTile> rec((size_t)tiles, PxmEnhanceTile{1, 0});
+    PxmCurve* global = hist[(size_t)tiles];
     double f = 0;
     pxmEnhanceSelectTiles(-1, s->eqExcludeFactor, s0, s1, global, hist.c.data(), rec.data(),
                           s->eqMinTiles, &f);
@@ -482,6 +515,16 @@ PxmError equalize(const PxmEnhanceSettings* s, const Plane8& a, const PxmCurve* 
     const double k = 255.0 / run;
     for (int i = 0; i < 256; ++i) o[i] = (int32_t)(sum[i] * k + 0.5);
     return PXM_OK;
+}
+
+PxmError equalize(const PxmEnhanceSettings* s, const Plane8& a, const PxmCurve* tone,
+                  const PxmHistRange* range, double ws, double ks, int32_t contrast,
+                  PxmCurve* out) {
+    Curves hist(0);
+    int32_t s0 = 1, s1 = 1;
+    PxmError err = makeTiles(s, a, hist, &s0, &s1);
+    if (err != PXM_OK) return err;
+    return equalizeFrom(s, hist, s0, s1, tone, range, ws, ks, contrast, out);
 }
 
 PxmError toneGamma(const PxmEnhanceSettings* s, const int32_t* h, PxmCurve* tone,
@@ -554,15 +597,16 @@ PxmError enhancePlanGrey(const PxmEnhanceSettings* s, const uint32_t* grey, int3
     const int32_t C = localContrast(a);
     if (contrast) *contrast = C;
     if (stop()) return PXM_ERR_CANCELLED;
-    int32_t h[256];
-    histogramOf(a, h);
-    PxmHistRange range{};
-    PxmError err = toneGamma(s, h, c[1], &range);
+    Curves tiles(0);
+    int32_t s0 = 1, s1 = 1;
+    PxmError err = makeTiles(s, a, tiles, &s0, &s1);
     if (err != PXM_OK) return err;
+    PxmHistRange range{};
+    if ((err = toneGamma(s, binsOf(tiles[(size_t)(s0 * s1)]), c[1], &range)) != PXM_OK) return err;
     if (stop()) return PXM_ERR_CANCELLED;
     if ((err = pxmCurveCompose(c[1], c[0], c[0])) != PXM_OK) return err;
     if (stop()) return PXM_ERR_CANCELLED;
-    if ((err = equalize(s, a, c[1], &range, 0, 0, C, c[2])) != PXM_OK) return err;
+    if ((err = equalizeFrom(s, tiles, s0, s1, c[1], &range, 0, 0, C, c[2])) != PXM_OK) return err;
     if (stop()) return PXM_ERR_CANCELLED;
     if ((err = pxmCurveCompose(c[2], c[0], c[0])) != PXM_OK) return err;
     *greyOut = c[0];
@@ -595,14 +639,16 @@ PxmError enhancePlanColor(const PxmEnhanceSettings* s, const uint32_t* red, cons
     PxmError err = balance(s, planes, colours, &ws, &ks);
     if (err != PXM_OK) return err;
     if (stop()) return PXM_ERR_CANCELLED;
-    int32_t h[256];
-    histogramOf(a, h);
+    Curves tiles(0);
+    int32_t s0 = 1, s1 = 1;
+    if ((err = makeTiles(s, a, tiles, &s0, &s1)) != PXM_OK) return err;
     PxmHistRange range{};
-    if ((err = toneGamma(s, h, c[3], &range)) != PXM_OK) return err;
+    if ((err = toneGamma(s, binsOf(tiles[(size_t)(s0 * s1)]), c[3], &range)) != PXM_OK) return err;
     if (stop()) return PXM_ERR_CANCELLED;
     for (size_t k = 0; k < 3; ++k)
         if ((err = pxmCurveCompose(c[3], c[k], c[k])) != PXM_OK) return err;
-    if ((err = equalize(s, a, c[3], &range, ws, ks, C, c[4])) != PXM_OK) return err;
+    if ((err = equalizeFrom(s, tiles, s0, s1, c[3], &range, ws, ks, C, c[4])) != PXM_OK)
+        return err;
     if (stop()) return PXM_ERR_CANCELLED;
     for (size_t k = 0; k < 3; ++k)
         if ((err = pxmCurveCompose(c[4], c[k], c[k])) != PXM_OK) return err;
