@@ -1,0 +1,69 @@
+// Text-line and text-frame marking on the standard text page and on a page of 10^5
+// specks of the smallest size the marking collects at 300 dpi (3 x 6).
+// ratio_to_memcpy is the time per call over a memcpy of the standard
+// bilevel page buffer, measured in the same run.
+#include <benchmark/benchmark.h>
+#include <pixmill/imginfo.h>
+
+#include <random>
+
+#include "pages.h"
+#include "pxmtest.h"
+#include "ratio.h"
+
+namespace {
+
+using bench::context;
+
+const pixr* textPage() {
+    static pixr* img = pxmtest::makeBilevelImage(context());
+    return img;
+}
+
+// One 3 x 6 speck in each 10 x 8 cell, at a random place that keeps at
+// least one clear pixel between neighbours.
+const pixr* speckPage() {
+    static pixr* img = [] {
+        pixr* p = nullptr;
+        pxmCreateImage(context(), pxmtest::kPageWidth, pxmtest::kPageHeight, 1, 300 << 16,
+                       300 << 16, 32, &p);
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> dx(0, 6), dy(0, 1);
+        const int perRow = pxmtest::kPageWidth / 10;
+        for (int i = 0; i < 100000; ++i) {
+            int x0 = i % perRow * 10 + dx(rng), y0 = i / perRow * 8 + dy(rng);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 3; ++x) pxmtest::setPixel(p, x0 + x, y0 + y, 1);
+        }
+        return p;
+    }();
+    return img;
+}
+
+void textLines(benchmark::State& state, const pixr* (*page)()) {
+    const pixr* img = page();
+    pixr* mask = nullptr;
+    pxmCreateImage(context(), img->width, img->height, 1, 300, 300, 32, &mask);
+    bench::timedRatio(state, pxmtest::bilevelPage().bytes(),
+                      [&] { pxmMarkTextLines(context(), img, &mask); });
+    pxmDestroyImage(context(), &mask);
+}
+
+void textFrames(benchmark::State& state, const pixr* (*page)()) {
+    const pixr* img = page();
+    pixr* mask = nullptr;
+    pxmCreateImage(context(), img->width, img->height, 1, 300, 300, 32, &mask);
+    bench::timedRatio(state, pxmtest::bilevelPage().bytes(),
+                      [&] { pxmMarkTextFrames(context(), img, &mask); });
+    pxmDestroyImage(context(), &mask);
+}
+
+const int registered = [] {
+    benchmark::RegisterBenchmark("textlines/text", textLines, textPage);
+    benchmark::RegisterBenchmark("textlines/specks", textLines, speckPage);
+    benchmark::RegisterBenchmark("textframes/text", textFrames, textPage);
+    benchmark::RegisterBenchmark("textframes/specks", textFrames, speckPage);
+    return 0;
+}();
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Shared steps of the page-information operations: the page's resolution,
+// the mask they mark, lists of text boxes, working arrays of the C heap and
+// a grid of boxes for neighbour searches.
+#pragma once
+
+#include <pixmill/imginfo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "pxm_internal.h"
+
+namespace pxm::imginfo {
+
+// Whole dots per inch of the larger resolution; below fallbackBelow the
+// larger raw field read as a plain number.
+int32_t pageDpi(const pixr* page, uint32_t fallbackBelow);
+
+// *maskOut empty: a new bilevel mask of the page's size with plain dpi in
+// its resolution fields (*created set). Else the given mask is validated and
+// must have the page's size (PXM_ERR_BAD_ARG). Reports nothing.
+PxmError prepareMask(PxmContext* ctx, const pixr* page, int32_t dpi, pixr** maskOut, bool* created);
+
+// A zeroed array of trivial values from the C heap, freed with the holder.
+template <typename T>
+class HeapArray {
+  public:
+    HeapArray() = default;
+    ~HeapArray() { heapFree(p_); }
+    HeapArray(const HeapArray&) = delete;
+    HeapArray& operator=(const HeapArray&) = delete;
+    bool alloc(size_t count) {
+        heapFree(p_);
+        p_ = static_cast<T*>(heapCalloc(count ? count : 1, sizeof(T)));
+        return p_ != nullptr;
+    }
+    T& operator[](size_t i) { return p_[i]; }
+    const T& operator[](size_t i) const { return p_[i]; }
+    T* data() { return p_; }
+
+  private:
+    T* p_ = nullptr;
+};
+
+// A growing array of trivial values on the C heap; push fails (false) when
+// memory runs out.
+template <typename T>
+class GrowArray {
+  public:
+    GrowArray() = default;
+    ~GrowArray() { heapFree(p_); }
+    GrowArray(const GrowArray&) = delete;
+    GrowArray& operator=(const GrowArray&) = delete;
+    bool push(T v) {
+        if (n_ == cap_) {
+            size_t cap = cap_ ? 2 * cap_ : 64;
+            T* p = static_cast<T*>(heapAlloc(cap * sizeof(T)));
+            if (!p) return false;
+            for (size_t i = 0; i < n_; ++i) p[i] = p_[i];
+            heapFree(p_);
+            p_ = p;
+            cap_ = cap;
+        }
+        p_[n_++] = v;
+        return true;
+    }
+    void pop() { --n_; }
+    void clear() { n_ = 0; }
+    T& back() { return p_[n_ - 1]; }
+    T* data() { return p_; }
+    size_t size() const { return n_; }
+    T& operator[](size_t i) { return p_[i]; }
+
+  private:
+    T* p_ = nullptr;
+    size_t n_ = 0, cap_ = 0;
+};
+
+// Tests set this to run the text-line chaining as a plain walk over the
+// whole candidate list (the reference for the grid walk).
+extern bool plainChainWalk;
+
+// Doubly linked list of text boxes with its count.
+struct BoxList {
+    PxmTextBox* head = nullptr;
+    int32_t count = 0;
+    void unlink(PxmTextBox* b);
+    void pushFront(PxmTextBox* b);
+    void insertAfter(PxmTextBox* pos, PxmTextBox* b);
+    void pushBack(PxmTextBox* b, PxmTextBox*& tail);
+    void freeAll(PxmContext* ctx);
+};
+
+// Boxes (page coordinates) filed by the grid cells they cover; a query
+// visits each box that may meet a rectangle once, by its index, until a
+// visitor that answers bool answers false.
+class Grid {
+  public:
+    bool build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height, int32_t cellSize);
+    template <typename Fn>
+    void query(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Fn fn) {
+        ++queryId_;
+        int32_t c0 = clampCell(x0, cols_), c1 = clampCell(x1, cols_);
+        int32_t r0 = clampCell(y0, rows_), r1 = clampCell(y1, rows_);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c) {
+                size_t k = (size_t)r * cols_ + c;
+                for (size_t j = start_[k]; j < start_[k + 1]; ++j) {
+                    int32_t i = items_[j];
+                    if (stamp_[i] == queryId_) continue;
+                    stamp_[i] = queryId_;
+                    if constexpr (std::is_same_v<decltype(fn(i)), bool>) {
+                        if (!fn(i)) return;  // the visitor is done
+                    } else {
+                        fn(i);
+                    }
+                }
+            }
+    }
+
+  private:
+    void span(const PxmTextBox* b, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1) const;
+    int32_t clampCell(int64_t v, int32_t n) const {
+        int64_t c = v < 0 ? 0 : v / cell_;
+        return (int32_t)(c >= n ? n - 1 : c);
+    }
+    int32_t cell_ = 1, cols_ = 1, rows_ = 1;
+    HeapArray<size_t> start_;
+    HeapArray<int32_t> items_;
+    HeapArray<uint32_t> stamp_;
+    uint32_t queryId_ = 0;
+};
+
+}  // namespace pxm::imginfo
