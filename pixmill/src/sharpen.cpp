@@ -24,24 +24,20 @@ struct LinearRow {
     uint8_t* at(int32_t x) { return bytes.data() + 4 + x; }
 };
 
-// Words -1 .. words of a row (in the borders at both ends).
-void linearize(const uint8_t* origin, size_t words, uint8_t* lin) {
-    const uint8_t* s = origin - 4;
-    for (size_t w = 0; w < words + 2; ++w) {
-        uint32_t v;
-        std::memcpy(&v, s + 4 * w, 4);
-        v = __builtin_bswap32(v);
-        std::memcpy(lin + 4 * w, &v, 4);
-    }
+// Words -1 .. words of a row (in the borders at both ends). Rows and the
+// ordered rows are word-aligned.
+inline __attribute__((always_inline)) void linearize(const uint8_t* origin, size_t words,
+                                                     uint8_t* lin) {
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(origin) - 1;
+    uint32_t* d = reinterpret_cast<uint32_t*>(lin);
+    for (size_t w = 0; w < words + 2; ++w) d[w] = __builtin_bswap32(s[w]);
 }
 
-void delinearize(const uint8_t* lin, size_t words, uint8_t* origin) {
-    for (size_t w = 0; w < words; ++w) {
-        uint32_t v;
-        std::memcpy(&v, lin + 4 * w, 4);
-        v = __builtin_bswap32(v);
-        std::memcpy(origin + 4 * w, &v, 4);
-    }
+inline __attribute__((always_inline)) void delinearize(const uint8_t* lin, size_t words,
+                                                       uint8_t* origin) {
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(lin);
+    uint32_t* d = reinterpret_cast<uint32_t*>(origin);
+    for (size_t w = 0; w < words; ++w) d[w] = __builtin_bswap32(s[w]);
 }
 
 // out[x] for x in 0..n-1 from the rows u, c, d (each valid at -1..n).
@@ -65,25 +61,42 @@ inline __attribute__((always_inline)) void filterBody(const uint8_t* u, const ui
     }
 }
 
-using FilterFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int32_t);
+// One row: the row below (at belowSrc) ordered into below, the filter of
+// the ordered rows u, c, below into res (pixel index 0 at offset 4 of each),
+// the padding after n pixels cleared, and res written to outRow.
+template <Kind K, int A>
+inline __attribute__((always_inline)) void rowBody(const uint8_t* belowSrc, uint8_t* below,
+                                                   const uint8_t* u, const uint8_t* c, uint8_t* res,
+                                                   int32_t n, size_t words, uint8_t* outRow) {
+    linearize(belowSrc, words, below);
+    filterBody<K, A>(u + 4, c + 4, below + 4, res + 4, n);
+    std::memset(res + 4 + n, 0, 4 * words - (size_t)n);
+    delinearize(res + 4, words, outRow);
+}
+
+using FilterFn = void (*)(const uint8_t*, uint8_t*, const uint8_t*, const uint8_t*, uint8_t*,
+                          int32_t, size_t, uint8_t*);
 
 template <Kind K, int A>
-void filterBase(const uint8_t* u, const uint8_t* c, const uint8_t* d, uint8_t* out, int32_t n) {
-    filterBody<K, A>(u, c, d, out, n);
+void filterBase(const uint8_t* bs, uint8_t* b, const uint8_t* u, const uint8_t* c, uint8_t* r,
+                int32_t n, size_t words, uint8_t* o) {
+    rowBody<K, A>(bs, b, u, c, r, n, words, o);
 }
 
 #if defined(__x86_64__)
 template <Kind K, int A>
-__attribute__((target("avx512f,avx512bw"))) void filterAvx512(const uint8_t* u, const uint8_t* c,
-                                                              const uint8_t* d, uint8_t* out,
-                                                              int32_t n) {
-    filterBody<K, A>(u, c, d, out, n);
+__attribute__((target("avx512f,avx512bw"))) void filterAvx512(const uint8_t* bs, uint8_t* b,
+                                                              const uint8_t* u, const uint8_t* c,
+                                                              uint8_t* r, int32_t n, size_t words,
+                                                              uint8_t* o) {
+    rowBody<K, A>(bs, b, u, c, r, n, words, o);
 }
 
 template <Kind K, int A>
-__attribute__((target("avx2"))) void filterAvx2(const uint8_t* u, const uint8_t* c,
-                                                const uint8_t* d, uint8_t* out, int32_t n) {
-    filterBody<K, A>(u, c, d, out, n);
+__attribute__((target("avx2"))) void filterAvx2(const uint8_t* bs, uint8_t* b, const uint8_t* u,
+                                                const uint8_t* c, uint8_t* r, int32_t n,
+                                                size_t words, uint8_t* o) {
+    rowBody<K, A>(bs, b, u, c, r, n, words, o);
 }
 #endif
 
@@ -126,12 +139,10 @@ PxmError filterPlane(FilterFn filter, const pixr* src, pixr* out, int32_t width,
     LinearRow* down = &rows[2];
     // Row -1 is the top border, row height the bottom one.
     linearize(s - ss, words, up->bytes.data());
-    linearize(s, words, cur->bytes.data());
+    linearize(s, words, cur->bytes.data());  // the filter orders each row below
     for (int32_t y = 0; y < height; ++y) {
-        linearize(s + (size_t)(y + 1) * ss, words, down->bytes.data());
-        filter(up->at(0), cur->at(0), down->at(0), result.at(0), width);
-        std::memset(result.at(width), 0, 4 * words - (size_t)width);
-        delinearize(result.at(0), words, o + (size_t)y * os);
+        filter(s + (size_t)(y + 1) * ss, down->bytes.data(), up->bytes.data(), cur->bytes.data(),
+               result.bytes.data(), width, words, o + (size_t)y * os);
         if (inPlace) {
             // The pixels left and right of the image were not written.
             result.at(-1)[0] = cur->at(-1)[0];
