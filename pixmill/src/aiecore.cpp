@@ -71,13 +71,25 @@ void countArea(const Plane8& a, int32_t x0, int32_t x1, int32_t y0, int32_t y1, 
         int32_t x = x0, end = x1;
         for (; x < end && (x & 3); ++x) ++counts[0][px(row, x)];
         for (; end > x && (end & 3); --end) ++counts[1][px(row, end - 1)];
-        // Whole words: their bytes in any order.
+        // Whole words: their bytes in any order. Runs of eight equal bytes
+        // (the paper of a page) are counted in a register.
         const uint8_t* p = row + x;
         const size_t n = (size_t)(end - x);
         size_t i = 0;
+        uint64_t runWord = 0, run = 0;
         for (; i + 8 <= n; i += 8) {
             uint64_t v;
             std::memcpy(&v, p + i, 8);
+            if (v == runWord) {
+                run += 8;
+                continue;
+            }
+            if (v == (v & 0xFF) * 0x0101010101010101ull) {
+                counts[0][runWord & 0xFF] += (uint32_t)run;
+                runWord = v;
+                run = 8;
+                continue;
+            }
             ++counts[0][v & 0xFF];
             ++counts[1][(v >> 8) & 0xFF];
             ++counts[2][(v >> 16) & 0xFF];
@@ -87,6 +99,7 @@ void countArea(const Plane8& a, int32_t x0, int32_t x1, int32_t y0, int32_t y1, 
             ++counts[2][(v >> 48) & 0xFF];
             ++counts[3][v >> 56];
         }
+        counts[0][runWord & 0xFF] += (uint32_t)run;
         for (; i < n; ++i) ++counts[2][p[i]];
     }
     for (int i = 0; i < 256; ++i)
@@ -160,12 +173,21 @@ double toneGammaOf(const PxmEnhanceSettings* s, const int32_t* h, PxmHistRange* 
 #define PXM_ROW_BODY static inline __attribute__((always_inline))
 
 // Byte-wise minimum and maximum of two rows of n bytes (memory order).
+// Then both turned into pixel order at olo, ohi (word-aligned).
 PXM_ROW_BODY void pairMinMaxBody(const uint8_t* u, const uint8_t* d, uint8_t* lo, uint8_t* hi,
-                                 size_t n) {
+                                 uint8_t* olo, uint8_t* ohi, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         const uint8_t p = u[i], q = d[i];
         lo[i] = p < q ? p : q;
         hi[i] = p < q ? q : p;
+    }
+    const uint32_t* l = reinterpret_cast<const uint32_t*>(lo);
+    const uint32_t* h = reinterpret_cast<const uint32_t*>(hi);
+    uint32_t* ol = reinterpret_cast<uint32_t*>(olo);
+    uint32_t* oh = reinterpret_cast<uint32_t*>(ohi);
+    for (size_t w = 0; w < n / 4; ++w) {
+        ol[w] = __builtin_bswap32(l[w]);
+        oh[w] = __builtin_bswap32(h[w]);
     }
 }
 
@@ -210,15 +232,16 @@ PXM_ROW_BODY RowBalance balanceRowBody(const uint8_t* r, const uint8_t* g, const
 }
 
 struct RowKernels {
-    void (*pairMinMax)(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, size_t);
+    void (*pairMinMax)(const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, uint8_t*, uint8_t*,
+                       size_t);
     void (*windowRange)(const uint8_t*, const uint8_t*, uint8_t*, size_t);
     RowBalance (*balanceRow)(const uint8_t*, const uint8_t*, const uint8_t*, size_t);
 };
 
 #define PXM_ROW_KERNELS(suffix, attr)                                                             \
     attr void pairMinMax##suffix(const uint8_t* u, const uint8_t* d, uint8_t* lo, uint8_t* hi,    \
-                                 size_t n) {                                                      \
-        pairMinMaxBody(u, d, lo, hi, n);                                                          \
+                                 uint8_t* olo, uint8_t* ohi, size_t n) {                          \
+        pairMinMaxBody(u, d, lo, hi, olo, ohi, n);                                                \
     }                                                                                             \
     attr void windowRange##suffix(const uint8_t* lo, const uint8_t* hi, uint8_t* win, size_t n) { \
         windowRangeBody(lo, hi, win, n);                                                          \
@@ -287,16 +310,6 @@ const RowKernels& rowKernels() {
     return k;
 }
 
-// Bytes of n words turned from the word layout into pixel order.
-void toPixelOrder(const uint8_t* src, uint8_t* dst, size_t words) {
-    for (size_t w = 0; w < words; ++w) {
-        uint32_t v;
-        std::memcpy(&v, src + 4 * w, 4);
-        v = __builtin_bswap32(v);
-        std::memcpy(dst + 4 * w, &v, 4);
-    }
-}
-
 // The runs of columns of one row pair are the windows j - 1 .. j + 3 for j
 // = 0, 3, 6, ... with j <= width - 2 (j = 0 only for a width of 3 or more;
 // column -1 and the columns from the width on count as neutral).
@@ -305,20 +318,21 @@ int32_t localContrast(const Plane8& a) {
     if (w < 3 || a.height < 2) return 0;
     const RowKernels& k = rowKernels();
     const size_t words = pxm::rowWords(w, 8), n = 4 * words;
-    // Pixel x at index x + 1 of the ordered rows; neutral padding after.
-    std::vector<uint8_t> lo(n), hi(n), olo(n + 8, 255), ohi(n + 8, 0), win(n + 8, 0);
+    // Pixel x at index x + 4 of the ordered rows; neutral before and after.
+    std::vector<uint8_t> lo(n), hi(n), olo(n + 16, 255), ohi(n + 16, 0), win(n + 16, 0);
     int32_t best = 0;
     for (int32_t r = 0; r + 1 < a.height && best < 255; ++r) {
-        k.pairMinMax(rowOf(a, r), rowOf(a, r + 1), lo.data(), hi.data(), n);
-        toPixelOrder(lo.data(), olo.data() + 1, words);
-        toPixelOrder(hi.data(), ohi.data() + 1, words);
-        for (size_t x = (size_t)w + 1; x < n + 8; ++x) {
+        k.pairMinMax(rowOf(a, r), rowOf(a, r + 1), lo.data(), hi.data(), olo.data() + 4,
+                     ohi.data() + 4, n);
+        for (size_t x = (size_t)w + 4; x < 4 + n; ++x) {
             olo[x] = 255;
             ohi[x] = 0;
         }
-        k.windowRange(olo.data(), ohi.data(), win.data(), (size_t)w);
-        // Window j - 1 .. j + 3 starts at index j.
-        for (int32_t j = 0; j <= w - 2; j += 3) best = std::max<int32_t>(best, win[(size_t)j]);
+        k.windowRange(olo.data(), ohi.data(), win.data(), (size_t)w + 4);
+        // Window j - 1 .. j + 3 starts at index j + 3.
+        uint8_t rowBest = 0;
+        for (int32_t j = 0; j <= w - 2; j += 3) rowBest = std::max(rowBest, win[(size_t)j + 3]);
+        best = std::max<int32_t>(best, rowBest);
     }
     return best;
 }
@@ -647,8 +661,7 @@ PxmError enhancePlanColor(const PxmEnhanceSettings* s, const uint32_t* red, cons
     if (stop()) return PXM_ERR_CANCELLED;
     for (size_t k = 0; k < 3; ++k)
         if ((err = pxmCurveCompose(c[3], c[k], c[k])) != PXM_OK) return err;
-    if ((err = equalizeFrom(s, tiles, s0, s1, c[3], &range, ws, ks, C, c[4])) != PXM_OK)
-        return err;
+    if ((err = equalizeFrom(s, tiles, s0, s1, c[3], &range, ws, ks, C, c[4])) != PXM_OK) return err;
     if (stop()) return PXM_ERR_CANCELLED;
     for (size_t k = 0; k < 3; ++k)
         if ((err = pxmCurveCompose(c[4], c[k], c[k])) != PXM_OK) return err;
