@@ -427,6 +427,45 @@ TEST_F(EnhanceCore, BalancePointsInPixelOrder) {
     destroy({img});
 }
 
+// With the power 1, no smoothing, no damping and every tile kept, the
+// equalisation curve is the scaled running sum of the histogram: the tiles
+// must cover the area exactly, runs of equal bytes included.
+TEST_F(EnhanceCore, EqualizeFollowsTheHistogram) {
+    PxmEnhanceSettings s = *builtin();
+    s.eqTileRows = 3;
+    s.eqTileCols = 2;
+    s.eqSmoothWindow = 0;
+    s.eqMinTiles = 1;
+    s.eqExcludeFactor = 1e30;
+    s.eqExponent = 1.0;
+    s.eqFlatLimit = 1e30;
+    for (int w : {77, 64, 5}) {
+        pixr* img = make(w, 9, 8);
+        std::uniform_int_distribution<int> len(1, 40), level(0, 200);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < w;) {
+                const int n = len(rng), v = level(rng);
+                for (int k = 0; k < n && x < w; ++k, ++x) setPixel(img, x, y, (uint32_t)v);
+            }
+        std::vector<double> run(256, 0);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < w; ++x) run[getPixel(img, x, y)] += 1;
+        for (int i = 1; i < 256; ++i) run[(size_t)i] += run[(size_t)i - 1];
+        PxmCurve* t = identity();
+        PxmCurve* e = pxmCurveCreate(256);
+        PxmHistRange r{100, 0, 200, 201};
+        ASSERT_EQ(pxmEnhanceEqualize(&s, buf(img), fw(img), fh(img), (int32_t)img->bytesPerLine, t,
+                                     &r, 1, 1, 0, e),
+                  PXM_OK);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(pxmCurveData(e)[i], (int32_t)(run[(size_t)i] * (255 / run[255]) + 0.5))
+                << "w " << w << " level " << i;
+        pxmCurveFree(t);
+        pxmCurveFree(e);
+        destroy({img});
+    }
+}
+
 TEST_F(EnhanceCore, SelectTiles) {
     // Four tiles: two flat, one peaked, one empty.
     std::vector<PxmCurve*> tiles;
