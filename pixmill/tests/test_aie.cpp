@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pixmill/aie.h>
 #include <pixmill/props.h>
+#include <pixmill/prxform.h>
 
 #include <cmath>
 #include <cstddef>
@@ -11,6 +12,7 @@
 
 #include "heapfail.h"
 #include "imagetest.h"
+#include "pages.h"
 
 using pxmtest::getPixel;
 using pxmtest::setPixel;
@@ -143,6 +145,39 @@ TEST_F(Enhance, GreyWidensAndInPlaceEqualsCopy) {
     EXPECT_EQ(pxmFreeEnhancePlan(ctx, &plan), PXM_OK);
     EXPECT_EQ(plan, nullptr);
     destroy({img, out});
+}
+
+// The standard grey page squeezed into levels 100-150 comes back spread
+// over most of the range.
+TEST_F(Enhance, LowContrastPageWidens) {
+    pixr* page = pxmtest::makeGreyImage(ctx);
+    ASSERT_NE(page, nullptr);
+    uint8_t squeeze[256];
+    for (int i = 0; i < 256; ++i) squeeze[i] = (uint8_t)(100 + i * 50 / 255);
+    ASSERT_EQ(pxmMapThroughTable(ctx, page, squeeze, &page), PXM_OK);
+    PxmEnhancePlan* plan = nullptr;
+    ASSERT_EQ(pxmPlanEnhanceGrey(ctx, builtin(), page, &plan), PXM_OK);
+    EXPECT_TRUE(curveOk(plan->grey));
+    const int32_t* e = pxmCurveData(plan->grey);
+    EXPECT_GT(e[150] - e[100], 150);
+    pixr* out = nullptr;
+    ASSERT_EQ(pxmApplyEnhanceGrey(ctx, plan, page, &out), PXM_OK);
+    uint32_t* before = nullptr;
+    uint32_t* after = nullptr;
+    ASSERT_EQ(pxmHistogram(ctx, page, nullptr, &before), PXM_OK);
+    ASSERT_EQ(pxmHistogram(ctx, out, nullptr, &after), PXM_OK);
+    auto spanOf = [](const uint32_t* h) {
+        int lo = 0, hi = 255;
+        while (lo < 255 && h[lo] == 0) ++lo;
+        while (hi > 0 && h[hi] == 0) --hi;
+        return hi - lo;
+    };
+    EXPECT_LE(spanOf(before), 50);
+    EXPECT_GT(spanOf(after), 150);
+    pxmFreeHistogram(ctx, &before);
+    pxmFreeHistogram(ctx, &after);
+    pxmFreeEnhancePlan(ctx, &plan);
+    destroy({page, out});
 }
 
 TEST_F(Enhance, ColourWidensAndInPlaceEqualsCopy) {
