@@ -64,8 +64,9 @@ PxmError identity(PxmCurve** out) {
 
 // Counts pixels x0 .. x1 - 1 of rows y0 .. y1 - 1 into 256 bins.
 void countArea(const Plane8& a, int32_t x0, int32_t x1, int32_t y0, int32_t y1, int32_t* bins) {
-    // Four tables, so that runs of one level do not wait on one counter.
-    uint32_t counts[4][256] = {};
+    // A table per byte of a word, so that equal neighbours do not wait on
+    // one counter.
+    uint32_t counts[8][256] = {};
     for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* row = rowOf(a, y);
         int32_t x = x0, end = x1;
@@ -94,16 +95,19 @@ void countArea(const Plane8& a, int32_t x0, int32_t x1, int32_t y0, int32_t y1, 
             ++counts[1][(v >> 8) & 0xFF];
             ++counts[2][(v >> 16) & 0xFF];
             ++counts[3][(v >> 24) & 0xFF];
-            ++counts[0][(v >> 32) & 0xFF];
-            ++counts[1][(v >> 40) & 0xFF];
-            ++counts[2][(v >> 48) & 0xFF];
-            ++counts[3][v >> 56];
+            ++counts[4][(v >> 32) & 0xFF];
+            ++counts[5][(v >> 40) & 0xFF];
+            ++counts[6][(v >> 48) & 0xFF];
+            ++counts[7][v >> 56];
         }
         counts[0][runWord & 0xFF] += (uint32_t)run;
         for (; i < n; ++i) ++counts[2][p[i]];
     }
-    for (int i = 0; i < 256; ++i)
-        bins[i] += (int32_t)(counts[0][i] + counts[1][i] + counts[2][i] + counts[3][i]);
+    for (int i = 0; i < 256; ++i) {
+        uint32_t t = 0;
+        for (int k = 0; k < 8; ++k) t += counts[k][i];
+        bins[i] += (int32_t)t;
+    }
 }
 
 void histogramOf(const Plane8& a, int32_t* bins) {
