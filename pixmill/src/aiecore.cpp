@@ -15,6 +15,7 @@
 #endif
 
 #include "aie_internal.h"
+#include "kernel_internal.h"
 #include "pxm_internal.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool frameOk(const void* p, int32_t fullWidth, int32_t fullHeight) {
     return p && fullWidth >= 2 * kBorder && fullHeight >= 2 * kBorder;
 }
 
-Plane8 areaOf(const uint32_t* buf, int32_t stride, int32_t fullWidth, int32_t fullHeight) {
+Plane8 planeArea(const uint32_t* buf, int32_t stride, int32_t fullWidth, int32_t fullHeight) {
     const auto* b = reinterpret_cast<const uint8_t*>(buf);
     return Plane8{b + (size_t)kBorder * (size_t)stride + kBorder, (size_t)stride,
                   fullWidth - 2 * kBorder, fullHeight - 2 * kBorder};
@@ -362,8 +363,8 @@ Balance measureBalance(const Plane8 (&planes)[3]) {
     std::vector<uint8_t> rowWhite((size_t)h), rowBlack((size_t)h);
     uint8_t whiteMin = 0, blackMax = 255;
     for (int32_t y = 0; y < h; ++y) {
-        const RowBalance rb =
-            k.balanceRow(rowOf(planes[0], y), rowOf(planes[1], y), rowOf(planes[2], y), n);
+        const RowBalance rb = (pxm::kernelSimd ? k.balanceRow : balanceRowBase)(
+            rowOf(planes[0], y), rowOf(planes[1], y), rowOf(planes[2], y), n);
         for (int c = 0; c < 3; ++c) b.sum[c] += rb.sum[c];
         rowWhite[(size_t)y] = rb.whiteMin;
         rowBlack[(size_t)y] = rb.blackMax;
@@ -606,7 +607,7 @@ PxmError enhancePlanGrey(const PxmEnhanceSettings* s, const uint32_t* grey, int3
                          int32_t* contrast) {
     if (!s || !greyOut || !frameOk(grey, fullWidth, fullHeight)) return PXM_ERR_BAD_ARG;
     *greyOut = nullptr;
-    const Plane8 a = areaOf(grey, stride, fullWidth, fullHeight);
+    const Plane8 a = planeArea(grey, stride, fullWidth, fullHeight);
     Curves c(3);  // grey, T, E
     for (size_t i = 0; i < 3; ++i) {
         PxmError err = identity(&c[i]);
@@ -640,10 +641,10 @@ PxmError enhancePlanColor(const PxmEnhanceSettings* s, const uint32_t* red, cons
         !frameOk(grey, fullWidth, fullHeight))
         return PXM_ERR_BAD_ARG;
     *redOut = *greenOut = *blueOut = nullptr;
-    const Plane8 a = areaOf(grey, stride, fullWidth, fullHeight);
-    const Plane8 planes[3] = {areaOf(red, stride, fullWidth, fullHeight),
-                              areaOf(green, stride, fullWidth, fullHeight),
-                              areaOf(blue, stride, fullWidth, fullHeight)};
+    const Plane8 a = planeArea(grey, stride, fullWidth, fullHeight);
+    const Plane8 planes[3] = {planeArea(red, stride, fullWidth, fullHeight),
+                              planeArea(green, stride, fullWidth, fullHeight),
+                              planeArea(blue, stride, fullWidth, fullHeight)};
     Curves c(5);  // red, green, blue, T, E
     for (size_t i = 0; i < 5; ++i) {
         PxmError err = identity(&c[i]);
@@ -732,7 +733,7 @@ PxmError pxmEnhanceFreeCurve(PxmCurve** curve) {
 int32_t pxmEnhanceLocalContrast(const uint32_t* grey, int32_t fullWidth, int32_t fullHeight,
                                 int32_t stride) {
     if (!frameOk(grey, fullWidth, fullHeight)) return 0;
-    return localContrast(areaOf(grey, stride, fullWidth, fullHeight));
+    return localContrast(planeArea(grey, stride, fullWidth, fullHeight));
 }
 
 PxmError pxmEnhanceColorBalance(const PxmEnhanceSettings* settings, const uint32_t* red,
@@ -743,9 +744,9 @@ PxmError pxmEnhanceColorBalance(const PxmEnhanceSettings* settings, const uint32
     if (!settings || !red || !green || !frameOk(blue, fullWidth, fullHeight) || !redCurve ||
         !greenCurve || !blueCurve || !whiteSpread || !blackSpread)
         return PXM_ERR_BAD_ARG;
-    const Plane8 planes[3] = {areaOf(red, stride, fullWidth, fullHeight),
-                              areaOf(green, stride, fullWidth, fullHeight),
-                              areaOf(blue, stride, fullWidth, fullHeight)};
+    const Plane8 planes[3] = {planeArea(red, stride, fullWidth, fullHeight),
+                              planeArea(green, stride, fullWidth, fullHeight),
+                              planeArea(blue, stride, fullWidth, fullHeight)};
     PxmCurve* const curves[3] = {redCurve, greenCurve, blueCurve};
     return balance(settings, planes, curves, whiteSpread, blackSpread);
 }
@@ -756,7 +757,7 @@ PxmError pxmEnhanceToneGamma(const PxmEnhanceSettings* settings, const uint32_t*
     if (!settings || !tone || !range || !frameOk(grey, fullWidth, fullHeight))
         return PXM_ERR_BAD_ARG;
     int32_t h[256];
-    histogramOf(areaOf(grey, stride, fullWidth, fullHeight), h);
+    histogramOf(planeArea(grey, stride, fullWidth, fullHeight), h);
     return toneGamma(settings, h, tone, range);
 }
 
@@ -765,8 +766,8 @@ PxmError pxmEnhanceEqualize(const PxmEnhanceSettings* settings, const uint32_t* 
                             const PxmCurve* tone, const PxmHistRange* range, double whiteSpread,
                             double blackSpread, int32_t contrast, PxmCurve* out) {
     if (!settings || !frameOk(grey, fullWidth, fullHeight)) return PXM_ERR_BAD_ARG;
-    return equalize(settings, areaOf(grey, stride, fullWidth, fullHeight), tone, range, whiteSpread,
-                    blackSpread, contrast, out);
+    return equalize(settings, planeArea(grey, stride, fullWidth, fullHeight), tone, range,
+                    whiteSpread, blackSpread, contrast, out);
 }
 
 PxmError pxmEnhanceSelectTiles(double given, double factor, int32_t tileRows, int32_t tileCols,

@@ -12,6 +12,7 @@
 
 #include "heapfail.h"
 #include "imagetest.h"
+#include "kernel_internal.h"
 #include "pages.h"
 
 using pxmtest::getPixel;
@@ -446,19 +447,23 @@ TEST_F(EnhanceCore, BalancePointsInPixelOrder) {
     const int at[4] = {1, 2, 5, 6};
     for (int i = 0; i < 4; ++i)
         for (int p = 0; p < 3; ++p) setPixel(img->planes[p], at[i], 0, px[i][p]);
-    PxmCurve* c[3] = {identity(), identity(), identity()};
-    double ws = 0, ks = 0;
-    ASSERT_EQ(
-        pxmEnhanceColorBalance(builtin(), buf(img->planes[0]), buf(img->planes[1]),
-                               buf(img->planes[2]), fw(img->planes[0]), fh(img->planes[0]),
-                               (int32_t)img->planes[0]->bytesPerLine, c[0], c[1], c[2], &ws, &ks),
-        PXM_OK);
-    EXPECT_NEAR(ws, (140.0 / 100 - 1) * 100, 1e-9);
-    EXPECT_NEAR(ks, (205.0 / 185 - 1) * 100, 1e-9);
-    for (PxmCurve* k : c) {
-        EXPECT_TRUE(curveOk(k));
-        pxmCurveFree(k);
+    for (bool simd : {true, false}) {
+        pxm::kernelSimd = simd;
+        PxmCurve* c[3] = {identity(), identity(), identity()};
+        double ws = 0, ks = 0;
+        ASSERT_EQ(pxmEnhanceColorBalance(builtin(), buf(img->planes[0]), buf(img->planes[1]),
+                                         buf(img->planes[2]), fw(img->planes[0]),
+                                         fh(img->planes[0]), (int32_t)img->planes[0]->bytesPerLine,
+                                         c[0], c[1], c[2], &ws, &ks),
+                  PXM_OK);
+        EXPECT_NEAR(ws, (140.0 / 100 - 1) * 100, 1e-9);
+        EXPECT_NEAR(ks, (205.0 / 185 - 1) * 100, 1e-9);
+        for (PxmCurve* k : c) {
+            EXPECT_TRUE(curveOk(k));
+            pxmCurveFree(k);
+        }
     }
+    pxm::kernelSimd = true;
     destroy({img});
 }
 
