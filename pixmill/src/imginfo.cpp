@@ -91,6 +91,54 @@ void BoxList::freeAll(PxmContext* ctx) {
     count = 0;
 }
 
+BoxPool::~BoxPool() {
+    while (block_) {
+        Block* previous = block_->previous;
+        freeRecord(ctx_, block_);
+        block_ = previous;
+    }
+}
+
+bool BoxPool::grow() {
+    // Blocks double from 256 boxes up to 8192.
+    const size_t cap = cap_ ? std::min<size_t>(2 * cap_, 8192) : 256;
+    const size_t bytes = offsetof(Block, boxes) + cap * sizeof(PxmTextBox);
+    auto* b = static_cast<Block*>(callocIn(ctx_, PXM_SET_RECORDS, 1, bytes));
+    if (!b) return false;
+    b->previous = block_;
+    block_ = b;
+    cap_ = cap;
+    used_ = 0;
+    return true;
+}
+
+int collectPooled(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t height,
+                  int32_t pixels, int32_t runs, int32_t seedX, int32_t seedRow) {
+    (void)seedX;
+    (void)seedRow;
+    auto* col = reinterpret_cast<PoolCollector*>(user);
+    PxmTextBox* b = col->pool->take();
+    if (!b) return PXM_FAIL(col->ctx, PXM_ERR_NO_MEMORY);
+    // As pxmCollectTextComponent makes its records.
+    b->x = x - 32;
+    b->top = b->y = y - 32;
+    b->width = width;
+    b->height = height;
+    b->bottom = b->top + height - 1;
+    b->pixels = pixels;
+    b->runs = runs;
+    b->members = 1;
+    b->centre = b->top + (int32_t)((2 * (int64_t)height + 1) / 4);
+    b->centreSum = b->centre;
+    b->heightSum = height;
+    b->next = col->head;
+    b->previous = nullptr;
+    if (col->head) col->head->previous = b;
+    col->head = b;
+    ++col->count;
+    return 0;
+}
+
 bool Grid::build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height,
                  int32_t cellSize) {
     cell_ = std::max(cellSize, 1);
@@ -205,11 +253,8 @@ struct BlockSummary {
 class TextLines {
   public:
     TextLines(PxmContext* ctx, const pixr* page, int32_t dpi)
-        : ctx_(ctx), page_(page), dpi_(dpi), W_(page->width), H_(page->height), fifth_(dpi / 5) {}
-    ~TextLines() {
-        main_.freeAll(ctx_);
-        tall_.freeAll(ctx_);
-    }
+        : ctx_(ctx), page_(page), dpi_(dpi), W_(page->width), H_(page->height), fifth_(dpi / 5),
+          pool_(ctx) {}
     // Returns the error (not reported) and sets *stage to what reported.
     PxmError run(pixr* mask);
 
@@ -230,10 +275,8 @@ class TextLines {
     PxmError pageVerdict();
     PxmError mark(pixr* mask);
 
-    void remove(BoxList& list, PxmTextBox* b) {
-        list.unlink(b);
-        pxm::freeRecord(ctx_, b);
-    }
+    // Records live in the pool until the call ends.
+    void remove(BoxList& list, PxmTextBox* b) { list.unlink(b); }
     PxmError toArray(const BoxList& list, HeapArray<PxmTextBox*>& out);
     // The main records in list order, a contiguous copy of them and
     // pointers to the copy.
@@ -243,6 +286,7 @@ class TextLines {
     PxmContext* ctx_;
     const pixr* page_;
     int32_t dpi_, W_, H_, fifth_;
+    pxm::imginfo::BoxPool pool_;
     BoxList main_, tall_;
     HeapArray<Cluster> clusters_;
     int32_t clusterCount_ = 0, dom_ = 0;
@@ -258,16 +302,14 @@ PxmError TextLines::toArray(const BoxList& list, HeapArray<PxmTextBox*>& out) {
 
 PxmError TextLines::collect() {
     const pixr* p = pxm::primaryOf(page_);
-    PxmTextCollector col{nullptr, ctx_};
+    pxm::imginfo::PoolCollector col{nullptr, 0, &pool_, ctx_};
     int value = 0;
     int32_t minW = std::max(1, (dpi_ / 50) / 2), minH = std::max(3, (dpi_ / 25) / 2);
     PxmError err = pxmScanComponents(p->data, (int32_t)p->bytesPerLine, 32, 32, W_, H_, minW, minH,
                                      PXM_CONNECT_4, reinterpret_cast<uintptr_t>(&col),
-                                     pxmCollectTextComponent, &value);
-    // The records made so far are taken over whatever happened.
+                                     pxm::imginfo::collectPooled, &value);
     main_.head = col.head;
-    main_.count = 0;
-    for (PxmTextBox* b = col.head; b; b = b->next) ++main_.count;
+    main_.count = col.count;
     return err;
 }
 
@@ -740,7 +782,7 @@ void TextLines::keepTall() {
         PxmTextBox* next = T->next;
         tall_.unlink(T);
         if (T->members < 6 && (T->width <= 3 * T->height || T->members < 3)) {
-            pxm::freeRecord(ctx_, T);
+            // dropped (the pool holds it)
         } else {
             PxmTextBox* pos = main_.head;
             while (pos && !(pos->bottom < T->bottom)) pos = pos->next;

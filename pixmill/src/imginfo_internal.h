@@ -92,6 +92,43 @@ struct BoxList {
     void freeAll(PxmContext* ctx);
 };
 
+// Text boxes made in blocks from the context's record set (a few calls for
+// a whole page instead of one per record) and freed all at once with the
+// pool. Records of a pool are never freed one by one.
+class BoxPool {
+  public:
+    explicit BoxPool(PxmContext* ctx) : ctx_(ctx) {}
+    ~BoxPool();
+    BoxPool(const BoxPool&) = delete;
+    BoxPool& operator=(const BoxPool&) = delete;
+    // A zeroed box, or null when a block cannot be made.
+    PxmTextBox* take() {
+        if (used_ == cap_ && !grow()) return nullptr;
+        return &block_->boxes[used_++];
+    }
+
+  private:
+    struct Block {
+        Block* previous;
+        PxmTextBox boxes[1];  // cap_ of them
+    };
+    bool grow();
+    PxmContext* ctx_;
+    Block* block_ = nullptr;
+    size_t used_ = 0, cap_ = 0;
+};
+
+// User value of the text-line marking's own component callback: the list it
+// puts records at the front of (counted) and the pool they come from.
+struct PoolCollector {
+    PxmTextBox* head;
+    int32_t count;
+    BoxPool* pool;
+    PxmContext* ctx;
+};
+int collectPooled(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t height,
+                  int32_t pixels, int32_t runs, int32_t seedX, int32_t seedRow);
+
 // Boxes (page coordinates) filed by the grid cells they cover; a query
 // visits each box that may meet a rectangle once, by its index, until a
 // visitor that answers bool answers false.
