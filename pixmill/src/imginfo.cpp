@@ -543,14 +543,25 @@ PxmError TextLines::chainGrid() {
             const int32_t stopY = a->top - (pass == 0 ? a->height : 4 * a->height);
             const int32_t pStop = firstBelow(stopY);
             // No merge reaches further sideways than this: the gap limit is at
-            // most a fifth, and at most 3 a.h (first pass) or a.h (later).
-            const int64_t side =
-                std::min<int64_t>(fifth_, (pass == 0 ? 3 : 1) * (int64_t)a->height);
+            // most a fifth, and at most 3 a.h (first pass) or a.h (later),
+            // a.h as it grows.
+            auto sideOf = [&]() {
+                return std::min<int64_t>(fifth_, (pass == 0 ? 3 : 1) * (int64_t)a->height);
+            };
+            int64_t side = sideOf();
             ++walk;
             int32_t cur = -1;
             heap.clear();
+            // Whether b's rows meet a's and b lies within the sideways reach
+            // (what every merge needs); a can only grow, so b may meet it later.
+            auto near = [&](const PxmTextBox* b) {
+                return b->top <= a->bottom && a->top <= b->bottom &&
+                       (int64_t)b->x + b->width >= a->x - side &&
+                       (int64_t)b->x <= (int64_t)a->x + a->width + side;
+            };
             // Positions after cur filed in the cells of `now` and not of
-            // `seen` join the walk (the cells met so far form one rectangle).
+            // `seen` join the walk when near a; those that cannot join any
+            // more are marked, the others are looked at again when a grows.
             auto gather = [&](Cells now, Cells seen) {
                 for (int32_t r = now.r0; r <= now.r1; ++r)
                     for (int32_t c = now.c0; c <= now.c1; ++c) {
@@ -558,8 +569,12 @@ PxmError TextLines::chainGrid() {
                         for (int32_t k = cellHead[(size_t)r * cols + c]; k >= 0; k = nodeNext[k]) {
                             int32_t i = nodePos[k];
                             if (stamp[i] == walk) continue;
+                            if (i <= cur || i >= pStop || !cand[i] || cand[i] == a) {
+                                stamp[i] = walk;
+                                continue;
+                            }
+                            if (!near(cand[i])) continue;
                             stamp[i] = walk;
-                            if (i <= cur || i >= pStop || !cand[i] || cand[i] == a) continue;
                             ok = ok && heap.push(i);
                             if (ok)
                                 std::push_heap(heap.data(), heap.data() + heap.size(),
@@ -587,6 +602,7 @@ PxmError TextLines::chainGrid() {
                 bool contained = false;
                 if (!mergeable(pass, a, b, &contained)) continue;
                 const Cells before = cellsOf(a);
+                const int32_t top = a->top, bottom = a->bottom;
                 if (!contained) mergeInto(a, b);
                 cand[i] = nullptr;
                 setBottom(i, INT32_MAX);
@@ -596,8 +612,18 @@ PxmError TextLines::chainGrid() {
                     setBottom(ia, a->bottom);
                     file(ia, a, before);
                 }
+                const int64_t oldSide = side;
+                side = sideOf();
                 Cells grown = reach();
-                gather(grown, area);
+                if (a->top != top || a->bottom != bottom || side != oldSide) {
+                    gather(grown, none);
+                } else {
+                    // Same rows and reach: of the cells met before, only the
+                    // end columns can hold boxes that were out of reach.
+                    gather(grown, area);
+                    gather(Cells{area.c0, area.c0, area.r0, area.r1}, none);
+                    if (area.c1 != area.c0) gather(Cells{area.c1, area.c1, area.r0, area.r1}, none);
+                }
                 area = grown;
             }
             if (!ok) return PXM_ERR_NO_MEMORY;
