@@ -129,44 +129,60 @@ struct PoolCollector {
 int collectPooled(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t height,
                   int32_t pixels, int32_t runs, int32_t seedX, int32_t seedRow);
 
-// Boxes (page coordinates) filed by the grid cells they cover; a query
-// visits each box that may meet a rectangle once, by its index, until a
-// visitor that answers bool answers false.
+// Boxes (page coordinates) filed by the grid cells they cover, each cell's
+// boxes copied in one block; a query visits each box that may meet a
+// rectangle once (in the first of its cells the query meets), by its index
+// and, for a visitor of two arguments, a copy of its box (x, y, width,
+// height, centre, top and bottom only), until a visitor that answers bool
+// answers false. The boxes must not change while the grid is used.
 class Grid {
   public:
     bool build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height, int32_t cellSize);
     template <typename Fn>
-    void query(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Fn fn) {
-        ++queryId_;
+    void query(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Fn fn) const {
         int32_t c0 = clampCell(x0, cols_), c1 = clampCell(x1, cols_);
         int32_t r0 = clampCell(y0, rows_), r1 = clampCell(y1, rows_);
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c) {
                 size_t k = (size_t)r * cols_ + c;
                 for (size_t j = start_[k]; j < start_[k + 1]; ++j) {
-                    int32_t i = items_[j];
-                    if (stamp_[i] == queryId_) continue;
-                    stamp_[i] = queryId_;
-                    if constexpr (std::is_same_v<decltype(fn(i)), bool>) {
-                        if (!fn(i)) return;  // the visitor is done
+                    const Item& it = items_[j];
+                    if (c != (it.c0 > c0 ? it.c0 : c0) || r != (it.r0 > r0 ? it.r0 : r0))
+                        continue;  // met in an earlier cell
+                    if constexpr (std::is_invocable_v<Fn, int32_t, const PxmTextBox&>) {
+                        PxmTextBox b{};
+                        b.x = it.x;
+                        b.width = it.right - it.x;
+                        b.top = b.y = it.top;
+                        b.bottom = it.bottom;
+                        b.height = it.bottom - it.top + 1;
+                        b.centre = it.centre;
+                        if constexpr (std::is_same_v<decltype(fn(it.index, b)), bool>) {
+                            if (!fn(it.index, b)) return;  // the visitor is done
+                        } else {
+                            fn(it.index, b);
+                        }
+                    } else if constexpr (std::is_same_v<decltype(fn(it.index)), bool>) {
+                        if (!fn(it.index)) return;
                     } else {
-                        fn(i);
+                        fn(it.index);
                     }
                 }
             }
     }
 
   private:
+    struct Item {
+        int32_t index, x, right, top, bottom, centre, c0, r0;
+    };
     void span(const PxmTextBox* b, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1) const;
     int32_t clampCell(int64_t v, int32_t n) const {
-        int64_t c = v < 0 ? 0 : v / cell_;
+        int64_t c = v < 0 ? 0 : v >> shift_;
         return (int32_t)(c >= n ? n - 1 : c);
     }
-    int32_t cell_ = 1, cols_ = 1, rows_ = 1;
+    int32_t shift_ = 0, cell_ = 1, cols_ = 1, rows_ = 1;
     HeapArray<size_t> start_;
-    HeapArray<int32_t> items_;
-    HeapArray<uint32_t> stamp_;
-    uint32_t queryId_ = 0;
+    HeapArray<Item> items_;
 };
 
 }  // namespace pxm::imginfo
