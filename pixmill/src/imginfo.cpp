@@ -688,8 +688,10 @@ void TextLines::leftovers() {
     }
 }
 
-// Cell size of the record grids: a few text heights.
+// Cell size of the record grids: a few text heights; for the plain walks
+// one cell holds the whole page, so every search visits every record.
 int32_t gridCell(int32_t textHeight) {
+    if (pxm::imginfo::plainChainWalk) return 1 << 29;
     return std::clamp(2 * textHeight, 16, 256);
 }
 
@@ -935,15 +937,16 @@ PxmError TextLines::weakRecords() {
                 }
             });
         };
-        // A neighbour found at a gap within the window searched is the
-        // nearest of all; the tests below need those nearer than 3 a.h, so
-        // a small window is tried first.
+        // A neighbour found at a gap the window searched holds all of (up to
+        // r rows above and below, up to r - 1 columns aside) is the nearest
+        // of all; the tests below need those nearer than 3 a.h, so a small
+        // window is tried first.
         int64_t r = 3 * (int64_t)a->height + 1;
         const int64_t r1 = (int64_t)a->height + 1;
         searchV(r1);
         if (vi < 0 || vGap > r1) searchV(r);
         searchS(r1);
-        if (si < 0 || sGap > r1 || ei < 0 || eGap > r1) searchS(r);
+        if (si < 0 || sGap >= r1 || ei < 0 || eGap >= r1) searchS(r);
         const PxmTextBox* V = vi >= 0 ? &flat[vi] : nullptr;
         const PxmTextBox* S = si >= 0 ? &flat[si] : nullptr;
         bool keep = false;
@@ -962,7 +965,7 @@ PxmError TextLines::weakRecords() {
                 rv = std::min<int64_t>(rv * 2, far);
                 searchV(rv);
             }
-            for (int64_t rs = r; (si < 0 || sGap > rs) && rs < far;) {
+            for (int64_t rs = r; (si < 0 || sGap >= rs) && rs < far;) {
                 rs = std::min<int64_t>(rs * 2, far);
                 searchS(rs);
             }

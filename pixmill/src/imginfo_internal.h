@@ -78,7 +78,8 @@ class GrowArray {
 };
 
 // Tests set this to run the text-line chaining as a plain walk over the
-// whole candidate list (the reference for the grid walk).
+// whole candidate list, and the searches of the later steps over every
+// record (the reference for the grid walks).
 extern bool plainChainWalk;
 
 // Doubly linked list of text boxes with its count.
