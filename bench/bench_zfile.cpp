@@ -9,6 +9,11 @@
 // decode of the same page through a plain file in the same loop: the
 // counter ratio_to_libtiff is the module's time over libtiff's, so it
 // measures the module's overhead (.../vs-libtiff).
+//
+// Writing and reading a layered page (the bilevel page, a grey layer and
+// its mask) as one layered document, against the same three images as
+// three TIFFs through the module in the same loop (.../vs-tiff), and
+// against a memcpy of the images' bytes.
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -342,11 +347,196 @@ void tiffG4WriteRead(benchmark::State& state) {
     bench::reportRatioTo(state, "libtiff", oursSeconds, theirsSeconds, rows.size());
 }
 
+// A layered page: the standard bilevel page, and a grey layer cut from the
+// standard grey page with a mask cut from the bilevel page, as the page
+// module writes them (rows top first, R rows per strip).
+struct Picture {
+    int32_t type = ZF_TYPE_BILEVEL;
+    int32_t width = 0, height = 0, x = 0, y = 0;
+    std::vector<uint8_t> rows;
+    int32_t rowBytes() const { return type == ZF_TYPE_BILEVEL ? (width + 7) / 8 : width; }
+    int32_t strip() const { return std::max(1, std::min(rowBytes() * height, 32768) / rowBytes()); }
+};
+
+constexpr int32_t kLayerX = 600, kLayerY = 800, kLayerW = 1200, kLayerH = 900;
+
+const std::vector<Picture>& layeredPage() {
+    static const std::vector<Picture> pictures = [] {
+        std::vector<Picture> p(3);
+        p[0].width = kW, p[0].height = kH, p[0].rows = bilevelRows();
+        Picture& grey = p[1];
+        grey.type = ZF_TYPE_GREY8;
+        grey.width = kLayerW, grey.height = kLayerH, grey.x = kLayerX, grey.y = kLayerY;
+        grey.rows.resize(static_cast<size_t>(kLayerW) * kLayerH);
+        const std::vector<uint8_t>& bottomFirst = packedPage();
+        for (int32_t y = 0; y < kLayerH; ++y) {
+            const uint8_t* row = &bottomFirst[static_cast<size_t>(kH - 1 - (kLayerY + y)) * kW];
+            std::memcpy(&grey.rows[static_cast<size_t>(y) * kLayerW], row + kLayerX, kLayerW);
+        }
+        Picture& mask = p[2];
+        mask.width = kLayerW, mask.height = kLayerH;
+        const int32_t mb = mask.rowBytes();
+        mask.rows.resize(static_cast<size_t>(mb) * kLayerH);
+        // Byte-aligned cut: kLayerX is a multiple of 8.
+        for (int32_t y = 0; y < kLayerH; ++y) {
+            std::memcpy(&mask.rows[static_cast<size_t>(y) * mb],
+                        &p[0].rows[static_cast<size_t>(kLayerY + y) * kBilevelBytes + kLayerX / 8],
+                        static_cast<size_t>(mb));
+        }
+        return p;
+    }();
+    return pictures;
+}
+
+size_t layeredBytes() {
+    size_t n = 0;
+    for (const Picture& p : layeredPage()) n += p.rows.size();
+    return n;
+}
+
+bool writePicture(int32_t inst, int32_t doc, const Picture& p, int32_t base, int32_t option) {
+    ZF_IMAGEINFO_S rec{};
+    rec.size = sizeof rec;
+    rec.x = p.x, rec.y = p.y;
+    rec.xDpi = rec.yDpi = static_cast<int32_t>(pxmtest::kPageDpi);
+    rec.width = p.width, rec.height = p.height, rec.type = p.type;
+    int32_t n = 0, quality = 0;
+    bool ok = (base > 0 ? ZF_AddMaskImage(inst, doc, base, &rec, &n)
+                        : ZF_AddImage(inst, doc, &rec, &n)) == ZF_OK &&
+              ZF_ImageWriteStart(inst, doc, n, base > 0 ? ZF_STREAM_MASK : 0, p.rowBytes(), &option,
+                                 &quality) == ZF_OK;
+    for (int32_t done = 0; ok && done < p.height; done += p.strip()) {
+        const int32_t rows = std::min(p.strip(), p.height - done);
+        ok = ZF_ImageWriteStrip(inst, doc, rows,
+                                &p.rows[static_cast<size_t>(done) * p.rowBytes()]) == ZF_OK;
+    }
+    return ZF_ImageWriteFinish(inst, doc) == ZF_OK && ok;
+}
+
+bool readPicture(int32_t inst, int32_t doc, int32_t n, int32_t flags, const Picture& p,
+                 std::vector<uint8_t>& back) {
+    back.resize(p.rows.size());
+    bool ok = ZF_ImageReadStart(inst, doc, n, flags, p.rowBytes()) == ZF_OK;
+    for (int32_t done = 0; ok && done < p.height; done += p.strip()) {
+        const int32_t rows = std::min(p.strip(), p.height - done);
+        ok = ZF_ImageReadStrip(inst, doc, rows, &back[static_cast<size_t>(done) * p.rowBytes()]) ==
+             ZF_OK;
+    }
+    return ZF_ImageReadFinish(inst, doc) == ZF_OK && ok;
+}
+
+// The layered page as one page of a layered document (G4 and Deflate),
+// written and read back.
+bool zwfLayered(int32_t inst, Memory& file, std::vector<std::vector<uint8_t>>& back) {
+    const std::vector<Picture>& p = layeredPage();
+    file.size = file.pos = 0;
+    ZF_TOKEN_S token = file.token();
+    int32_t doc = 0, format = 0;
+    bool ok = ZF_CreateDocument(inst, &doc, ZF_FORMAT_ZWF, &token) == ZF_OK &&
+              ZF_AddPageStart(inst, doc, 0) == ZF_OK &&
+              writePicture(inst, doc, p[0], 0, ZF_OPTION_LOSSLESS) &&
+              writePicture(inst, doc, p[1], 0, ZF_OPTION_LOSSLESS) &&
+              writePicture(inst, doc, p[2], 2, ZF_OPTION_LOSSLESS) &&
+              ZF_AddPageFinish(inst, doc) == ZF_OK;
+    ok = ZF_CloseDocument(inst, doc) == ZF_OK && ok;
+    token = file.token();
+    ok = ok && ZF_OpenDocumentRead(inst, &doc, &token, &format) == ZF_OK;
+    if (!ok) return false;
+    ok = ZF_SetPage(inst, doc, 1) == ZF_NO_ANNOTATIONS &&
+         readPicture(inst, doc, 1, 0, p[0], back[0]) &&
+         readPicture(inst, doc, 2, 0, p[1], back[1]) &&
+         readPicture(inst, doc, 3, ZF_STREAM_MASK, p[2], back[2]);
+    return ZF_CloseDocument(inst, doc) == ZF_OK && ok;
+}
+
+// The same three images as three one-page TIFFs (G4, Deflate, G4).
+bool tiffSeparate(int32_t inst, std::vector<Memory>& files,
+                  std::vector<std::vector<uint8_t>>& back) {
+    const std::vector<Picture>& p = layeredPage();
+    bool ok = true;
+    for (size_t i = 0; ok && i < p.size(); ++i) {
+        Memory& file = files[i];
+        file.size = file.pos = 0;
+        ZF_TOKEN_S token = file.token();
+        int32_t doc = 0, format = 0;
+        const int32_t option =
+            p[i].type == ZF_TYPE_BILEVEL ? ZF_OPTION_LOSSLESS : ZF_OPTION_DEFLATE;
+        ok = ZF_CreateDocument(inst, &doc, ZF_FORMAT_TIFF, &token) == ZF_OK &&
+             ZF_AddPageStart(inst, doc, 0) == ZF_OK && writePicture(inst, doc, p[i], 0, option) &&
+             ZF_AddPageFinish(inst, doc) == ZF_OK;
+        ok = ZF_CloseDocument(inst, doc) == ZF_OK && ok;
+        token = file.token();
+        ok = ok && ZF_OpenDocumentRead(inst, &doc, &token, &format) == ZF_OK;
+        if (!ok) return false;
+        ok = ZF_SetPage(inst, doc, 1) == ZF_NO_ANNOTATIONS &&
+             readPicture(inst, doc, 1, 0, p[i], back[i]);
+        ok = ZF_CloseDocument(inst, doc) == ZF_OK && ok;
+    }
+    return ok;
+}
+
+void zwfLayeredWriteRead(benchmark::State& state) {
+    const std::vector<Picture>& p = layeredPage();
+    const size_t bytes = layeredBytes();
+    Zfile z;
+    Memory file(static_cast<int64_t>(bytes) * 2 + (1 << 20));
+    std::vector<Memory> files;
+    for (const Picture& pic : p)
+        files.emplace_back(static_cast<int64_t>(pic.rows.size()) * 2 + (1 << 20));
+    std::vector<std::vector<uint8_t>> ours(3), theirs(3);
+    double oursSeconds = 0, theirsSeconds = 0;
+    bool ok = true;
+    int64_t turn = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            if ((k == 0) == (turn % 2 == 0)) {
+                const auto t0 = bench::Clock::now();
+                ok = zwfLayered(z.inst, file, ours) && ok;
+                oursSeconds += bench::secondsSince(t0);
+            } else {
+                state.PauseTiming();
+                const auto t0 = bench::Clock::now();
+                ok = tiffSeparate(z.inst, files, theirs) && ok;
+                theirsSeconds += bench::secondsSince(t0);
+                state.ResumeTiming();
+            }
+        }
+        ++turn;
+    }
+    if (!ok) {
+        state.SkipWithError("write or read failed");
+        return;
+    }
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (ours[i] != p[i].rows || theirs[i] != p[i].rows) {
+            state.SkipWithError("rows differ");
+            return;
+        }
+    }
+    bench::reportRatioTo(state, "tiff", oursSeconds, theirsSeconds, bytes);
+}
+
+void zwfLayeredMemcpy(benchmark::State& state) {
+    const size_t bytes = layeredBytes();
+    Zfile z;
+    Memory file(static_cast<int64_t>(bytes) * 2 + (1 << 20));
+    std::vector<std::vector<uint8_t>> back(3);
+    bench::timedRatio(state, bytes, [&] {
+        if (!zwfLayered(z.inst, file, back)) state.SkipWithError("write or read failed");
+    });
+}
+
 BENCHMARK(memcpyPage)->Name("memcpy/grey8-page")->Unit(benchmark::kMillisecond);
 BENCHMARK(bmpWrite)->Name("zfile/bmp-write/grey8-page")->Unit(benchmark::kMillisecond);
 BENCHMARK(bmpRead)->Name("zfile/bmp-read/grey8-page")->Unit(benchmark::kMillisecond);
 BENCHMARK(tiffG4WriteRead)
     ->Name("zfile/tiff-g4-write+read/bilevel-page/vs-libtiff")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(zwfLayeredMemcpy)
+    ->Name("zfile/zwf-write+read/layered-page")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(zwfLayeredWriteRead)
+    ->Name("zfile/zwf-write+read/layered-page/vs-tiff")
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

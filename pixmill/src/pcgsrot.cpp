@@ -9,13 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "gsrot_internal.h"
 #include "rotring_internal.h"
-
-namespace pxm {
-void greyRowSplit8(const uint8_t* src, ptrdiff_t stride, uint32_t* out, int32_t width, int32_t c,
-                   int32_t sc, int64_t X, int64_t Y, const uint16_t* weights,
-                   const uint8_t* split, int32_t height, int32_t xa, int32_t xb);
-}
 
 namespace {
 
@@ -98,15 +93,9 @@ PxmError greyWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStride
 
     // Depth 8: the weights split into byte tables per phase pair, indexed by
     // the whole pixel.
-    pxm::HeapArray<uint8_t> split(depth == 8 ? 2 * 64 * 256 : 0);
+    pxm::HeapArray<uint8_t> split(depth == 8 ? pxm::kGreySplitBytes : 0);
     if (!split) return PXM_ERR_NO_MEMORY;
-    if (depth == 8)
-        for (int32_t kj = 0; kj < 64; ++kj)
-            for (int32_t p = 0; p < 256; ++p) {
-                const uint16_t e = weights[((kj >> 3) << 10) | ((kj & 7) << 7) | (p >> 1)];
-                split[(size_t)kj * 256 + p] = (uint8_t)(e & 255);
-                split[64 * 256 + (size_t)kj * 256 + p] = (uint8_t)(e >> 8);
-            }
+    if (depth == 8) pxm::buildGreySplit8(weights, split.data());
     auto kernel = [&](const uint8_t* s, ptrdiff_t st, uint32_t* o, int32_t wd, int32_t c,
                       int32_t sc, int64_t X, int64_t Y, const uint16_t* wt, int32_t ht) {
         if (depth == 8)
@@ -137,6 +126,19 @@ PxmError greyWalk(const uint32_t* src, int32_t fw, int32_t fh, int32_t srcStride
 }
 
 }  // namespace
+
+namespace pxm {
+
+void buildGreySplit8(const uint16_t* weights, uint8_t* split) {
+    for (int32_t kj = 0; kj < 64; ++kj)
+        for (int32_t p = 0; p < 256; ++p) {
+            const uint16_t e = weights[((kj >> 3) << 10) | ((kj & 7) << 7) | (p >> 1)];
+            split[(size_t)kj * 256 + p] = (uint8_t)(e & 255);
+            split[64 * 256 + (size_t)kj * 256 + p] = (uint8_t)(e >> 8);
+        }
+}
+
+}  // namespace pxm
 
 extern "C" {
 

@@ -6,7 +6,10 @@
 #include <pixmill/props.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
+#include "gsrot_internal.h"
 #include "heapfail.h"
 #include "imagetest.h"
 #include "kernel_internal.h"
@@ -186,23 +189,68 @@ TEST_F(GreyRotate, DotLandsWhereTheTurnTakesIt) {
     }
 }
 
-// The vector form of the 8-bit kernel gives what the table form gives.
+// The vector forms of the 8-bit kernel give what the table form gives: one
+// and two row steps within a group, repeated columns (a wide image, or a
+// large angle with the vertical steps shortened by the resolutions), and the
+// edges of every row.
 TEST_F(GreyRotate, VectorAndWordFormsAgree) {
-    for (int units : {5, 182, -500, 910})
-        for (auto [xd, yd] : {std::pair{300, 300}, {150, 300}}) {
-            pixr* img = random(333, 201, 8);
-            pixr* a = make(333, 201, 8);
-            pixr* b = make(333, 201, 8);
-            for (auto [o, simd] : {std::pair{a, true}, {b, false}}) {
-                pxm::kernelSimd = simd;
-                ASSERT_EQ(pxmRotateGreyBufferCopy(img->data, 397, 265, img->bytesPerLine, 8, units,
-                                                  o->data, o->bytesPerLine, xd, yd),
-                          PXM_OK);
+    struct Size {
+        int w, h;
+    } sizes[] = {{333, 201}, {1999, 97}, {70, 400}};
+    for (Size sz : sizes)
+        for (int units : {5, 182, -500, 455, 910})
+            for (auto [xd, yd] : {std::pair{300, 300}, {150, 300}, {300, 150}}) {
+                pixr* img = random(sz.w, sz.h, 8);
+                pixr* a = make(sz.w, sz.h, 8);
+                pixr* b = make(sz.w, sz.h, 8);
+                for (auto [o, simd] : {std::pair{a, true}, {b, false}}) {
+                    pxm::kernelSimd = simd;
+                    ASSERT_EQ(
+                        pxmRotateGreyBufferCopy(img->data, sz.w + 64, sz.h + 64, img->bytesPerLine,
+                                                8, units, o->data, o->bytesPerLine, xd, yd),
+                        PXM_OK);
+                }
+                pxm::kernelSimd = true;
+                EXPECT_TRUE(pxmtest::sameImage(a, b))
+                    << sz.w << "x" << sz.h << " " << units << " " << xd << "x" << yd;
+                destroy({img, a, b});
             }
-            pxm::kernelSimd = true;
-            EXPECT_TRUE(pxmtest::sameImage(a, b)) << units << " " << xd << "x" << yd;
-            destroy({img, a, b});
+}
+
+// The split row kernel the worker runs, in its vector and word forms,
+// against the table row kernel: rows inside, crossing an edge of the image,
+// starting or ending outside it or missing it, with short and long climbs.
+TEST_F(GreyRotate, SplitRowKernelMatchesTheTableKernel) {
+    const int W = 301, H = 120;
+    pixr* img = random(W, H, 8);
+    const auto* src = reinterpret_cast<const uint8_t*>(img->data) + 32 * img->bytesPerLine + 32;
+    uint16_t* weights = nullptr;
+    ASSERT_EQ(pxmBuildGreyRotateTable8(&weights), PXM_OK);
+    std::vector<uint8_t> split(pxm::kGreySplitBytes);
+    pxm::buildGreySplit8(weights, split.data());
+    std::mt19937 rng(15);
+    auto uni = [&](int64_t lo, int64_t hi) {
+        return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
+    };
+    const size_t words = (W + 3) / 4;
+    for (int i = 0; i < 3000; ++i) {
+        const auto c = (int32_t)uni(64540, 65538);
+        const auto sc = (int32_t)(i % 2 ? uni(0, 4400) : uni(0, 23000));
+        const int64_t X = uni(-80 * 65536, (W + 80) * 65536);
+        const int64_t Y = uni(-20 * 65536, (H + 100) * 65536);
+        std::vector<uint32_t> want(words, 0xA5A5A5A5u), vec = want, word = want;
+        pxmRotateGreyRow8(src, img->bytesPerLine, want.data(), W, c, sc, X, Y, weights, H);
+        for (auto [o, simd] : {std::pair{&vec, true}, {&word, false}}) {
+            pxm::kernelSimd = simd;
+            pxm::greyRowSplit8(src, img->bytesPerLine, o->data(), W, c, sc, X, Y, weights,
+                               split.data(), H, 0, W);
         }
+        pxm::kernelSimd = true;
+        ASSERT_EQ(vec, want) << "vector c " << c << " sc " << sc << " at " << X << "," << Y;
+        ASSERT_EQ(word, want) << "word c " << c << " sc " << sc << " at " << X << "," << Y;
+    }
+    free(weights);
+    destroy({img});
 }
 
 TEST_F(GreyRotate, WorkerFailures) {

@@ -205,5 +205,7 @@ int32_t openJpeg(DocContext& ctx, bool writable, std::unique_ptr<FormatDocument>
 int32_t createJpeg(DocContext& ctx, std::unique_ptr<FormatDocument>& doc);
 int32_t openGif(DocContext& ctx, bool writable, std::unique_ptr<FormatDocument>& doc);
 int32_t createGif(DocContext& ctx, std::unique_ptr<FormatDocument>& doc);
+int32_t openZwf(DocContext& ctx, bool writable, std::unique_ptr<FormatDocument>& doc);
+int32_t createZwf(DocContext& ctx, std::unique_ptr<FormatDocument>& doc);
 
 }  // namespace zf

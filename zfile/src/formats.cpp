@@ -1,5 +1,4 @@
-// The formats: numbers, flags, options and the back ends built in. ZWF is
-// recognised; its back end plugs in here.
+// The formats: numbers, flags, options and the back ends built in.
 #include "backend.h"
 
 namespace zf {
@@ -11,8 +10,8 @@ constexpr uint32_t kAllOptions = ZF_OPTION_NONE | ZF_OPTION_LOSSLESS | ZF_OPTION
 constexpr uint32_t kAllTypes = 0x3F;
 
 const FormatInfo kFormats[] = {
-    {ZF_FORMAT_ZWF, ZF_SUPPORT_PAGES | ZF_SUPPORT_IMAGES, kAllOptions, kAllTypes, true, nullptr,
-     nullptr},
+    {ZF_FORMAT_ZWF, ZF_SUPPORT_PAGES | ZF_SUPPORT_IMAGES, kAllOptions, kAllTypes, true, openZwf,
+     createZwf},
     {ZF_FORMAT_TIFF, ZF_SUPPORT_PAGES, kAllOptions, kAllTypes, false, openTiff, createTiff},
     {ZF_FORMAT_PCX, 0, 0, kAllTypes, false, openPcx, createPcx},
     {ZF_FORMAT_DCX, ZF_SUPPORT_PAGES, 0, kAllTypes, false, openDcx, createDcx},

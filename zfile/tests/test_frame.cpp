@@ -141,7 +141,7 @@ TEST(Formats, Sniffing) {
         {"BMP", bmp, ZF_OK, ZF_FORMAT_BMP},
         {"PCX", pcx, ZF_OK, ZF_FORMAT_PCX},
         {"DCX", dcx, ZF_OK, ZF_FORMAT_DCX},
-        {"ZWF", bytes("\x89ZWF\r\n\x1a\n\1\0", 10), ZF_E_UNSUPPORTED, 0},
+        {"ZWF", bytes("\x89ZWF\r\n\x1a\n\1\0", 10), ZF_E_CORRUPT, 0},
         // Signatures alone: the format's reader finds the rest missing.
         {"TIFF II", bytes("II*\0\x08\0\0\0", 8), ZF_E_CORRUPT, 0},
         {"TIFF MM", bytes("MM\0*\0\0\0\x08", 8), ZF_E_CORRUPT, 0},
@@ -179,7 +179,7 @@ TEST(Formats, CreateByNumber) {
         int32_t format, result;
     } const cases[] = {
         {0, ZF_E_ARG},
-        {ZF_FORMAT_ZWF, ZF_E_UNSUPPORTED},
+        {ZF_FORMAT_ZWF, ZF_OK},
         {ZF_FORMAT_RESERVED, ZF_E_UNSUPPORTED},
         {ZF_FORMAT_TIFF, ZF_OK},
         {ZF_FORMAT_PCX, ZF_OK},

@@ -41,12 +41,13 @@ zftest::Image goldenImage() {
     return im;
 }
 
-TEST(Golden, BmpAndPcx) {
+TEST(Golden, BmpPcxAndZwf) {
     struct Case {
         int32_t format;
         const char* dump;
     } const cases[] = {{ZF_FORMAT_BMP, "golden_palette4.bmp.hex"},
-                       {ZF_FORMAT_PCX, "golden_palette4.pcx.hex"}};
+                       {ZF_FORMAT_PCX, "golden_palette4.pcx.hex"},
+                       {ZF_FORMAT_ZWF, "golden_palette4.zwf.hex"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dump);
         zftest::MemStream file;

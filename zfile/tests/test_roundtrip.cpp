@@ -16,12 +16,14 @@ using zftest::Instance;
 using zftest::MemStream;
 
 // The formats that give back exactly what they were given.
-const int32_t kFormats[] = {ZF_FORMAT_BMP, ZF_FORMAT_PCX, ZF_FORMAT_DCX, ZF_FORMAT_TIFF,
+const int32_t kFormats[] = {ZF_FORMAT_ZWF, ZF_FORMAT_BMP, ZF_FORMAT_PCX, ZF_FORMAT_DCX, ZF_FORMAT_TIFF,
                             ZF_FORMAT_GIF};
-const int32_t kMultiPage[] = {ZF_FORMAT_DCX, ZF_FORMAT_TIFF};
+const int32_t kMultiPage[] = {ZF_FORMAT_DCX, ZF_FORMAT_TIFF, ZF_FORMAT_ZWF};
 
 std::string formatName(int32_t format) {
     switch (format) {
+        case ZF_FORMAT_ZWF:
+            return "ZWF";
         case ZF_FORMAT_BMP:
             return "BMP";
         case ZF_FORMAT_PCX:

@@ -323,6 +323,101 @@ void librarySeeds(const fs::path& root) {
     for (const auto& [name, bytes] : craftedGifs()) both(gif, name, bytes);
 }
 
+// Layered page documents: every payload codec, masks, annotations, author
+// and reference page, a swap page, a grown page table, edits that leave
+// unreferenced chunks behind.
+void zwfSeeds(const fs::path& root) {
+    const fs::path zwf = root / "zfile_zwf", read = root / "zfile_read";
+    auto both = [&](const std::string& name, const Bytes& bytes) {
+        save(zwf, name, bytes);
+        save(read, name, bytes);
+    };
+    using zftest::Image;
+    struct Layer {
+        Image image;
+        int32_t option;
+        bool mask;
+    };
+    auto page = [](int32_t inst, int32_t doc, const std::vector<Layer>& layers, int32_t flags) {
+        ZF_AddPageStart(inst, doc, flags);
+        int32_t x = 0;
+        for (const Layer& l : layers) {
+            int32_t option = l.option, quality = 80, n = 0, m = 0;
+            zftest::writeLayer(inst, doc, l.image, 0, x, x / 2, option, quality, 3, &n);
+            if (l.mask) {
+                const Image mask =
+                    zftest::randomImage(ZF_TYPE_BILEVEL, l.image.width, l.image.height, 77);
+                zftest::writeLayer(inst, doc, mask, n, 0, 0, option, quality, 3, &m);
+            }
+            x += 5;
+        }
+        if (ZF_AddPageFinish(inst, doc) != ZF_OK) std::fprintf(stderr, "zwf page failed\n");
+    };
+    auto make = [&](auto&& body) {
+        zftest::MemStream file;
+        zftest::Instance inst;
+        ZF_TOKEN_S token = file.token();
+        int32_t doc = 0;
+        ZF_CreateDocument(inst, &doc, ZF_FORMAT_ZWF, &token);
+        body(static_cast<int32_t>(inst), doc);
+        ZF_CloseDocument(inst, doc);
+        return file.bytes;
+    };
+    const ZF_ANNOTINFO_S note = {sizeof(ZF_ANNOTINFO_S), 3, 10, 20, 110, 70, 0};
+    both("empty.zwf", make([](int32_t, int32_t) {}));
+    both(
+        "layered.zwf", make([&](int32_t inst, int32_t doc) {
+            page(inst, doc,
+                 {{zftest::randomImage(ZF_TYPE_BILEVEL, 40, 30, 1), 0, false},
+                  {zftest::randomImage(ZF_TYPE_GREY8, 12, 9, 2), ZF_OPTION_DEFLATE, true},
+                  {zftest::smoothImage(ZF_TYPE_RGB, 16, 16), ZF_OPTION_JPEG, false},
+                  {zftest::randomImage(ZF_TYPE_PALETTE4, 7, 5, 3), ZF_OPTION_NONE, false}},
+                 0);
+            page(inst, doc, {{zftest::smoothImage(ZF_TYPE_GREY8, 9, 9), ZF_OPTION_JPEG, false}}, 0);
+            ZF_SetPage(inst, doc, 1);
+            ZF_AddAnnotation(inst, doc, &note, "first note", 10);
+            ZF_AddAnnotation(inst, doc, &note, nullptr, 0);
+            ZF_SetAuthor(inst, doc, "Seed Author");
+            ZF_SetReferencePage(inst, doc, 2);
+        }));
+    both("swap.zwf", make([&](int32_t inst, int32_t doc) {
+             page(inst, doc, {{zftest::randomImage(ZF_TYPE_PALETTE8, 13, 7, 4), 0, true}},
+                  ZF_PAGE_SWAP);
+         }));
+    both("edited.zwf", make([&](int32_t inst, int32_t doc) {
+             for (int32_t type = ZF_TYPE_BILEVEL; type <= ZF_TYPE_RGB; ++type)
+                 page(inst, doc, {{zftest::randomImage(type, 11, 4, uint32_t(type)), 1, false}}, 0);
+             ZF_SetPage(inst, doc, 3);
+             ZF_AddAnnotation(inst, doc, &note, "a", 1);
+             ZF_AddAnnotation(inst, doc, &note, "bb", 2);
+             ZF_DeleteAnnotation(inst, doc, 1);
+         }));
+    both("grown.zwf", make([&](int32_t inst, int32_t doc) {
+             for (int32_t i = 0; i < 18; ++i)
+                 page(inst, doc,
+                      {{zftest::randomImage(ZF_TYPE_BILEVEL, 5, 2, uint32_t(i)), 1, false}}, 0);
+         }));
+
+    // Edit scripts: the bytes drive the steps.
+    const fs::path edit = root / "zfile_zwf_edit";
+    uint32_t state = 12345;
+    for (int i = 0; i < 8; ++i) {
+        Bytes script(static_cast<size_t>(48 + 40 * i));
+        for (uint8_t& b : script) {
+            state = state * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(state >> 16);
+        }
+        // Start each with a page append, so later steps have a page.
+        script[0] = 0;
+        save(edit, "script" + std::to_string(i), script);
+    }
+    save(edit, "pages_then_copy",
+         {0, 1, 1, 9, 5, 2, 3, 0, 0, 0, 7,  1,  0,  1,  2, 3, 4, 5, 6, 7, 1, 0, 9,
+          9, 9, 9, 9, 4, 3, 5, 0, 3, 4, 65, 66, 67, 68, 4, 1, 5, 0, 6, 1, 6, 0});
+    save(edit, "torn", {0, 1, 1, 9, 5,   2,  3, 0, 0, 0, 7, 1, 0, 128, 3, 0, 1, 1, 9, 5, 2, 3, 0, 0,
+                        0, 7, 1, 0, 129, 20, 0, 1, 2, 3, 4, 5, 8, 1,   2, 3, 4, 5, 6, 7, 8, 6, 0});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -371,6 +466,7 @@ int main(int argc, char** argv) {
     }
 
     librarySeeds(root);
+    zwfSeeds(root);
 
     // Bare signatures.
     const std::pair<const char*, Bytes> signatures[] = {

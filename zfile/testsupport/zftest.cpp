@@ -274,6 +274,33 @@ int32_t writePage(int32_t inst, int32_t doc, const Image& image, int32_t stripRo
     return ZF_AddPageFinish(inst, doc);
 }
 
+int32_t writeLayer(int32_t inst, int32_t doc, const Image& image, int32_t base, int32_t x,
+                   int32_t y, int32_t& option, int32_t& quality, int32_t stripRows, int32_t* n) {
+    ZF_IMAGEINFO_S rec = recordOf(image);
+    rec.x = x;
+    rec.y = y;
+    if (int32_t r = base > 0 ? ZF_AddMaskImage(inst, doc, base, &rec, n)
+                             : ZF_AddImage(inst, doc, &rec, n)) {
+        return r;
+    }
+    const int32_t rowBytes = static_cast<int32_t>(image.rowBytes());
+    if (int32_t r = ZF_ImageWriteStart(inst, doc, *n, base > 0 ? ZF_STREAM_MASK : 0, rowBytes,
+                                       &option, &quality)) {
+        ZF_ImageWriteFinish(inst, doc);
+        return r;
+    }
+    const int32_t strip = stripRows > 0 ? stripRows : image.height;
+    for (int32_t done = 0; done < image.height;) {
+        const int32_t rows = std::min(strip, image.height - done);
+        if (int32_t r = ZF_ImageWriteStrip(inst, doc, rows, image.row(done))) {
+            ZF_ImageWriteFinish(inst, doc);
+            return r;
+        }
+        done += rows;
+    }
+    return ZF_ImageWriteFinish(inst, doc);
+}
+
 int32_t readImage(int32_t inst, int32_t doc, int32_t n, int32_t stripRows, int32_t flags,
                   Image& out, int32_t extra) {
     ZF_IMAGEINFO_S rec{};

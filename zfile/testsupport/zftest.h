@@ -77,6 +77,13 @@ int64_t packedBytes(int32_t type, int32_t width);
 int32_t writePage(int32_t inst, int32_t doc, const Image& image, int32_t stripRows, bool bottomUp,
                   int32_t extra = 0);
 
+// Adds `image` at (x, y) to the open page (as the mask of image `base`
+// when base > 0) and writes it in strips of stripRows (0: all) with
+// `option` and `quality`, which get what was used; *n gets its number.
+// Answers the first failing result.
+int32_t writeLayer(int32_t inst, int32_t doc, const Image& image, int32_t base, int32_t x,
+                   int32_t y, int32_t& option, int32_t& quality, int32_t stripRows, int32_t* n);
+
 // Reads image n of the current page in strips of stripRows (0: all) with
 // read flags `flags`, rows rowBytes + extra apart, into `out` (type, size,
 // resolution and palette from its information). Answers the first failing

@@ -97,6 +97,7 @@ CTwainDriver::CTwainDriver(win::HWND window) : appId_(ZsApplicationIdentity()), 
 CTwainDriver::~CTwainDriver() {
     CloseDSConnection();
     if (state_ >= 2) TWCloseDSM();
+    FreeScanBuffers();
 }
 
 TW_UINT16 CTwainDriver::Call(TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
@@ -138,7 +139,12 @@ int CTwainDriver::Initialize(const char* sourceName) {
         TWCloseDSM();
         return ZS_ERR_OPENFAILED;
     }
+    autoBright_ = std::make_unique<CTwainCap>(this, ICAP_AUTOBRIGHT, "ICAP_AUTOBRIGHT");
+    brightness_ = std::make_unique<CTwainCap>(this, ICAP_BRIGHTNESS, "ICAP_BRIGHTNESS");
+    contrast_ = std::make_unique<CTwainCap>(this, ICAP_CONTRAST, "ICAP_CONTRAST");
     ReadHints();
+    ChooseFeederStrategy();
+    UpdateColortypeCaps();
     return ZS_OK;
 }
 
@@ -164,6 +170,7 @@ int CTwainDriver::DeInitialize() {
     if (sourceOpen_) TWCloseDS();
     if (state_ >= 2) TWCloseDSM();
     sourceName_[0] = '\0';
+    FreeScanBuffers();
     return ZS_OK;
 }
 

@@ -11,8 +11,11 @@
 #include <win/types.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "scandrv.h"
+#include "twcap.h"
 #include "zshints.h"
 
 class CTwainDriver : public CScanDriver {
@@ -63,6 +66,8 @@ class CTwainDriver : public CScanDriver {
     const char* SourceName() const { return sourceName_; }
     const twain::TW_IDENTITY& SourceIdentity() const { return sourceId_; }
     const CScanHints& Hints() const { return hints_; }
+    // The hints in use, for tests that give their own after Initialize.
+    CScanHints& HintsInUse() { return hints_; }
 
     // The source list behind ZS_GetEachScannerDriverName: the next source's
     // product name into display and, when given, driver (within size bytes,
@@ -73,6 +78,27 @@ class CTwainDriver : public CScanDriver {
     // name into text (ZS_GetDefaultScanner).
     static int SelectDefaultSource(win::HWND window);
     static int GetDefaultSource(char* text, win::HWND window);
+
+    // Generic capability calls (twcap.cpp): MSG_GET, MSG_GETCURRENT or
+    // MSG_GETDEFAULT into cap (the caller reads and frees its container), and
+    // MSG_SET or MSG_RESET of a container; false on failure, with the
+    // source's condition code kept as LastCondition().
+    bool GetCapability(twain::TW_UINT16 capNumber, twain::TW_UINT16 conType, twain::TW_UINT16 msg,
+                       twain::TW_CAPABILITY* cap);
+    bool SetCapability(twain::TW_UINT16 capNumber, twain::TW_UINT16 conType, twain::TW_UINT16 msg,
+                       win::HGLOBAL container);
+    uint16_t LastCondition() const { return lastCondition_; }
+    // The session's view of the source's resolutions (after GetResCaps).
+    int32_t ResolutionMin() const { return resMin_; }
+    int32_t ResolutionMax() const { return resMax_; }
+    int32_t ResolutionStep() const { return resStep_; }
+    const std::vector<int32_t>& Resolutions() const { return resList_; }
+    const std::vector<int32_t>& Colortypes() const { return colortypes_; }
+    bool HasFeeder() const { return hasFeeder_; }
+    bool HasFlatbed() const { return hasFlatbed_; }
+
+    // How many BeginScan calls wait in their modal loop now.
+    static int WaitingScans();
 
   private:
     // A triplet from this application; TWRC_FAILURE without a manager.
@@ -86,9 +112,32 @@ class CTwainDriver : public CScanDriver {
     bool OpenForCapabilities(bool set);
     bool SetOneValue(twain::TW_UINT16 cap, twain::TW_UINT16 itemType, twain::TW_UINT32 value);
     bool GetCurrentOneValue(twain::TW_UINT16 cap, twain::TW_UINT32* value);
+    // A fixed-point one value of a capability (MSG_GET or MSG_GETCURRENT).
+    bool GetFloatOneValue(twain::TW_UINT16 cap, twain::TW_UINT16 msg, double* value);
     void SetColortype(int32_t colortype);
     bool SetUnitType(twain::TW_UINT16 unit);
     bool GetUnitType(twain::TW_UINT16* unit);
+    bool GetResCaps();
+    int SetResolution(int32_t dpi);
+    void UpdateColortypeCaps();
+    void ChooseFeederStrategy();
+    bool SetFeederEnabled(bool enabled);
+    bool GetFeederEnabled(bool* enabled);
+    // A length in the source's units as pixels at the current resolution.
+    int32_t UnitsToPixels(double value, twain::TW_UINT16 unit) const;
+    int PageSizeChoices(std::vector<int32_t>* ids);
+
+    // Scanning (twscan.cpp).
+    void SetScanType(int32_t scanType);
+    int SetImageLayout(int32_t areaIndex, win::RECT* area, int32_t resolution);
+    void SetBrightness(int32_t setting, int32_t value);
+    void SetContrast(int32_t setting, int32_t value);
+    void SetHighlightShadowGamma(int32_t colortype);
+    int DoNativeTransfer();
+    int CopyFromNativeDIB(ZS_SCANINFO_S* info, uint8_t* buffer, uint32_t bytes);
+    int DoMemTransfer(ZS_SCANINFO_S* info, uint8_t* buffer, uint32_t bytes);
+    bool FillXferBuf();
+    void FreeScanBuffers();
 
     twain::TW_IDENTITY appId_;
     twain::TW_IDENTITY sourceId_{};
@@ -104,6 +153,24 @@ class CTwainDriver : public CScanDriver {
     int32_t colortype_ = 0;
     uint16_t pendingXfers_ = 0;
     CScanHints hints_;
+
+    // Capabilities and choices.
+    std::unique_ptr<CTwainCap> autoBright_, brightness_, contrast_;
+    int32_t resMin_ = 0, resMax_ = 0, resStep_ = -1, resCurrent_ = 0;
+    std::vector<int32_t> resList_;
+    std::vector<int32_t> colortypes_;
+    bool hasFeeder_ = false, hasFlatbed_ = false;
+
+    // Acquisition.
+    bool feederInUse_ = false;
+    ZS_PROGRESSFUNC progress_ = nullptr;
+    win::HGLOBAL nativeImage_;
+    bool memoryTransfer_ = false;
+    std::vector<uint8_t> xferBuf_;
+    twain::TW_IMAGEMEMXFER memXfer_{};
+    size_t readPos_ = 0, bytesLeft_ = 0;
+    uint32_t xferBytesPerRow_ = 0;
+    twain::TW_UINT16 lastMemRc_ = 0;
 };
 
 // Loads the source manager from the Windows folder by its full path and

@@ -5,9 +5,12 @@
 #include "fake_dsm.h"
 
 #include <twain/protocol.h>
+#include <win/memory.h>
 #include <win/message.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 using namespace twain;
@@ -22,6 +25,9 @@ struct Rule {
 std::vector<Rule> g_rules;
 std::vector<FakeTriplet> g_calls;
 TW_UINT16 g_condition = TWCC_SUCCESS;
+TW_IMAGEINFO g_info{};
+std::vector<uint8_t> g_bitmap;
+std::deque<FakeMemXfer> g_memXfers;
 
 FakeAnswer answerFor(TW_UINT16 dat, TW_UINT16 msg) {
     for (auto it = g_rules.rbegin(); it != g_rules.rend(); ++it) {
@@ -35,6 +41,17 @@ FakeAnswer answerFor(TW_UINT16 dat, TW_UINT16 msg) {
 
 extern "C" FAKE_DSM_EXPORT void FakeDsmAnswer(TW_UINT16 dat, TW_UINT16 msg, FakeAnswer answer) {
     g_rules.push_back({dat, msg, answer});
+}
+
+extern "C" FAKE_DSM_EXPORT void FakeDsmImage(const TW_IMAGEINFO* info, const void* bitmap,
+                                             size_t size) {
+    g_info = *info;
+    const auto* b = static_cast<const uint8_t*>(bitmap);
+    g_bitmap.assign(b, b + size);
+}
+
+extern "C" FAKE_DSM_EXPORT void FakeDsmMemXfer(FakeMemXfer xfer) {
+    g_memXfers.push_back(xfer);
 }
 
 extern "C" FAKE_DSM_EXPORT void FakeDsmReset() {
@@ -69,6 +86,26 @@ extern "C" FAKE_DSM_EXPORT TW_UINT16 DSM_Entry(TW_IDENTITY* origin, TW_IDENTITY*
             std::strcpy(identity->ProductName, "fake");
     }
     if (dat == DAT_EVENT) static_cast<TW_EVENT*>(data)->TWMessage = answer.twMessage;
+    if (dat == DAT_IMAGEINFO) *static_cast<TW_IMAGEINFO*>(data) = g_info;
+    if (dat == DAT_IMAGENATIVEXFER) {
+        win::HGLOBAL mem = win::GlobalAlloc(win::GHND, g_bitmap.size());
+        std::memcpy(win::GlobalLock(mem), g_bitmap.data(), g_bitmap.size());
+        win::GlobalUnlock(mem);
+        *static_cast<TW_HANDLE*>(data) = mem.value;
+        return TWRC_XFERDONE;
+    }
+    if (dat == DAT_IMAGEMEMXFER) {
+        if (g_memXfers.empty()) return TWRC_FAILURE;
+        const FakeMemXfer x = g_memXfers.front();
+        g_memXfers.pop_front();
+        auto* record = static_cast<TW_IMAGEMEMXFER*>(data);
+        const TW_UINT32 length = record->Memory.Length;  // out of the packed record
+        std::memset(record->Memory.TheMem, x.fill, std::min(x.bytesWritten, length));
+        record->BytesPerRow = x.bytesPerRow;
+        record->Rows = x.rows;
+        record->BytesWritten = x.bytesWritten;
+        return x.rc;
+    }
     if (dat == DAT_PENDINGXFERS) static_cast<TW_PENDINGXFERS*>(data)->Count = 0;
     return answer.rc;
 }

@@ -213,13 +213,13 @@ TEST_F(Exports, AnOpenSourceChecksRecordsAndRefusesASecondOneAndTheList) {
     }
 
     // Wrong sizes are refused before the source is asked; right ones reach
-    // a source that cannot scan yet.
+    // the source.
     ZS_CAPINFO_S cap{};
     cap.dwSize = 60;
     EXPECT_EQ(zs_->ZS_GetScannerCapInfo(id, &cap), ZS_BADPARAMETER);
     EXPECT_EQ(zs_->ZS_GetScannerCapInfo(id, nullptr), ZS_BADPARAMETER);
     cap.dwSize = sizeof cap;
-    EXPECT_EQ(zs_->ZS_GetScannerCapInfo(id, &cap), ZS_ERR_DRIVER);
+    EXPECT_EQ(zs_->ZS_GetScannerCapInfo(id, &cap), ZS_OK);
     ZS_SETUP_S setup{};
     ZS_SCANINFO_S info{};
     info.dwSize = sizeof info;
@@ -233,12 +233,17 @@ TEST_F(Exports, AnOpenSourceChecksRecordsAndRefusesASecondOneAndTheList) {
     EXPECT_EQ(zs_->ZS_EndScan(id, &info), ZS_BADPARAMETER);
     EXPECT_EQ(zs_->ZS_BeginScan(id, nullptr, &info), ZS_BADPARAMETER);
     info.dwSize = sizeof info;
-    EXPECT_EQ(zs_->ZS_BeginScan(id, &setup, &info), ZS_ERR_DRIVER);
+    setup.scanAreaIndex = ZS_AUTOMATIC_PAGE;
+    setup.resolution = 50;
+    ASSERT_EQ(zs_->ZS_BeginScan(id, &setup, &info), ZS_OK);
     uint8_t strip[16];
+    // No whole row fits.
+    EXPECT_EQ(zs_->ZS_ScanOneStrip(id, &info, strip, sizeof strip), ZS_OK);
+    EXPECT_EQ(info.rowsScanned, 0u);
+    EXPECT_EQ(zs_->ZS_EndScan(id, &info), ZS_OK);
     EXPECT_EQ(zs_->ZS_ScanOneStrip(id, &info, strip, sizeof strip), ZS_SEQUENCEERROR);
-    info.sourceBytesPerRow = 8;
+    info.bytesPerRow = info.sourceBytesPerRow - 1;
     EXPECT_EQ(zs_->ZS_ScanOneStrip(id, &info, strip, sizeof strip), ZS_BADPARAMETER);
-    EXPECT_EQ(zs_->ZS_EndScan(id, &info), ZS_ERR_DRIVER);
 
     // The TWAIN back end keeps no error text.
     char text[ZS_ERRORTEXT_MAX] = "untouched";
@@ -281,32 +286,18 @@ class Log : public Exports {
     void writeIni(const std::string& folder, const std::string& text) {
         kerneltest::writeFile(folder + "/LMAPIDEB.INI", text);
     }
-    // One session of the module: a source, a choice count (which the source
-    // refuses), a scan set-up, a message and the end.
+    // One session of the module: a source, a choice count of a kind there is
+    // none of, a message and the end.
     void session() {
         const uint32_t id = withSource();
         int32_t count = 0;
-        EXPECT_EQ(zs_->ZS_GetChoiceCount(id, ZS_DPI, &count), ZS_ERR_DRIVER);
-        ZS_SETUP_S setup{};
-        setup.dwSize = sizeof setup;
-        setup.colortype = 3;
-        setup.resolution = 300;
-        setup.brightnessSetting = 1;
-        setup.brightnessValue = 40;
-        setup.contrastSetting = 2;
-        setup.contrastValue = -5;
-        setup.scanAreaIndex = ZS_AUTOMATIC_PAGE;
-        ZS_SCANINFO_S info{};
-        info.dwSize = sizeof info;
-        EXPECT_EQ(zs_->ZS_BeginScan(id, &setup, &info), ZS_ERR_DRIVER);
+        EXPECT_EQ(zs_->ZS_GetChoiceCount(id, 7, &count), ZS_BADPARAMETER);
         win::MSG msg{window_, win::WM_USER, 0, 0, 0, {}};
         EXPECT_EQ(zs_->ZS_ProcessScannerMessage(id, &msg), 0);
         EXPECT_EQ(zs_->ZS_EndInstance(id), ZS_OK);
     }
     // The lines of the session's log at each level they are written at.
     std::vector<std::pair<int, std::string>> transcript() {
-        const char* capabilityFailure[] = {"DG_CONTROL/DAT_CAPABILITY/MSG_SET",
-                                           "Twain Condition Code TWCC_BADCAP"};
         std::vector<std::pair<int, std::string>> t = {
             {1, "start ZSCAN32 session"},
             {2, "ZS_InitializeScanSource"},
@@ -316,26 +307,16 @@ class Log : public Exports {
             {3, "return TWOpenDSM()"},
             {3, "TWOpenDS"},
             {3, "Default source opened:test:0"},
-            {1, capabilityFailure[0]},
-            {1, capabilityFailure[1]},
-            {1, "failed in SetColortype()"},
-            {1, capabilityFailure[0]},
-            {1, capabilityFailure[1]},
-            {1, "in SetUnitType()"},
-            {3, "TWOpenDS: possible unit-type problem"},
             {3, "return TWOpenDS"},
             {1, "Looking up hints for test:0 Rev 1.0"},
             {1, "Failed to open " + zs_->folder + "/zscan32.dat"},
+            {3, "SetFeederEnabled(TRUE) succeded:GetFeederCapsSetBoth"},
+            {3, "SetFeederEnabled(FALSE) succeded:GetFeederCapsSetBoth"},
+            // The test device has no 4-bit grey.
+            {1, "DG_CONTROL/DAT_CAPABILITY/MSG_SET"},
+            {1, "Twain Condition Code TWCC_BADVALUE"},
             {2, "ZS_GetChoiceCount"},
             {1, "Error in ZS_GetChoiceCount()"},
-            {2, "ZS_BeginScan"},
-            {3, "pSetUp->colortype=3 in ZS_BeginScan()"},
-            {3, "pSetUp->resolution=300 in ZS_BeginScan()"},
-            {3, "pSetUp->brightnessSetting=1 in ZS_BeginScan()"},
-            {3, "pSetUp->brightnessValue=40 in ZS_BeginScan()"},
-            {3, "pSetUp->contrastSetting=2 in ZS_BeginScan()"},
-            {3, "pSetUp->contrastValue=-5 in ZS_BeginScan()"},
-            {3, "pSetUp->scanAreaIndex=99 in ZS_BeginScan()"},
             {4, "ZS_ProcessScannerMessage"},
             {2, "ZS_EndInstance"},
             {3, "TWCloseDS"},
@@ -400,7 +381,7 @@ TEST_F(Log, HintsOfTheOpenedSourceAreRead) {
     const std::string log = kerneltest::readFile(zs_->folder + "/LmApi.log");
     const std::string read =
         "Looking up hints for test:0 Rev 1.0\r\nhints section found!!\r\nADF=SHEET\r\n"
-        "hints line of more than 79 characters skipped\r\nTWAINUI=SHOW\r\nZS_GetChoiceCount\r\n";
+        "hints line of more than 79 characters skipped\r\nTWAINUI=SHOW\r\n";
     EXPECT_NE(log.find(read), std::string::npos) << log;
 }
 

@@ -6,6 +6,7 @@
 #include <win/folders.h>
 #include <win/user.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -135,6 +136,13 @@ TEST_F(Twain, TheSessionBelongsToTheThreadOfTheWindow) {
         CTwainDriver driver(w);
         EXPECT_EQ(driver.Initialize(""), ZS_ERR_NOMANAGER);
         EXPECT_EQ(driver.State(), 1);
+        // Nor can it scan; the refusal leaves no scan waiting behind.
+        ZS_SETUP_S setup{};
+        setup.dwSize = sizeof setup;
+        ZS_SCANINFO_S info{};
+        info.dwSize = sizeof info;
+        EXPECT_EQ(driver.BeginScan(&setup, &info), ZS_ERR_DRIVER);
+        EXPECT_EQ(CTwainDriver::WaitingScans(), 0);
     }
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -343,6 +351,262 @@ TEST_F(Scripted, AFailingListStaysOpenAtItsStartAndClosesLater) {
     answer(DAT_IDENTITY, MSG_GETNEXT, {TWRC_FAILURE, TWCC_BUMMER, MSG_NULL});
     EXPECT_EQ(CTwainDriver::GetEachSource(name, nullptr, sizeof name, &state), ZS_ERR_OPENFAILED);
     EXPECT_EQ(sent(DAT_PARENT), (std::vector<TW_UINT16>{MSG_OPENDSM, MSG_CLOSEDSM}));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace twain;
+
+// Scans against the scripted manager, whose source has its image at the
+// first message offered and answers with the image and transfers a test
+// gives it.
+class ScriptedScan : public Scripted {
+  protected:
+    void SetUp() override {
+        Scripted::SetUp();
+        image_ = reinterpret_cast<FakeDsmImageFn>(dlsym(handle_, "FakeDsmImage"));
+        memXfer_ = reinterpret_cast<FakeDsmMemXferFn>(dlsym(handle_, "FakeDsmMemXfer"));
+        ASSERT_TRUE(image_ && memXfer_);
+    }
+    static TW_IMAGEINFO grey(int32_t width, int32_t length) {
+        TW_IMAGEINFO info{};
+        info.ImageWidth = width;
+        info.ImageLength = length;
+        info.SamplesPerPixel = 1;
+        info.BitsPerSample[0] = 8;
+        info.BitsPerPixel = 8;
+        info.PixelType = TWPT_GRAY;
+        return info;
+    }
+    // An 8-bit bitmap of rows filled with 'a' + the row's index in the
+    // bitmap; cut to size bytes when given.
+    static std::vector<uint8_t> bitmap(int32_t width, int32_t height, uint16_t bits,
+                                       size_t size = 0) {
+        const size_t stride = (size_t(width) * 8 + 31) / 32 * 4;
+        const size_t rows = size_t(height < 0 ? -height : height);
+        std::vector<uint8_t> b(40 + 1024 + stride * rows);
+        const uint32_t header[] = {40, uint32_t(width), uint32_t(height)};
+        std::memcpy(b.data(), header, sizeof header);
+        b[12] = 1;
+        std::memcpy(b.data() + 14, &bits, 2);
+        for (size_t r = 0; r < rows; ++r)
+            std::memset(b.data() + 1064 + r * stride, 'a' + int(r), stride);
+        if (size != 0) b.resize(size);
+        return b;
+    }
+    // Opens the source and begins a scan with the hints given.
+    int begin(CTwainDriver& driver, ZS_SCANINFO_S* info, const char* hints, bool ready = true) {
+        EXPECT_EQ(driver.Initialize(""), ZS_OK);
+        const std::string file = std::string("[]\r\n") + hints;
+        CMemoryHintsReader reader(file.data(), file.size());
+        driver.HintsInUse().Parse("fake Rev 0.0", reader);
+        if (ready) answer(DAT_EVENT, MSG_PROCESSEVENT, {TWRC_DSEVENT, TWCC_SUCCESS, MSG_XFERREADY});
+        win::PostMessageA(window_, win::WM_USER, 0, 0);
+        ZS_SETUP_S setup{};
+        setup.dwSize = sizeof setup;
+        setup.scanAreaIndex = ZS_AUTOMATIC_PAGE;
+        setup.feederMode = 2;
+        *info = ZS_SCANINFO_S{};
+        info->dwSize = sizeof *info;
+        return driver.BeginScan(&setup, info);
+    }
+
+    FakeDsmImageFn image_ = nullptr;
+    FakeDsmMemXferFn memXfer_ = nullptr;
+};
+
+TEST_F(ScriptedScan, ImageInformationIsCheckedBeforeUse) {
+    const struct {
+        const char* name;
+        TW_IMAGEINFO info;
+        bool fails;
+        int result;
+    } cases[] = {
+        {"no information", grey(10, 3), true, ZS_ERR_DRIVER},
+        {"width 0", grey(0, 3), false, ZS_ERR_DRIVER},
+        {"no rows", grey(10, 0), false, ZS_ERR_DRIVER},
+        {"16 bits",
+         [] {
+             auto i = grey(10, 3);
+             i.BitsPerPixel = 16;
+             return i;
+         }(),
+         false, ZS_BADPARAMETER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        image_(&c.info, nullptr, 0);
+        answer(DAT_IMAGEINFO, MSG_GET,
+               {c.fails ? TWRC_FAILURE : TWRC_SUCCESS, TWCC_BUMMER, MSG_NULL});
+        CTwainDriver driver(window_);
+        ZS_SCANINFO_S info;
+        EXPECT_EQ(begin(driver, &info, ""), c.result);
+    }
+}
+
+TEST_F(ScriptedScan, ANativeBitmapIsReadWithinItsBlockAndOurRows) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> dib;
+        int first;      // answer of the first strip
+        uint32_t rows;  // rows it delivers
+    } cases[] = {
+        // Ten pixels announced, a bitmap a hundred wide: rows of 12 bytes.
+        {"wider bitmap, bottom-up", bitmap(100, 3, 8), ZS_OK, 3},
+        {"top-down", bitmap(100, -3, 8), ZS_OK, 3},
+        {"fewer rows than announced", bitmap(100, 2, 8), ZS_OK, 2},
+        {"cut short", bitmap(100, 3, 8, 1064 + 250), ZS_ERR_DRIVER, 0},
+        {"16 bits", bitmap(100, 3, 16), ZS_ERR_DRIVER, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TW_IMAGEINFO info = grey(10, 3);
+        image_(&info, c.dib.data(), c.dib.size());
+        CTwainDriver driver(window_);
+        ZS_SCANINFO_S scan;
+        ASSERT_EQ(begin(driver, &scan, "XFERMECH=NATIVE\r\n"), ZS_OK);
+        ASSERT_EQ(scan.sourceBytesPerRow, 12u);
+        std::vector<uint8_t> strip(3 * 12);
+        EXPECT_EQ(driver.ScanOneStrip(&scan, strip.data(), uint32_t(strip.size())), c.first);
+        ASSERT_EQ(scan.rowsScanned, c.rows);
+        const bool bottomUp = c.dib[8] == 3 || c.dib[8] == 2;
+        for (uint32_t r = 0; r < c.rows; ++r) {
+            const uint8_t want = uint8_t('a' + (bottomUp ? c.rows - 1 - r : r));
+            for (size_t x = 0; x < 12; ++x) ASSERT_EQ(strip[r * 12 + x], want) << r;
+        }
+        if (c.first == ZS_OK) {
+            EXPECT_EQ(driver.ScanOneStrip(&scan, strip.data(), uint32_t(strip.size())),
+                      ZS_ENDOFDATA);
+        }
+        EXPECT_EQ(driver.EndScan(&scan), ZS_OK);
+    }
+}
+
+TEST_F(ScriptedScan, AMemoryTransferIsReadWithinItsBufferAndOurRows) {
+    const struct {
+        const char* name;
+        FakeMemXfer xfer;
+        int result;
+        uint32_t rows;
+    } cases[] = {
+        {"rows wider than ours", {TWRC_XFERDONE, 20, 3, 60, 'x'}, ZS_ENDOFDATA, 3},
+        {"more written than the buffer holds",
+         {TWRC_SUCCESS, 12, 3, 1u << 20, 'x'},
+         ZS_ERR_TRANSFER,
+         0},
+        {"no bytes per row", {TWRC_SUCCESS, 0, 3, 36, 'x'}, ZS_ERR_TRANSFER, 0},
+        {"cancelled", {TWRC_CANCEL, 12, 0, 0, 'x'}, ZS_ERR_CANCELLED, 0},
+        {"failed", {TWRC_FAILURE, 12, 0, 0, 'x'}, ZS_ERR_TRANSFER, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TW_IMAGEINFO info = grey(10, 3);
+        image_(&info, nullptr, 0);
+        memXfer_(c.xfer);
+        CTwainDriver driver(window_);
+        ZS_SCANINFO_S scan;
+        ASSERT_EQ(begin(driver, &scan, ""), ZS_OK);
+        std::vector<uint8_t> strip(3 * 12, '.');
+        EXPECT_EQ(driver.ScanOneStrip(&scan, strip.data(), uint32_t(strip.size())), c.result);
+        EXPECT_EQ(scan.rowsScanned, c.rows);
+        EXPECT_EQ(std::count(strip.begin(), strip.end(), 'x'), long(c.rows * 12));
+        // Whatever ended the transfer closed the connection.
+        if (c.result != ZS_OK) {
+            EXPECT_EQ(driver.State(), 1);
+        }
+        EXPECT_EQ(driver.EndScan(&scan), ZS_OK);
+    }
+}
+
+// A window that destroys itself at its first WM_USER.
+win::LRESULT selfDestroying(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+    if (msg == win::WM_USER) {
+        win::DestroyWindow(hwnd);
+        return 0;
+    }
+    return win::DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+TEST_F(ScriptedScan, AQuitMessageOrTheParentsEndEndsTheWait) {
+    {
+        CTwainDriver driver(window_);
+        win::PostQuitMessage(5);
+        ZS_SCANINFO_S info;
+        EXPECT_EQ(begin(driver, &info, "", false), ZS_ERR_NOIMAGE);
+        // The quit waits again for the caller's own loop.
+        win::MSG msg;
+        bool quit = false;
+        while (win::PeekMessageA(&msg, win::HWND(), 0, 0, win::PM_REMOVE)) {
+            quit = quit || (msg.message == win::WM_QUIT && msg.wParam == 5);
+        }
+        EXPECT_TRUE(quit);
+        EXPECT_EQ(CTwainDriver::WaitingScans(), 0);
+        driver.EndScan(&info);
+    }
+    win::WNDCLASSA wc{};
+    wc.lpfnWndProc = selfDestroying;
+    wc.lpszClassName = "QvSelfDestroying";
+    ASSERT_NE(win::RegisterClassA(&wc), 0);
+    win::HWND parent =
+        win::CreateWindowExA(0, "QvSelfDestroying", "", 0, 0, 0, 0, 0, win::HWND_MESSAGE,
+                             win::HMENU(), win::HINSTANCE(), nullptr);
+    ASSERT_TRUE(parent);
+    CTwainDriver driver(parent);
+    ASSERT_EQ(driver.Initialize(""), ZS_OK);
+    win::PostMessageA(parent, win::WM_USER, 0, 0);
+    ZS_SETUP_S setup{};
+    setup.dwSize = sizeof setup;
+    setup.scanAreaIndex = ZS_AUTOMATIC_PAGE;
+    ZS_SCANINFO_S info{};
+    info.dwSize = sizeof info;
+    EXPECT_EQ(driver.BeginScan(&setup, &info), ZS_ERR_NOIMAGE);
+    EXPECT_FALSE(win::IsWindow(parent));
+    EXPECT_EQ(CTwainDriver::WaitingScans(), 0);
+}
+
+// A window whose WM_USER starts a second scan, then quits the first's wait.
+CTwainDriver* g_second = nullptr;
+int g_secondResult = -1;
+win::LRESULT reentering(win::HWND hwnd, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
+    if (msg == win::WM_USER) {
+        ZS_SETUP_S setup{};
+        setup.dwSize = sizeof setup;
+        setup.scanAreaIndex = ZS_AUTOMATIC_PAGE;
+        ZS_SCANINFO_S info{};
+        info.dwSize = sizeof info;
+        g_secondResult = g_second->BeginScan(&setup, &info);
+        win::PostQuitMessage(0);
+        return 0;
+    }
+    return win::DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+TEST_F(ScriptedScan, ASecondScanFromTheWaitIsRefused) {
+    win::WNDCLASSA wc{};
+    wc.lpfnWndProc = reentering;
+    wc.lpszClassName = "QvReentering";
+    ASSERT_NE(win::RegisterClassA(&wc), 0);
+    win::HWND parent = win::CreateWindowExA(0, "QvReentering", "", 0, 0, 0, 0, 0, win::HWND_MESSAGE,
+                                            win::HMENU(), win::HINSTANCE(), nullptr);
+    ASSERT_TRUE(parent);
+    CTwainDriver first(parent), second(parent);
+    ASSERT_EQ(first.Initialize(""), ZS_OK);
+    g_second = &second;
+    win::PostMessageA(parent, win::WM_USER, 0, 0);
+    ZS_SETUP_S setup{};
+    setup.dwSize = sizeof setup;
+    setup.scanAreaIndex = ZS_AUTOMATIC_PAGE;
+    ZS_SCANINFO_S info{};
+    info.dwSize = sizeof info;
+    EXPECT_EQ(first.BeginScan(&setup, &info), ZS_ERR_NOIMAGE);
+    EXPECT_EQ(g_secondResult, ZS_ERR_NOIMAGE);
+    EXPECT_EQ(CTwainDriver::WaitingScans(), 0);
+    win::MSG msg;
+    while (win::PeekMessageA(&msg, win::HWND(), 0, 0, win::PM_REMOVE)) {
+    }
+    win::DestroyWindow(parent);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The library's uses, SANE's devices, status texts, numbers, memory and the
 // default driver.
+#include <qvsane/saneuse.h>
 #include <win/profile.h>
 
 #include <cstdio>
@@ -117,8 +118,7 @@ std::vector<Device> copyDevices(const SANE_Device* const* list) {
 
 bool startSane(State& s) {
     if (s.saneStarted) return true;
-    SANE_Int version = 0;
-    if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return false;
+    if (!qvSaneAcquire()) return false;
     s.saneStarted = true;
     return true;
 }
@@ -142,7 +142,7 @@ void endAll(State& s) {
         ++d.generation;
     }
     s.searches.clear();
-    if (s.saneStarted) sane_exit();
+    if (s.saneStarted) qvSaneRelease();
     s.saneStarted = false;
     s.devices.clear();
     for (void* block : s.blocks) std::free(block);

@@ -14,7 +14,8 @@ namespace {
 constexpr TW_UINT16 kSourceProtocolMajor = 1;
 constexpr TW_UINT16 kSourceProtocolMinor = 5;
 
-TW_UINT16 conditionOf(SANE_Status status) {
+// Why a device did not open.
+TW_UINT16 openCondition(SANE_Status status) {
     switch (status) {
         case SANE_STATUS_DEVICE_BUSY:
             return TWCC_MAXCONNECTIONS;
@@ -125,7 +126,8 @@ Manager::Answer Manager::openSource(Application& app, TW_IDENTITY* identity) {
     source->identity.Id = lastSourceId_ + 1;
     app.sources.reserve(app.sources.size() + 1);
     SANE_Status status = sane_open(source->device.c_str(), &source->handle);
-    if (status != SANE_STATUS_GOOD) return fail(conditionOf(status));
+    if (status != SANE_STATUS_GOOD) return fail(openCondition(status));
+    recordDefaults(*source);
     ++lastSourceId_;
     *identity = source->identity;
     app.sources.push_back(std::move(source));

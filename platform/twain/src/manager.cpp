@@ -2,6 +2,7 @@
 // sources, and which triplet goes where.
 #include "manager.h"
 
+#include <qvsane/saneuse.h>
 #include <sane/sane.h>
 #include <twain/protocol.h>
 
@@ -24,10 +25,13 @@ Manager::~Manager() {
 
 void Manager::closeAll() {
     for (auto& app : apps_) {
-        for (auto& source : app->sources) sane_close(source->handle);
+        for (auto& source : app->sources) {
+            stopImage(*source);
+            sane_close(source->handle);
+        }
     }
     apps_.clear();
-    if (saneStarted_) sane_exit();
+    if (saneStarted_) qvSaneRelease();
     saneStarted_ = false;
     devicesListed_ = false;
     devices_.clear();
@@ -35,8 +39,7 @@ void Manager::closeAll() {
 
 bool Manager::startSane() {
     if (saneStarted_) return true;
-    SANE_Int version = 0;
-    if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return false;
+    if (!qvSaneAcquire()) return false;
     saneStarted_ = true;
     return true;
 }
@@ -45,7 +48,7 @@ bool Manager::startSane() {
 // configuration again.
 void Manager::stopSaneWhenIdle() {
     if (!apps_.empty() || !saneStarted_) return;
-    sane_exit();
+    qvSaneRelease();
     saneStarted_ = false;
     devicesListed_ = false;
     devices_.clear();
@@ -141,7 +144,12 @@ Manager::Answer Manager::sourceTriplet(Source& source, TW_UINT32 dg, TW_UINT16 d
     } else if (dg == DG_CONTROL && dat == DAT_PENDINGXFERS) {
         return pendingTransfers(source, msg, static_cast<TW_PENDINGXFERS*>(data));
     } else if (dg == DG_CONTROL && dat == DAT_CAPABILITY) {
-        return fail(TWCC_BADCAP);  // no capability is negotiated yet
+        return capability(source, msg, static_cast<TW_CAPABILITY*>(data));
+    } else if (dg == DG_CONTROL && dat == DAT_SETUPMEMXFER) {
+        return imageTriplet(source, dat, msg, data);
+    } else if (dg == DG_IMAGE && (dat == DAT_IMAGEINFO || dat == DAT_IMAGELAYOUT ||
+                                  dat == DAT_IMAGEMEMXFER || dat == DAT_IMAGENATIVEXFER)) {
+        return imageTriplet(source, dat, msg, data);
     }
     return fail(TWCC_BADPROTOCOL);
 }

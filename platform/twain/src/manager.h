@@ -4,11 +4,13 @@
 #define TWAIN_SRC_MANAGER_H
 
 #include <sane/sane.h>
+#include <sane/saneopts.h>
 #include <twain/protocol.h>
 #include <win/types.h>
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,43 @@ win::LPARAM eventCookie(uint32_t generation, SourceEvent event);
 // not ours, true with *current false for one of an earlier enabling.
 bool readCookie(win::LPARAM cookie, uint32_t generation, SourceEvent* event, bool* current);
 
+// A SANE option of a device, found by name: its number and descriptor
+// (null when the device has no such active option).
+struct Option {
+    SANE_Int index = -1;
+    const SANE_Option_Descriptor* desc = nullptr;
+    explicit operator bool() const { return desc != nullptr; }
+};
+Option findOption(SANE_Handle handle, const char* name);
+// The option's number (an integer or fixed-point option, its first value).
+bool getNumber(SANE_Handle handle, const Option& option, double* value);
+// Sets the option's number: within a range it is held to the range (and
+// *clamped is set), in a word list the nearest entry is taken.
+bool setNumber(SANE_Handle handle, const Option& option, double value, bool* clamped = nullptr);
+bool getString(SANE_Handle handle, const Option& option, std::string* value);
+bool setString(SANE_Handle handle, const Option& option, const std::string& value);
+// The choices of a string-list option (at most kMaxChoices).
+std::vector<std::string> stringChoices(const Option& option);
+// The numbers of a word-list option (at most kMaxChoices).
+std::vector<double> wordChoices(const Option& option);
+// The range of a numeric range option; false for another constraint.
+bool numberRange(const Option& option, double* min, double* max, double* quant);
+inline constexpr size_t kMaxChoices = 256;
+// The condition code that stands for a SANE status.
+TW_UINT16 conditionOf(SANE_Status status);
+
+// An image of a source being read: the parameters of its frame under way
+// and how far it has come.
+struct Image {
+    bool started = false;      // sane_start answered good for the frame
+    SANE_Parameters params{};  // of the frame under way
+    SANE_Frame first = SANE_FRAME_GRAY;
+    double dpi = 0;   // the resolution it is scanned at
+    int32_t row = 0;  // rows read of the frame
+    bool frameEnded = false;
+    bool done = false;  // every frame read
+};
+
 struct Source {
     TW_IDENTITY identity{};
     std::string device;
@@ -66,6 +105,21 @@ struct Source {
     uint32_t generation = 0;  // counts enablings and disablings
     win::HWND parent;
     TW_UINT16 pending = 0;  // transfers pending
+    // Negotiated capabilities that SANE does not hold.
+    TW_UINT16 units = TWUN_INCHES;
+    TW_UINT16 mechanism = TWSX_NATIVE;
+    TW_INT16 xferCount = -1;  // -1: as many as there are
+    TW_BOOL indicators = 1;
+    // Option values when the source opened, for MSG_GETDEFAULT and MSG_RESET.
+    double defaultResolution = 0, defaultBrightness = 0, defaultContrast = 0;
+    TW_BOOL defaultFeeder = 0;
+    // Whether the device's feeder is known to have run out of documents
+    // (kept by the manager per device), and whether the image under way
+    // comes from the feeder (options cannot be read while the device scans).
+    bool feederEmpty = false;
+    bool feederOn = false;
+    TW_INT16 remaining = 0;  // transfers left of this enabling (-1: no limit)
+    Image image;
 };
 
 struct Application {
@@ -120,6 +174,16 @@ class Manager {
     Answer processEvent(Source& source, TW_EVENT* event);
     Answer pendingTransfers(Source& source, TW_UINT16 msg, TW_PENDINGXFERS* pending);
 
+    // Capabilities over the device's options (capability.cpp).
+    Answer capability(Source& source, TW_UINT16 msg, TW_CAPABILITY* cap);
+    static void recordDefaults(Source& source);
+
+    // Image information, layout and transfers (transfer.cpp).
+    Answer imageTriplet(Source& source, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
+    static SANE_Status startImage(Source& source);
+    static void stopImage(Source& source);
+    static bool feederInUse(Source& source);
+
     bool startSane();
     void stopSaneWhenIdle();
     void closeAll();
@@ -133,6 +197,9 @@ class Manager {
     bool saneStarted_ = false;
     bool devicesListed_ = false;
     std::vector<Device> devices_;
+    // Devices whose feeder answered that it has no documents, since it last
+    // started an image.
+    std::set<std::string> emptyFeeders_;
     TW_UINT32 lastAppId_ = 0;
     TW_UINT32 lastSourceId_ = 0;
 };

@@ -14,6 +14,11 @@ namespace {
 // The top 16 bits of a source event's lParam.
 constexpr uint64_t kCookieMark = 0x5457;
 
+// The pending count for the transfers left: 0xFFFF when there is no limit.
+TW_UINT16 pendingOf(TW_INT16 remaining) {
+    return remaining < 0 ? 0xFFFF : static_cast<TW_UINT16>(remaining);
+}
+
 }  // namespace
 
 win::LPARAM eventCookie(uint32_t generation, SourceEvent event) {
@@ -35,15 +40,27 @@ bool readCookie(win::LPARAM cookie, uint32_t generation, SourceEvent* event, boo
 }
 
 // MSG_ENABLEDS. There is no source dialog: ShowUI is accepted and ignored,
-// and the source has its image ready at once.
+// and the device starts its image at once; the source has it ready when
+// the device did start (a feeder without documents, or any other failure
+// of the device, refuses the enabling with its condition).
 Manager::Answer Manager::enable(Source& source, TW_USERINTERFACE* ui) {
     if (ui == nullptr) return fail(TWCC_BADVALUE);
     if (source.state != 4) return fail(TWCC_SEQERROR);
     win::HWND parent(ui->hParent);
     if (!win::IsWindow(parent)) return fail(TWCC_BADVALUE);
+    const bool feeder = feederInUse(source);
+    const SANE_Status started = startImage(source);
+    if (started != SANE_STATUS_GOOD) {
+        if (started == SANE_STATUS_NO_DOCS && feeder) emptyFeeders_.insert(source.device);
+        return fail(conditionOf(started));
+    }
+    if (feeder) emptyFeeders_.erase(source.device);
+    source.feederOn = feeder;
+    source.remaining = feeder ? source.xferCount : 1;
     ++source.generation;
     if (!win::PostMessageA(parent, kSourceEventMessage, source.identity.Id,
                            eventCookie(source.generation, SourceEvent::TransferReady))) {
+        stopImage(source);
         return fail(win::GetLastError() == win::ERROR_NOT_ENOUGH_QUOTA ? TWCC_LOWMEMORY
                                                                        : TWCC_OPERATIONERROR);
     }
@@ -55,6 +72,7 @@ Manager::Answer Manager::enable(Source& source, TW_USERINTERFACE* ui) {
 // MSG_DISABLEDS: back to open; an event still queued is stale from now on.
 Manager::Answer Manager::disable(Source& source) {
     if (source.state != 5) return fail(TWCC_SEQERROR);
+    stopImage(source);
     ++source.generation;
     source.state = 4;
     return ok();
@@ -77,7 +95,7 @@ Manager::Answer Manager::processEvent(Source& source, TW_EVENT* event) {
     if (current && source.state == 5) {
         if (kind == SourceEvent::TransferReady) {
             source.state = 6;
-            source.pending = 1;
+            source.pending = pendingOf(source.remaining);
             event->TWMessage = MSG_XFERREADY;
         } else {
             event->TWMessage = MSG_CLOSEDSREQ;
@@ -87,14 +105,29 @@ Manager::Answer Manager::processEvent(Source& source, TW_EVENT* event) {
 }
 
 // DAT_PENDINGXFERS: MSG_ENDXFER ends the transfer under way (6 or 7) and
-// says how many are left; MSG_RESET drops them all (6).
+// says how many are left: a feeder starts its next sheet while transfers
+// remain, and has none left when it runs out of documents; MSG_RESET drops
+// them all (6).
 Manager::Answer Manager::pendingTransfers(Source& source, TW_UINT16 msg, TW_PENDINGXFERS* pending) {
     if (pending == nullptr) return fail(TWCC_BADVALUE);
     if (msg == MSG_ENDXFER) {
         if (source.state != 6 && source.state != 7) return fail(TWCC_SEQERROR);
-        if (source.pending > 0) --source.pending;
+        stopImage(source);
+        if (source.remaining > 0) --source.remaining;
+        source.pending = 0;
+        if (source.remaining != 0 && feederInUse(source)) {
+            const SANE_Status next = startImage(source);
+            if (next == SANE_STATUS_GOOD) {
+                source.pending = pendingOf(source.remaining);
+            } else {
+                if (next == SANE_STATUS_NO_DOCS) emptyFeeders_.insert(source.device);
+                source.remaining = 0;
+            }
+        }
     } else if (msg == MSG_RESET) {
         if (source.state != 6) return fail(TWCC_SEQERROR);
+        stopImage(source);
+        source.remaining = 0;
         source.pending = 0;
     } else {
         return fail(TWCC_BADPROTOCOL);

@@ -1,6 +1,7 @@
 // The source manager through DSM_Entry, over SANE's test backend.
 #include <gtest/gtest.h>
 #include <twain/protocol.h>
+#include <win/memory.h>
 #include <win/user.h>
 
 #include <cstring>
@@ -347,10 +348,12 @@ TEST_F(Enabled, EnablingNeedsAnOpenSourceAndAWindow) {
     // An enabled source stays open.
     EXPECT_EQ(session_.closeSource(&source_), TWRC_FAILURE);
     EXPECT_EQ(session_.condition(), TWCC_SEQERROR);
-    // Capabilities are not negotiated yet.
+    // Enabled, capabilities are read but no longer set.
     TW_CAPABILITY cap{ICAP_UNITS, TWON_DONTCARE16, 0};
-    EXPECT_EQ(session_.call(&source_, DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap), TWRC_FAILURE);
-    EXPECT_EQ(session_.condition(&source_), TWCC_BADCAP);
+    ASSERT_EQ(session_.call(&source_, DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap), TWRC_SUCCESS);
+    win::GlobalFree(win::HGLOBAL(cap.hContainer));
+    EXPECT_EQ(session_.call(&source_, DG_CONTROL, DAT_CAPABILITY, MSG_RESET, &cap), TWRC_FAILURE);
+    EXPECT_EQ(session_.condition(&source_), TWCC_SEQERROR);
 }
 
 // What the manager takes of SANE's device records.
@@ -378,6 +381,106 @@ TEST(ManagerDevices, PeerRecordsAreCheckedAndCutToTheFields) {
     EXPECT_EQ(twain::detail::findDevice(devices, longName), &devices[1]);
     EXPECT_EQ(twain::detail::findDevice(devices, longName.substr(0, 33)), &devices[1]);
     EXPECT_EQ(twain::detail::findDevice(devices, longName.substr(0, 32)), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A source's capabilities as containers over its device's options.
+class Capabilities : public Enabled {
+  protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        twaintest::useSane(
+            "number_of_devices 2\nresolution_min 1.0\nresolution_max 1200.0\n"
+            "resolution_quant 1.0\nresolution 50.0\n");
+        ASSERT_EQ(session_.openManager(), TWRC_SUCCESS);
+        ASSERT_EQ(session_.openSource("", &source_), TWRC_SUCCESS);
+    }
+    // MSG_GET (or another message) of a capability; its container's bytes.
+    TW_UINT16 get(TW_UINT16 capNumber, std::vector<uint8_t>* bytes, TW_UINT16* conType,
+                  TW_UINT16 msg = MSG_GET) {
+        TW_CAPABILITY cap{capNumber, TWON_DONTCARE16, 0};
+        const TW_UINT16 rc = send(DAT_CAPABILITY, msg, &cap);
+        if (rc != TWRC_SUCCESS) return rc;
+        win::HGLOBAL mem(cap.hContainer);
+        const auto* p = static_cast<const uint8_t*>(win::GlobalLock(mem));
+        bytes->assign(p, p + win::GlobalSize(mem));
+        win::GlobalUnlock(mem);
+        win::GlobalFree(mem);
+        *conType = cap.ConType;
+        return rc;
+    }
+    TW_UINT16 set(TW_UINT16 capNumber, TW_UINT16 itemType, TW_UINT32 item) {
+        win::HGLOBAL mem = win::GlobalAlloc(win::GHND, sizeof(TW_ONEVALUE));
+        auto* one = static_cast<TW_ONEVALUE*>(win::GlobalLock(mem));
+        *one = {itemType, item};
+        win::GlobalUnlock(mem);
+        TW_CAPABILITY cap{capNumber, TWON_ONEVALUE, mem.value};
+        const TW_UINT16 rc = send(DAT_CAPABILITY, MSG_SET, &cap);
+        win::GlobalFree(mem);
+        return rc;
+    }
+};
+
+TEST_F(Capabilities, OptionsBecomeContainersInTheSourcesUnits) {
+    std::vector<uint8_t> b;
+    TW_UINT16 type = 0;
+    // The resolution range in dots per inch, then per centimetre.
+    for (const auto& [units, scale] : {std::pair{TWUN_INCHES, 1.0}, {TWUN_CENTIMETERS, 2.54}}) {
+        SCOPED_TRACE(units);
+        ASSERT_EQ(set(ICAP_UNITS, TWTY_UINT16, units), TWRC_SUCCESS);
+        ASSERT_EQ(get(ICAP_XRESOLUTION, &b, &type), TWRC_SUCCESS);
+        ASSERT_EQ(type, TWON_RANGE);
+        TW_RANGE r;
+        std::memcpy(&r, b.data(), sizeof r);
+        EXPECT_EQ(+r.ItemType, TWTY_FIX32);
+        EXPECT_NEAR(fromFix32(fix32Of(r.MinValue)), 1 / scale, 1e-4);
+        EXPECT_NEAR(fromFix32(fix32Of(r.MaxValue)), 1200 / scale, 1e-4);
+        EXPECT_NEAR(fromFix32(fix32Of(r.CurrentValue)), 50 / scale, 1e-4);
+        ASSERT_EQ(get(ICAP_PHYSICALWIDTH, &b, &type), TWRC_SUCCESS);
+        TW_ONEVALUE one;
+        std::memcpy(&one, b.data(), sizeof one);
+        EXPECT_NEAR(fromFix32(fix32Of(one.Item)), 200 / 25.4 * scale, 1e-4);
+    }
+    // Line art, grey and colour from the modes and depths; grey now.
+    ASSERT_EQ(get(ICAP_PIXELTYPE, &b, &type), TWRC_SUCCESS);
+    ASSERT_EQ(type, TWON_ENUMERATION);
+    TW_ENUMERATION e;
+    std::memcpy(&e, b.data(), offsetof(TW_ENUMERATION, ItemList));
+    ASSERT_EQ(+e.NumItems, 3u);
+    EXPECT_EQ(+e.CurrentIndex, 1u);
+    uint16_t items[3];
+    std::memcpy(items, b.data() + offsetof(TW_ENUMERATION, ItemList), sizeof items);
+    EXPECT_EQ(items[0], TWPT_BW);
+    EXPECT_EQ(items[2], TWPT_RGB);
+    ASSERT_EQ(set(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_BW), TWRC_SUCCESS);
+    ASSERT_EQ(get(ICAP_PIXELFLAVOR, &b, &type, MSG_GETCURRENT), TWRC_SUCCESS);
+    EXPECT_EQ(b[2], TWPF_VANILLA);  // line art gives 1 for black
+
+    const struct {
+        TW_UINT16 cap, itemType;
+        TW_UINT32 item;
+        TW_UINT16 condition;
+    } refused[] = {
+        {ICAP_GAMMA, TWTY_FIX32, fix32Item(toFix32(2.2)), TWCC_BADCAP},  // SANE has none
+        {ICAP_BITDEPTH, TWTY_UINT16, 4, TWCC_BADVALUE},
+        {CAP_XFERCOUNT, TWTY_INT16, 0, TWCC_BADVALUE},
+        {ICAP_UNITS, TWTY_UINT16, TWUN_PIXELS, TWCC_BADVALUE},
+        {ICAP_XRESOLUTION, TWTY_FIX32, fix32Item(toFix32(1201)), TWCC_BADVALUE},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.cap);
+        EXPECT_EQ(set(r.cap, r.itemType, r.item), TWRC_FAILURE);
+        EXPECT_EQ(session_.condition(&source_), r.condition);
+    }
+    EXPECT_EQ(get(ICAP_GAMMA, &b, &type), TWRC_FAILURE);
+    EXPECT_EQ(session_.condition(&source_), TWCC_BADCAP);
+    // No image before the transfer is ready.
+    TW_IMAGEINFO info{};
+    EXPECT_EQ(session_.call(&source_, DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_FAILURE);
+    EXPECT_EQ(session_.condition(&source_), TWCC_SEQERROR);
 }
 
 }  // namespace

@@ -2,12 +2,34 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 #include <win/user.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
 #include "scratch.h"
+
+// Weak: a test program may give suppressions of its own.
+extern "C" __attribute__((visibility("default"), used, weak)) const char*
+__lsan_default_suppressions() {
+    return "leak:libsane-test.so\n";
+}
+
+// The test backend reads in a thread of its own, which sane_cancel cancels
+// at once (asynchronous cancellation): caught inside the allocator, the
+// thread would leave the allocator's lock held and the program would hang
+// (at the latest in the leak check at exit). Here its cancellation waits
+// for the next cancellation point, such as its write to the pipe.
+extern "C" __attribute__((visibility("default"))) int pthread_setcanceltype(int type, int* old) {
+    using Fn = int (*)(int, int*);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    if (real == nullptr) return ENOSYS;
+    (void)type;
+    return real(PTHREAD_CANCEL_DEFERRED, old);
+}
 
 namespace twaintest {
 
@@ -21,6 +43,17 @@ void useSane(const std::string& testConf, const std::string& backends) {
     // lends the backends its one cache and keeps it.
     static void* const sane = dlopen("libsane.so.1", RTLD_NOW | RTLD_GLOBAL);
     ASSERT_NE(sane, nullptr) << dlerror();
+    // The test backend's reader, ended by sane_cancel just after it sent a
+    // frame's last bytes, may leave its line buffer behind: kept loaded, the
+    // backend is named in the leak report and that leak is suppressed below.
+    static void* const backend = [] {
+        void* b = nullptr;
+        for (const char* path : {"libsane-test.so.1", SANE_BACKEND_DIR "/libsane-test.so.1"}) {
+            if ((b = dlopen(path, RTLD_NOW | RTLD_NODELETE)) != nullptr) break;
+        }
+        return b;
+    }();
+    (void)backend;
     const std::string folder = kerneltest::inScratch("sane");
     std::filesystem::create_directories(folder);
     kerneltest::writeFile(folder + "/dll.conf", backends);

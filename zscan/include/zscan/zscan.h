@@ -12,14 +12,7 @@
    another runs; all run on the caller's user-interface thread.
 
    The PixTran back end (driver type 0) reaches its drivers through our
-   PixTran library (pixtran.h), whose drivers are the SANE devices.
-
-   Not built yet, answering ZS_ERR_DRIVER (truth values: 0) after the
-   instance, source and record checks: of the TWAIN back end scanning
-   (ZS_BeginScan, ZS_ScanOneStrip once a scan runs, ZS_EndScan),
-   capabilities (ZS_GetScannerCapInfo), choices (ZS_GetChoiceCount,
-   ZS_GetChoiceString, ZS_SetScanRefresh), the validity queries,
-   ZS_CanTwoPassScan, ZS_HasSheetInADF and ZS_GetScannerID. */
+   PixTran library (pixtran.h), whose drivers are the SANE devices. */
 #ifndef ZSCAN_ZSCAN_H
 #define ZSCAN_ZSCAN_H
 

@@ -10,6 +10,8 @@
 #ifndef TWAIN_PROTOCOL_H
 #define TWAIN_PROTOCOL_H
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace twain {
@@ -100,7 +102,7 @@ struct TW_RANGE {
     TW_UINT32 CurrentValue;
 };
 
-// NumItems items of ItemType follow the header.
+// NumItems items of ItemType follow the header (14 bytes).
 struct TW_ENUMERATION {
     TW_UINT16 ItemType;
     TW_UINT32 NumItems;
@@ -162,7 +164,48 @@ struct TW_IMAGEMEMXFER {
 #pragma pack(pop)
 
 static_assert(sizeof(TW_ONEVALUE) == 6 && sizeof(TW_IDENTITY) == 156 &&
-              sizeof(TW_CAPABILITY) == 8 && sizeof(TW_USERINTERFACE) == 8);
+              sizeof(TW_CAPABILITY) == 8 && sizeof(TW_USERINTERFACE) == 8 &&
+              sizeof(TW_RANGE) == 22 && offsetof(TW_ENUMERATION, ItemList) == 14 &&
+              sizeof(TW_IMAGEINFO) == 42);
+
+// Bytes of one item of a container; 0 for a type that containers of
+// numbers do not hold.
+inline constexpr unsigned itemSize(TW_UINT16 itemType) {
+    switch (itemType) {
+        case 0:  // TWTY_INT8
+        case 3:  // TWTY_UINT8
+            return 1;
+        case 1:  // TWTY_INT16
+        case 4:  // TWTY_UINT16
+        case 6:  // TWTY_BOOL
+            return 2;
+        case 2:  // TWTY_INT32
+        case 5:  // TWTY_UINT32
+        case 7:  // TWTY_FIX32
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// A number as a fixed-point value (x * 65536 rounded to the nearest, halves
+// up; held within the form's range) and back.
+inline TW_FIX32 toFix32(double x) {
+    if (!(x > -32768.0)) x = -32768.0;
+    if (x > 32767.0) x = 32767.0;
+    const auto v = static_cast<TW_INT32>(std::floor(x * 65536.0 + 0.5));
+    return {static_cast<TW_INT16>(v >> 16), static_cast<TW_UINT16>(v & 0xFFFF)};
+}
+inline double fromFix32(TW_FIX32 f) {
+    return f.Whole + f.Frac / 65536.0;
+}
+// The fixed-point value as the 32-bit item of a container, and back.
+inline TW_UINT32 fix32Item(TW_FIX32 f) {
+    return static_cast<TW_UINT16>(f.Whole) | (TW_UINT32{f.Frac} << 16);
+}
+inline TW_FIX32 fix32Of(TW_UINT32 item) {
+    return {static_cast<TW_INT16>(item & 0xFFFF), static_cast<TW_UINT16>(item >> 16)};
+}
 
 // Data groups.
 inline constexpr TW_UINT32 DG_CONTROL = 0x0001;
@@ -226,6 +269,7 @@ inline constexpr TW_UINT16 TWCC_BADPROTOCOL = 9;
 inline constexpr TW_UINT16 TWCC_BADVALUE = 10;
 inline constexpr TW_UINT16 TWCC_SEQERROR = 11;
 inline constexpr TW_UINT16 TWCC_BADDEST = 12;
+inline constexpr TW_UINT16 TWCC_PAPERJAM = 20;
 
 // Identity values.
 inline constexpr TW_UINT16 TWLG_USA = 13;
@@ -285,9 +329,11 @@ inline constexpr TW_UINT16 TWPT_RGB = 2;
 inline constexpr TW_UINT16 TWSX_NATIVE = 0;
 inline constexpr TW_UINT16 TWSX_MEMORY = 2;
 inline constexpr TW_UINT16 TWPF_CHOCOLATE = 0;
+inline constexpr TW_UINT16 TWPF_VANILLA = 1;
 inline constexpr TW_UINT16 TWBR_THRESHOLD = 0;
 inline constexpr TW_UINT32 TWMF_APPOWNS = 0x0001;
 inline constexpr TW_UINT32 TWMF_POINTER = 0x0008;
+inline constexpr TW_UINT16 TWCP_NONE = 0;
 
 // The source manager's one entry point: the triplet (data group, data
 // argument type, message) from origin to destination (null: the manager
