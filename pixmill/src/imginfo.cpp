@@ -475,13 +475,24 @@ PxmError TextLines::chainPlain() {
 // a grows, the candidates of the area it gained join the walk.
 PxmError TextLines::chainGrid() {
     using pxm::imginfo::GrowArray;
+    // The main records in list order; merged ones go null and are squeezed
+    // out before the next pass (the order does not change otherwise).
+    HeapArray<PxmTextBox*> mainPos, tallPos;
+    int32_t mainSlots = 0;
     for (int32_t pass = 0; pass < 3; ++pass) {
         if (!main_.head || (pass == 2 && !tall_.head)) break;
         BoxList& candList = pass == 2 ? tall_ : main_;
-        HeapArray<PxmTextBox*> cand, mainArr;
-        PxmError err = toArray(candList, cand);
-        if (err == PXM_OK && pass == 2) err = toArray(main_, mainArr);
-        if (err != PXM_OK) return err;
+        if (pass == 0) {
+            if (toArray(main_, mainPos) != PXM_OK) return PXM_ERR_NO_MEMORY;
+        } else {
+            int32_t k = 0;
+            for (int32_t i = 0; i < mainSlots; ++i)
+                if (mainPos[i]) mainPos[k++] = mainPos[i];
+        }
+        mainSlots = main_.count;
+        if (pass == 2 && toArray(tall_, tallPos) != PXM_OK) return PXM_ERR_NO_MEMORY;
+        HeapArray<PxmTextBox*>& cand = pass == 2 ? tallPos : mainPos;
+        HeapArray<PxmTextBox*>& mainArr = mainPos;
         const int32_t n = candList.count;
         // Least bottom row of the live candidates over positions.
         int32_t leaves = 1;
