@@ -564,13 +564,21 @@ PxmError TextLines::chainGrid() {
         // Files position i in the cells of b outside `known`.
         auto file = [&](int32_t i, const PxmTextBox* b, Cells known) {
             Cells at = cellsOf(b);
-            for (int32_t r = at.r0; r <= at.r1; ++r)
-                for (int32_t c = at.c0; c <= at.c1; ++c) {
-                    if (r >= known.r0 && r <= known.r1 && c >= known.c0 && c <= known.c1) continue;
-                    size_t k = (size_t)r * cols + c;
-                    ok = ok && nodes.push(Node{i, cellHead[k]});
-                    if (ok) cellHead[k] = (int32_t)nodes.size() - 1;
+            auto put = [&](int32_t r, int32_t c) {
+                size_t k = (size_t)r * cols + c;
+                ok = ok && nodes.push(Node{i, cellHead[k]});
+                if (ok) cellHead[k] = (int32_t)nodes.size() - 1;
+            };
+            // Only the cells outside `known`: whole rows above and below it,
+            // the columns either side of it within its rows.
+            for (int32_t r = at.r0; r <= at.r1; ++r) {
+                if (r < known.r0 || r > known.r1 || known.c0 > known.c1) {
+                    for (int32_t c = at.c0; c <= at.c1; ++c) put(r, c);
+                    continue;
                 }
+                for (int32_t c = at.c0; c <= at.c1 && c < known.c0; ++c) put(r, c);
+                for (int32_t c = std::max(at.c0, known.c1 + 1); c <= at.c1; ++c) put(r, c);
+            }
         };
         const Cells none{1, 0, 1, 0};
         HeapArray<int32_t> filed;
