@@ -959,13 +959,13 @@ PxmError TextLines::weakRecords() {
         // A neighbour found at a gap the window searched holds all of (up to
         // r rows above and below, up to r - 1 columns aside) is the nearest
         // of all; the tests below need those nearer than 3 a.h, so a small
-        // window is tried first.
+        // window is tried first for V (lines above and below are near; on a
+        // line, boxes nearer than a's height mostly have been chained).
         int64_t r = 3 * (int64_t)a->height + 1;
         const int64_t r1 = (int64_t)a->height + 1;
         searchV(r1);
         if (vi < 0 || vGap > r1) searchV(r);
-        searchS(r1);
-        if (si < 0 || sGap >= r1 || ei < 0 || eGap >= r1) searchS(r);
+        searchS(r);
         const PxmTextBox* V = vi >= 0 ? &flat[vi] : nullptr;
         const PxmTextBox* S = si >= 0 ? &flat[si] : nullptr;
         bool keep = false;
