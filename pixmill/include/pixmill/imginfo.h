@@ -177,6 +177,18 @@ int pxmMeasureRegion(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_
    PXM_ERR_NO_CONTEXT. */
 PxmError pxmFreeRegionStatsList(PxmContext* ctx, PxmRegionStats** head);
 
+/* Orientation of the text of a bilevel page (one or three planes, border
+   32, attribute 0), from how fast closings by growing horizontal and
+   vertical lines add ink, and which ends of the strokes hold more ink. The
+   page is not changed. Both poll the progress routine: a non-zero answer
+   ends the call with that answer (reported). Failures are reported (source
+   file "imginfo"); the output is written only on success. */
+/* *angle = 0 for text lines that run horizontally, 90 for vertical ones. */
+PxmError pxmDetectLandscape(PxmContext* ctx, const pixr* page, uint32_t* angle);
+/* *angle = 0, 90, 180 or 270: the clockwise turn of the content from
+   upright (undone by pxmRotate270, pxmRotate180 or pxmRotate90). */
+PxmError pxmDetectTextOrientation(PxmContext* ctx, const pixr* page, uint32_t* angle);
+
 #ifdef __cplusplus
 }
 #endif
