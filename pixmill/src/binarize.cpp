@@ -1,0 +1,511 @@
+// Binarization of grey pages. Tiled thresholding: every strip is cut into
+// tiles whose thresholds come from a reduced copy, are evened out across
+// neighbours and thresholded; picture regions may be error-diffused.
+#include <pixmill/binarize.h>
+#include <pixmill/fthresh.h>
+#include <pixmill/halftone.h>
+#include <pixmill/logicops.h>
+#include <pixmill/morph.h>
+#include <pixmill/props.h>
+#include <pixmill/rasterop.h>
+#include <pixmill/rect.h>
+#include <pixmill/resconv.h>
+#include <pixmill/thrshold.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "pxm_internal.h"
+
+namespace {
+constexpr char kSrcFile[] = "binarize";
+
+constexpr int32_t kStripRows = 64;
+constexpr int32_t kMaxStripRows = 384;
+// A tile's own threshold marks: no edge but some contrast, plain paper.
+constexpr int32_t kNoEdge = -1, kFlat = -2;
+
+int32_t wholeDpi(uint32_t res) {
+    return (int32_t)((res + 32768u) >> 16);
+}
+
+int32_t enlarged(int32_t n, int32_t mode) {
+    return mode == PXM_ENLARGE_THREE_HALVES ? (3 * n) / 2 : mode == PXM_ENLARGE_DOUBLE ? 2 * n : n;
+}
+
+// Owns an image of one call.
+struct Image {
+    PxmContext* ctx;
+    pixr* p = nullptr;
+    explicit Image(PxmContext* c) : ctx(c) {}
+    ~Image() {
+        if (p) pxmDestroyImage(ctx, &p);
+    }
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+};
+
+void freeParts(PxmContext* ctx, PxmBinarizer* b) {
+    if (b->diffusion) pxmFloydStripFinish(ctx, b->diffusionBuffer->width,
+                                          b->diffusionBuffer->height, &b->diffusion,
+                                          b->diffusionBuffer);
+    if (b->diffusionBuffer) pxmDestroyImage(ctx, &b->diffusionBuffer);
+    if (b->thresholdBuffer) pxmDestroyImage(ctx, &b->thresholdBuffer);
+    if (b->enlargedStrip) pxmDestroyImage(ctx, &b->enlargedStrip);
+    pxm::freeRecord(ctx, b->enlargementTable);
+    b->enlargementTable = nullptr;
+}
+
+// Enlarges src into dst (already of the enlarged size of src's rows).
+PxmError enlarge(const PxmBinarizer* b, const pixr* src, int32_t rows, pixr* dst) {
+    const int32_t outW = enlarged(src->width, b->enlargement);
+    const int32_t outH = enlarged(rows, b->enlargement);
+    if (rows > src->height || outW > dst->width || outH > dst->height) return PXM_ERR_BAD_ARG;
+    if (b->enlargement == PXM_ENLARGE_THREE_HALVES)
+        return pxmExpandGreyThreeHalves(src->data, src->width + 64, rows + 64,
+                                        (int32_t)src->bytesPerLine, src->depth, dst->data,
+                                        outW + 64, outH + 64, (int32_t)dst->bytesPerLine,
+                                        dst->depth, b->enlargementTable);
+    return pxmExpandGreyDouble(src->data, src->width + 64, rows + 64, (int32_t)src->bytesPerLine,
+                               src->depth, dst->data, outW + 64, outH + 64,
+                               (int32_t)dst->bytesPerLine, dst->depth, b->enlargementTable);
+}
+
+// Error diffusion of the strip's rows into the diffusion buffer from row p.
+PxmError diffuse(PxmContext* ctx, PxmBinarizer* b, pixr* strip, int32_t rows, int32_t p) {
+    pixr* s = strip;
+    const int32_t e = enlarged(rows, b->enlargement);
+    if (b->enlargement != PXM_ENLARGE_NONE) {
+        // Strips of more than 64 rows need a taller enlarged strip.
+        if (b->enlargedStrip->height < e) {
+            pxmDestroyImage(ctx, &b->enlargedStrip);
+            if (PxmError err = pxmCreateImage(ctx, b->outputWidth, e, b->depth, b->resolution,
+                                              b->resolution, 32, &b->enlargedStrip))
+                return err;
+        }
+        if (PxmError err = enlarge(b, strip, rows, b->enlargedStrip)) return err;
+        s = b->enlargedStrip;
+    }
+    int32_t k = 0;
+    if (!b->diffusion) {
+        if (PxmError err = pxmFloydStripStart(ctx, s, 0, 0, s->width, b->tone, &b->firstRunCount,
+                                              &b->diffusion))
+            return err;
+        if ((uint32_t)e >= b->firstRunCount) {
+            if (PxmError err = pxmFloydStripFirst(ctx, p, s, 0, 0, b->diffusion, b->diffusionBuffer))
+                return err;
+            k = (int32_t)b->firstRunCount;
+        }
+    }
+    for (; k < e; ++k)
+        if (PxmError err = pxmFloydStripNext(ctx, p + k, s, 0, k, b->diffusion, b->diffusionBuffer))
+            return err;
+    return PXM_OK;
+}
+
+// The minimum contrast of an edge in 8-bit levels, scaled to 4-bit ones (a
+// 4-bit tile never differs by 64 levels).
+int32_t minContrast(const PxmBinarizer* b) {
+    const int32_t c = wholeDpi(b->resolution) >= 200 ? 64 : 28;
+    return b->depth == 8 ? c : (c + 8) >> 4;
+}
+
+// Threshold of every tile of the strip (-1: none) before evening out.
+PxmError tileThresholds(PxmContext* ctx, const PxmBinarizer* b, pixr* strip, int32_t* th,
+                        int32_t n) {
+    const int32_t R = b->pictureReduction;
+    const int32_t rows = strip->height;
+    std::fill(th, th + n, -1);
+    if (rows < R) return PXM_OK;
+    Image half(ctx), reduced(ctx);
+    if (PxmError err = pxmConvertResolution(ctx, strip, 200, 100, &half.p)) return err;
+    pixr* red = half.p;
+    if (R == 4) {
+        if (PxmError err = pxmConvertResolution(ctx, half.p, 200, 100, &reduced.p)) return err;
+        red = reduced.p;
+    }
+    const int32_t dpi = wholeDpi(b->resolution);
+    const int32_t contrast = minContrast(b);
+    const int32_t top = (1 << b->depth) - 1;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t x = k * b->tileWidth;
+        const int32_t t = std::min(b->tileWidth, b->width - x);
+        PxmRect area{};
+        area.x = x / R, area.y = 0, area.width = t / R, area.height = rows / R;
+        if (area.width < 1 || area.height < 1 || area.x + area.width > red->width ||
+            area.height > red->height)
+            continue;
+        if (PxmError err = pxmEdgeThreshold(ctx, red, &area, contrast, &th[k])) return err;
+        if (dpi < 200 && th[k] != -1) th[k] = std::min((133 * th[k]) / 100, top);
+    }
+    return PXM_OK;
+}
+
+// Whether the tile's levels all lie within the minimum contrast.
+bool flatTile(const PxmBinarizer* b, const pixr* strip, int32_t k) {
+    const int32_t x0 = k * b->tileWidth;
+    const int32_t x1 = std::min(x0 + b->tileWidth, b->width);
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(pxm::originOf(strip));
+    int32_t lo = 255, hi = 0;
+    for (int32_t y = 0; y < strip->height; ++y) {
+        const uint8_t* row = base + (size_t)y * strip->bytesPerLine;
+        if (b->depth == 8) {
+            for (int32_t x = x0; x < x1; ++x) {
+                const int32_t v = row[x ^ 3];
+                lo = std::min(lo, v), hi = std::max(hi, v);
+            }
+        } else {
+            for (int32_t x = x0; x < x1; ++x) {
+                const int32_t v = (row[(x >> 1) ^ 3] >> ((x & 1) ? 0 : 4)) & 15;
+                lo = std::min(lo, v), hi = std::max(hi, v);
+            }
+        }
+    }
+    return hi - lo < minContrast(b);
+}
+
+// Thresholds every tile of the strip into the threshold buffer at row p.
+PxmError thresholdTiles(PxmContext* ctx, const PxmBinarizer* b, pixr* strip, const int32_t* th,
+                        int32_t n, int32_t p) {
+    const int32_t rows = strip->height;
+    const int32_t e = enlarged(rows, b->enlargement);
+    const uint32_t xr = strip->xRes, yr = strip->yRes;
+    Image tile(ctx), big(ctx), bits(ctx);
+    if (PxmError err = pxmCreateImage(ctx, b->tileWidth, rows, b->depth, xr, yr, 32, &tile.p))
+        return err;
+    pixr* src = tile.p;
+    if (b->enlargement != PXM_ENLARGE_NONE) {
+        if (PxmError err =
+                pxmCreateImage(ctx, b->enlargedTileWidth, e, b->depth, xr, yr, 32, &big.p))
+            return err;
+        src = big.p;
+    }
+    int32_t outX = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t x = k * b->tileWidth;
+        const int32_t t = std::min(b->tileWidth, b->width - x);
+        const int32_t et = enlarged(t, b->enlargement);
+        if (th[k] == -1) {  // nothing to set
+            outX += et;
+            continue;
+        }
+        if (PxmError err = pxmImageRasterop(ctx, x, 0, strip, PXM_ROP_SRC, 0, 0, t, rows, tile.p))
+            return err;
+        if (src != tile.p)
+            if (PxmError err = enlarge(b, tile.p, rows, big.p)) return err;
+        if (PxmError err = pxmThresholdImage(ctx, src, 0, th[k], PXM_THRESH_INSIDE, &bits.p))
+            return err;
+        if (PxmError err = pxmImageRasterop(ctx, 0, 0, bits.p, PXM_ROP_SRC, outX, p, et, e,
+                                            b->thresholdBuffer))
+            return err;
+        outX += et;
+    }
+    return PXM_OK;
+}
+
+// The picture mask of the threshold buffer, as large as the buffer (clear
+// where no region was found).
+PxmError pictureMask(PxmContext* ctx, const PxmBinarizer* b, pixr** full) {
+    const int32_t dpi = wholeDpi(b->resolution);
+    int32_t red = 1, line = 2, minW = 33, minH = 5;
+    if (dpi >= 300)
+        red = 4, line = 6, minW = 90, minH = 15;
+    else if (dpi >= 200)
+        red = 2, line = 3, minW = 45, minH = 8;
+    PxmRect* rects = nullptr;
+    Image mask(ctx);
+    PxmError err = pxmFindHalftoneRegions(ctx, b->thresholdBuffer, red, line, 1, minW, minH,
+                                          &rects, &mask.p);
+    if (rects) pxmDestroyRectList(ctx, &rects);
+    if (err) return err;
+    const pixr* tb = b->thresholdBuffer;
+    if ((err = pxmCreateImage(ctx, tb->width, tb->height, 1, tb->xRes, tb->yRes, 32, full)))
+        return err;
+    if (mask.p) err = pxmCombineBinaryImages(ctx, mask.p, PXM_COMBINE_COPY, *full);
+    return err;
+}
+
+// Composes n buffer rows into the output from rows written.
+PxmError compose(PxmContext* ctx, PxmBinarizer* b, int32_t n) {
+    pixr* T = b->thresholdBuffer;
+    pixr* D = b->diffusionBuffer;
+    pixr* out = b->output;
+    const int32_t w = b->outputWidth, y = b->rowsWritten;
+    Image M(ctx);
+    if (b->picturesDiffused)
+        if (PxmError err = pictureMask(ctx, b, &M.p)) return err;
+    PxmError err = PXM_OK;
+    if (!b->picturesDiffused) {
+        if (b->removeSpecks && (err = pxmRemoveSpecks(ctx, T, 2, &T))) return err;
+    } else if (b->textThresholded) {
+        if ((err = pxmCombineBinaryImages(ctx, M.p, PXM_COMBINE_AND, D))) return err;
+        if ((err = pxmImageRasterop(ctx, 0, 0, D, PXM_ROP_SRC, 0, y, w, n, out))) return err;
+        if ((err = pxmCombineBinaryImages(ctx, M.p, PXM_COMBINE_ERASE, T))) return err;
+        if (b->removeSpecks && (err = pxmRemoveSpecks(ctx, T, 4, &T))) return err;
+    } else {
+        Image G(ctx), E(ctx), G2(ctx);
+        if ((err = pxmDilate(ctx, T, b->square, &G.p))) return err;
+        if ((err = pxmErode(ctx, T, b->square, &E.p))) return err;
+        if ((err = pxmCombineBinaryImages(ctx, E.p, PXM_COMBINE_XOR, G.p))) return err;
+        if ((err = pxmDilate(ctx, G.p, b->square, &G2.p))) return err;
+        if ((err = pxmCombineBinaryImages(ctx, M.p, PXM_COMBINE_ERASE, G2.p))) return err;
+        if ((err = pxmCombineBinaryImages(ctx, G2.p, PXM_COMBINE_ERASE, D))) return err;
+        if ((err = pxmImageRasterop(ctx, 0, 0, D, PXM_ROP_SRC, 0, y, w, n, out))) return err;
+        if ((err = pxmCombineBinaryImages(ctx, G2.p, PXM_COMBINE_AND, T))) return err;
+    }
+    if ((err = pxmImageRasterop(ctx, 0, 0, T, PXM_ROP_OR, 0, y, w, n, out))) return err;
+    b->rowsWritten += n;
+    return pxmImageRasterop(ctx, 0, 0, nullptr, PXM_ROP_CLEAR, 0, 0, T->width, T->height, T);
+}
+
+PxmError checkGrey(PxmContext* ctx, pixr* image) {
+    pixr* p = nullptr;
+    PxmError err = pxm::checkImage(ctx, image, PXM_ACCEPT_DEPTH_4 | PXM_ACCEPT_DEPTH_8,
+                                   PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32, &p);
+    if (!err && image->attribute != 0) err = PXM_ERR_SOURCE_ATTRIBUTE;
+    return err;
+}
+
+PxmError strip(PxmContext* ctx, PxmBinarizer* b, pixr* s) {
+    const int32_t r = s->height;
+    const int32_t e = enlarged(r, b->enlargement);
+    if (b->rowsReceived + e > b->outputHeight || b->bufferFill + e > b->bufferRows)
+        return PXM_ERR_STRIP;
+    const int32_t p = b->bufferFill;
+    if (b->picturesDiffused)
+        if (PxmError err = diffuse(ctx, b, s, r, p)) return err;
+    const int32_t n = (b->width + b->tileWidth - 1) / b->tileWidth;
+    pxm::Scratch scratch(ctx, 2 * (size_t)n, sizeof(int32_t));
+    if (!scratch) return PXM_ERR_NO_MEMORY;
+    int32_t* th = scratch.as<int32_t>();
+    int32_t* own = th + n;
+    if (PxmError err = tileThresholds(ctx, b, s, th, n)) return err;
+    // Two guards for paper whose level changes across the page, where a
+    // threshold carried from elsewhere may lie above the local paper: a tile
+    // without an edge on the reduced strip whose levels also lie within the
+    // minimum contrast at full size is plain paper and stays clear, and a
+    // tile never takes a threshold above the one of its own edges (found on
+    // the reduced strip or, for edges too small to survive the reduction,
+    // at full size).
+    for (int32_t k = 0; k < n; ++k) {
+        own[k] = th[k];
+        if (th[k] != -1) continue;
+        if (flatTile(b, s, k)) {
+            own[k] = kFlat;
+            continue;
+        }
+        PxmRect area{};
+        area.x = k * b->tileWidth, area.y = 0, area.height = r;
+        area.width = std::min(b->tileWidth, b->width - area.x);
+        if (PxmError err = pxmEdgeThreshold(ctx, s, &area, minContrast(b), &own[k])) return err;
+        if (own[k] != -1 && wholeDpi(b->resolution) < 200)
+            own[k] = std::min((133 * own[k]) / 100, (1 << b->depth) - 1);
+    }
+    pxmEvenTileThresholds(th, n, b->depth == 4 ? 1 : 16);
+    pxmFillTileThresholds(th, n, b->depth);
+    for (int32_t k = 0; k < n; ++k)
+        if (own[k] == kFlat)
+            th[k] = -1;
+        else if (own[k] != kNoEdge)
+            th[k] = std::min(th[k], own[k]);
+    if (PxmError err = thresholdTiles(ctx, b, s, th, n, p)) return err;
+    b->bufferFill += e;
+    const bool last = r < kStripRows || b->rowsReceived + e >= b->outputHeight;
+    if (b->bufferFill == b->bufferRows || last) {
+        const int32_t rows = std::min(b->outputHeight - b->rowsWritten, b->bufferFill);
+        if (PxmError err = compose(ctx, b, rows)) return err;
+        b->bufferFill = 0;
+    }
+    b->rowsReceived += e;
+    return PXM_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+void pxmEvenTileThresholds(int32_t* th, int32_t n, int32_t tol) {
+    int32_t s = 0;
+    while (s < n - 1) {
+        const int32_t base = th[s];
+        int32_t sum = base, count = 1, j = s + 1;
+        while (j < n && std::abs(th[j] - base) <= tol) sum += th[j++], ++count;
+        if (j == n && count >= 4) {
+            std::fill(th + s, th + n, sum / count);
+            return;
+        }
+        if (j < n) {
+            if (count < 4) {
+                th[s] = -1;
+                ++s;
+            } else {
+                std::fill(th + s, th + j, sum / count);
+                s = j;
+            }
+        }
+        if (s < n) th[s] = -1;
+        ++s;
+    }
+}
+
+void pxmFillTileThresholds(int32_t* th, int32_t n, int32_t depth) {
+    int32_t v = (1 << depth) / 2;
+    int32_t i = 0;
+    while (i < n) {
+        if (th[i] != -1) {
+            v = th[i++];
+            continue;
+        }
+        int32_t j = i;
+        while (j < n && th[j] == -1) ++j;
+        if (j == n) {
+            std::fill(th + i, th + n, v);
+        } else if (i == 0) {
+            std::fill(th, th + j, th[j]);
+        } else {
+            const int32_t mid = (i + j) / 2, u = th[j];
+            for (int32_t k = i; k < j; ++k) th[k] = k < mid ? v : u;
+        }
+        i = j;
+    }
+}
+
+PxmError pxmBinarizeStart(PxmContext* ctx, int32_t width, int32_t height, int32_t depth,
+                          uint32_t resolution, int32_t mode, const uint8_t* tone, int32_t flagA,
+                          int32_t flagB, int32_t flagC, pixr** output, PxmBinarizer** binarizer) {
+    if (mode < 0 || mode > 2) return PXM_FAIL(ctx, PXM_ERR_MODE_RANGE);
+    if (depth != 4 && depth != 8) return PXM_FAIL(ctx, PXM_ERR_DEPTH_NOT_ALLOWED);
+    if (!output || !binarizer) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    if (width < 1 || height < 1) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    const bool diffused = !flagA || flagB;
+    if (diffused && !tone) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    if (PxmError err = pxmLoadStdStrel(ctx, 41)) return PXM_FAIL(ctx, err);
+    if (flagC)
+        for (int32_t id : {40, 42, 46, 47, 48, 49})
+            if (PxmError err = pxmLoadStdStrel(ctx, id)) return PXM_FAIL(ctx, err);
+    PxmBinarizer* b = pxm::newRecord<PxmBinarizer>(ctx);
+    if (!b) return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
+    PxmError err = pxmGetStdStrel(ctx, 41, &b->square);
+    const int32_t dpi = wholeDpi(resolution);
+    b->width = width, b->height = height;
+    b->enlargement = mode;
+    b->outputWidth = enlarged(width, mode), b->outputHeight = enlarged(height, mode);
+    b->tileWidth = dpi >= 200 ? 64 : 32;
+    b->enlargedTileWidth = enlarged(b->tileWidth, mode);
+    b->resolution = resolution;
+    b->depth = depth;
+    b->pictureReduction = dpi >= 300 ? 4 : 2;
+    b->bufferRows = enlarged(kMaxStripRows, mode);
+    b->firstRunRows = enlarged(kStripRows, mode);
+    b->firstRunCount = (uint32_t)b->firstRunRows;
+    b->textThresholded = flagA ? 1 : 0;
+    b->picturesDiffused = diffused ? 1 : 0;
+    b->removeSpecks = flagC ? 1 : 0;
+    b->tone = tone;
+    if (!err && mode != PXM_ENLARGE_NONE) {
+        uint32_t size = 0;
+        err = pxmExpandTableSize(2, mode == PXM_ENLARGE_DOUBLE ? 4 : 3, depth, &size);
+        if (!err && size != 0) {
+            b->enlargementTable = static_cast<uint32_t*>(pxm::allocIn(ctx, PXM_SET_RECORDS, size));
+            if (!b->enlargementTable) err = PXM_ERR_NO_MEMORY;
+            else if (mode == PXM_ENLARGE_DOUBLE)
+                err = pxmBuildExpandDoubleTable4(&b->enlargementTable, depth);
+            else
+                err = pxmBuildExpandThreeHalvesTable4(&b->enlargementTable, depth);
+        }
+    }
+    const int32_t ow = b->outputWidth;
+    if (!err && diffused)
+        err = pxmCreateImage(ctx, ow, b->bufferRows, 1, resolution, resolution, 32,
+                             &b->diffusionBuffer);
+    if (!err && diffused && mode != PXM_ENLARGE_NONE)
+        err = pxmCreateImage(ctx, ow, b->firstRunRows, depth, resolution, resolution, 32,
+                             &b->enlargedStrip);
+    if (!err)
+        err = pxmCreateImage(ctx, ow, b->bufferRows, 1, resolution, resolution, 32,
+                             &b->thresholdBuffer);
+    bool created = false;
+    if (!err) {
+        if (*output) {
+            pixr* p = nullptr;
+            err = pxm::checkImage(ctx, *output, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ONE_PLANE,
+                                  PXM_ACCEPT_BORDER_32, &p);
+            if (!err && ((*output)->width != ow || (*output)->height != b->outputHeight))
+                err = PXM_ERR_OUTPUT_MISMATCH;
+            b->output = *output;
+        } else {
+            err = pxmCreateImage(ctx, ow, b->outputHeight, 1, resolution, resolution, 32,
+                                 &b->output);
+            created = err == PXM_OK;
+        }
+    }
+    if (err) {
+        freeParts(ctx, b);
+        if (created) pxmDestroyImage(ctx, &b->output);
+        pxm::freeRecord(ctx, b);
+        return PXM_FAIL(ctx, err);
+    }
+    *output = b->output;
+    *binarizer = b;
+    return PXM_OK;
+}
+
+PxmError pxmBinarizeStrip(PxmContext* ctx, PxmBinarizer* b, pixr* s) {
+    if (!b || !s) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    if (b->failed) return PXM_FAIL(ctx, PXM_ERR_STRIP);
+    PxmError err = checkGrey(ctx, s);
+    if (!err && s->depth != b->depth) err = PXM_ERR_DEPTH_NOT_ALLOWED;
+    if (!err && (s->width != b->width || s->height > kMaxStripRows || s->height < 1))
+        err = PXM_ERR_STRIP;
+    if (!err) err = strip(ctx, b, s);
+    if (err) {
+        b->failed = 1;
+        return PXM_FAIL(ctx, err);
+    }
+    return PXM_OK;
+}
+
+PxmError pxmBinarizeFinish(PxmContext* ctx, PxmBinarizer** binarizer) {
+    if (!binarizer || !*binarizer) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    PxmBinarizer* b = *binarizer;
+    freeParts(ctx, b);
+    pxm::freeRecord(ctx, b);
+    *binarizer = nullptr;
+    return PXM_OK;
+}
+
+PxmError pxmBinarizeImage(PxmContext* ctx, pixr* image, int32_t mode, const uint8_t* tone,
+                          int32_t flagA, int32_t flagB, int32_t flagC, pixr** output) {
+    if (!output) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    if (*output) return PXM_FAIL(ctx, PXM_ERR_OUTPUT_SET);
+    if (PxmError err = checkGrey(ctx, image)) return PXM_FAIL(ctx, err);
+    const uint32_t res =
+        wholeDpi(image->xRes) > wholeDpi(image->yRes) ? image->xRes : image->yRes;
+    pixr* out = nullptr;
+    PxmBinarizer* b = nullptr;
+    if (PxmError err = pxmBinarizeStart(ctx, image->width, image->height, image->depth, res, mode,
+                                        tone, flagA, flagB, flagC, &out, &b))
+        return err;
+    pxm::CreatedOutput guard(ctx, &out);
+    *guard.flag() = 1;
+    Image s(ctx);
+    PxmError err = PXM_OK;
+    for (int32_t y = 0; !err && y < image->height; y += kStripRows) {
+        const int32_t rows = std::min(kStripRows, image->height - y);
+        if (!s.p || s.p->height != rows) {
+            if (s.p) pxmDestroyImage(ctx, &s.p);
+            err = pxmCreateImage(ctx, image->width, rows, image->depth, image->xRes, image->yRes,
+                                 32, &s.p);
+        }
+        if (!err)
+            err = pxmImageRasterop(ctx, 0, y, image, PXM_ROP_SRC, 0, 0, image->width, rows, s.p);
+        if (!err) err = pxmBinarizeStrip(ctx, b, s.p);
+    }
+    pxmBinarizeFinish(ctx, &b);
+    if (err) return PXM_FAIL(ctx, err);
+    guard.keep();
+    *output = out;
+    return PXM_OK;
+}
+
+}  // extern "C"
