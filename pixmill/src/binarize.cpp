@@ -2,6 +2,8 @@
 // tiles whose thresholds come from a reduced copy, are evened out across
 // neighbours and thresholded; picture regions may be error-diffused.
 #include <pixmill/binarize.h>
+#include <pixmill/ccs.h>
+#include <pixmill/fill.h>
 #include <pixmill/fthresh.h>
 #include <pixmill/halftone.h>
 #include <pixmill/logicops.h>
@@ -9,6 +11,7 @@
 #include <pixmill/props.h>
 #include <pixmill/rasterop.h>
 #include <pixmill/rect.h>
+#include <pixmill/reduce.h>
 #include <pixmill/resconv.h>
 #include <pixmill/thrshold.h>
 
@@ -320,9 +323,88 @@ PxmError strip(PxmContext* ctx, PxmBinarizer* b, pixr* s) {
     return PXM_OK;
 }
 
+// The page reduced to about 100 dpi (H is the page itself below 150 dpi).
+PxmError reduceTo100(PxmContext* ctx, pixr* g, int32_t dpi, pixr** h) {
+    *h = nullptr;
+    if (dpi < 150) return PXM_OK;
+    if (dpi > 300) {
+        Image half(ctx);
+        if (PxmError err = pxmConvertResolution(ctx, g, 200, 100, &half.p)) return err;
+        return pxmConvertResolution(ctx, half.p, 200, 100, h);
+    }
+    return dpi >= 250 ? pxmConvertResolution(ctx, g, 300, 100, h)
+                      : pxmConvertResolution(ctx, g, 200, 100, h);
+}
+
+// Areas whose 2 x 2 contrast exceeds the limit, at half of H's scale.
+PxmError contrastAreas(PxmContext* ctx, pixr* h, int32_t limit, PxmRect** rects) {
+    Image mn(ctx), mx(ctx), c(ctx), l(ctx);
+    PxmError err = pxmReduceGreyCascade(ctx, h, 1, PXM_GREY_MIN, 0, 0, 0, &mn.p);
+    if (!err) err = pxmReduceGreyCascade(ctx, h, 1, PXM_GREY_MAX, 0, 0, 0, &mx.p);
+    if (!err) err = pxmSubtractImages(ctx, mx.p, mn.p, &c.p);
+    if (!err) err = pxmThresholdImage(ctx, c.p, 0, limit, PXM_THRESH_INSIDE, &l.p);
+    if (!err) err = pxmInvertImage(ctx, l.p, &l.p);
+    if (!err) err = pxmFindComponentRects(ctx, l.p, 2, 2, rects);
+    return err;
+}
+
 }  // namespace
 
 extern "C" {
+
+PxmError pxmBinarizeAdaptive(PxmContext* ctx, pixr* image, int32_t mode, int32_t limit,
+                             pixr** output) {
+    if (!output) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    if (*output) return PXM_FAIL(ctx, PXM_ERR_OUTPUT_SET);
+    pixr* g = nullptr;
+    PxmError err = pxm::checkImage(ctx, image, PXM_ACCEPT_DEPTH_8,
+                                   PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES,
+                                   PXM_ACCEPT_BORDER_32, &g);
+    if (!err && image->attribute != 0) err = PXM_ERR_SOURCE_ATTRIBUTE;
+    if (!err && (mode < 0 || mode > 2)) err = PXM_ERR_BAD_ARG;
+    if (err) return PXM_FAIL(ctx, err);
+    const int32_t dpi = std::max(wholeDpi(g->xRes), wholeDpi(g->yRes));
+    Image reduced(ctx), map(ctx), big(ctx);
+    if ((err = reduceTo100(ctx, g, dpi, &reduced.p))) return PXM_FAIL(ctx, err);
+    pixr* h = reduced.p ? reduced.p : g;
+    PxmRect* rects = nullptr;
+    if ((err = contrastAreas(ctx, h, limit, &rects))) return PXM_FAIL(ctx, err);
+    err = pxmCreateImage(ctx, h->width / 2, h->height / 2, 8, 50u << 16, 50u << 16, 32, &map.p);
+    for (PxmRect* r = rects; !err && r; r = r->next) {
+        if (r->width > 100 || r->height > 100 || 8 * r->height < r->width ||
+            8 * r->width < r->height)
+            continue;
+        PxmRect q{};
+        q.x = 2 * r->x, q.y = 2 * r->y, q.width = 2 * r->width, q.height = 2 * r->height;
+        if (q.x + q.width + 1 >= h->width) q.width = h->width - q.x - 2;
+        if (q.y + q.height + 1 >= h->height) q.height = h->height - q.y - 2;
+        if (q.x == 0) q.x = 1;
+        // An area squeezed to nothing at the page edge has no threshold.
+        if (q.width < 1 || q.height < 1 || q.x + q.width > h->width || q.y + q.height > h->height)
+            continue;
+        int32_t th = -1;
+        if ((err = pxmEdgeThreshold(ctx, h, &q, 1, &th))) break;
+        // No threshold: the map keeps its value (-1 stored as 255 would set
+        // the whole area).
+        if (th < 0) continue;
+        const uint8_t v = (uint8_t)th;
+        err = pxmFillRect(ctx, map.p, r, &v);
+    }
+    if (rects) pxmDestroyRectList(ctx, &rects);
+    if (reduced.p) pxmDestroyImage(ctx, &reduced.p);
+    if (!err) err = pxmFillZerosFromNearest(ctx, map.p);
+    pixr* src = g;
+    if (!err && mode != PXM_ENLARGE_NONE) {
+        err = mode == PXM_ENLARGE_THREE_HALVES ? pxmConvertResolution(ctx, g, 200, 300, &big.p)
+                                               : pxmConvertResolution(ctx, g, 1, 2, &big.p);
+        src = big.p;
+    }
+    pixr* out = nullptr;
+    if (!err) err = pxmThresholdByImage(ctx, src, map.p, PXM_THRESH_AT_MOST, &out);
+    if (err) return PXM_FAIL(ctx, err);
+    *output = out;
+    return PXM_OK;
+}
 
 void pxmEvenTileThresholds(int32_t* th, int32_t n, int32_t tol) {
     int32_t s = 0;

@@ -457,3 +457,69 @@ TEST_F(BinarizeTest, AllocationFailuresLeaveNothing) {
 }
 
 }  // namespace
+
+// ---- Adaptive binarization ----
+
+namespace {
+
+TEST_F(BinarizeTest, AdaptiveRecoversInkOnRampedPaper) {
+    const int w = 1700, h = 1400;
+    for (uint32_t dpi : {200u, 300u}) {
+        SCOPED_TRACE(dpi);
+        pixr* page = keep(rampPage(ctx, w, h, dpi, 8));
+        pixr* out = nullptr;
+        ASSERT_EQ(pxmBinarizeAdaptive(ctx, page, 0, 40, &out), PXM_OK);
+        keep(out);
+        ASSERT_EQ(out->width, w);
+        const Agreement a = agreement(out, w, h);
+        EXPECT_GE(a.agree * 100, a.total * 99) << a.agree << " of " << a.total;
+        EXPECT_LE(a.falseSet * 1000, a.total) << a.falseSet;
+    }
+}
+
+// Without any area of high contrast the map holds zeros: only level 0 is
+// set. Enlargement gives the enlarged size.
+TEST_F(BinarizeTest, AdaptiveFlatPageSetsOnlyLevelZero) {
+    for (uint32_t dpi : {100u, 200u, 300u, 301u}) {
+        SCOPED_TRACE(dpi);
+        pixr* page = create(120, 90, 8, dpi);
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 120; ++x) setPixel(page, x, y, (uint32_t)((x + y) % 4 ? 9 : 0));
+        for (int mode : {0, 1, 2}) {
+            pixr* out = nullptr;
+            ASSERT_EQ(pxmBinarizeAdaptive(ctx, page, mode, 20, &out), PXM_OK);
+            keep(out);
+            const int f = mode == 0 ? 2 : mode == 1 ? 3 : 4;  // enlarged = n * f / 2
+            ASSERT_EQ(out->width, 120 * f / 2);
+            ASSERT_EQ(out->height, 90 * f / 2);
+            if (mode == 0) {
+                bool ok = true;
+                for (int y = 0; y < 90 && ok; ++y)
+                    for (int x = 0; x < 120 && ok; ++x)
+                        ok = getPixel(out, x, y) == (getPixel(page, x, y) == 0 ? 1u : 0u);
+                EXPECT_TRUE(ok);
+            }
+        }
+    }
+}
+
+TEST_F(BinarizeTest, AdaptiveRefusals) {
+    pixr* page = create(100, 64, 8, 300);
+    pixr* o = nullptr;
+    EXPECT_EQ(pxmBinarizeAdaptive(ctx, page, 0, 40, nullptr), PXM_ERR_NULL_POINTER);
+    o = page;
+    EXPECT_EQ(pxmBinarizeAdaptive(ctx, page, 0, 40, &o), PXM_ERR_OUTPUT_SET);
+    o = nullptr;
+    EXPECT_EQ(pxmBinarizeAdaptive(ctx, page, 3, 40, &o), PXM_ERR_BAD_ARG);
+    EXPECT_EQ(pxmBinarizeAdaptive(ctx, page, 0, 256, &o), PXM_ERR_BAD_ARG);
+    EXPECT_EQ(pxmBinarizeAdaptive(ctx, create(100, 64, 4, 300), 0, 4, &o),
+              PXM_ERR_DEPTH_NOT_ALLOWED);
+    EXPECT_EQ(o, nullptr);
+    pixr* ramp = keep(rampPage(ctx, 300, 200, 200, 8));
+    const std::string fault = pxmtest::injectFailures(
+        stats, [&] { return pxmBinarizeAdaptive(ctx, ramp, 1, 40, &o); },
+        [&] { pxmDestroyImage(ctx, &o); });
+    EXPECT_EQ(fault, "");
+}
+
+}  // namespace

@@ -81,6 +81,17 @@ PxmError pxmBinarizeFinish(PxmContext* ctx, PxmBinarizer** binarizer);
 PxmError pxmBinarizeImage(PxmContext* ctx, pixr* image, int32_t enlargement, const uint8_t* tone,
                           int32_t flagA, int32_t flagB, int32_t flagC, pixr** output);
 
+/* Adaptive binarization of an 8-bit grey image (one or three planes: the
+   primary plane; border 32, attribute 0): areas whose local contrast at
+   about 100 dpi exceeds limit (a level) get their own threshold, spread over
+   the page by the nearest-value fill; a pixel is set when its level is at
+   most its threshold. Enlargement PXM_ENLARGE_*. *output must be null
+   (PXM_ERR_OUTPUT_SET) and receives the result. PXM_ERR_NULL_POINTER;
+   validator codes; PXM_ERR_BAD_ARG another mode or a limit outside the
+   levels; codes of the operations called. */
+PxmError pxmBinarizeAdaptive(PxmContext* ctx, pixr* image, int32_t enlargement, int32_t limit,
+                             pixr** output);
+
 /* Evening out of tile thresholds (tolerance in levels) and filling of the
    tiles left without one (-1) from their neighbours, depth 4 or 8. */
 void pxmEvenTileThresholds(int32_t* th, int32_t count, int32_t tolerance);
