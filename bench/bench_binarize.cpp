@@ -1,6 +1,7 @@
 // Binarization of the standard grey page beside a memcpy of the same page
 // buffer (ratio_to_memcpy, see ratio.h): tiled thresholding with text
-// thresholded, and with picture regions diffused as well.
+// thresholded, with picture regions diffused as well, and adaptive
+// thresholding.
 #include <benchmark/benchmark.h>
 #include <pixmill/binarize.h>
 #include <pixmill/pixr.h>
@@ -42,10 +43,21 @@ void tiled(benchmark::State& state, int32_t flagB) {
     });
 }
 
+void adaptive(benchmark::State& state) {
+    pixr* grey = greyPage();
+    bench::timedRatio(state, pageBytes(), [&] {
+        pixr* out = nullptr;
+        if (pxmBinarizeAdaptive(context(), grey, 0, 40, &out) != PXM_OK)
+            state.SkipWithError("binarization failed");
+        pxmDestroyImage(context(), &out);
+    });
+}
+
 const int registered = [] {
     benchmark::RegisterBenchmark("memcpy/binarize-grey-page", memcpyPage);
     benchmark::RegisterBenchmark("binarize/tiled", [](benchmark::State& s) { tiled(s, 0); });
     benchmark::RegisterBenchmark("binarize/tiled-pictures", [](benchmark::State& s) { tiled(s, 1); });
+    benchmark::RegisterBenchmark("binarize/adaptive", adaptive);
     return 0;
 }();
 

@@ -25,8 +25,8 @@ constexpr char kSrcFile[] = "binarize";
 
 constexpr int32_t kStripRows = 64;
 constexpr int32_t kMaxStripRows = 384;
-// A tile's own threshold marks: no edge but some contrast, plain paper.
-constexpr int32_t kNoEdge = -1, kFlat = -2;
+// A tile's own threshold mark: plain paper.
+constexpr int32_t kFlat = -2;
 
 int32_t wholeDpi(uint32_t res) {
     return (int32_t)((res + 32768u) >> 16);
@@ -144,27 +144,36 @@ PxmError tileThresholds(PxmContext* ctx, const PxmBinarizer* b, pixr* strip, int
     return PXM_OK;
 }
 
-// Whether the tile's levels all lie within the minimum contrast.
-bool flatTile(const PxmBinarizer* b, const pixr* strip, int32_t k) {
+// The darkest and lightest level of tile k of the strip.
+void tileRange(const PxmBinarizer* b, const pixr* strip, int32_t k, int32_t* lo, int32_t* hi) {
     const int32_t x0 = k * b->tileWidth;
     const int32_t x1 = std::min(x0 + b->tileWidth, b->width);
     const uint8_t* base = reinterpret_cast<const uint8_t*>(pxm::originOf(strip));
-    int32_t lo = 255, hi = 0;
+    uint8_t mn = 255, mx = 0;
+    // Tiles start on a word; whole words are taken as bytes in any order,
+    // the pixels of a last partial word one by one.
+    const int32_t perByte = b->depth == 8 ? 1 : 2;
+    const int32_t whole = ((x1 - x0) / (4 * perByte)) * 4;
+    const int32_t first = x0 / perByte;
     for (int32_t y = 0; y < strip->height; ++y) {
         const uint8_t* row = base + (size_t)y * strip->bytesPerLine;
         if (b->depth == 8) {
-            for (int32_t x = x0; x < x1; ++x) {
-                const int32_t v = row[x ^ 3];
-                lo = std::min(lo, v), hi = std::max(hi, v);
-            }
+            for (int32_t i = first; i < first + whole; ++i)
+                mn = std::min(mn, row[i]), mx = std::max(mx, row[i]);
+            for (int32_t x = x0 + whole; x < x1; ++x)
+                mn = std::min(mn, row[x ^ 3]), mx = std::max(mx, row[x ^ 3]);
         } else {
-            for (int32_t x = x0; x < x1; ++x) {
-                const int32_t v = (row[(x >> 1) ^ 3] >> ((x & 1) ? 0 : 4)) & 15;
-                lo = std::min(lo, v), hi = std::max(hi, v);
+            for (int32_t i = first; i < first + whole; ++i) {
+                const uint8_t h = row[i] >> 4, l = row[i] & 15;
+                mn = std::min(mn, std::min(h, l)), mx = std::max(mx, std::max(h, l));
+            }
+            for (int32_t x = x0 + 2 * whole; x < x1; ++x) {
+                const uint8_t v = (row[(x >> 1) ^ 3] >> ((x & 1) ? 0 : 4)) & 15;
+                mn = std::min(mn, v), mx = std::max(mx, v);
             }
         }
     }
-    return hi - lo < minContrast(b);
+    *lo = mn, *hi = mx;
 }
 
 // Thresholds every tile of the strip into the threshold buffer at row p.
@@ -287,29 +296,22 @@ PxmError strip(PxmContext* ctx, PxmBinarizer* b, pixr* s) {
     // threshold carried from elsewhere may lie above the local paper: a tile
     // without an edge on the reduced strip whose levels also lie within the
     // minimum contrast at full size is plain paper and stays clear, and a
-    // tile never takes a threshold above the one of its own edges (found on
-    // the reduced strip or, for edges too small to survive the reduction,
-    // at full size).
+    // tile never takes a threshold above its own (its edges' on the reduced
+    // strip or, for marks too small to survive the reduction, the middle of
+    // its levels at full size).
     for (int32_t k = 0; k < n; ++k) {
         own[k] = th[k];
         if (th[k] != -1) continue;
-        if (flatTile(b, s, k)) {
-            own[k] = kFlat;
-            continue;
-        }
-        PxmRect area{};
-        area.x = k * b->tileWidth, area.y = 0, area.height = r;
-        area.width = std::min(b->tileWidth, b->width - area.x);
-        if (PxmError err = pxmEdgeThreshold(ctx, s, &area, minContrast(b), &own[k])) return err;
-        if (own[k] != -1 && wholeDpi(b->resolution) < 200)
-            own[k] = std::min((133 * own[k]) / 100, (1 << b->depth) - 1);
+        int32_t lo = 0, hi = 0;
+        tileRange(b, s, k, &lo, &hi);
+        own[k] = hi - lo < minContrast(b) ? kFlat : (lo + hi) / 2;
     }
     pxmEvenTileThresholds(th, n, b->depth == 4 ? 1 : 16);
     pxmFillTileThresholds(th, n, b->depth);
     for (int32_t k = 0; k < n; ++k)
         if (own[k] == kFlat)
             th[k] = -1;
-        else if (own[k] != kNoEdge)
+        else
             th[k] = std::min(th[k], own[k]);
     if (PxmError err = thresholdTiles(ctx, b, s, th, n, p)) return err;
     b->bufferFill += e;
