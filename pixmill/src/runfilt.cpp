@@ -6,7 +6,10 @@
 #include <pixmill/rotatop.h>
 #include <pixmill/runfilt.h>
 
+#include <pixmill/progress.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "pxm_internal.h"
@@ -241,13 +244,10 @@ PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uin
     const int32_t w = fullWidth - 64, h = fullHeight - 64;
     if (w == 0 || h == 0) return PXM_OK;
     const size_t rowBytes = 4 * (((size_t)fullHeight + 31) / 32);
-    pxm::Scratch ownRuns(nullptr, runBuffer ? 0 : pairsFor(h), 8);
+    // Lines of up to this many runs fit the run buffer.
+    const size_t capacity = runBuffer ? (runBufferSize / 8 < 3 ? 0 : runBufferSize / 8 - 2)
+                                      : pairsFor(h) - 2;
     pxm::Scratch ownColumns(nullptr, columnBuffer ? 0 : 96, rowBytes);
-    if (!runBuffer) {
-        if (!ownRuns) return PXM_ERR_NO_MEMORY;
-        runBufferSize = (uint32_t)(pairsFor(h) * 8);
-        runBuffer = ownRuns.as<int32_t>();
-    }
     if (!columnBuffer) {
         if (!ownColumns) return PXM_ERR_NO_MEMORY;
         columnBuffer = ownColumns.as<uint32_t>();
@@ -255,38 +255,94 @@ PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uin
     }
     if (columnRowBytes < rowBytes) return PXM_ERR_BAD_ARG;
     const bool inPlace = src == dst;
-    auto* columns = reinterpret_cast<uint8_t*>(columnBuffer);
-    // The strip turned back lands in the spare bottom rows of the column
-    // buffer as one word per image row (stride 4): row y at word 33 + y.
-    auto* back = reinterpret_cast<uint32_t*>(columns + 64 * (size_t)columnRowBytes);
-    PxmError err = PXM_OK;
-    for (int32_t x0 = 0; x0 < w && err == PXM_OK; x0 += 32) {
-        // The strip, as the image area of a slab 96 columns wide, is turned
-        // counter-clockwise: column x0 + i becomes interior row 31 - i, read
-        // from the top of the column at its left end.
-        const uint32_t* slab = src + x0 / 32;
-        err = pxmRotateBuffer270(columnBuffer, slab, 96, fullHeight, srcStride,
-                                 (int32_t)columnRowBytes, 1);
-        if (err != PXM_OK) break;
-        // Only the rows of existing columns are filtered.
-        const int32_t lines = std::min(32, w - x0);
-        uint32_t* first = pxm::rowAt(columnBuffer, (size_t)(32 - lines), columnRowBytes);
-        err = pxmRunFilterRowsCore(runBuffer, runBufferSize, first, fullHeight, lines + 64,
-                                   (int32_t)columnRowBytes, (int32_t)columnRowBytes, polarity,
-                                   edgeRule, minimum, maximum, selection, first);
-        if (err != PXM_OK) break;
-        err = pxmRotateBuffer90(back, columnBuffer, fullHeight, 96, (int32_t)columnRowBytes, 4, 1);
-        if (err != PXM_OK) break;
-        // Separate outputs take the filtered strip the way the row filter
-        // writes: runs are added, gaps cleared.
-        for (int32_t y = 0; y < h; ++y) {
-            uint32_t v = back[33 + y];
-            uint32_t& d = pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride)[1 + x0 / 32];
-            d = inPlace ? v : polarity == PXM_FILTER_RUNS ? d | v : d & v;
+    const bool runs = polarity == PXM_FILTER_RUNS;
+    const Params p{polarity, edgeRule, minimum, maximum, selection};
+    const bool edges = edgeRule == polarity;
+    const int64_t before = edges ? -kFar : -1, after = edges ? farRight(h) : h;
+    // Whether a line's runs may outnumber the buffer: then they are counted.
+    const bool count = capacity < (size_t)(h + 1) / 2;
+    // Selected segments of the strip's 32 columns as toggles at their first
+    // row and the row after their last (h + 1 words, from the column buffer);
+    // a running exclusive-or over the rows gives the selected pixels.
+    uint32_t* marks = columnBuffer;
+    std::memset(marks, 0, 4 * ((size_t)h + 1));
+    int32_t from[32];
+    uint32_t counts[32];
+    const auto* srcBytes = reinterpret_cast<const uint8_t*>(src) + (ptrdiff_t)32 * srcStride;
+    auto* dstBytes = reinterpret_cast<uint8_t*>(dst) + (ptrdiff_t)32 * dstStride;
+    // A segment [s, e] of one column ends: marked when selected.
+    auto close = [&](int32_t s, int32_t e, bool wasRun, uint32_t bit) {
+        if (wasRun != runs) return;
+        int64_t length;
+        if (runs) {
+            int64_t ms = edges && s == 0 ? -kFar : s;
+            int64_t me = edges && e == h - 1 ? farRight(h) : e;
+            length = me - ms + 1;
+        } else {
+            int64_t prevEnd = s == 0 ? before : s - 1;
+            int64_t nextStart = e == h - 1 ? after : e + 1;
+            length = nextStart - prevEnd - 1;
         }
+        if (p.selected(length)) {
+            marks[s] ^= bit;
+            marks[e + 1] ^= bit;
+        }
+    };
+    for (int32_t x0 = 0; x0 < w; x0 += 32) {
+        const size_t k = 1 + (size_t)x0 / 32;
+        const int32_t lines = std::min(32, w - x0);
+        const uint32_t valid = lines == 32 ? ~0u : ~(~0u >> lines);
+        std::fill(from, from + 32, 0);
+        if (count) std::fill(counts, counts + 32, 0u);
+        uint32_t prev = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            const uint32_t v =
+                reinterpret_cast<const uint32_t*>(srcBytes + (ptrdiff_t)y * srcStride)[k] & valid;
+            for (uint32_t c = v ^ prev; c; c &= c - 1) {
+                const int b = std::countr_zero(c);
+                const uint32_t bit = 1u << b;
+                const bool wasRun = prev & bit;
+                if (count && wasRun) ++counts[b];
+                close(from[b], y - 1, wasRun, bit);
+                from[b] = y;
+            }
+            prev = v;
+            // As often as the turns of a strip asked before.
+            if ((y & 31) == 31 && ZiReportProgress() != 0) return PXM_ERR_CANCELLED;
+        }
+        if ((h & 31) != 0 && ZiReportProgress() != 0) return PXM_ERR_CANCELLED;
+        for (uint32_t c = valid; c; c &= c - 1) {
+            const int b = std::countr_zero(c);
+            const uint32_t bit = 1u << b;
+            const bool wasRun = prev & bit;
+            if (count && wasRun) ++counts[b];
+            close(from[b], h - 1, wasRun, bit);
+        }
+        if (count)
+            for (int b = 0; b < 32; ++b)
+                if (counts[b] > capacity) {
+                    std::memset(marks, 0, 4 * ((size_t)h + 1));
+                    return PXM_ERR_LIST_FULL;
+                }
+        if (ZiReportProgress() != 0) {
+            std::memset(marks, 0, 4 * ((size_t)h + 1));
+            return PXM_ERR_CANCELLED;
+        }
+        // The filtered strip: selected runs, or all but the selected gaps;
+        // bits past the last column pass as they are.
+        uint32_t m = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            m ^= marks[y];
+            marks[y] = 0;
+            const uint32_t s =
+                reinterpret_cast<const uint32_t*>(srcBytes + (ptrdiff_t)y * srcStride)[k];
+            const uint32_t f = ((runs ? m : ~m) & valid) | (s & ~valid);
+            uint32_t& d = reinterpret_cast<uint32_t*>(dstBytes + (ptrdiff_t)y * dstStride)[k];
+            d = inPlace ? f : runs ? d | f : d & f;
+        }
+        marks[h] = 0;
     }
-    std::memset(back, 0, 4 * ((size_t)h + 41));
-    return err;
+    return PXM_OK;
 }
 
 PxmError pxmRunFilterRows(PxmContext* ctx, PxmRunFilter* filter, pixr* source, int32_t polarity,
