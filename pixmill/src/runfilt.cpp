@@ -37,43 +37,82 @@ size_t pairsFor(int32_t n) {
     return (size_t)(n / 2) + 3;
 }
 
-// One row: runs[0..count) are the row's runs in image columns.
-void filterRow(const int32_t* runs, size_t count, int32_t w, const Params& p, bool inPlace,
-               uint32_t* dstRow) {
-    const bool edges = p.edgeRule == p.polarity;
-    // Writes image columns s..e (clipped to the row) into the row.
-    auto write = [&](int64_t s, int64_t e, bool set) {
-        s = std::max<int64_t>(s, 0);
-        e = std::min<int64_t>(e, w - 1);
-        if (s > e) return;
-        if (set)
-            pxm::setRowBits(dstRow, s + 32, e + 32);
-        else
-            pxm::clearRowBits(dstRow, s + 32, e + 32);
-    };
-    if (p.polarity == PXM_FILTER_RUNS) {
-        for (size_t i = 0; i < count; ++i) {
-            int64_t s = runs[2 * i], e = runs[2 * i + 1];
+// The selection of the segments (runs or gaps) of lines of n pixels.
+struct Line {
+    Params p;
+    bool runs, edges;
+    int64_t n, before, after;
+    Line(const Params& q, int64_t length)
+        : p(q),
+          runs(q.polarity == PXM_FILTER_RUNS),
+          edges(q.edgeRule == q.polarity),
+          n(length),
+          before(edges ? -kFar : -1),
+          after(edges ? farRight((int32_t)length) : length) {}
+    // Whether the segment s..e, a run or a gap, is a selected one of the
+    // polarity's kind. Runs and gaps reaching a line end are unbounded
+    // there under the edge rule.
+    bool selects(int64_t s, int64_t e, bool run) const {
+        if (run != runs) return false;
+        if (runs) {
             int64_t ms = edges && s == 0 ? -kFar : s;
-            int64_t me = edges && e == w - 1 ? farRight(w) : e;
-            bool sel = p.selected(me - ms + 1);
-            if (inPlace && !sel) write(s, e, false);
-            if (!inPlace && sel) write(s, e, true);
+            int64_t me = edges && e == n - 1 ? farRight((int32_t)n) : e;
+            return p.selected(me - ms + 1);
         }
-        return;
+        int64_t prevEnd = s == 0 ? before : s - 1;
+        int64_t nextStart = e == n - 1 ? after : e + 1;
+        return p.selected(nextStart - prevEnd - 1);
     }
-    const int64_t before = edges ? -kFar : -1, after = edges ? farRight(w) : w;
-    for (size_t i = 0; i <= count; ++i) {
-        int64_t prevEnd = i == 0 ? before : runs[2 * i - 1];
-        int64_t nextStart = i == count ? after : runs[2 * i];
-        // No gap before a run at column 0 or after one at the last column.
-        if ((i == 0 && count > 0 && nextStart == 0) ||
-            (i == count && count > 0 && prevEnd == w - 1))
-            continue;
-        bool sel = p.selected(nextStart - prevEnd - 1);
-        if (inPlace && !sel) write(prevEnd + 1, nextStart - 1, true);
-        if (!inPlace && sel) write(prevEnd + 1, nextStart - 1, false);
+};
+
+// Runs of set pixels of bits 32..32 + w - 1 of a bordered row.
+size_t countRuns(const uint32_t* row, int32_t w) {
+    const int32_t last = 32 + w - 1, wLast = last >> 5;
+    size_t n = 0;
+    uint32_t before = 0;
+    for (int32_t k = 1; k <= wLast; ++k) {
+        uint32_t v = row[k];
+        if (k == wLast) v &= pxm::tailMask(last);
+        n += (size_t)std::popcount(v & ~((v >> 1) | (before << 31)));
+        before = v;
     }
+    return n;
+}
+
+// Filters one bordered row (image bits 32..32 + w - 1) into dstRow, which
+// may be the row itself: each word is read once, before anything is
+// written into it. Words without a change of state are skipped.
+void filterRow(const uint32_t* row, const Line& line, bool inPlace, uint32_t* dstRow) {
+    const int32_t w = (int32_t)line.n, last = 32 + w - 1, wLast = last >> 5;
+    const bool runs = line.runs;
+    // A segment from..e (image columns) ends.
+    auto close = [&](int64_t from, int64_t e, bool run) {
+        // The empty gap before a run at column 0 changes nothing.
+        if (run != runs || e < from) return;
+        const bool sel = line.selects(from, e, run);
+        if (inPlace ? sel : !sel) return;
+        // In place the unselected segments change; else the selected ones.
+        if (runs != inPlace)
+            pxm::setRowBits(dstRow, from + 32, e + 32);
+        else
+            pxm::clearRowBits(dstRow, from + 32, e + 32);
+    };
+    bool inRun = false;
+    int64_t from = 0;
+    for (int32_t k = 1; k <= wLast; ++k) {
+        uint32_t word = row[k];
+        if (k == wLast) word &= pxm::tailMask(last);
+        uint32_t bits = inRun ? ~word : word;
+        while (bits) {
+            const int b = std::countl_zero(bits);
+            const int64_t x = (int64_t)k * 32 + b - 32;
+            close(from, x - 1, inRun);
+            from = x;
+            inRun = !inRun;
+            bits = ~bits & (0xFFFFFFFFu >> b);
+        }
+    }
+    close(from, w - 1, inRun);
 }
 
 bool validBilevel(PxmContext* ctx, const pixr* img, PxmError* err) {
@@ -210,27 +249,18 @@ PxmError pxmRunFilterRowsCore(int32_t* runBuffer, uint32_t runBufferSize, const 
     if (!src || !dst || fullWidth < 64 || fullHeight < 64) return PXM_ERR_BAD_ARG;
     const int32_t w = fullWidth - 64, h = fullHeight - 64;
     if (w == 0 || h == 0) return PXM_OK;
-    size_t pairs = runBufferSize / 8;
-    pxm::Scratch own(nullptr, runBuffer ? 0 : pairsFor(w), 8);
-    if (!runBuffer) {
-        if (!own) return PXM_ERR_NO_MEMORY;
-        pairs = pairsFor(w);
-        runBuffer = own.as<int32_t>();
-    }
     // Pair 0 and the pair after the runs are the edge rule's fictitious
-    // neighbours: the runs need all but two.
+    // neighbours: a line may have as many runs as all pairs but two.
+    const size_t pairs = runBuffer ? runBufferSize / 8 : pairsFor(w);
     if (pairs < 3) return PXM_ERR_LIST_FULL;
+    const size_t capacity = pairs - 2;
+    const bool count = capacity < (size_t)(w + 1) / 2;
     const bool inPlace = src == dst;
-    const Params p{polarity, edgeRule, minimum, maximum, selection};
-    int32_t* runs = runBuffer + 2;
+    const Line line(Params{polarity, edgeRule, minimum, maximum, selection}, w);
     for (int32_t y = 0; y < h; ++y) {
         const uint32_t* row = pxm::rowAt(src, (size_t)(32 + y), (size_t)srcStride);
-        int32_t* end = nullptr;
-        PxmError err = pxmRowRunsToArray(
-            row, 32 + w - 1, 32, runs, (int32_t)std::min<size_t>(pairs - 2, INT32_MAX), -32, &end);
-        if (err != PXM_OK) return err;
-        filterRow(runs, (size_t)(end - runs) / 2, w, p, inPlace,
-                  pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride));
+        if (count && countRuns(row, w) > capacity) return PXM_ERR_LIST_FULL;
+        filterRow(row, line, inPlace, pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride));
     }
     return PXM_OK;
 }
@@ -256,9 +286,7 @@ PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uin
     if (columnRowBytes < rowBytes) return PXM_ERR_BAD_ARG;
     const bool inPlace = src == dst;
     const bool runs = polarity == PXM_FILTER_RUNS;
-    const Params p{polarity, edgeRule, minimum, maximum, selection};
-    const bool edges = edgeRule == polarity;
-    const int64_t before = edges ? -kFar : -1, after = edges ? farRight(h) : h;
+    const Line line(Params{polarity, edgeRule, minimum, maximum, selection}, h);
     // Whether a line's runs may outnumber the buffer: then they are counted.
     const bool count = capacity < (size_t)(h + 1) / 2;
     // Selected segments of the strip's 32 columns as toggles at their first
@@ -272,18 +300,7 @@ PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uin
     auto* dstBytes = reinterpret_cast<uint8_t*>(dst) + (ptrdiff_t)32 * dstStride;
     // A segment [s, e] of one column ends: marked when selected.
     auto close = [&](int32_t s, int32_t e, bool wasRun, uint32_t bit) {
-        if (wasRun != runs) return;
-        int64_t length;
-        if (runs) {
-            int64_t ms = edges && s == 0 ? -kFar : s;
-            int64_t me = edges && e == h - 1 ? farRight(h) : e;
-            length = me - ms + 1;
-        } else {
-            int64_t prevEnd = s == 0 ? before : s - 1;
-            int64_t nextStart = e == h - 1 ? after : e + 1;
-            length = nextStart - prevEnd - 1;
-        }
-        if (p.selected(length)) {
+        if (line.selects(s, e, wasRun)) {
             marks[s] ^= bit;
             marks[e + 1] ^= bit;
         }
