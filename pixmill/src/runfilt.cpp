@@ -1,12 +1,11 @@
 // Run filters over the rows and columns of bilevel images. Columns are
 // filtered as rows after a quarter turn of 32-column strips.
 #include <pixmill/ccs.h>
+#include <pixmill/progress.h>
 #include <pixmill/props.h>
 #include <pixmill/rasterop.h>
 #include <pixmill/rotatop.h>
 #include <pixmill/runfilt.h>
-
-#include <pixmill/progress.h>
 
 #include <algorithm>
 #include <bit>
@@ -275,8 +274,8 @@ PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uin
     if (w == 0 || h == 0) return PXM_OK;
     const size_t rowBytes = 4 * (((size_t)fullHeight + 31) / 32);
     // Lines of up to this many runs fit the run buffer.
-    const size_t capacity = runBuffer ? (runBufferSize / 8 < 3 ? 0 : runBufferSize / 8 - 2)
-                                      : pairsFor(h) - 2;
+    const size_t capacity =
+        runBuffer ? (runBufferSize / 8 < 3 ? 0 : runBufferSize / 8 - 2) : pairsFor(h) - 2;
     pxm::Scratch ownColumns(nullptr, columnBuffer ? 0 : 96, rowBytes);
     if (!columnBuffer) {
         if (!ownColumns) return PXM_ERR_NO_MEMORY;
