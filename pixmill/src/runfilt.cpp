@@ -36,31 +36,33 @@ size_t pairsFor(int32_t n) {
     return (size_t)(n / 2) + 3;
 }
 
-// The selection of the segments (runs or gaps) of lines of n pixels.
+// The selection of the segments (runs or gaps) of lines of n pixels,
+// without branches on the data.
 struct Line {
-    Params p;
     bool runs, edges;
-    int64_t n, before, after;
-    Line(const Params& q, int64_t length)
-        : p(q),
-          runs(q.polarity == PXM_FILTER_RUNS),
-          edges(q.edgeRule == q.polarity),
+    int64_t n, minimum, maximum, farLo, farHi;
+    bool flip, any;
+    Line(const Params& p, int64_t length)
+        : runs(p.polarity == PXM_FILTER_RUNS),
+          edges(p.edgeRule == p.polarity),
           n(length),
-          before(edges ? -kFar : -1),
-          after(edges ? farRight((int32_t)length) : length) {}
-    // Whether the segment s..e, a run or a gap, is a selected one of the
-    // polarity's kind. Runs and gaps reaching a line end are unbounded
-    // there under the edge rule.
-    bool selects(int64_t s, int64_t e, bool run) const {
-        if (run != runs) return false;
-        if (runs) {
-            int64_t ms = edges && s == 0 ? -kFar : s;
-            int64_t me = edges && e == n - 1 ? farRight((int32_t)n) : e;
-            return p.selected(me - ms + 1);
-        }
-        int64_t prevEnd = s == 0 ? before : s - 1;
-        int64_t nextStart = e == n - 1 ? after : e + 1;
-        return p.selected(nextStart - prevEnd - 1);
+          minimum(p.minimum),
+          maximum(p.maximum),
+          // A gap's length is counted from the run before it to the run
+          // after it; the fictitious ones lie kFar before the line and at
+          // farRight after its start.
+          farLo(runs ? -kFar : 1 - kFar),
+          farHi(runs ? farRight((int32_t)length) : farRight((int32_t)length) - 1),
+          flip(p.selection == PXM_SELECT_BEYOND),
+          any(p.selection == PXM_SELECT_WITHIN || p.selection == PXM_SELECT_BEYOND) {}
+    // Whether the segment s..e of the polarity's kind is selected. Runs
+    // and gaps reaching a line end are unbounded there under the edge rule.
+    bool picks(int64_t s, int64_t e) const {
+        const int64_t lo = edges & (s == 0) ? farLo : s;
+        const int64_t hi = edges & (e == n - 1) ? farHi : e;
+        const int64_t length = hi - lo + 1;
+        const bool within = (length >= minimum) & (length <= maximum);
+        return (within != flip) & any;
     }
 };
 
@@ -79,39 +81,52 @@ size_t countRuns(const uint32_t* row, int32_t w) {
 }
 
 // Filters one bordered row (image bits 32..32 + w - 1) into dstRow, which
-// may be the row itself: each word is read once, before anything is
-// written into it. Words without a change of state are skipped.
-void filterRow(const uint32_t* row, const Line& line, bool inPlace, uint32_t* dstRow) {
+// may be the row itself. The columns where the row changes state are
+// listed first, a word at a time (words without a change cost a test),
+// into pos, which holds 2 * (runs + 1) + 1 entries; the segments to write
+// are then packed at its start and written.
+void filterRow(const uint32_t* row, const Line& line, bool inPlace, uint32_t* dstRow,
+               int32_t* pos) {
     const int32_t w = (int32_t)line.n, last = 32 + w - 1, wLast = last >> 5;
-    const bool runs = line.runs;
-    // A segment from..e (image columns) ends.
-    auto close = [&](int64_t from, int64_t e, bool run) {
-        // The empty gap before a run at column 0 changes nothing.
-        if (run != runs || e < from) return;
-        const bool sel = line.selects(from, e, run);
-        if (inPlace ? sel : !sel) return;
-        // In place the unselected segments change; else the selected ones.
-        if (runs != inPlace)
-            pxm::setRowBits(dstRow, from + 32, e + 32);
-        else
-            pxm::clearRowBits(dstRow, from + 32, e + 32);
-    };
-    bool inRun = false;
-    int64_t from = 0;
+    int32_t* p = pos + 1;
+    uint32_t before = 0;
     for (int32_t k = 1; k <= wLast; ++k) {
-        uint32_t word = row[k];
-        if (k == wLast) word &= pxm::tailMask(last);
-        uint32_t bits = inRun ? ~word : word;
-        while (bits) {
-            const int b = std::countl_zero(bits);
-            const int64_t x = (int64_t)k * 32 + b - 32;
-            close(from, x - 1, inRun);
-            from = x;
-            inRun = !inRun;
-            bits = ~bits & (0xFFFFFFFFu >> b);
+        uint32_t v = row[k];
+        if (k == wLast) v &= pxm::tailMask(last);
+        uint32_t t = v ^ ((v >> 1) | (before << 31));
+        before = v;
+        const int32_t base = (k - 1) * 32;
+        while (t) {
+            const int b = std::countl_zero(t);
+            *p++ = base + b;
+            t &= ~(0x80000000u >> b);
         }
     }
-    close(from, w - 1, inRun);
+    // A run reaching the line's end ends after it.
+    if ((p - pos - 1) & 1) *p++ = w;
+    const int32_t changes = (int32_t)(p - pos - 1);
+    // Runs are pos[1 + 2i] .. pos[2 + 2i] - 1; gaps, with 0 before and w
+    // after the changes, pos[2i] .. pos[2i + 1] - 1 (empty when a run
+    // starts at column 0 or ends at the last).
+    const int32_t* seg = line.runs ? pos + 1 : pos;
+    const int32_t count = line.runs ? changes / 2 : changes / 2 + 1;
+    pos[0] = 0;
+    *p = w;
+    // In place the unselected segments change; else the selected ones.
+    int32_t m = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t s = seg[2 * i], e = seg[2 * i + 1] - 1;
+        const bool act = (e >= s) & (line.picks(s, e) != inPlace);
+        pos[2 * m] = s;
+        pos[2 * m + 1] = e;
+        m += act;
+    }
+    if (line.runs != inPlace)
+        for (int32_t i = 0; i < m; ++i)
+            pxm::setRowBits(dstRow, pos[2 * i] + 32, pos[2 * i + 1] + 32);
+    else
+        for (int32_t i = 0; i < m; ++i)
+            pxm::clearRowBits(dstRow, pos[2 * i] + 32, pos[2 * i + 1] + 32);
 }
 
 bool validBilevel(PxmContext* ctx, const pixr* img, PxmError* err) {
@@ -254,12 +269,18 @@ PxmError pxmRunFilterRowsCore(int32_t* runBuffer, uint32_t runBufferSize, const 
     if (pairs < 3) return PXM_ERR_LIST_FULL;
     const size_t capacity = pairs - 2;
     const bool count = capacity < (size_t)(w + 1) / 2;
+    pxm::Scratch own(nullptr, runBuffer ? 0 : pairs, 8);
+    if (!runBuffer) {
+        if (!own) return PXM_ERR_NO_MEMORY;
+        runBuffer = own.as<int32_t>();
+    }
     const bool inPlace = src == dst;
     const Line line(Params{polarity, edgeRule, minimum, maximum, selection}, w);
     for (int32_t y = 0; y < h; ++y) {
         const uint32_t* row = pxm::rowAt(src, (size_t)(32 + y), (size_t)srcStride);
         if (count && countRuns(row, w) > capacity) return PXM_ERR_LIST_FULL;
-        filterRow(row, line, inPlace, pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride));
+        filterRow(row, line, inPlace, pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride),
+                  runBuffer);
     }
     return PXM_OK;
 }
@@ -299,10 +320,9 @@ PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uin
     auto* dstBytes = reinterpret_cast<uint8_t*>(dst) + (ptrdiff_t)32 * dstStride;
     // A segment [s, e] of one column ends: marked when selected.
     auto close = [&](int32_t s, int32_t e, bool wasRun, uint32_t bit) {
-        if (line.selects(s, e, wasRun)) {
-            marks[s] ^= bit;
-            marks[e + 1] ^= bit;
-        }
+        const uint32_t m = bit & (0u - (uint32_t)((wasRun == runs) & line.picks(s, e)));
+        marks[s] ^= m;
+        marks[e + 1] ^= m;
     };
     for (int32_t x0 = 0; x0 < w; x0 += 32) {
         const size_t k = 1 + (size_t)x0 / 32;
