@@ -129,6 +129,44 @@ void filterRow(const uint32_t* row, const Line& line, bool inPlace, uint32_t* ds
             pxm::clearRowBits(dstRow, pos[2 * i] + 32, pos[2 * i + 1] + 32);
 }
 
+// Opening of the columns of a band (h rows of b words, packed) by a
+// vertical line of L pixels: the pixels of column runs at least L long.
+// Erodes then dilates by doubling steps between the two scratch bands;
+// returns the band holding the result.
+uint32_t* openColumns(const uint32_t* x, uint32_t* t0, uint32_t* t1, size_t h, size_t b,
+                      int64_t L) {
+    const size_t n = h * b;
+    uint32_t* in = t0;
+    uint32_t* out = t1;
+    std::memcpy(in, x, 4 * n);
+    // in[y] = in[y] op in[y + d] (erosion) or in[y - d] (dilation).
+    auto erode = [&](size_t d) {
+        const size_t k = std::min(d, h) * b;
+        for (size_t i = 0; i + k < n; ++i) out[i] = in[i] & in[i + k];
+        std::memset(out + (n - k), 0, 4 * k);
+        std::swap(in, out);
+    };
+    auto dilate = [&](size_t d) {
+        const size_t k = std::min(d, h) * b;
+        std::memcpy(out, in, 4 * k);
+        for (size_t i = k; i < n; ++i) out[i] = in[i] | in[i - k];
+        std::swap(in, out);
+    };
+    size_t m = 1;
+    while (2 * (int64_t)m <= L) {
+        erode(m);
+        m *= 2;
+    }
+    if ((int64_t)m < L) erode((size_t)L - m);
+    m = 1;
+    while (2 * (int64_t)m <= L) {
+        dilate(m);
+        m *= 2;
+    }
+    if ((int64_t)m < L) dilate((size_t)L - m);
+    return in;
+}
+
 bool validBilevel(PxmContext* ctx, const pixr* img, PxmError* err) {
     *err = pxmValidateImage(ctx, img, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ONE_PLANE,
                             PXM_ACCEPT_BORDER_32);
@@ -194,6 +232,61 @@ PxmError filterEntry(PxmContext* ctx, PxmRunFilter* filter, pixr* source, const 
     if (temp) pxmFreeRunFilter(ctx, &temp);
     if (err != PXM_OK) return PXM_FAIL(ctx, err);
     made.keep();
+    return PXM_OK;
+}
+
+// The column filter for runs measured as they lie and selected within
+// [minimum, maximum], with the same progress polls as the general one.
+PxmError columnsByOpening(const uint32_t* src, int32_t w, int32_t h, int32_t srcStride,
+                          int32_t dstStride, int64_t minimum, int64_t maximum, bool inPlace,
+                          uint32_t* dst) {
+    constexpr size_t kBand = 8;
+    const size_t rows = (size_t)h, words = ((size_t)w + 31) / 32;
+    const int64_t lo = std::max<int64_t>(minimum, 1), hi = maximum + 1;
+    pxm::Scratch scratch(nullptr, 4 * rows * kBand, 4);
+    if (!scratch) return PXM_ERR_NO_MEMORY;
+    uint32_t* x = scratch.as<uint32_t>();
+    uint32_t* t[3] = {x + rows * kBand, x + 2 * rows * kBand, x + 3 * rows * kBand};
+    const auto* srcBytes = reinterpret_cast<const uint8_t*>(src) + (ptrdiff_t)32 * srcStride;
+    auto* dstBytes = reinterpret_cast<uint8_t*>(dst) + (ptrdiff_t)32 * dstStride;
+    const int32_t polls = (h + 31) / 32 + 1;
+    for (size_t k0 = 0; k0 < words; k0 += kBand) {
+        const size_t b = std::min(kBand, words - k0);
+        for (size_t y = 0; y < rows; ++y) {
+            const uint32_t* r =
+                reinterpret_cast<const uint32_t*>(srcBytes + (ptrdiff_t)y * srcStride);
+            for (size_t j = 0; j < b; ++j) x[y * b + j] = r[1 + k0 + j];
+        }
+        // The band's last word may reach past the last column.
+        if (k0 + b == words && w % 32)
+            for (size_t y = 0; y < rows; ++y) x[y * b + b - 1] &= ~(~0u >> (w % 32));
+        // keep = opened by lo; drop = opened by hi (null: nothing).
+        const uint32_t* keep = lo > h    ? nullptr
+                               : lo == 1 ? x
+                                         : openColumns(x, t[0], t[1], rows, b, lo);
+        const uint32_t* drop = nullptr;
+        bool dropAll = hi <= 1;
+        if (!dropAll && hi <= h && keep) {
+            uint32_t* a = keep == t[0] ? t[1] : t[0];
+            drop = openColumns(x, a, t[2], rows, b, hi);
+        }
+        for (size_t j = 0; j < b; ++j) {
+            const size_t k = 1 + k0 + j;
+            for (int32_t i = 0; i < polls; ++i)
+                if (ZiReportProgress() != 0) return PXM_ERR_CANCELLED;
+            const int32_t lines = std::min<int32_t>(32, w - 32 * (int32_t)(k0 + j));
+            const uint32_t valid = lines == 32 ? ~0u : ~(~0u >> lines);
+            for (size_t y = 0; y < rows; ++y) {
+                const uint32_t sel =
+                    keep && !dropAll ? keep[y * b + j] & ~(drop ? drop[y * b + j] : 0u) : 0u;
+                const uint32_t s =
+                    reinterpret_cast<const uint32_t*>(srcBytes + (ptrdiff_t)y * srcStride)[k];
+                const uint32_t f = sel | (s & ~valid);
+                uint32_t& d = reinterpret_cast<uint32_t*>(dstBytes + (ptrdiff_t)y * dstStride)[k];
+                d = inPlace ? f : d | f;
+            }
+        }
+    }
     return PXM_OK;
 }
 
@@ -309,6 +402,11 @@ PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uin
     const Line line(Params{polarity, edgeRule, minimum, maximum, selection}, h);
     // Whether a line's runs may outnumber the buffer: then they are counted.
     const bool count = capacity < (size_t)(h + 1) / 2;
+    // Runs measured as they lie and kept within [minimum, maximum]: the
+    // columns opened by minimum less those opened by maximum + 1, a band of
+    // word columns at a time.
+    if (runs && !line.edges && selection == PXM_SELECT_WITHIN && !count)
+        return columnsByOpening(src, w, h, srcStride, dstStride, minimum, maximum, inPlace, dst);
     // Selected segments of the strip's 32 columns as toggles at their first
     // row and the row after their last (h + 1 words, from the column buffer);
     // a running exclusive-or over the rows gives the selected pixels.

@@ -493,7 +493,7 @@ TEST_F(RunFilter, WordCoresMatchTheStraightforwardOnes) {
     struct Case {
         int w, h, extraWords;
     } cases[] = {{1, 1, 0},   {31, 7, 0},  {32, 33, 1}, {33, 64, 0},  {63, 31, 2},
-                 {64, 65, 0}, {95, 40, 0}, {97, 97, 1}, {250, 19, 0}, {13, 300, 0}};
+                 {64, 65, 0}, {95, 40, 0}, {97, 97, 1}, {250, 19, 0}, {13, 300, 0}, {300, 45, 1}};
     std::vector<Params> params;
     for (int mn : {1, 3})
         for (int mx : {2, 31, 70000})
