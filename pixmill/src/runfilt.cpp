@@ -167,6 +167,101 @@ uint32_t* openColumns(const uint32_t* x, uint32_t* t0, uint32_t* t1, size_t h, s
     return in;
 }
 
+// Opening of one row (n words at x, with n + 1 clear words on each side)
+// by a horizontal line of L pixels, into one of t0 and t1 (laid out alike,
+// sides clear): the pixels of runs at least L long. Null when nothing is
+// left.
+const uint32_t* openRow(const uint32_t* x, uint32_t* t0, uint32_t* t1, size_t n, int64_t L) {
+    const uint32_t* in = x;
+    uint32_t* out = t0;
+    uint32_t* spare = t1;
+    // Pixel i of the result takes pixel i + d (erosion) or i - d (dilation).
+    auto step = [&](size_t d, bool erode) {
+        const size_t q = d >> 5;
+        const unsigned r = (unsigned)(d & 31);
+        uint32_t any = 0;
+        if (erode) {
+            for (size_t k = 0; k < n; ++k) {
+                const uint64_t pair = (uint64_t)in[k + q] << 32 | in[k + q + 1];
+                out[k] = in[k] & (uint32_t)(pair >> (32 - r));
+                any |= out[k];
+            }
+        } else {
+            const uint32_t* back = in - q - 1;
+            for (size_t k = 0; k < n; ++k) {
+                const uint64_t pair = (uint64_t)back[k] << 32 | back[k + 1];
+                out[k] = in[k] | (uint32_t)(pair >> r);
+            }
+            any = 1;
+        }
+        in = out;
+        std::swap(out, spare);
+        return any != 0;
+    };
+    size_t m = 1;
+    while (2 * (int64_t)m <= L) {
+        if (!step(m, true)) return nullptr;
+        m *= 2;
+    }
+    if ((int64_t)m < L && !step((size_t)L - m, true)) return nullptr;
+    m = 1;
+    while (2 * (int64_t)m <= L) {
+        step(m, false);
+        m *= 2;
+    }
+    if ((int64_t)m < L) step((size_t)L - m, false);
+    return in;
+}
+
+// The row filter for runs measured as they lie and selected within
+// [minimum, maximum]: the runs shorter than maximum + 1 (the row less its
+// opening by maximum + 1) opened by minimum.
+PxmError rowsByOpening(const uint32_t* src, int32_t w, int32_t h, int32_t srcStride,
+                       int32_t dstStride, int64_t minimum, int64_t maximum, bool inPlace,
+                       uint32_t* dst) {
+    const size_t n = ((size_t)w + 31) / 32, side = n + 1, span = n + 2 * side;
+    const int64_t lo = std::max<int64_t>(minimum, 1), hi = maximum + 1;
+    if (lo >= hi || lo > w) {
+        // Nothing is selected.
+        if (inPlace)
+            for (int32_t y = 0; y < h; ++y)
+                pxm::clearRowBits(pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride), 32,
+                                  32 + w - 1);
+        return PXM_OK;
+    }
+    pxm::Scratch scratch(nullptr, 3 * span, 4);
+    if (!scratch) return PXM_ERR_NO_MEMORY;
+    uint32_t* x = scratch.as<uint32_t>() + side;
+    uint32_t* t0 = x + span;
+    uint32_t* t1 = t0 + span;
+    std::memset(scratch.as<uint32_t>(), 0, 4 * 3 * span);
+    const uint32_t lastMask = w % 32 ? ~(~0u >> (w % 32)) : ~0u;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint32_t* row = pxm::rowAt(src, (size_t)(32 + y), (size_t)srcStride) + 1;
+        uint32_t any = 0;
+        for (size_t k = 0; k < n; ++k) {
+            x[k] = row[k];
+            if (k == n - 1) x[k] &= lastMask;
+            any |= x[k];
+        }
+        // A clear row keeps nothing, and in place is clear already.
+        if (!any) continue;
+        if (hi <= w) {
+            const uint32_t* drop = openRow(x, t0, t1, n, hi);
+            if (drop)
+                for (size_t k = 0; k < n; ++k) x[k] &= ~drop[k];
+        }
+        const uint32_t* keep = lo == 1 ? x : openRow(x, t0, t1, n, lo);
+        uint32_t* d = pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride) + 1;
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t sel = keep ? keep[k] : 0u;
+            const uint32_t valid = k == n - 1 ? lastMask : ~0u;
+            d[k] = inPlace ? sel | (d[k] & ~valid) : d[k] | sel;
+        }
+    }
+    return PXM_OK;
+}
+
 bool validBilevel(PxmContext* ctx, const pixr* img, PxmError* err) {
     *err = pxmValidateImage(ctx, img, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ONE_PLANE,
                             PXM_ACCEPT_BORDER_32);
@@ -362,6 +457,9 @@ PxmError pxmRunFilterRowsCore(int32_t* runBuffer, uint32_t runBufferSize, const 
     if (pairs < 3) return PXM_ERR_LIST_FULL;
     const size_t capacity = pairs - 2;
     const bool count = capacity < (size_t)(w + 1) / 2;
+    if (polarity == PXM_FILTER_RUNS && edgeRule != polarity && selection == PXM_SELECT_WITHIN &&
+        !count)
+        return rowsByOpening(src, w, h, srcStride, dstStride, minimum, maximum, src == dst, dst);
     pxm::Scratch own(nullptr, runBuffer ? 0 : pairs, 8);
     if (!runBuffer) {
         if (!own) return PXM_ERR_NO_MEMORY;
