@@ -218,7 +218,7 @@ const uint32_t* openRow(const uint32_t* x, uint32_t* t0, uint32_t* t1, size_t n,
 // opening by maximum + 1) opened by minimum.
 PxmError rowsByOpening(const uint32_t* src, int32_t w, int32_t h, int32_t srcStride,
                        int32_t dstStride, int64_t minimum, int64_t maximum, bool inPlace,
-                       uint32_t* dst) {
+                       uint32_t* dst, uint32_t* buffer, size_t bufferWords) {
     const size_t n = ((size_t)w + 31) / 32, side = n + 1, span = n + 2 * side;
     const int64_t lo = std::max<int64_t>(minimum, 1), hi = maximum + 1;
     if (lo >= hi || lo > w) {
@@ -229,12 +229,16 @@ PxmError rowsByOpening(const uint32_t* src, int32_t w, int32_t h, int32_t srcStr
                                   32 + w - 1);
         return PXM_OK;
     }
-    pxm::Scratch scratch(nullptr, 3 * span, 4);
-    if (!scratch) return PXM_ERR_NO_MEMORY;
-    uint32_t* x = scratch.as<uint32_t>() + side;
+    // Three padded rows, in the run buffer when it holds them.
+    pxm::Scratch scratch(nullptr, bufferWords >= 3 * span ? 0 : 3 * span, 4);
+    if (bufferWords < 3 * span) {
+        if (!scratch) return PXM_ERR_NO_MEMORY;
+        buffer = scratch.as<uint32_t>();
+    }
+    std::memset(buffer, 0, 4 * 3 * span);
+    uint32_t* x = buffer + side;
     uint32_t* t0 = x + span;
     uint32_t* t1 = t0 + span;
-    std::memset(scratch.as<uint32_t>(), 0, 4 * 3 * span);
     const uint32_t lastMask = w % 32 ? ~(~0u >> (w % 32)) : ~0u;
     for (int32_t y = 0; y < h; ++y) {
         const uint32_t* row = pxm::rowAt(src, (size_t)(32 + y), (size_t)srcStride) + 1;
@@ -334,19 +338,28 @@ PxmError filterEntry(PxmContext* ctx, PxmRunFilter* filter, pixr* source, const 
 // [minimum, maximum], with the same progress polls as the general one.
 PxmError columnsByOpening(const uint32_t* src, int32_t w, int32_t h, int32_t srcStride,
                           int32_t dstStride, int64_t minimum, int64_t maximum, bool inPlace,
-                          uint32_t* dst) {
-    constexpr size_t kBand = 8;
+                          uint32_t* dst, uint32_t* buffer, size_t bufferWords) {
     const size_t rows = (size_t)h, words = ((size_t)w + 31) / 32;
     const int64_t lo = std::max<int64_t>(minimum, 1), hi = maximum + 1;
-    pxm::Scratch scratch(nullptr, 4 * rows * kBand, 4);
-    if (!scratch) return PXM_ERR_NO_MEMORY;
-    uint32_t* x = scratch.as<uint32_t>();
-    uint32_t* t[3] = {x + rows * kBand, x + 2 * rows * kBand, x + 3 * rows * kBand};
+    // Three bands of up to kBand word columns, in the buffer when it holds
+    // them (a filter's column buffer holds at least one word column).
+    constexpr size_t kBand = 8;
+    size_t band = std::min(kBand, bufferWords / (3 * rows));
+    pxm::Scratch scratch(nullptr, band ? 0 : 3 * rows * kBand, 4);
+    if (!band) {
+        if (!scratch) return PXM_ERR_NO_MEMORY;
+        buffer = scratch.as<uint32_t>();
+        band = kBand;
+    }
+    uint32_t* x = buffer;
+    uint32_t* t0 = x + rows * band;
+    uint32_t* t1 = t0 + rows * band;
     const auto* srcBytes = reinterpret_cast<const uint8_t*>(src) + (ptrdiff_t)32 * srcStride;
     auto* dstBytes = reinterpret_cast<uint8_t*>(dst) + (ptrdiff_t)32 * dstStride;
     const int32_t polls = (h + 31) / 32 + 1;
-    for (size_t k0 = 0; k0 < words; k0 += kBand) {
-        const size_t b = std::min(kBand, words - k0);
+    const bool none = lo >= hi || lo > h;
+    for (size_t k0 = 0; k0 < words; k0 += band) {
+        const size_t b = std::min(band, words - k0);
         for (size_t y = 0; y < rows; ++y) {
             const uint32_t* r =
                 reinterpret_cast<const uint32_t*>(srcBytes + (ptrdiff_t)y * srcStride);
@@ -355,15 +368,14 @@ PxmError columnsByOpening(const uint32_t* src, int32_t w, int32_t h, int32_t src
         // The band's last word may reach past the last column.
         if (k0 + b == words && w % 32)
             for (size_t y = 0; y < rows; ++y) x[y * b + b - 1] &= ~(~0u >> (w % 32));
-        // keep = opened by lo; drop = opened by hi (null: nothing).
-        const uint32_t* keep = lo > h    ? nullptr
-                               : lo == 1 ? x
-                                         : openColumns(x, t[0], t[1], rows, b, lo);
-        const uint32_t* drop = nullptr;
-        bool dropAll = hi <= 1;
-        if (!dropAll && hi <= h && keep) {
-            uint32_t* a = keep == t[0] ? t[1] : t[0];
-            drop = openColumns(x, a, t[2], rows, b, hi);
+        // The runs shorter than hi (x less its opening by hi), opened by lo.
+        const uint32_t* keep = nullptr;
+        if (!none) {
+            if (hi <= h) {
+                const uint32_t* drop = openColumns(x, t0, t1, rows, b, hi);
+                for (size_t i = 0; i < rows * b; ++i) x[i] &= ~drop[i];
+            }
+            keep = lo == 1 ? x : openColumns(x, t0, t1, rows, b, lo);
         }
         for (size_t j = 0; j < b; ++j) {
             const size_t k = 1 + k0 + j;
@@ -372,8 +384,7 @@ PxmError columnsByOpening(const uint32_t* src, int32_t w, int32_t h, int32_t src
             const int32_t lines = std::min<int32_t>(32, w - 32 * (int32_t)(k0 + j));
             const uint32_t valid = lines == 32 ? ~0u : ~(~0u >> lines);
             for (size_t y = 0; y < rows; ++y) {
-                const uint32_t sel =
-                    keep && !dropAll ? keep[y * b + j] & ~(drop ? drop[y * b + j] : 0u) : 0u;
+                const uint32_t sel = keep ? keep[y * b + j] : 0u;
                 const uint32_t s =
                     reinterpret_cast<const uint32_t*>(srcBytes + (ptrdiff_t)y * srcStride)[k];
                 const uint32_t f = sel | (s & ~valid);
@@ -459,7 +470,9 @@ PxmError pxmRunFilterRowsCore(int32_t* runBuffer, uint32_t runBufferSize, const 
     const bool count = capacity < (size_t)(w + 1) / 2;
     if (polarity == PXM_FILTER_RUNS && edgeRule != polarity && selection == PXM_SELECT_WITHIN &&
         !count)
-        return rowsByOpening(src, w, h, srcStride, dstStride, minimum, maximum, src == dst, dst);
+        return rowsByOpening(src, w, h, srcStride, dstStride, minimum, maximum, src == dst, dst,
+                             reinterpret_cast<uint32_t*>(runBuffer),
+                             runBuffer ? runBufferSize / 4 : 0);
     pxm::Scratch own(nullptr, runBuffer ? 0 : pairs, 8);
     if (!runBuffer) {
         if (!own) return PXM_ERR_NO_MEMORY;
@@ -504,7 +517,8 @@ PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uin
     // columns opened by minimum less those opened by maximum + 1, a band of
     // word columns at a time.
     if (runs && !line.edges && selection == PXM_SELECT_WITHIN && !count)
-        return columnsByOpening(src, w, h, srcStride, dstStride, minimum, maximum, inPlace, dst);
+        return columnsByOpening(src, w, h, srcStride, dstStride, minimum, maximum, inPlace, dst,
+                                columnBuffer, 24 * (size_t)columnRowBytes);
     // Selected segments of the strip's 32 columns as toggles at their first
     // row and the row after their last (h + 1 words, from the column buffer);
     // a running exclusive-or over the rows gives the selected pixels.

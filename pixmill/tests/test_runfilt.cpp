@@ -492,8 +492,8 @@ TEST_F(RunFilter, WordCoresMatchTheStraightforwardOnes) {
     // output buffer compared whole.
     struct Case {
         int w, h, extraWords;
-    } cases[] = {{1, 1, 0},   {31, 7, 0},  {32, 33, 1}, {33, 64, 0},  {63, 31, 2},
-                 {64, 65, 0}, {95, 40, 0}, {97, 97, 1}, {250, 19, 0}, {13, 300, 0}, {300, 45, 1}};
+    } cases[] = {{1, 1, 0},   {31, 7, 0},  {32, 33, 1},  {33, 64, 0},  {63, 31, 2}, {64, 65, 0},
+                 {95, 40, 0}, {97, 97, 1}, {250, 19, 0}, {13, 300, 0}, {300, 45, 1}};
     std::vector<Params> params;
     for (int mn : {1, 3})
         for (int mx : {2, 31, 70000})
@@ -504,6 +504,12 @@ TEST_F(RunFilter, WordCoresMatchTheStraightforwardOnes) {
         const int32_t fw = c.w + 64, fh = c.h + 64;
         const int32_t stride = 4 * ((fw + 31) / 32 + c.extraWords);
         const size_t words = (size_t)fh * (size_t)stride / 4;
+        uint32_t runBytes = 0, colRowBytes = 0;
+        int32_t colBytes = 0;
+        ASSERT_EQ(pxmRunFilterSizes(fw, fh, PXM_RUNFILTER_BOTH, &runBytes, &colRowBytes, &colBytes),
+                  PXM_OK);
+        std::vector<int32_t> runs(runBytes / 4);
+        std::vector<uint32_t> column((size_t)colBytes / 4);
         for (int trial = 0; trial < 3; ++trial) {
             const std::vector<uint32_t> src = randomPage(rng, words);
             const std::vector<uint32_t> old = randomPage(rng, words);
@@ -518,14 +524,20 @@ TEST_F(RunFilter, WordCoresMatchTheStraightforwardOnes) {
                         const uint32_t* gs = into ? src.data() : got.data();
                         const uint32_t* ws = into ? src.data() : want.data();
                         PxmError a, b;
+                        // The first trial lets the cores take their own
+                        // buffers; the others pass a filter's.
+                        int32_t* rb = trial ? runs.data() : nullptr;
+                        uint32_t* cb = trial ? column.data() : nullptr;
+                        const auto rbBytes = (uint32_t)(4 * runs.size());
                         if (byColumns) {
-                            a = pxmRunFilterColumnsCore(nullptr, 0, nullptr, 0, gs, fw, fh, stride,
-                                                        stride, p.polarity, p.edgeRule, p.minimum,
-                                                        p.maximum, p.selection, got.data());
+                            a = pxmRunFilterColumnsCore(rb, rbBytes, cb, colRowBytes, gs, fw, fh,
+                                                        stride, stride, p.polarity, p.edgeRule,
+                                                        p.minimum, p.maximum, p.selection,
+                                                        got.data());
                             b = ref::columnsCore(nullptr, 0, ws, fw, fh, stride, stride, p,
                                                  want.data());
                         } else {
-                            a = pxmRunFilterRowsCore(nullptr, 0, gs, fw, fh, stride, stride,
+                            a = pxmRunFilterRowsCore(rb, rbBytes, gs, fw, fh, stride, stride,
                                                      p.polarity, p.edgeRule, p.minimum, p.maximum,
                                                      p.selection, got.data());
                             b = ref::rowsCore(nullptr, 0, ws, fw, fh, stride, stride, p,
