@@ -93,13 +93,63 @@ void BoxList::freeAll(PxmContext* ctx) {
     count = 0;
 }
 
+BoxPool::~BoxPool() {
+    while (block_) {
+        Block* previous = block_->previous;
+        freeRecord(ctx_, block_);
+        block_ = previous;
+    }
+}
+
+bool BoxPool::grow() {
+    // Blocks double from 256 boxes up to 8192.
+    const size_t cap = cap_ ? std::min<size_t>(2 * cap_, 8192) : 256;
+    const size_t bytes = offsetof(Block, boxes) + cap * sizeof(PxmTextBox);
+    auto* b = static_cast<Block*>(callocIn(ctx_, PXM_SET_RECORDS, 1, bytes));
+    if (!b) return false;
+    b->previous = block_;
+    block_ = b;
+    cap_ = cap;
+    used_ = 0;
+    return true;
+}
+
+int collectPooled(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t height,
+                  int32_t pixels, int32_t runs, int32_t seedX, int32_t seedRow) {
+    (void)seedX;
+    (void)seedRow;
+    auto* col = reinterpret_cast<PoolCollector*>(user);
+    PxmTextBox* b = col->pool->take();
+    if (!b) return PXM_FAIL(col->ctx, PXM_ERR_NO_MEMORY);
+    // As pxmCollectTextComponent makes its records.
+    b->x = x - 32;
+    b->top = b->y = y - 32;
+    b->width = width;
+    b->height = height;
+    b->bottom = b->top + height - 1;
+    b->pixels = pixels;
+    b->runs = runs;
+    b->members = 1;
+    b->centre = b->top + (int32_t)((2 * (int64_t)height + 1) / 4);
+    b->centreSum = b->centre;
+    b->heightSum = height;
+    b->next = col->head;
+    b->previous = nullptr;
+    if (col->head) col->head->previous = b;
+    col->head = b;
+    ++col->count;
+    return 0;
+}
+
 bool Grid::build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height,
                  int32_t cellSize) {
-    cell_ = std::max(cellSize, 1);
+    shift_ = 0;  // the cell size rounded down to a power of two
+    while (shift_ < 30 && (2 << shift_) <= cellSize) ++shift_;
+    cell_ = 1 << shift_;
     cols_ = std::max(1, (width + cell_ - 1) / cell_);
     rows_ = std::max(1, (height + cell_ - 1) / cell_);
     size_t cells = (size_t)cols_ * rows_;
-    if (!start_.alloc(cells + 1) || !stamp_.alloc((size_t)std::max(n, 1))) return false;
+    if (!start_.alloc(cells + 1)) return false;
     size_t total = 0;
     for (int32_t i = 0; i < n; ++i) {
         int32_t c0, c1, r0, r1;
@@ -115,20 +165,22 @@ bool Grid::build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t heig
     for (int32_t i = 0; i < n; ++i) {
         int32_t c0, c1, r0, r1;
         span(recs[i], &c0, &c1, &r0, &r1);
+        const PxmTextBox* b = recs[i];
+        const Item it{i, b->x, b->x + b->width, b->top, b->bottom, b->centre, c0, r0};
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c) {
                 size_t k = (size_t)r * cols_ + c;
-                items_[start_[k] + fillAt[k]++] = i;
+                items_[start_[k] + fillAt[k]++] = it;
             }
     }
     return true;
 }
 
 void Grid::span(const PxmTextBox* b, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1) const {
-    *c0 = std::clamp(b->x / cell_, 0, cols_ - 1);
-    *c1 = std::clamp((b->x + std::max(b->width, 1) - 1) / cell_, 0, cols_ - 1);
-    *r0 = std::clamp(b->top / cell_, 0, rows_ - 1);
-    *r1 = std::clamp(b->bottom / cell_, 0, rows_ - 1);
+    *c0 = std::clamp(b->x >> shift_, 0, cols_ - 1);
+    *c1 = std::clamp((b->x + std::max(b->width, 1) - 1) >> shift_, 0, cols_ - 1);
+    *r0 = std::clamp(b->top >> shift_, 0, rows_ - 1);
+    *r1 = std::clamp(b->bottom >> shift_, 0, rows_ - 1);
 }
 
 }  // namespace pxm::imginfo
@@ -207,11 +259,8 @@ struct BlockSummary {
 class TextLines {
   public:
     TextLines(PxmContext* ctx, const pixr* page, int32_t dpi)
-        : ctx_(ctx), page_(page), dpi_(dpi), W_(page->width), H_(page->height), fifth_(dpi / 5) {}
-    ~TextLines() {
-        main_.freeAll(ctx_);
-        tall_.freeAll(ctx_);
-    }
+        : ctx_(ctx), page_(page), dpi_(dpi), W_(page->width), H_(page->height), fifth_(dpi / 5),
+          pool_(ctx) {}
     // Returns the error (not reported) and sets *stage to what reported.
     PxmError run(pixr* mask);
 
@@ -232,10 +281,8 @@ class TextLines {
     PxmError pageVerdict();
     PxmError mark(pixr* mask);
 
-    void remove(BoxList& list, PxmTextBox* b) {
-        list.unlink(b);
-        pxm::freeRecord(ctx_, b);
-    }
+    // Records live in the pool until the call ends.
+    void remove(BoxList& list, PxmTextBox* b) { list.unlink(b); }
     PxmError toArray(const BoxList& list, HeapArray<PxmTextBox*>& out);
     // The main records in list order, a contiguous copy of them and
     // pointers to the copy.
@@ -245,6 +292,7 @@ class TextLines {
     PxmContext* ctx_;
     const pixr* page_;
     int32_t dpi_, W_, H_, fifth_;
+    pxm::imginfo::BoxPool pool_;
     BoxList main_, tall_;
     HeapArray<Cluster> clusters_;
     int32_t clusterCount_ = 0, dom_ = 0;
@@ -260,16 +308,14 @@ PxmError TextLines::toArray(const BoxList& list, HeapArray<PxmTextBox*>& out) {
 
 PxmError TextLines::collect() {
     const pixr* p = pxm::primaryOf(page_);
-    PxmTextCollector col{nullptr, ctx_};
+    pxm::imginfo::PoolCollector col{nullptr, 0, &pool_, ctx_};
     int value = 0;
     int32_t minW = std::max(1, (dpi_ / 50) / 2), minH = std::max(3, (dpi_ / 25) / 2);
     PxmError err = pxmScanComponents(p->data, (int32_t)p->bytesPerLine, 32, 32, W_, H_, minW, minH,
                                      PXM_CONNECT_4, reinterpret_cast<uintptr_t>(&col),
-                                     pxmCollectTextComponent, &value);
-    // The records made so far are taken over whatever happened.
+                                     pxm::imginfo::collectPooled, &value);
     main_.head = col.head;
-    main_.count = 0;
-    for (PxmTextBox* b = col.head; b; b = b->next) ++main_.count;
+    main_.count = col.count;
     return err;
 }
 
@@ -431,13 +477,24 @@ PxmError TextLines::chainPlain() {
 // a grows, the candidates of the area it gained join the walk.
 PxmError TextLines::chainGrid() {
     using pxm::imginfo::GrowArray;
+    // The main records in list order; merged ones go null and are squeezed
+    // out before the next pass (the order does not change otherwise).
+    HeapArray<PxmTextBox*> mainPos, tallPos;
+    int32_t mainSlots = 0;
     for (int32_t pass = 0; pass < 3; ++pass) {
         if (!main_.head || (pass == 2 && !tall_.head)) break;
         BoxList& candList = pass == 2 ? tall_ : main_;
-        HeapArray<PxmTextBox*> cand, mainArr;
-        PxmError err = toArray(candList, cand);
-        if (err == PXM_OK && pass == 2) err = toArray(main_, mainArr);
-        if (err != PXM_OK) return err;
+        if (pass == 0) {
+            if (toArray(main_, mainPos) != PXM_OK) return PXM_ERR_NO_MEMORY;
+        } else {
+            int32_t k = 0;
+            for (int32_t i = 0; i < mainSlots; ++i)
+                if (mainPos[i]) mainPos[k++] = mainPos[i];
+        }
+        mainSlots = main_.count;
+        if (pass == 2 && toArray(tall_, tallPos) != PXM_OK) return PXM_ERR_NO_MEMORY;
+        HeapArray<PxmTextBox*>& cand = pass == 2 ? tallPos : mainPos;
+        HeapArray<PxmTextBox*>& mainArr = mainPos;
         const int32_t n = candList.count;
         // Least bottom row of the live candidates over positions.
         int32_t leaves = 1;
@@ -451,8 +508,11 @@ PxmError TextLines::chainGrid() {
         auto setBottom = [&](int32_t i, int32_t bottom) {
             int32_t k = leaves + i;
             minBottom[k] = bottom;
-            for (k >>= 1; k >= 1; k >>= 1)
-                minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
+            for (k >>= 1; k >= 1; k >>= 1) {
+                const int32_t v = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
+                if (minBottom[k] == v) break;  // nothing above changes
+                minBottom[k] = v;
+            }
         };
         auto firstBelow = [&](int32_t row) {
             if (minBottom[1] >= row) return n;
@@ -460,41 +520,90 @@ PxmError TextLines::chainGrid() {
             while (k < leaves) k = minBottom[2 * k] < row ? 2 * k : 2 * k + 1;
             return k - leaves;
         };
-        // Grid cells hold lists of positions; a grown record is filed again.
-        const int32_t cell = std::clamp(2 * clusters_[dom_].mean, 16, 256);
-        const int32_t cols = std::max(1, (W_ + cell - 1) / cell),
-                      rows = std::max(1, (H_ + cell - 1) / cell);
+        // The candidates' boxes as a compact copy (right = x + width, top
+        // INT32_MAX once merged away), kept as they grow.
+        struct Geo {
+            int32_t x, right, top, bottom;
+        };
+        HeapArray<Geo> geo;
+        if (!geo.alloc((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
+        for (int32_t i = 0; i < n; ++i)
+            geo[i] = Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
+        // Grid cells hold the positions of the boxes over them, in one block
+        // cell by cell; a grown record is filed again in lists per cell.
+        // Cells about two text heights wide and one high (powers of two).
+        int32_t shiftX = 4, shiftY = 3;
+        while (shiftX < 8 && (1 << (shiftX + 1)) <= 2 * clusters_[dom_].mean) ++shiftX;
+        while (shiftY < 8 && (1 << (shiftY + 1)) <= clusters_[dom_].mean) ++shiftY;
+        const int32_t cols = std::max(1, (W_ + (1 << shiftX) - 1) >> shiftX),
+                      rows = std::max(1, (H_ + (1 << shiftY) - 1) >> shiftY);
+        const size_t cells = (size_t)cols * rows;
         HeapArray<int32_t> cellHead, stamp;
-        if (!cellHead.alloc((size_t)cols * rows) || !stamp.alloc((size_t)std::max(n, 1)))
+        HeapArray<size_t> cellStart;
+        if (!cellHead.alloc(cells) || !cellStart.alloc(cells + 1) ||
+            !stamp.alloc((size_t)std::max(n, 1)))
             return PXM_ERR_NO_MEMORY;
-        for (size_t k = 0; k < (size_t)cols * rows; ++k) cellHead[k] = -1;
-        GrowArray<int32_t> nodePos, nodeNext, heap;
-        auto cellOf = [&](int64_t v, int32_t count) {
-            int64_t c = v < 0 ? 0 : v / cell;
+        for (size_t k = 0; k < cells; ++k) cellHead[k] = -1;
+        struct Node {
+            int32_t pos, next;
+        };
+        GrowArray<Node> nodes;
+        GrowArray<int32_t> heap;
+        auto cellOf = [](int64_t v, int32_t shift, int32_t count) {
+            int64_t c = v < 0 ? 0 : v >> shift;
             return (int32_t)(c >= count ? count - 1 : c);
         };
+        auto colOf = [&](int64_t v) { return cellOf(v, shiftX, cols); };
+        auto rowOf = [&](int64_t v) { return cellOf(v, shiftY, rows); };
         bool ok = true;
         struct Cells {
             int32_t c0, c1, r0, r1;
         };
         auto cellsOf = [&](const PxmTextBox* b) {
-            return Cells{cellOf(b->x, cols), cellOf((int64_t)b->x + b->width - 1, cols),
-                         cellOf(b->top, rows), cellOf(b->bottom, rows)};
+            return Cells{colOf(b->x), colOf((int64_t)b->x + b->width - 1), rowOf(b->top),
+                         rowOf(b->bottom)};
         };
         // Files position i in the cells of b outside `known`.
         auto file = [&](int32_t i, const PxmTextBox* b, Cells known) {
             Cells at = cellsOf(b);
-            for (int32_t r = at.r0; r <= at.r1; ++r)
-                for (int32_t c = at.c0; c <= at.c1; ++c) {
-                    if (r >= known.r0 && r <= known.r1 && c >= known.c0 && c <= known.c1) continue;
-                    size_t k = (size_t)r * cols + c;
-                    ok = ok && nodePos.push(i) && nodeNext.push(cellHead[k]);
-                    if (ok) cellHead[k] = (int32_t)nodePos.size() - 1;
+            auto put = [&](int32_t r, int32_t c) {
+                size_t k = (size_t)r * cols + c;
+                ok = ok && nodes.push(Node{i, cellHead[k]});
+                if (ok) cellHead[k] = (int32_t)nodes.size() - 1;
+            };
+            // Only the cells outside `known`: whole rows above and below it,
+            // the columns either side of it within its rows.
+            for (int32_t r = at.r0; r <= at.r1; ++r) {
+                if (r < known.r0 || r > known.r1 || known.c0 > known.c1) {
+                    for (int32_t c = at.c0; c <= at.c1; ++c) put(r, c);
+                    continue;
                 }
+                for (int32_t c = at.c0; c <= at.c1 && c < known.c0; ++c) put(r, c);
+                for (int32_t c = std::max(at.c0, known.c1 + 1); c <= at.c1; ++c) put(r, c);
+            }
         };
         const Cells none{1, 0, 1, 0};
-        for (int32_t i = 0; i < n && ok; ++i) file(i, cand[i], none);
-        if (!ok) return PXM_ERR_NO_MEMORY;
+        HeapArray<int32_t> filed;
+        {
+            size_t total = 0;
+            for (int32_t i = 0; i < n; ++i) {
+                Cells at = cellsOf(cand[i]);
+                for (int32_t r = at.r0; r <= at.r1; ++r)
+                    for (int32_t c = at.c0; c <= at.c1; ++c) ++cellStart[(size_t)r * cols + c + 1];
+                total += (size_t)(at.c1 - at.c0 + 1) * (at.r1 - at.r0 + 1);
+            }
+            for (size_t k = 1; k <= cells; ++k) cellStart[k] += cellStart[k - 1];
+            HeapArray<size_t> fillAt;
+            if (!filed.alloc(total) || !fillAt.alloc(cells)) return PXM_ERR_NO_MEMORY;
+            for (int32_t i = 0; i < n; ++i) {
+                Cells at = cellsOf(cand[i]);
+                for (int32_t r = at.r0; r <= at.r1; ++r)
+                    for (int32_t c = at.c0; c <= at.c1; ++c) {
+                        size_t k = (size_t)r * cols + c;
+                        filed[cellStart[k] + fillAt[k]++] = i;
+                    }
+            }
+        }
         int32_t walk = 0;
         const int32_t aCount = pass == 2 ? main_.count : n;
         for (int32_t ia = 0; ia < aCount; ++ia) {
@@ -503,37 +612,49 @@ PxmError TextLines::chainGrid() {
             const int32_t stopY = a->top - (pass == 0 ? a->height : 4 * a->height);
             const int32_t pStop = firstBelow(stopY);
             // No merge reaches further sideways than this: the gap limit is at
-            // most a fifth, and at most 3 a.h (first pass) or a.h (later).
-            const int64_t side =
-                std::min<int64_t>(fifth_, (pass == 0 ? 3 : 1) * (int64_t)a->height);
+            // most a fifth, and at most 3 a.h (first pass) or a.h (later),
+            // a.h as it grows.
+            auto sideOf = [&]() {
+                return std::min<int64_t>(fifth_, (pass == 0 ? 3 : 1) * (int64_t)a->height);
+            };
+            int64_t side = sideOf();
             ++walk;
             int32_t cur = -1;
             heap.clear();
             // Positions after cur filed in the cells of `now` and not of
-            // `seen` join the walk (the cells met so far form one rectangle).
+            // `seen` join the walk when near a; those that cannot join any
+            // more are marked, the others are looked at again when a grows.
+            const int32_t self = pass == 2 ? -1 : ia;
+            auto consider = [&](int32_t i) {
+                if (stamp[i] == walk) return;
+                const Geo& g = geo[i];
+                if (i <= cur || i >= pStop || i == self || g.top == INT32_MAX) {
+                    stamp[i] = walk;
+                    return;
+                }
+                if (!(g.top <= a->bottom && a->top <= g.bottom && g.right >= a->x - side &&
+                      (int64_t)g.x <= (int64_t)a->x + a->width + side))
+                    return;
+                stamp[i] = walk;
+                ok = ok && heap.push(i);
+                if (ok) std::push_heap(heap.data(), heap.data() + heap.size(), std::greater<>());
+            };
             auto gather = [&](Cells now, Cells seen) {
                 for (int32_t r = now.r0; r <= now.r1; ++r)
                     for (int32_t c = now.c0; c <= now.c1; ++c) {
                         if (r >= seen.r0 && r <= seen.r1 && c >= seen.c0 && c <= seen.c1) continue;
-                        for (int32_t k = cellHead[(size_t)r * cols + c]; k >= 0; k = nodeNext[k]) {
-                            int32_t i = nodePos[k];
-                            if (stamp[i] == walk) continue;
-                            stamp[i] = walk;
-                            if (i <= cur || i >= pStop || !cand[i] || cand[i] == a) continue;
-                            ok = ok && heap.push(i);
-                            if (ok)
-                                std::push_heap(heap.data(), heap.data() + heap.size(),
-                                               std::greater<>());
-                        }
+                        const size_t k = (size_t)r * cols + c;
+                        for (size_t j = cellStart[k]; j < cellStart[k + 1]; ++j) consider(filed[j]);
+                        for (int32_t q = cellHead[k]; q >= 0; q = nodes[q].next) consider(nodes[q].pos);
                     }
             };
             // The cells of the area a merge with a can reach: a gap of `side`
             // puts b's last column `side` + 1 left of a, or its first one
             // `side` right of a's end.
             auto reach = [&]() {
-                return Cells{cellOf((int64_t)a->x - side - 1, cols),
-                             cellOf((int64_t)a->x + a->width + side, cols), cellOf(a->top, rows),
-                             cellOf(a->bottom, rows)};
+                return Cells{colOf((int64_t)a->x - side - 1),
+                             colOf((int64_t)a->x + a->width + side), rowOf(a->top),
+                             rowOf(a->bottom)};
             };
             Cells area = reach();
             gather(area, none);
@@ -547,17 +668,30 @@ PxmError TextLines::chainGrid() {
                 bool contained = false;
                 if (!mergeable(pass, a, b, &contained)) continue;
                 const Cells before = cellsOf(a);
+                const int32_t top = a->top, bottom = a->bottom;
                 if (!contained) mergeInto(a, b);
                 cand[i] = nullptr;
+                geo[i].top = INT32_MAX;
                 setBottom(i, INT32_MAX);
                 remove(candList, b);
                 if (contained) continue;
                 if (pass != 2) {
                     setBottom(ia, a->bottom);
+                    geo[ia] = Geo{a->x, a->x + a->width, a->top, a->bottom};
                     file(ia, a, before);
                 }
+                const int64_t oldSide = side;
+                side = sideOf();
                 Cells grown = reach();
-                gather(grown, area);
+                if (a->top != top || a->bottom != bottom || side != oldSide) {
+                    gather(grown, none);
+                } else {
+                    // Same rows and reach: of the cells met before, only the
+                    // end columns can hold boxes that were out of reach.
+                    gather(grown, area);
+                    gather(Cells{area.c0, area.c0, area.r0, area.r1}, none);
+                    if (area.c1 != area.c0) gather(Cells{area.c1, area.c1, area.r0, area.r1}, none);
+                }
                 area = grown;
             }
             if (!ok) return PXM_ERR_NO_MEMORY;
@@ -575,8 +709,10 @@ void TextLines::leftovers() {
     }
 }
 
-// Cell size of the record grids: a few text heights.
+// Cell size of the record grids: a few text heights; for the plain walks
+// one cell holds the whole page, so every search visits every record.
 int32_t gridCell(int32_t textHeight) {
+    if (pxm::imginfo::plainChainWalk) return 1 << 29;
     return std::clamp(2 * textHeight, 16, 256);
 }
 
@@ -742,7 +878,7 @@ void TextLines::keepTall() {
         PxmTextBox* next = T->next;
         tall_.unlink(T);
         if (T->members < 6 && (T->width <= 3 * T->height || T->members < 3)) {
-            pxm::freeRecord(ctx_, T);
+            // dropped (the pool holds it)
         } else {
             PxmTextBox* pos = main_.head;
             while (pos && !(pos->bottom < T->bottom)) pos = pos->next;
@@ -789,9 +925,10 @@ PxmError TextLines::weakRecords() {
             return gap < bestGap || (gap == bestGap && best >= 0 && i < best);
         };
         auto searchV = [&](int64_t r) {
-            grid.query(a->x, a->top - r, a->x + a->width - 1, a->bottom + r, [&](int32_t i) {
+            grid.query(a->x, a->top - r, a->x + a->width - 1, a->bottom + r,
+                       [&](int32_t i, const PxmTextBox& copy) {
                 if (!recs[i] || i == ia) return;
-                const PxmTextBox* b = &flat[i];
+                const PxmTextBox* b = &copy;
                 if (!colsOverlap(a, b)) return;
                 int32_t gap = -1;
                 if (b->top > a->bottom)
@@ -805,9 +942,10 @@ PxmError TextLines::weakRecords() {
             });
         };
         auto searchS = [&](int64_t r) {
-            grid.query(a->x - r, a->top, a->x + a->width - 1 + r, a->bottom, [&](int32_t i) {
+            grid.query(a->x - r, a->top, a->x + a->width - 1 + r, a->bottom,
+                       [&](int32_t i, const PxmTextBox& copy) {
                 if (!recs[i] || i == ia) return;
-                const PxmTextBox* b = &flat[i];
+                const PxmTextBox* b = &copy;
                 if (!sharesLine(a, b)) return;
                 int32_t gap = hGap(a, b);
                 if (better(gap, i, sGap, si)) {
@@ -820,8 +958,15 @@ PxmError TextLines::weakRecords() {
                 }
             });
         };
+        // A neighbour found at a gap the window searched holds all of (up to
+        // r rows above and below, up to r - 1 columns aside) is the nearest
+        // of all; the tests below need those nearer than 3 a.h, so a small
+        // window is tried first for V (lines above and below are near; on a
+        // line, boxes nearer than a's height mostly have been chained).
         int64_t r = 3 * (int64_t)a->height + 1;
-        searchV(r);
+        const int64_t r1 = (int64_t)a->height + 1;
+        searchV(r1);
+        if (vi < 0 || vGap > r1) searchV(r);
         searchS(r);
         const PxmTextBox* V = vi >= 0 ? &flat[vi] : nullptr;
         const PxmTextBox* S = si >= 0 ? &flat[si] : nullptr;
@@ -837,11 +982,11 @@ PxmError TextLines::weakRecords() {
         if (!keep && ei >= 0 && eGap < 3 * a->height) keep = true;
         if (keep && a->height > a->width) {
             // The nearest V and S wherever they are: widen the windows.
-            for (int64_t rv = r; vi < 0 && rv < far;) {
+            for (int64_t rv = r; (vi < 0 || vGap > rv) && rv < far;) {
                 rv = std::min<int64_t>(rv * 2, far);
                 searchV(rv);
             }
-            for (int64_t rs = r; si < 0 && rs < far;) {
+            for (int64_t rs = r; (si < 0 || sGap >= rs) && rs < far;) {
                 rs = std::min<int64_t>(rs * 2, far);
                 searchS(rs);
             }
@@ -885,9 +1030,9 @@ PxmError TextLines::pageVerdict() {
         const int32_t h = a->height;
         bool found = false;
         grid.query(a->x - 3 * h, a->top - 2 * h - 1, a->x + a->width + 3 * h, a->bottom + 2 * h + 1,
-                   [&](int32_t i) {
+                   [&](int32_t i, const PxmTextBox& copy) {
                        if (i == ia) return true;
-                       const PxmTextBox* b = &flat[i];
+                       const PxmTextBox* b = &copy;
                        if (!similarHeight(a, b)) return true;
                        if (sharesLine(a, b) && hGap(a, b) < 3 * h) found = true;
                        if (!found && colsOverlap(a, b) && 3 * b->height < b->width) {
@@ -2152,6 +2297,68 @@ PxmError pxmDetectTextOrientation(PxmContext* ctx, const pixr* page, uint32_t* a
     if (err) return PXM_FAIL(ctx, err);
     if (horizontal) *angle = first > second ? 0 : 180;
     else *angle = first > second ? 90 : 270;
+    return PXM_OK;
+}
+
+}  // extern "C"
+
+// ---- Solidity of regions ----
+
+#include "analysis_internal.h"
+
+extern "C" {
+
+PxmError pxmMeasureBandCoverage(PxmContext* ctx, const pixr* image, int32_t x, int32_t y,
+                                int32_t width, int32_t height, int32_t divisor, PxmStrel* element,
+                                int32_t* valueOut) {
+    if (!image || !element || !valueOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    PxmError err = pxmValidateImage(ctx, image, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
+                                    PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
+    if (err) return PXM_FAIL(ctx, err);
+    if (divisor < 1) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    if (x < 0 || y < 0 || width < 1 || height < 1 || width > image->width - x ||
+        height > image->height - y)
+        return PXM_FAIL(ctx, PXM_ERR_RECT_OUTSIDE);
+    pxm::OwnedImage band(ctx);
+    err = pxmCreateImage(ctx, width, height, 1, image->xRes, image->yRes, 32, band.out());
+    if (!err)
+        err = pxmImageRasterop(ctx, x, y, image, PXM_ROP_SRC, 0, 0, width, height, band.get());
+    pixr* b = band.get();
+    if (!err) err = pxmDilate(ctx, b, element, &b);
+    PxmRect all{};
+    all.width = width;
+    all.height = height;
+    uint64_t count = 0;
+    if (!err) err = pxmCountSetPixelsInRect(ctx, b, &all, &count);
+    if (err) return PXM_FAIL(ctx, err);
+    *valueOut = (int32_t)(count / (uint64_t)divisor);
+    return PXM_OK;
+}
+
+PxmError pxmIsRegionSolid(PxmContext* ctx, const pixr* mask, const PxmRect* rect, int32_t percent,
+                          int32_t* flagOut) {
+    if (!mask || !flagOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    PxmError err = pxmValidateImage(ctx, mask, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
+                                    PXM_ACCEPT_ONE_PLANE, PXM_ACCEPT_BORDER_32);
+    if (err) return PXM_FAIL(ctx, err);
+    const int32_t x = rect ? rect->x : 0, y = rect ? rect->y : 0;
+    const int32_t w = rect ? rect->width : mask->width, h = rect ? rect->height : mask->height;
+    if (x < 0 || y < 0 || w < 1 || h < 1 || w > mask->width - x || h > mask->height - y)
+        return PXM_FAIL(ctx, PXM_ERR_RECT_OUTSIDE);
+    const int32_t sw = std::max(1, w / 10), sh = std::max(1, h / 10);
+    pxm::OwnedStrel across(ctx), down(ctx);
+    err = pxmCreateRectStrel(ctx, sw, 1, sw / 2, 0, across.out());
+    if (!err) err = pxmCreateRectStrel(ctx, 1, sh, 0, sh / 2, down.out());
+    int32_t top = 0, left = 0, right = 0, bottom = 0;
+    if (!err) err = pxmMeasureBandCoverage(ctx, mask, x, y, w, sh, sh, down.get(), &top);
+    if (!err) err = pxmMeasureBandCoverage(ctx, mask, x, y, sw, h, sw, across.get(), &left);
+    if (!err)
+        err = pxmMeasureBandCoverage(ctx, mask, x + w - sw, y, sw, h, sw, across.get(), &right);
+    if (!err)
+        err = pxmMeasureBandCoverage(ctx, mask, x, y + h - sh, w, sh, sh, down.get(), &bottom);
+    if (err) return PXM_FAIL(ctx, err);
+    const int64_t covered = ((int64_t)top + left + right + bottom) * 100 / (2 * ((int64_t)w + h));
+    *flagOut = percent < covered ? 1 : 0;
     return PXM_OK;
 }
 

@@ -78,7 +78,8 @@ class GrowArray {
 };
 
 // Tests set this to run the text-line chaining as a plain walk over the
-// whole candidate list (the reference for the grid walk).
+// whole candidate list, and the searches of the later steps over every
+// record (the reference for the grid walks).
 extern bool plainChainWalk;
 
 // Doubly linked list of text boxes with its count.
@@ -92,44 +93,97 @@ struct BoxList {
     void freeAll(PxmContext* ctx);
 };
 
-// Boxes (page coordinates) filed by the grid cells they cover; a query
-// visits each box that may meet a rectangle once, by its index, until a
-// visitor that answers bool answers false.
+// Text boxes made in blocks from the context's record set (a few calls for
+// a whole page instead of one per record) and freed all at once with the
+// pool. Records of a pool are never freed one by one.
+class BoxPool {
+  public:
+    explicit BoxPool(PxmContext* ctx) : ctx_(ctx) {}
+    ~BoxPool();
+    BoxPool(const BoxPool&) = delete;
+    BoxPool& operator=(const BoxPool&) = delete;
+    // A zeroed box, or null when a block cannot be made.
+    PxmTextBox* take() {
+        if (used_ == cap_ && !grow()) return nullptr;
+        return &block_->boxes[used_++];
+    }
+
+  private:
+    struct Block {
+        Block* previous;
+        PxmTextBox boxes[1];  // cap_ of them
+    };
+    bool grow();
+    PxmContext* ctx_;
+    Block* block_ = nullptr;
+    size_t used_ = 0, cap_ = 0;
+};
+
+// User value of the text-line marking's own component callback: the list it
+// puts records at the front of (counted) and the pool they come from.
+struct PoolCollector {
+    PxmTextBox* head;
+    int32_t count;
+    BoxPool* pool;
+    PxmContext* ctx;
+};
+int collectPooled(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t height,
+                  int32_t pixels, int32_t runs, int32_t seedX, int32_t seedRow);
+
+// Boxes (page coordinates) filed by the grid cells they cover, each cell's
+// boxes copied in one block; a query visits each box that may meet a
+// rectangle once (in the first of its cells the query meets), by its index
+// and, for a visitor of two arguments, a copy of its box (x, y, width,
+// height, centre, top and bottom only), until a visitor that answers bool
+// answers false. The boxes must not change while the grid is used.
 class Grid {
   public:
     bool build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height, int32_t cellSize);
     template <typename Fn>
-    void query(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Fn fn) {
-        ++queryId_;
+    void query(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Fn fn) const {
         int32_t c0 = clampCell(x0, cols_), c1 = clampCell(x1, cols_);
         int32_t r0 = clampCell(y0, rows_), r1 = clampCell(y1, rows_);
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c) {
                 size_t k = (size_t)r * cols_ + c;
                 for (size_t j = start_[k]; j < start_[k + 1]; ++j) {
-                    int32_t i = items_[j];
-                    if (stamp_[i] == queryId_) continue;
-                    stamp_[i] = queryId_;
-                    if constexpr (std::is_same_v<decltype(fn(i)), bool>) {
-                        if (!fn(i)) return;  // the visitor is done
+                    const Item& it = items_[j];
+                    if (c != (it.c0 > c0 ? it.c0 : c0) || r != (it.r0 > r0 ? it.r0 : r0))
+                        continue;  // met in an earlier cell
+                    if constexpr (std::is_invocable_v<Fn, int32_t, const PxmTextBox&>) {
+                        PxmTextBox b{};
+                        b.x = it.x;
+                        b.width = it.right - it.x;
+                        b.top = b.y = it.top;
+                        b.bottom = it.bottom;
+                        b.height = it.bottom - it.top + 1;
+                        b.centre = it.centre;
+                        if constexpr (std::is_same_v<decltype(fn(it.index, b)), bool>) {
+                            if (!fn(it.index, b)) return;  // the visitor is done
+                        } else {
+                            fn(it.index, b);
+                        }
+                    } else if constexpr (std::is_same_v<decltype(fn(it.index)), bool>) {
+                        if (!fn(it.index)) return;
                     } else {
-                        fn(i);
+                        fn(it.index);
                     }
                 }
             }
     }
 
   private:
+    struct Item {
+        int32_t index, x, right, top, bottom, centre, c0, r0;
+    };
     void span(const PxmTextBox* b, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1) const;
     int32_t clampCell(int64_t v, int32_t n) const {
-        int64_t c = v < 0 ? 0 : v / cell_;
+        int64_t c = v < 0 ? 0 : v >> shift_;
         return (int32_t)(c >= n ? n - 1 : c);
     }
-    int32_t cell_ = 1, cols_ = 1, rows_ = 1;
+    int32_t shift_ = 0, cell_ = 1, cols_ = 1, rows_ = 1;
     HeapArray<size_t> start_;
-    HeapArray<int32_t> items_;
-    HeapArray<uint32_t> stamp_;
-    uint32_t queryId_ = 0;
+    HeapArray<Item> items_;
 };
 
 }  // namespace pxm::imginfo

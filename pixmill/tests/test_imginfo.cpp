@@ -198,19 +198,28 @@ TEST_F(TextLineTest, SparsePagePrunedToLongLines) {
 
 TEST_F(TextLineTest, GridWalkChainsAsThePlainWalk) {
     // Random blobs of text sizes, taller ones and some lines of words, on
-    // pages where chains cross: the walk over the grid must give the same
-    // lines as the walk over the whole list.
-    for (int seed = 1; seed <= 6; ++seed) {
+    // pages where chains cross; then rows of specks whose gaps straddle the
+    // reach of the searches: the walks over grids (chaining, and the
+    // neighbour searches after it) must give the same lines as the walks
+    // over every record.
+    for (int seed = 1; seed <= 10; ++seed) {
         std::mt19937 r(seed);
         pixr* page = make(1400, 1200, 1);
-        std::uniform_int_distribution<int> px(0, 1350), py(0, 1150), w(3, 40), h(6, 34),
-            tall(40, 160), kind(0, 9);
-        std::uniform_int_distribution<int> lx(0, 500), ly(40, 1180), words(2, 12);
-        for (int k = 0; k < 24; ++k) line(page, lx(r), ly(r), words(r));
-        for (int k = 0; k < 250; ++k) {
-            int bw = w(r), bh = kind(r) == 0 ? tall(r) : h(r);
-            int x = px(r), y = py(r);
-            fill(page, {x, y, std::min(bw, 1400 - x), std::min(bh, 1200 - y)});
+        if (seed > 6) {
+            // Specks of 3 or 4 by 6 in rows 9 apart, a few pixels astray.
+            std::uniform_int_distribution<int> dx(0, 6), dy(0, 1 + seed % 3);
+            for (int i = 0; i < 130 * 60; ++i)
+                fill(page, {i % 130 * 10 + dx(r), i / 130 * 9 + dy(r), 3 + seed % 2, 6});
+        } else {
+            std::uniform_int_distribution<int> px(0, 1350), py(0, 1150), w(3, 40), h(6, 34),
+                tall(40, 160), kind(0, 9);
+            std::uniform_int_distribution<int> lx(0, 500), ly(40, 1180), words(2, 12);
+            for (int k = 0; k < 24; ++k) line(page, lx(r), ly(r), words(r));
+            for (int k = 0; k < 250; ++k) {
+                int bw = w(r), bh = kind(r) == 0 ? tall(r) : h(r);
+                int x = px(r), y = py(r);
+                fill(page, {x, y, std::min(bw, 1400 - x), std::min(bh, 1200 - y)});
+            }
         }
         pixr* fast = nullptr;
         pixr* plain = nullptr;

@@ -189,6 +189,26 @@ PxmError pxmDetectLandscape(PxmContext* ctx, const pixr* page, uint32_t* angle);
    upright (undone by pxmRotate270, pxmRotate180 or pxmRotate90). */
 PxmError pxmDetectTextOrientation(PxmContext* ctx, const pixr* page, uint32_t* angle);
 
+/* Solidity of a region: flag 1 when more than percent % of the border of
+   the rectangle (null: the whole image) is covered, measured on its four
+   bands of a tenth of its width and height (at least 1), else 0. Mask:
+   bilevel, one plane, border 32; the rectangle inside it
+   (PXM_ERR_RECT_OUTSIDE). PXM_ERR_NULL_POINTER null mask or flag;
+   validator, element and morphology codes; PXM_ERR_NO_MEMORY. Failures
+   are reported (source file "imginfo"). */
+PxmError pxmIsRegionSolid(PxmContext* ctx, const pixr* mask, const PxmRect* rect, int32_t percent,
+                          int32_t* flagOut);
+
+/* Set pixels of the band (x, y, width, height) of a bilevel image (one
+   plane, border 32) after dilating a copy of it by the element, divided by
+   divisor (integer division). The band must lie inside the image
+   (PXM_ERR_RECT_OUTSIDE); PXM_ERR_BAD_ARG a divisor below 1;
+   PXM_ERR_NULL_POINTER null image, element or value; validator and
+   morphology codes; PXM_ERR_NO_MEMORY. */
+PxmError pxmMeasureBandCoverage(PxmContext* ctx, const pixr* image, int32_t x, int32_t y,
+                                int32_t width, int32_t height, int32_t divisor,
+                                struct PxmStrel* element, int32_t* valueOut);
+
 #ifdef __cplusplus
 }
 #endif
