@@ -1,12 +1,14 @@
 // Run filters over the rows and columns of bilevel images. Columns are
 // filtered as rows after a quarter turn of 32-column strips.
 #include <pixmill/ccs.h>
+#include <pixmill/progress.h>
 #include <pixmill/props.h>
 #include <pixmill/rasterop.h>
 #include <pixmill/rotatop.h>
 #include <pixmill/runfilt.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "pxm_internal.h"
@@ -34,43 +36,234 @@ size_t pairsFor(int32_t n) {
     return (size_t)(n / 2) + 3;
 }
 
-// One row: runs[0..count) are the row's runs in image columns.
-void filterRow(const int32_t* runs, size_t count, int32_t w, const Params& p, bool inPlace,
-               uint32_t* dstRow) {
-    const bool edges = p.edgeRule == p.polarity;
-    // Writes image columns s..e (clipped to the row) into the row.
-    auto write = [&](int64_t s, int64_t e, bool set) {
-        s = std::max<int64_t>(s, 0);
-        e = std::min<int64_t>(e, w - 1);
-        if (s > e) return;
-        if (set)
-            pxm::setRowBits(dstRow, s + 32, e + 32);
-        else
-            pxm::clearRowBits(dstRow, s + 32, e + 32);
-    };
-    if (p.polarity == PXM_FILTER_RUNS) {
-        for (size_t i = 0; i < count; ++i) {
-            int64_t s = runs[2 * i], e = runs[2 * i + 1];
-            int64_t ms = edges && s == 0 ? -kFar : s;
-            int64_t me = edges && e == w - 1 ? farRight(w) : e;
-            bool sel = p.selected(me - ms + 1);
-            if (inPlace && !sel) write(s, e, false);
-            if (!inPlace && sel) write(s, e, true);
+// The selection of the segments (runs or gaps) of lines of n pixels,
+// without branches on the data.
+struct Line {
+    bool runs, edges;
+    int64_t n, minimum, maximum, farLo, farHi;
+    bool flip, any;
+    Line(const Params& p, int64_t length)
+        : runs(p.polarity == PXM_FILTER_RUNS),
+          edges(p.edgeRule == p.polarity),
+          n(length),
+          minimum(p.minimum),
+          maximum(p.maximum),
+          // A gap's length is counted from the run before it to the run
+          // after it; the fictitious ones lie kFar before the line and at
+          // farRight after its start.
+          farLo(runs ? -kFar : 1 - kFar),
+          farHi(runs ? farRight((int32_t)length) : farRight((int32_t)length) - 1),
+          flip(p.selection == PXM_SELECT_BEYOND),
+          any(p.selection == PXM_SELECT_WITHIN || p.selection == PXM_SELECT_BEYOND) {}
+    // Whether the segment s..e of the polarity's kind is selected. Runs
+    // and gaps reaching a line end are unbounded there under the edge rule.
+    bool picks(int64_t s, int64_t e) const {
+        const int64_t lo = edges & (s == 0) ? farLo : s;
+        const int64_t hi = edges & (e == n - 1) ? farHi : e;
+        const int64_t length = hi - lo + 1;
+        const bool within = (length >= minimum) & (length <= maximum);
+        return (within != flip) & any;
+    }
+};
+
+// Runs of set pixels of bits 32..32 + w - 1 of a bordered row.
+size_t countRuns(const uint32_t* row, int32_t w) {
+    const int32_t last = 32 + w - 1, wLast = last >> 5;
+    size_t n = 0;
+    uint32_t before = 0;
+    for (int32_t k = 1; k <= wLast; ++k) {
+        uint32_t v = row[k];
+        if (k == wLast) v &= pxm::tailMask(last);
+        n += (size_t)std::popcount(v & ~((v >> 1) | (before << 31)));
+        before = v;
+    }
+    return n;
+}
+
+// Filters one bordered row (image bits 32..32 + w - 1) into dstRow, which
+// may be the row itself. The columns where the row changes state are
+// listed first, a word at a time (words without a change cost a test),
+// into pos, which holds 2 * (runs + 1) + 1 entries; the segments to write
+// are then packed at its start and written.
+void filterRow(const uint32_t* row, const Line& line, bool inPlace, uint32_t* dstRow,
+               int32_t* pos) {
+    const int32_t w = (int32_t)line.n, last = 32 + w - 1, wLast = last >> 5;
+    int32_t* p = pos + 1;
+    uint32_t before = 0;
+    for (int32_t k = 1; k <= wLast; ++k) {
+        uint32_t v = row[k];
+        if (k == wLast) v &= pxm::tailMask(last);
+        uint32_t t = v ^ ((v >> 1) | (before << 31));
+        before = v;
+        const int32_t base = (k - 1) * 32;
+        while (t) {
+            const int b = std::countl_zero(t);
+            *p++ = base + b;
+            t &= ~(0x80000000u >> b);
         }
-        return;
     }
-    const int64_t before = edges ? -kFar : -1, after = edges ? farRight(w) : w;
-    for (size_t i = 0; i <= count; ++i) {
-        int64_t prevEnd = i == 0 ? before : runs[2 * i - 1];
-        int64_t nextStart = i == count ? after : runs[2 * i];
-        // No gap before a run at column 0 or after one at the last column.
-        if ((i == 0 && count > 0 && nextStart == 0) ||
-            (i == count && count > 0 && prevEnd == w - 1))
-            continue;
-        bool sel = p.selected(nextStart - prevEnd - 1);
-        if (inPlace && !sel) write(prevEnd + 1, nextStart - 1, true);
-        if (!inPlace && sel) write(prevEnd + 1, nextStart - 1, false);
+    // A run reaching the line's end ends after it.
+    if ((p - pos - 1) & 1) *p++ = w;
+    const int32_t changes = (int32_t)(p - pos - 1);
+    // Runs are pos[1 + 2i] .. pos[2 + 2i] - 1; gaps, with 0 before and w
+    // after the changes, pos[2i] .. pos[2i + 1] - 1 (empty when a run
+    // starts at column 0 or ends at the last).
+    const int32_t* seg = line.runs ? pos + 1 : pos;
+    const int32_t count = line.runs ? changes / 2 : changes / 2 + 1;
+    pos[0] = 0;
+    *p = w;
+    // In place the unselected segments change; else the selected ones.
+    int32_t m = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t s = seg[2 * i], e = seg[2 * i + 1] - 1;
+        const bool act = (e >= s) & (line.picks(s, e) != inPlace);
+        pos[2 * m] = s;
+        pos[2 * m + 1] = e;
+        m += act;
     }
+    if (line.runs != inPlace)
+        for (int32_t i = 0; i < m; ++i)
+            pxm::setRowBits(dstRow, pos[2 * i] + 32, pos[2 * i + 1] + 32);
+    else
+        for (int32_t i = 0; i < m; ++i)
+            pxm::clearRowBits(dstRow, pos[2 * i] + 32, pos[2 * i + 1] + 32);
+}
+
+// Opening of the columns of a band (h rows of b words, packed) by a
+// vertical line of L pixels: the pixels of column runs at least L long.
+// Erodes then dilates by doubling steps between the two scratch bands;
+// returns the band holding the result.
+uint32_t* openColumns(const uint32_t* x, uint32_t* t0, uint32_t* t1, size_t h, size_t b,
+                      int64_t L) {
+    const size_t n = h * b;
+    uint32_t* in = t0;
+    uint32_t* out = t1;
+    std::memcpy(in, x, 4 * n);
+    // in[y] = in[y] op in[y + d] (erosion) or in[y - d] (dilation).
+    auto erode = [&](size_t d) {
+        const size_t k = std::min(d, h) * b;
+        for (size_t i = 0; i + k < n; ++i) out[i] = in[i] & in[i + k];
+        std::memset(out + (n - k), 0, 4 * k);
+        std::swap(in, out);
+    };
+    auto dilate = [&](size_t d) {
+        const size_t k = std::min(d, h) * b;
+        std::memcpy(out, in, 4 * k);
+        for (size_t i = k; i < n; ++i) out[i] = in[i] | in[i - k];
+        std::swap(in, out);
+    };
+    size_t m = 1;
+    while (2 * (int64_t)m <= L) {
+        erode(m);
+        m *= 2;
+    }
+    if ((int64_t)m < L) erode((size_t)L - m);
+    m = 1;
+    while (2 * (int64_t)m <= L) {
+        dilate(m);
+        m *= 2;
+    }
+    if ((int64_t)m < L) dilate((size_t)L - m);
+    return in;
+}
+
+// Opening of one row (n words at x, with n + 1 clear words on each side)
+// by a horizontal line of L pixels, into one of t0 and t1 (laid out alike,
+// sides clear): the pixels of runs at least L long. Null when nothing is
+// left.
+const uint32_t* openRow(const uint32_t* x, uint32_t* t0, uint32_t* t1, size_t n, int64_t L) {
+    const uint32_t* in = x;
+    uint32_t* out = t0;
+    uint32_t* spare = t1;
+    // Pixel i of the result takes pixel i + d (erosion) or i - d (dilation).
+    auto step = [&](size_t d, bool erode) {
+        const size_t q = d >> 5;
+        const unsigned r = (unsigned)(d & 31);
+        uint32_t any = 0;
+        if (erode) {
+            for (size_t k = 0; k < n; ++k) {
+                const uint64_t pair = (uint64_t)in[k + q] << 32 | in[k + q + 1];
+                out[k] = in[k] & (uint32_t)(pair >> (32 - r));
+                any |= out[k];
+            }
+        } else {
+            const uint32_t* back = in - q - 1;
+            for (size_t k = 0; k < n; ++k) {
+                const uint64_t pair = (uint64_t)back[k] << 32 | back[k + 1];
+                out[k] = in[k] | (uint32_t)(pair >> r);
+            }
+            any = 1;
+        }
+        in = out;
+        std::swap(out, spare);
+        return any != 0;
+    };
+    size_t m = 1;
+    while (2 * (int64_t)m <= L) {
+        if (!step(m, true)) return nullptr;
+        m *= 2;
+    }
+    if ((int64_t)m < L && !step((size_t)L - m, true)) return nullptr;
+    m = 1;
+    while (2 * (int64_t)m <= L) {
+        step(m, false);
+        m *= 2;
+    }
+    if ((int64_t)m < L) step((size_t)L - m, false);
+    return in;
+}
+
+// The row filter for runs measured as they lie and selected within
+// [minimum, maximum]: the runs shorter than maximum + 1 (the row less its
+// opening by maximum + 1) opened by minimum.
+PxmError rowsByOpening(const uint32_t* src, int32_t w, int32_t h, int32_t srcStride,
+                       int32_t dstStride, int64_t minimum, int64_t maximum, bool inPlace,
+                       uint32_t* dst, uint32_t* buffer, size_t bufferWords) {
+    const size_t n = ((size_t)w + 31) / 32, side = n + 1, span = n + 2 * side;
+    const int64_t lo = std::max<int64_t>(minimum, 1), hi = maximum + 1;
+    if (lo >= hi || lo > w) {
+        // Nothing is selected.
+        if (inPlace)
+            for (int32_t y = 0; y < h; ++y)
+                pxm::clearRowBits(pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride), 32,
+                                  32 + w - 1);
+        return PXM_OK;
+    }
+    // Three padded rows, in the run buffer when it holds them.
+    pxm::Scratch scratch(nullptr, bufferWords >= 3 * span ? 0 : 3 * span, 4);
+    if (bufferWords < 3 * span) {
+        if (!scratch) return PXM_ERR_NO_MEMORY;
+        buffer = scratch.as<uint32_t>();
+    }
+    std::memset(buffer, 0, 4 * 3 * span);
+    uint32_t* x = buffer + side;
+    uint32_t* t0 = x + span;
+    uint32_t* t1 = t0 + span;
+    const uint32_t lastMask = w % 32 ? ~(~0u >> (w % 32)) : ~0u;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint32_t* row = pxm::rowAt(src, (size_t)(32 + y), (size_t)srcStride) + 1;
+        uint32_t any = 0;
+        for (size_t k = 0; k < n; ++k) {
+            x[k] = row[k];
+            if (k == n - 1) x[k] &= lastMask;
+            any |= x[k];
+        }
+        // A clear row keeps nothing, and in place is clear already.
+        if (!any) continue;
+        if (hi <= w) {
+            const uint32_t* drop = openRow(x, t0, t1, n, hi);
+            if (drop)
+                for (size_t k = 0; k < n; ++k) x[k] &= ~drop[k];
+        }
+        const uint32_t* keep = lo == 1 ? x : openRow(x, t0, t1, n, lo);
+        uint32_t* d = pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride) + 1;
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t sel = keep ? keep[k] : 0u;
+            const uint32_t valid = k == n - 1 ? lastMask : ~0u;
+            d[k] = inPlace ? sel | (d[k] & ~valid) : d[k] | sel;
+        }
+    }
+    return PXM_OK;
 }
 
 bool validBilevel(PxmContext* ctx, const pixr* img, PxmError* err) {
@@ -141,6 +334,68 @@ PxmError filterEntry(PxmContext* ctx, PxmRunFilter* filter, pixr* source, const 
     return PXM_OK;
 }
 
+// The column filter for runs measured as they lie and selected within
+// [minimum, maximum], with the same progress polls as the general one.
+PxmError columnsByOpening(const uint32_t* src, int32_t w, int32_t h, int32_t srcStride,
+                          int32_t dstStride, int64_t minimum, int64_t maximum, bool inPlace,
+                          uint32_t* dst, uint32_t* buffer, size_t bufferWords) {
+    const size_t rows = (size_t)h, words = ((size_t)w + 31) / 32;
+    const int64_t lo = std::max<int64_t>(minimum, 1), hi = maximum + 1;
+    // Three bands of up to kBand word columns, in the buffer when it holds
+    // them (a filter's column buffer holds at least one word column).
+    constexpr size_t kBand = 8;
+    size_t band = std::min(kBand, bufferWords / (3 * rows));
+    pxm::Scratch scratch(nullptr, band ? 0 : 3 * rows * kBand, 4);
+    if (!band) {
+        if (!scratch) return PXM_ERR_NO_MEMORY;
+        buffer = scratch.as<uint32_t>();
+        band = kBand;
+    }
+    uint32_t* x = buffer;
+    uint32_t* t0 = x + rows * band;
+    uint32_t* t1 = t0 + rows * band;
+    const auto* srcBytes = reinterpret_cast<const uint8_t*>(src) + (ptrdiff_t)32 * srcStride;
+    auto* dstBytes = reinterpret_cast<uint8_t*>(dst) + (ptrdiff_t)32 * dstStride;
+    const int32_t polls = (h + 31) / 32 + 1;
+    const bool none = lo >= hi || lo > h;
+    for (size_t k0 = 0; k0 < words; k0 += band) {
+        const size_t b = std::min(band, words - k0);
+        for (size_t y = 0; y < rows; ++y) {
+            const uint32_t* r =
+                reinterpret_cast<const uint32_t*>(srcBytes + (ptrdiff_t)y * srcStride);
+            for (size_t j = 0; j < b; ++j) x[y * b + j] = r[1 + k0 + j];
+        }
+        // The band's last word may reach past the last column.
+        if (k0 + b == words && w % 32)
+            for (size_t y = 0; y < rows; ++y) x[y * b + b - 1] &= ~(~0u >> (w % 32));
+        // The runs shorter than hi (x less its opening by hi), opened by lo.
+        const uint32_t* keep = nullptr;
+        if (!none) {
+            if (hi <= h) {
+                const uint32_t* drop = openColumns(x, t0, t1, rows, b, hi);
+                for (size_t i = 0; i < rows * b; ++i) x[i] &= ~drop[i];
+            }
+            keep = lo == 1 ? x : openColumns(x, t0, t1, rows, b, lo);
+        }
+        for (size_t j = 0; j < b; ++j) {
+            const size_t k = 1 + k0 + j;
+            for (int32_t i = 0; i < polls; ++i)
+                if (ZiReportProgress() != 0) return PXM_ERR_CANCELLED;
+            const int32_t lines = std::min<int32_t>(32, w - 32 * (int32_t)(k0 + j));
+            const uint32_t valid = lines == 32 ? ~0u : ~(~0u >> lines);
+            for (size_t y = 0; y < rows; ++y) {
+                const uint32_t sel = keep ? keep[y * b + j] : 0u;
+                const uint32_t s =
+                    reinterpret_cast<const uint32_t*>(srcBytes + (ptrdiff_t)y * srcStride)[k];
+                const uint32_t f = sel | (s & ~valid);
+                uint32_t& d = reinterpret_cast<uint32_t*>(dstBytes + (ptrdiff_t)y * dstStride)[k];
+                d = inPlace ? f : d | f;
+            }
+        }
+    }
+    return PXM_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -207,27 +462,29 @@ PxmError pxmRunFilterRowsCore(int32_t* runBuffer, uint32_t runBufferSize, const 
     if (!src || !dst || fullWidth < 64 || fullHeight < 64) return PXM_ERR_BAD_ARG;
     const int32_t w = fullWidth - 64, h = fullHeight - 64;
     if (w == 0 || h == 0) return PXM_OK;
-    size_t pairs = runBufferSize / 8;
-    pxm::Scratch own(nullptr, runBuffer ? 0 : pairsFor(w), 8);
+    // Pair 0 and the pair after the runs are the edge rule's fictitious
+    // neighbours: a line may have as many runs as all pairs but two.
+    const size_t pairs = runBuffer ? runBufferSize / 8 : pairsFor(w);
+    if (pairs < 3) return PXM_ERR_LIST_FULL;
+    const size_t capacity = pairs - 2;
+    const bool count = capacity < (size_t)(w + 1) / 2;
+    if (polarity == PXM_FILTER_RUNS && edgeRule != polarity && selection == PXM_SELECT_WITHIN &&
+        !count)
+        return rowsByOpening(src, w, h, srcStride, dstStride, minimum, maximum, src == dst, dst,
+                             reinterpret_cast<uint32_t*>(runBuffer),
+                             runBuffer ? runBufferSize / 4 : 0);
+    pxm::Scratch own(nullptr, runBuffer ? 0 : pairs, 8);
     if (!runBuffer) {
         if (!own) return PXM_ERR_NO_MEMORY;
-        pairs = pairsFor(w);
         runBuffer = own.as<int32_t>();
     }
-    // Pair 0 and the pair after the runs are the edge rule's fictitious
-    // neighbours: the runs need all but two.
-    if (pairs < 3) return PXM_ERR_LIST_FULL;
     const bool inPlace = src == dst;
-    const Params p{polarity, edgeRule, minimum, maximum, selection};
-    int32_t* runs = runBuffer + 2;
+    const Line line(Params{polarity, edgeRule, minimum, maximum, selection}, w);
     for (int32_t y = 0; y < h; ++y) {
         const uint32_t* row = pxm::rowAt(src, (size_t)(32 + y), (size_t)srcStride);
-        int32_t* end = nullptr;
-        PxmError err = pxmRowRunsToArray(
-            row, 32 + w - 1, 32, runs, (int32_t)std::min<size_t>(pairs - 2, INT32_MAX), -32, &end);
-        if (err != PXM_OK) return err;
-        filterRow(runs, (size_t)(end - runs) / 2, w, p, inPlace,
-                  pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride));
+        if (count && countRuns(row, w) > capacity) return PXM_ERR_LIST_FULL;
+        filterRow(row, line, inPlace, pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride),
+                  runBuffer);
     }
     return PXM_OK;
 }
@@ -241,13 +498,10 @@ PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uin
     const int32_t w = fullWidth - 64, h = fullHeight - 64;
     if (w == 0 || h == 0) return PXM_OK;
     const size_t rowBytes = 4 * (((size_t)fullHeight + 31) / 32);
-    pxm::Scratch ownRuns(nullptr, runBuffer ? 0 : pairsFor(h), 8);
+    // Lines of up to this many runs fit the run buffer.
+    const size_t capacity =
+        runBuffer ? (runBufferSize / 8 < 3 ? 0 : runBufferSize / 8 - 2) : pairsFor(h) - 2;
     pxm::Scratch ownColumns(nullptr, columnBuffer ? 0 : 96, rowBytes);
-    if (!runBuffer) {
-        if (!ownRuns) return PXM_ERR_NO_MEMORY;
-        runBufferSize = (uint32_t)(pairsFor(h) * 8);
-        runBuffer = ownRuns.as<int32_t>();
-    }
     if (!columnBuffer) {
         if (!ownColumns) return PXM_ERR_NO_MEMORY;
         columnBuffer = ownColumns.as<uint32_t>();
@@ -255,38 +509,86 @@ PxmError pxmRunFilterColumnsCore(int32_t* runBuffer, uint32_t runBufferSize, uin
     }
     if (columnRowBytes < rowBytes) return PXM_ERR_BAD_ARG;
     const bool inPlace = src == dst;
-    auto* columns = reinterpret_cast<uint8_t*>(columnBuffer);
-    // The strip turned back lands in the spare bottom rows of the column
-    // buffer as one word per image row (stride 4): row y at word 33 + y.
-    auto* back = reinterpret_cast<uint32_t*>(columns + 64 * (size_t)columnRowBytes);
-    PxmError err = PXM_OK;
-    for (int32_t x0 = 0; x0 < w && err == PXM_OK; x0 += 32) {
-        // The strip, as the image area of a slab 96 columns wide, is turned
-        // counter-clockwise: column x0 + i becomes interior row 31 - i, read
-        // from the top of the column at its left end.
-        const uint32_t* slab = src + x0 / 32;
-        err = pxmRotateBuffer270(columnBuffer, slab, 96, fullHeight, srcStride,
-                                 (int32_t)columnRowBytes, 1);
-        if (err != PXM_OK) break;
-        // Only the rows of existing columns are filtered.
+    const bool runs = polarity == PXM_FILTER_RUNS;
+    const Line line(Params{polarity, edgeRule, minimum, maximum, selection}, h);
+    // Whether a line's runs may outnumber the buffer: then they are counted.
+    const bool count = capacity < (size_t)(h + 1) / 2;
+    // Runs measured as they lie and kept within [minimum, maximum]: the
+    // columns opened by minimum less those opened by maximum + 1, a band of
+    // word columns at a time.
+    if (runs && !line.edges && selection == PXM_SELECT_WITHIN && !count)
+        return columnsByOpening(src, w, h, srcStride, dstStride, minimum, maximum, inPlace, dst,
+                                columnBuffer, 24 * (size_t)columnRowBytes);
+    // Selected segments of the strip's 32 columns as toggles at their first
+    // row and the row after their last (h + 1 words, from the column buffer);
+    // a running exclusive-or over the rows gives the selected pixels.
+    uint32_t* marks = columnBuffer;
+    std::memset(marks, 0, 4 * ((size_t)h + 1));
+    int32_t from[32];
+    uint32_t counts[32];
+    const auto* srcBytes = reinterpret_cast<const uint8_t*>(src) + (ptrdiff_t)32 * srcStride;
+    auto* dstBytes = reinterpret_cast<uint8_t*>(dst) + (ptrdiff_t)32 * dstStride;
+    // A segment [s, e] of one column ends: marked when selected.
+    auto close = [&](int32_t s, int32_t e, bool wasRun, uint32_t bit) {
+        const uint32_t m = bit & (0u - (uint32_t)((wasRun == runs) & line.picks(s, e)));
+        marks[s] ^= m;
+        marks[e + 1] ^= m;
+    };
+    for (int32_t x0 = 0; x0 < w; x0 += 32) {
+        const size_t k = 1 + (size_t)x0 / 32;
         const int32_t lines = std::min(32, w - x0);
-        uint32_t* first = pxm::rowAt(columnBuffer, (size_t)(32 - lines), columnRowBytes);
-        err = pxmRunFilterRowsCore(runBuffer, runBufferSize, first, fullHeight, lines + 64,
-                                   (int32_t)columnRowBytes, (int32_t)columnRowBytes, polarity,
-                                   edgeRule, minimum, maximum, selection, first);
-        if (err != PXM_OK) break;
-        err = pxmRotateBuffer90(back, columnBuffer, fullHeight, 96, (int32_t)columnRowBytes, 4, 1);
-        if (err != PXM_OK) break;
-        // Separate outputs take the filtered strip the way the row filter
-        // writes: runs are added, gaps cleared.
+        const uint32_t valid = lines == 32 ? ~0u : ~(~0u >> lines);
+        std::fill(from, from + 32, 0);
+        if (count) std::fill(counts, counts + 32, 0u);
+        uint32_t prev = 0;
         for (int32_t y = 0; y < h; ++y) {
-            uint32_t v = back[33 + y];
-            uint32_t& d = pxm::rowAt(dst, (size_t)(32 + y), (size_t)dstStride)[1 + x0 / 32];
-            d = inPlace ? v : polarity == PXM_FILTER_RUNS ? d | v : d & v;
+            const uint32_t v =
+                reinterpret_cast<const uint32_t*>(srcBytes + (ptrdiff_t)y * srcStride)[k] & valid;
+            for (uint32_t c = v ^ prev; c; c &= c - 1) {
+                const int b = std::countr_zero(c);
+                const uint32_t bit = 1u << b;
+                const bool wasRun = prev & bit;
+                if (count && wasRun) ++counts[b];
+                close(from[b], y - 1, wasRun, bit);
+                from[b] = y;
+            }
+            prev = v;
+            // As often as the turns of a strip asked before.
+            if ((y & 31) == 31 && ZiReportProgress() != 0) return PXM_ERR_CANCELLED;
         }
+        if ((h & 31) != 0 && ZiReportProgress() != 0) return PXM_ERR_CANCELLED;
+        for (uint32_t c = valid; c; c &= c - 1) {
+            const int b = std::countr_zero(c);
+            const uint32_t bit = 1u << b;
+            const bool wasRun = prev & bit;
+            if (count && wasRun) ++counts[b];
+            close(from[b], h - 1, wasRun, bit);
+        }
+        if (count)
+            for (int b = 0; b < 32; ++b)
+                if (counts[b] > capacity) {
+                    std::memset(marks, 0, 4 * ((size_t)h + 1));
+                    return PXM_ERR_LIST_FULL;
+                }
+        if (ZiReportProgress() != 0) {
+            std::memset(marks, 0, 4 * ((size_t)h + 1));
+            return PXM_ERR_CANCELLED;
+        }
+        // The filtered strip: selected runs, or all but the selected gaps;
+        // bits past the last column pass as they are.
+        uint32_t m = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            m ^= marks[y];
+            marks[y] = 0;
+            const uint32_t s =
+                reinterpret_cast<const uint32_t*>(srcBytes + (ptrdiff_t)y * srcStride)[k];
+            const uint32_t f = ((runs ? m : ~m) & valid) | (s & ~valid);
+            uint32_t& d = reinterpret_cast<uint32_t*>(dstBytes + (ptrdiff_t)y * dstStride)[k];
+            d = inPlace ? f : runs ? d | f : d & f;
+        }
+        marks[h] = 0;
     }
-    std::memset(back, 0, 4 * ((size_t)h + 41));
-    return err;
+    return PXM_OK;
 }
 
 PxmError pxmRunFilterRows(PxmContext* ctx, PxmRunFilter* filter, pixr* source, int32_t polarity,

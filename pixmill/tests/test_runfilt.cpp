@@ -1,8 +1,12 @@
 // Run filters over rows and columns.
 #include <gtest/gtest.h>
+#include <pixmill/ccs.h>
 #include <pixmill/props.h>
+#include <pixmill/rotatop.h>
 #include <pixmill/runfilt.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,6 +56,155 @@ std::vector<int> filterLine(const std::vector<int>& in, const Params& p) {
         i = j;
     }
     return out;
+}
+
+// Straightforward forms of the cores, kept to check the word kernels
+// against: each row's runs listed, then written run by run; columns
+// filtered as rows of 32-column slabs turned a quarter.
+namespace ref {
+
+constexpr int64_t kFar = 65536;
+int64_t farRight(int32_t n) {
+    return std::max<int64_t>(kFar, (int64_t)n + kFar / 2);
+}
+
+void putBits(uint32_t* row, int64_t first, int64_t last, bool set) {
+    for (int64_t i = first; i <= last; ++i) {
+        uint32_t bit = 0x80000000u >> (i & 31);
+        if (set)
+            row[i >> 5] |= bit;
+        else
+            row[i >> 5] &= ~bit;
+    }
+}
+
+void filterRow(const int32_t* runs, size_t count, int32_t w, const Params& p, bool inPlace,
+               uint32_t* dstRow) {
+    const bool edges = p.edgeRule == p.polarity;
+    auto write = [&](int64_t s, int64_t e, bool set) {
+        s = std::max<int64_t>(s, 0);
+        e = std::min<int64_t>(e, w - 1);
+        if (s <= e) putBits(dstRow, s + 32, e + 32, set);
+    };
+    if (p.polarity == 1) {
+        for (size_t i = 0; i < count; ++i) {
+            int64_t s = runs[2 * i], e = runs[2 * i + 1];
+            int64_t ms = edges && s == 0 ? -kFar : s;
+            int64_t me = edges && e == w - 1 ? farRight(w) : e;
+            bool sel = selected(p, (long)(me - ms + 1));
+            if (inPlace && !sel) write(s, e, false);
+            if (!inPlace && sel) write(s, e, true);
+        }
+        return;
+    }
+    const int64_t before = edges ? -kFar : -1, after = edges ? farRight(w) : w;
+    for (size_t i = 0; i <= count; ++i) {
+        int64_t prevEnd = i == 0 ? before : runs[2 * i - 1];
+        int64_t nextStart = i == count ? after : runs[2 * i];
+        if ((i == 0 && count > 0 && nextStart == 0) ||
+            (i == count && count > 0 && prevEnd == w - 1))
+            continue;
+        bool sel = selected(p, (long)(nextStart - prevEnd - 1));
+        if (inPlace && !sel) write(prevEnd + 1, nextStart - 1, true);
+        if (!inPlace && sel) write(prevEnd + 1, nextStart - 1, false);
+    }
+}
+
+PxmError rowsCore(int32_t* runBuffer, uint32_t runBufferSize, const uint32_t* src,
+                  int32_t fullWidth, int32_t fullHeight, int32_t srcStride, int32_t dstStride,
+                  const Params& p, uint32_t* dst) {
+    const int32_t w = fullWidth - 64, h = fullHeight - 64;
+    if (w == 0 || h == 0) return PXM_OK;
+    size_t pairs = runBufferSize / 8;
+    std::vector<int32_t> own;
+    if (!runBuffer) {
+        pairs = (size_t)(w / 2) + 3;
+        own.resize(2 * pairs);
+        runBuffer = own.data();
+    }
+    if (pairs < 3) return PXM_ERR_LIST_FULL;
+    int32_t* runs = runBuffer + 2;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint32_t* row = src + (size_t)(32 + y) * (size_t)srcStride / 4;
+        int32_t* end = nullptr;
+        PxmError err =
+            pxmRowRunsToArray(row, 32 + w - 1, 32, runs, (int32_t)(pairs - 2), -32, &end);
+        if (err != PXM_OK) return err;
+        filterRow(runs, (size_t)(end - runs) / 2, w, p, src == dst,
+                  dst + (size_t)(32 + y) * (size_t)dstStride / 4);
+    }
+    return PXM_OK;
+}
+
+PxmError columnsCore(int32_t* runBuffer, uint32_t runBufferSize, const uint32_t* src,
+                     int32_t fullWidth, int32_t fullHeight, int32_t srcStride, int32_t dstStride,
+                     const Params& p, uint32_t* dst) {
+    const int32_t w = fullWidth - 64, h = fullHeight - 64;
+    if (w == 0 || h == 0) return PXM_OK;
+    const size_t rowBytes = 4 * (((size_t)fullHeight + 31) / 32);
+    std::vector<int32_t> ownRuns;
+    if (!runBuffer) {
+        ownRuns.resize(2 * ((size_t)(h / 2) + 3));
+        runBufferSize = (uint32_t)(ownRuns.size() * 4);
+        runBuffer = ownRuns.data();
+    }
+    std::vector<uint32_t> columnBuffer(96 * rowBytes / 4);
+    std::vector<uint32_t> back((size_t)h + 64 + 8);
+    const bool inPlace = src == dst;
+    for (int32_t x0 = 0; x0 < w; x0 += 32) {
+        PxmError err = pxmRotateBuffer270(columnBuffer.data(), src + x0 / 32, 96, fullHeight,
+                                          srcStride, (int32_t)rowBytes, 1);
+        if (err != PXM_OK) return err;
+        const int32_t lines = std::min(32, w - x0);
+        uint32_t* first = columnBuffer.data() + (size_t)(32 - lines) * rowBytes / 4;
+        err = rowsCore(runBuffer, runBufferSize, first, fullHeight, lines + 64, (int32_t)rowBytes,
+                       (int32_t)rowBytes, p, first);
+        if (err != PXM_OK) return err;
+        err = pxmRotateBuffer90(back.data(), columnBuffer.data(), fullHeight, 96, (int32_t)rowBytes,
+                                4, 1);
+        if (err != PXM_OK) return err;
+        for (int32_t y = 0; y < h; ++y) {
+            uint32_t v = back[(size_t)33 + y];
+            uint32_t& d = dst[(size_t)(32 + y) * (size_t)dstStride / 4 + 1 + (size_t)x0 / 32];
+            d = inPlace ? v : p.polarity == 1 ? d | v : d & v;
+        }
+    }
+    return PXM_OK;
+}
+
+}  // namespace ref
+
+// A bordered page of random words: empty, full, sparse, dense, or a run
+// crossing into the next word; the border is random too.
+std::vector<uint32_t> randomPage(std::mt19937& rng, size_t words) {
+    std::vector<uint32_t> page(words);
+    uint32_t carry = 0;
+    for (uint32_t& v : page) {
+        switch (rng() % 6) {
+            case 0:
+                v = 0;
+                break;
+            case 1:
+                v = ~0u;
+                break;
+            case 2:
+                v = rng() & rng() & rng();
+                break;
+            case 3:
+                v = rng() | rng() | rng();
+                break;
+            case 4:
+                v = rng();
+                break;
+            default:
+                v = ~0u >> (rng() % 32);
+                break;
+        }
+        // A run at the end of the last word continues at this one's start.
+        if (carry && rng() % 2) v |= ~(~0u >> (1 + rng() % 31));
+        carry = v & 1u;
+    }
+    return page;
 }
 
 class RunFilter : public pxmtest::ContextTest {
@@ -332,6 +485,128 @@ TEST_F(RunFilter, LargerAndSmallerOutputs) {
             pxmDestroyImage(ctx, &out);
         }
     for (pixr* q : {src, t, c, wantRows, wantColumns}) pxmDestroyImage(ctx, &q);
+}
+
+TEST_F(RunFilter, WordCoresMatchTheStraightforwardOnes) {
+    // Cores on raw bordered buffers, garbage in the border included; every
+    // output buffer compared whole.
+    struct Case {
+        int w, h, extraWords;
+    } cases[] = {{1, 1, 0},   {31, 7, 0},  {32, 33, 1},  {33, 64, 0},  {63, 31, 2}, {64, 65, 0},
+                 {95, 40, 0}, {97, 97, 1}, {250, 19, 0}, {13, 300, 0}, {300, 45, 1}};
+    std::vector<Params> params;
+    for (int mn : {1, 3})
+        for (int mx : {2, 31, 70000})
+            for (const Params& p : allParams(mn, mx)) params.push_back(p);
+    params.push_back({1, 0, 0, 0, 0});
+    params.push_back({0, 0, 0, 5, 1});
+    for (const Case& c : cases) {
+        const int32_t fw = c.w + 64, fh = c.h + 64;
+        const int32_t stride = 4 * ((fw + 31) / 32 + c.extraWords);
+        const size_t words = (size_t)fh * (size_t)stride / 4;
+        uint32_t runBytes = 0, colRowBytes = 0;
+        int32_t colBytes = 0;
+        ASSERT_EQ(pxmRunFilterSizes(fw, fh, PXM_RUNFILTER_BOTH, &runBytes, &colRowBytes, &colBytes),
+                  PXM_OK);
+        std::vector<int32_t> runs(runBytes / 4);
+        std::vector<uint32_t> column((size_t)colBytes / 4);
+        for (int trial = 0; trial < 3; ++trial) {
+            const std::vector<uint32_t> src = randomPage(rng, words);
+            const std::vector<uint32_t> old = randomPage(rng, words);
+            for (const Params& p : params)
+                for (bool byColumns : {false, true})
+                    for (int into = 0; into < 2; ++into) {
+                        SCOPED_TRACE(testing::Message()
+                                     << c.w << "x" << c.h << " " << p << " columns " << byColumns
+                                     << " into " << into);
+                        // into 0: in place; 1: over an existing buffer.
+                        std::vector<uint32_t> got = into ? old : src, want = got;
+                        const uint32_t* gs = into ? src.data() : got.data();
+                        const uint32_t* ws = into ? src.data() : want.data();
+                        PxmError a, b;
+                        // The first trial lets the cores take their own
+                        // buffers; the others pass a filter's.
+                        int32_t* rb = trial ? runs.data() : nullptr;
+                        uint32_t* cb = trial ? column.data() : nullptr;
+                        const auto rbBytes = (uint32_t)(4 * runs.size());
+                        if (byColumns) {
+                            a = pxmRunFilterColumnsCore(rb, rbBytes, cb, colRowBytes, gs, fw, fh,
+                                                        stride, stride, p.polarity, p.edgeRule,
+                                                        p.minimum, p.maximum, p.selection,
+                                                        got.data());
+                            b = ref::columnsCore(nullptr, 0, ws, fw, fh, stride, stride, p,
+                                                 want.data());
+                        } else {
+                            a = pxmRunFilterRowsCore(rb, rbBytes, gs, fw, fh, stride, stride,
+                                                     p.polarity, p.edgeRule, p.minimum, p.maximum,
+                                                     p.selection, got.data());
+                            b = ref::rowsCore(nullptr, 0, ws, fw, fh, stride, stride, p,
+                                              want.data());
+                        }
+                        ASSERT_EQ(a, PXM_OK);
+                        ASSERT_EQ(b, PXM_OK);
+                        ASSERT_TRUE(got == want);
+                    }
+        }
+    }
+}
+
+TEST_F(RunFilter, WordCoresStopWhereTheStraightforwardOnesStop) {
+    // Short run buffers and progress stops end both forms at the same line
+    // with the same code, the output filtered as far.
+    const int32_t w = 90, h = 77, fw = w + 64, fh = h + 64, stride = 4 * 5;
+    const size_t words = (size_t)fh * stride / 4;
+    const Params p{1, 0, 1, 4, 0};
+    std::vector<uint32_t> src = randomPage(rng, words);
+    const std::vector<uint32_t> old = randomPage(rng, words);
+    std::vector<int32_t> runs(64);
+    // Pages whose line i has i % 40 runs (clear border), and random ones.
+    auto counted = [&](bool byColumns) {
+        std::vector<uint32_t> page(words, 0);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t along = byColumns ? y : x, line = byColumns ? x : y;
+                if (along % 2 == 0 && along / 2 < line % 40)
+                    page[(size_t)(32 + y) * stride / 4 + (size_t)(32 + x) / 32] |=
+                        0x80000000u >> ((32 + x) % 32);
+            }
+        return page;
+    };
+    for (int page = 0; page < 2; ++page)
+        for (bool byColumns : {false, true})
+            for (uint32_t bytes : {0u, 8u, 16u, 24u, 48u, 96u, 160u, 256u}) {
+                SCOPED_TRACE(testing::Message()
+                             << "columns " << byColumns << " bytes " << bytes << " page " << page);
+                if (page == 1) src = counted(byColumns);
+                std::vector<uint32_t> got = old, want = old;
+                PxmError a =
+                    byColumns
+                        ? pxmRunFilterColumnsCore(runs.data(), bytes, nullptr, 0, src.data(), fw,
+                                                  fh, stride, stride, 1, 0, 1, 4, 0, got.data())
+                        : pxmRunFilterRowsCore(runs.data(), bytes, src.data(), fw, fh, stride,
+                                               stride, 1, 0, 1, 4, 0, got.data());
+                PxmError b = byColumns ? ref::columnsCore(runs.data(), bytes, src.data(), fw, fh,
+                                                          stride, stride, p, want.data())
+                                       : ref::rowsCore(runs.data(), bytes, src.data(), fw, fh,
+                                                       stride, stride, p, want.data());
+                EXPECT_EQ(a, b);
+                EXPECT_TRUE(got == want);
+            }
+    for (long polls : {0L, 1L, 3L, 4L, 5L, 9L, 10L, 11L, 1000L}) {
+        SCOPED_TRACE(polls);
+        std::vector<uint32_t> got = old, want = old;
+        pxmtest::progressStopAfter(polls);
+        PxmError a = pxmRunFilterColumnsCore(nullptr, 0, nullptr, 0, src.data(), fw, fh, stride,
+                                             stride, 1, 0, 1, 4, 0, got.data());
+        const long aPolls = pxmtest::progressPolls();
+        pxmtest::progressStopAfter(polls);
+        PxmError b =
+            ref::columnsCore(nullptr, 0, src.data(), fw, fh, stride, stride, p, want.data());
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(aPolls, pxmtest::progressPolls());
+        EXPECT_TRUE(got == want);
+    }
+    pxmtest::progressGoOn();
 }
 
 }  // namespace
