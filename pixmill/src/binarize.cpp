@@ -350,9 +350,163 @@ PxmError contrastAreas(PxmContext* ctx, pixr* h, int32_t limit, PxmRect** rects)
     return err;
 }
 
+// Widens an 8-bit image's edges into its border: 4 columns each side, then
+// 2 rows above and below over columns -2 .. w - 1.
+void widenEdges(pixr* h) {
+    uint8_t* base = reinterpret_cast<uint8_t*>(h->data);
+    const int32_t w = h->width, ht = h->height;
+    auto at = [&](int32_t x, int32_t y) -> uint8_t& {
+        return base[(size_t)(y + 32) * h->bytesPerLine + (size_t)((x + 32) ^ 3)];
+    };
+    for (int32_t y = 0; y < ht; ++y)
+        for (int32_t i = 1; i <= 4; ++i) at(-i, y) = at(0, y), at(w - 1 + i, y) = at(w - 1, y);
+    for (int32_t x = -2; x < w; ++x) {
+        at(x, -1) = at(x, -2) = at(x, 0);
+        at(x, ht) = at(x, ht + 1) = at(x, ht - 1);
+    }
+}
+
+void freeAdaptiveParts(PxmContext* ctx, PxmAdaptiveBinarizer* b) {
+    for (pixr** p : {&b->map, &b->distances, &b->savedMap, &b->savedDistance})
+        if (*p) pxmDestroyImage(ctx, p);
+}
+
+PxmError adaptiveStrip(PxmContext* ctx, PxmAdaptiveBinarizer* b, pixr* s, PxmRect* placement) {
+    const int32_t e = enlarged(s->height, b->enlargement);
+    if (b->rowsWritten + e > b->outputHeight) return PXM_ERR_STRIP;
+    Image h(ctx), big(ctx), bits(ctx);
+    PxmError err = reduceTo100(ctx, s, wholeDpi(b->resolution), &h.p);
+    // The border is widened below: the caller's strip is not written.
+    if (!err && !h.p) err = pxmDuplicateImage(ctx, s, &h.p);
+    if (err) return err;
+    if (h.p->width < 2 || h.p->height < 2) return PXM_ERR_STRIP;
+    PxmRect* rects = nullptr;
+    if ((err = contrastAreas(ctx, h.p, b->contrastLimit, &rects))) return err;
+    widenEdges(h.p);
+    const int32_t w = h.p->width, ht = h.p->height;
+    err = pxmCreateImage(ctx, w, ht, 8, h.p->xRes, h.p->yRes, 32, &b->map);
+    if (!err) err = pxmCreateImage(ctx, 2 * w, ht, 8, h.p->xRes, h.p->yRes, 32, &b->distances);
+    if (!err && b->savedMap) {
+        err = pxmImageRasterop(ctx, 0, 0, b->savedMap, PXM_ROP_SRC, 0, 0, w, 1, b->map);
+        if (!err)
+            err = pxmImageRasterop(ctx, 0, 0, b->savedDistance, PXM_ROP_SRC, 0, 0, 2 * w, 1,
+                                   b->distances);
+    }
+    for (PxmRect* r = rects; !err && r; r = r->next) {
+        if (r->width > 100 || r->height > 100 || 10 * r->height < r->width ||
+            10 * r->width < r->height)
+            continue;
+        PxmRect q{};
+        q.x = 2 * r->x - 1, q.y = 2 * r->y - 1, q.width = 2 * r->width + 1,
+        q.height = 2 * r->height + 1;
+        // The widened border holds 4 columns and 2 rows: q stays inside it.
+        q.width = std::min(q.width, w + 4 - q.x);
+        q.height = std::min(q.height, ht + 2 - q.y);
+        if (q.width < 1 || q.height < 1) continue;
+        int32_t th = -1;
+        err = pxmEdgeThresholdCore(h.p->data, 8, (int32_t)h.p->bytesPerLine, q.x + 32, q.y + 32,
+                                   q.width, q.height, 1, &th);
+        // No threshold: the map keeps what it has (-1 stored as 255 would
+        // set the whole area).
+        if (err || th < 0) continue;
+        const uint8_t v = (uint8_t)th;
+        err = pxmFillRect(ctx, b->map, &q, &v);
+    }
+    if (rects) pxmDestroyRectList(ctx, &rects);
+    if (h.p) pxmDestroyImage(ctx, &h.p);
+    if (!err)
+        err = pxmNearestFillPasses(b->map->data, w, ht, (int32_t)b->map->bytesPerLine, 8,
+                                   b->distances->data, (int32_t)b->distances->bytesPerLine);
+    pixr* src = s;
+    if (!err && b->enlargement != PXM_ENLARGE_NONE) {
+        err = b->enlargement == PXM_ENLARGE_THREE_HALVES
+                  ? pxmConvertResolution(ctx, s, 200, 300, &big.p)
+                  : pxmConvertResolution(ctx, s, 1, 2, &big.p);
+        src = big.p;
+    }
+    if (!err) err = pxmThresholdByImage(ctx, src, b->map, PXM_THRESH_AT_MOST, &bits.p);
+    if (!err)
+        err = pxmImageRasterop(ctx, 0, 0, bits.p, PXM_ROP_SRC, 0, b->rowsWritten, b->outputWidth,
+                               e, b->output);
+    if (!err && !b->savedMap) {
+        err = pxmCreateImage(ctx, w, 1, 8, 0, 0, 32, &b->savedMap);
+        if (!err) err = pxmCreateImage(ctx, 2 * w, 1, 8, 0, 0, 32, &b->savedDistance);
+    }
+    if (!err) err = pxmImageRasterop(ctx, 0, ht - 1, b->map, PXM_ROP_SRC, 0, 0, w, 1, b->savedMap);
+    if (!err)
+        err = pxmImageRasterop(ctx, 0, ht - 1, b->distances, PXM_ROP_SRC, 0, 0, 2 * w, 1,
+                               b->savedDistance);
+    pxmDestroyImage(ctx, &b->map);
+    pxmDestroyImage(ctx, &b->distances);
+    if (err) return err;
+    if (placement) {
+        placement->x = 0, placement->y = b->rowsWritten;
+        placement->width = b->outputWidth, placement->height = e;
+    }
+    b->rowsWritten += e;
+    return PXM_OK;
+}
+
 }  // namespace
 
 extern "C" {
+
+PxmError pxmBinarizeAdaptiveStart(PxmContext* ctx, int32_t width, int32_t height, int32_t depth,
+                                  uint32_t resolution, int32_t mode, int32_t limit, pixr** output,
+                                  PxmAdaptiveBinarizer** binarizer) {
+    if (mode < 0 || mode > 2) return PXM_FAIL(ctx, PXM_ERR_MODE_RANGE);
+    if (depth != 4 && depth != 8) return PXM_FAIL(ctx, PXM_ERR_DEPTH_NOT_ALLOWED);
+    if (!output || !binarizer) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    if (width < 1 || height < 1) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
+    const int32_t ow = enlarged(width, mode), oh = enlarged(height, mode);
+    pixr* out = *output;
+    bool created = false;
+    if (out) {
+        pixr* p = nullptr;
+        PxmError err = pxm::checkImage(ctx, out, PXM_ACCEPT_DEPTH_1, PXM_ACCEPT_ONE_PLANE,
+                                       PXM_ACCEPT_BORDER_32, &p);
+        if (!err && (out->width != ow || out->height != oh)) err = PXM_ERR_OUTPUT_MISMATCH;
+        if (err) return PXM_FAIL(ctx, err);
+    } else {
+        if (PxmError err = pxmCreateImage(ctx, ow, oh, 1, resolution, resolution, 32, &out))
+            return PXM_FAIL(ctx, err);
+        created = true;
+    }
+    PxmAdaptiveBinarizer* b = pxm::newRecord<PxmAdaptiveBinarizer>(ctx);
+    if (!b) {
+        if (created) pxmDestroyImage(ctx, &out);
+        return PXM_FAIL(ctx, PXM_ERR_NO_MEMORY);
+    }
+    b->width = width, b->height = height, b->outputWidth = ow, b->outputHeight = oh;
+    b->resolution = resolution, b->depth = depth, b->enlargement = mode;
+    b->contrastLimit = limit, b->output = out;
+    *output = out;
+    *binarizer = b;
+    return PXM_OK;
+}
+
+PxmError pxmBinarizeAdaptiveStrip(PxmContext* ctx, PxmAdaptiveBinarizer* b, pixr* s,
+                                  PxmRect* placement) {
+    if (!b || !s) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    if (b->failed) return PXM_FAIL(ctx, PXM_ERR_STRIP);
+    PxmError err = checkGrey(ctx, s);
+    if (!err && s->width != b->width) err = PXM_ERR_STRIP;
+    if (!err && (s->depth != b->depth || s->depth != 8)) err = PXM_ERR_DEPTH_NOT_ALLOWED;
+    if (!err) err = adaptiveStrip(ctx, b, s, placement);
+    if (err) {
+        b->failed = 1;
+        return PXM_FAIL(ctx, err);
+    }
+    return PXM_OK;
+}
+
+PxmError pxmBinarizeAdaptiveFinish(PxmContext* ctx, PxmAdaptiveBinarizer** binarizer) {
+    if (!binarizer || !*binarizer) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    freeAdaptiveParts(ctx, *binarizer);
+    pxm::freeRecord(ctx, *binarizer);
+    *binarizer = nullptr;
+    return PXM_OK;
+}
 
 PxmError pxmBinarizeAdaptive(PxmContext* ctx, pixr* image, int32_t mode, int32_t limit,
                              pixr** output) {

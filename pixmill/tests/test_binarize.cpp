@@ -523,3 +523,99 @@ TEST_F(BinarizeTest, AdaptiveRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the page through an adaptive binarizer in strips of `rows`.
+PxmError runAdaptive(PxmContext* ctx, pixr* page, int rows, int mode, int limit, pixr** out) {
+    const bool created = *out == nullptr;
+    PxmAdaptiveBinarizer* b = nullptr;
+    PxmError err = pxmBinarizeAdaptiveStart(ctx, page->width, page->height, page->depth,
+                                            page->yRes, mode, limit, out, &b);
+    if (err) return err;
+    for (int y = 0; !err && y < page->height; y += rows) {
+        const int r = std::min(rows, page->height - y);
+        pixr* s = nullptr;
+        err = pxmCreateImage(ctx, page->width, r, page->depth, page->xRes, page->yRes, 32, &s);
+        if (!err) err = pxmImageRasterop(ctx, 0, y, page, PXM_ROP_SRC, 0, 0, page->width, r, s);
+        PxmRect where{};
+        if (!err) err = pxmBinarizeAdaptiveStrip(ctx, b, s, &where);
+        if (!err && (where.y != (mode ? y * (mode + 2) / 2 : y) || where.width != (*out)->width))
+            err = PXM_ERR_BAD_ARG;
+        pxmDestroyImage(ctx, &s);
+    }
+    PxmError done = pxmBinarizeAdaptiveFinish(ctx, &b);
+    if (err && created) pxmDestroyImage(ctx, out);
+    return err ? err : done;
+}
+
+TEST_F(BinarizeTest, AdaptiveStripsRecoverInk) {
+    const int w = 1700, h = 1400;
+    for (uint32_t dpi : {200u, 300u}) {
+        SCOPED_TRACE(dpi);
+        pixr* page = keep(rampPage(ctx, w, h, dpi, 8));
+        pixr* out = nullptr;
+        ASSERT_EQ(runAdaptive(ctx, page, 128, 0, 40, &out), PXM_OK);
+        keep(out);
+        const Agreement a = agreement(out, w, h);
+        EXPECT_GE(a.agree * 100, a.total * 99) << a.agree << " of " << a.total;
+        EXPECT_LE(a.falseSet * 1000, a.total) << a.falseSet;
+    }
+}
+
+// The last map row carries into the next strip: a mark at the bottom of the
+// first strip gives the flat second strip a threshold above its level.
+TEST_F(BinarizeTest, AdaptiveStripCarriesMapRow) {
+    pixr* page = create(200, 128, 8, 100);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 200; ++x) setPixel(page, x, y, 120);
+    for (int y = 52; y < 64; ++y)
+        for (int x = 40; x < 52; ++x) setPixel(page, x, y, (x + y) % 2 ? 10 : 230);
+    pixr* out = nullptr;
+    ASSERT_EQ(runAdaptive(ctx, page, 64, 0, 40, &out), PXM_OK);
+    keep(out);
+    EXPECT_EQ(getPixel(out, 45, 64), 1u);
+    EXPECT_EQ(getPixel(out, 45, 127), 1u);
+    // Each strip alone: the second one has no threshold and stays clear.
+    pixr* lower = create(200, 64, 8, 100);
+    ASSERT_EQ(pxmImageRasterop(ctx, 0, 64, page, PXM_ROP_SRC, 0, 0, 200, 64, lower), PXM_OK);
+    pixr* alone = nullptr;
+    ASSERT_EQ(runAdaptive(ctx, lower, 64, 0, 40, &alone), PXM_OK);
+    keep(alone);
+    EXPECT_EQ(getPixel(alone, 45, 0), 0u);
+}
+
+TEST_F(BinarizeTest, AdaptiveStripFailures) {
+    pixr* out = nullptr;
+    PxmAdaptiveBinarizer* b = nullptr;
+    EXPECT_EQ(pxmBinarizeAdaptiveStart(ctx, 100, 64, 8, 300u << 16, 3, 40, &out, &b),
+              PXM_ERR_MODE_RANGE);
+    EXPECT_EQ(pxmBinarizeAdaptiveStart(ctx, 100, 64, 2, 300u << 16, 0, 40, &out, &b), 1001);
+    EXPECT_EQ(b, nullptr);
+    struct Bad {
+        int depth, sw, sd, rows;
+        PxmError code;
+    };
+    for (const Bad bad : {Bad{4, 100, 4, 64, 1001}, Bad{8, 100, 4, 64, 1001},
+                          Bad{8, 99, 8, 64, PXM_ERR_STRIP}, Bad{8, 100, 8, 65, PXM_ERR_STRIP}}) {
+        out = nullptr;
+        ASSERT_EQ(pxmBinarizeAdaptiveStart(ctx, 100, 64, bad.depth, 300u << 16, 0, 40, &out, &b),
+                  PXM_OK);
+        keep(out);
+        EXPECT_EQ(pxmBinarizeAdaptiveStrip(ctx, b, create(bad.sw, bad.rows, bad.sd, 300), nullptr),
+                  bad.code);
+        EXPECT_TRUE(b->failed);
+        EXPECT_EQ(pxmBinarizeAdaptiveStrip(ctx, b, create(100, 8, 8, 300), nullptr), PXM_ERR_STRIP);
+        EXPECT_EQ(pxmBinarizeAdaptiveFinish(ctx, &b), PXM_OK);
+        EXPECT_EQ(b, nullptr);
+    }
+    // Failing allocations anywhere in the strips leave nothing behind.
+    pixr* ramp = keep(rampPage(ctx, 300, 150, 200, 8));
+    pixr* o = nullptr;
+    const std::string fault = pxmtest::injectFailures(
+        stats, [&] { return runAdaptive(ctx, ramp, 64, 1, 40, &o); },
+        [&] { pxmDestroyImage(ctx, &o); });
+    EXPECT_EQ(fault, "");
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <pixmill/context.h>
 #include <pixmill/floyd.h>
 #include <pixmill/pixr.h>
+#include <pixmill/rect.h>
 #include <pixmill/strel.h>
 
 #ifdef __cplusplus
@@ -91,6 +92,44 @@ PxmError pxmBinarizeImage(PxmContext* ctx, pixr* image, int32_t enlargement, con
    levels; codes of the operations called. */
 PxmError pxmBinarizeAdaptive(PxmContext* ctx, pixr* image, int32_t enlargement, int32_t limit,
                              pixr** output);
+
+/* The adaptive binarizer, from pxmBinarizeAdaptiveStart to
+   pxmBinarizeAdaptiveFinish. */
+typedef struct PxmAdaptiveBinarizer {
+    int32_t width, height;
+    int32_t outputWidth, outputHeight;
+    uint32_t resolution;
+    int32_t depth;
+    int32_t rowsWritten;
+    int32_t enlargement;
+    int32_t contrastLimit;
+    pixr* output;        /* the caller's */
+    pixr* map;           /* threshold map of the strip in hand */
+    pixr* distances;     /* its distances */
+    pixr* savedMap;      /* last map row of the previous strip */
+    pixr* savedDistance; /* and its distances */
+    int32_t failed;      /* a strip failed: only Finish is taken */
+} PxmAdaptiveBinarizer;
+
+/* Starts an adaptive binarizer (arguments as for pxmBinarizeStart; *output
+   null: created, else checked as there). PXM_ERR_MODE_RANGE;
+   PXM_ERR_DEPTH_NOT_ALLOWED; PXM_ERR_NULL_POINTER; PXM_ERR_BAD_ARG;
+   PXM_ERR_OUTPUT_MISMATCH; PXM_ERR_NO_MEMORY. */
+PxmError pxmBinarizeAdaptiveStart(PxmContext* ctx, int32_t width, int32_t height, int32_t depth,
+                                  uint32_t resolution, int32_t enlargement, int32_t limit,
+                                  pixr** output, PxmAdaptiveBinarizer** binarizer);
+/* Binarizes the next strip into the next output rows; placement (or null)
+   receives where they went. The last map row carries into the next strip.
+   PXM_ERR_NULL_POINTER; validator codes; PXM_ERR_STRIP another width or
+   rows beyond the page or a binarizer that failed before;
+   PXM_ERR_DEPTH_NOT_ALLOWED another depth, or any strip of a 4-bit
+   binarizer (the map comparison takes 8-bit pages). A failing strip leaves
+   the binarizer marked failed for pxmBinarizeAdaptiveFinish. */
+PxmError pxmBinarizeAdaptiveStrip(PxmContext* ctx, PxmAdaptiveBinarizer* binarizer, pixr* strip,
+                                  PxmRect* placement);
+/* Frees everything but the output and clears *binarizer.
+   PXM_ERR_NULL_POINTER null pointer or binarizer. */
+PxmError pxmBinarizeAdaptiveFinish(PxmContext* ctx, PxmAdaptiveBinarizer** binarizer);
 
 /* Evening out of tile thresholds (tolerance in levels) and filling of the
    tiles left without one (-1) from their neighbours, depth 4 or 8. */
