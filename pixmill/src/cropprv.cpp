@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 
+#include "geoutil_internal.h"
 #include "pxm_internal.h"
 
 namespace {
@@ -48,32 +49,10 @@ int64_t windowSum(const uint32_t* buffer, int32_t stride, int32_t depth, int32_t
 // the solver cannot solve to optimality counts as no fit.
 PxmError fitWindow(PxmContext* ctx, const int32_t* xs, const int32_t* ys, int32_t n, double* slope,
                    double* intercept, double* residual) {
-    double** tableau = nullptr;
-    double* solution = nullptr;
-    double* residuals = nullptr;
-    PxmError err = pxmMatrixD(ctx, 1, n + 2, 1, 4, &tableau);
-    if (!err) err = pxmVectorD(ctx, 1, 4, &solution);
-    if (!err) err = pxmVectorD(ctx, 1, n, &residuals);
-    if (!err) {
-        for (int32_t i = 1; i <= n; ++i) {
-            tableau[i][1] = xs[i - 1];
-            tableau[i][2] = 1.0;
-            tableau[i][3] = ys[i - 1];
-            tableau[i][4] = 0;
-        }
-        int32_t status = 0, iterations = 10 * n;
-        double sum = 0;
-        err = pxmSolveL1(ctx, n, 0, 0, 2, tableau, 1e-9, &status, &iterations, solution,
-                         residuals, &sum);
-        if (!err) {
-            *slope = solution[1];
-            *intercept = solution[2];
-            *residual = status == PXM_L1_OPTIMAL && std::isfinite(sum) ? sum : kNoFit;
-        }
-    }
-    pxmFreeVectorD(ctx, residuals, 1);
-    pxmFreeVectorD(ctx, solution, 1);
-    pxmFreeMatrixD(ctx, tableau, 1, n + 2, 1, 4);
+    double sum = 0;
+    int32_t status = 0;
+    const PxmError err = pxm::fitLineL1(ctx, xs, ys, n, slope, intercept, &sum, &status);
+    if (!err) *residual = status == PXM_L1_OPTIMAL && std::isfinite(sum) ? sum : kNoFit;
     return err;
 }
 

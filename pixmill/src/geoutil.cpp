@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geoutil_internal.h"
 #include "pxm_internal.h"
 
 namespace {
@@ -22,6 +23,42 @@ struct RowCost {
 };
 
 }  // namespace
+
+namespace pxm {
+
+PxmError fitLineL1(PxmContext* ctx, const int32_t* xs, const int32_t* ys, int32_t n,
+                   double* slope, double* intercept, double* residualSum, int32_t* status) {
+    double** tableau = nullptr;
+    double* solution = nullptr;
+    double* residuals = nullptr;
+    PxmError err = pxmMatrixD(ctx, 1, n + 2, 1, 4, &tableau);
+    if (!err) err = pxmVectorD(ctx, 1, 4, &solution);
+    if (!err) err = pxmVectorD(ctx, 1, n, &residuals);
+    if (!err) {
+        for (int32_t i = 1; i <= n; ++i) {
+            tableau[i][1] = xs[i - 1];
+            tableau[i][2] = 1.0;
+            tableau[i][3] = ys[i - 1];
+            tableau[i][4] = 0;
+        }
+        int32_t iterations = 10 * n;
+        double sum = 0;
+        *status = 0;
+        err = pxmSolveL1(ctx, n, 0, 0, 2, tableau, 1e-9, status, &iterations, solution,
+                         residuals, &sum);
+        if (!err) {
+            *slope = solution[1];
+            *intercept = solution[2];
+            *residualSum = sum;
+        }
+    }
+    pxmFreeVectorD(ctx, residuals, 1);
+    pxmFreeVectorD(ctx, solution, 1);
+    pxmFreeMatrixD(ctx, tableau, 1, n + 2, 1, 4);
+    return err;
+}
+
+}  // namespace pxm
 
 extern "C" {
 
@@ -182,36 +219,14 @@ PxmError pxmSolveL1(PxmContext* ctx, int32_t K, int32_t L, int32_t M, int32_t N,
     return PXM_OK;
 }
 
+
 PxmError pxmFitLineL1(PxmContext* ctx, const int32_t* xs, const int32_t* ys, int32_t n,
                       double* line, double* residualSum) {
     if (!xs || !ys || !line || !residualSum) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
     if (n < 1) return PXM_FAIL(ctx, PXM_ERR_BAD_ARG);
-    double** tableau = nullptr;
-    double* solution = nullptr;
-    double* residuals = nullptr;
-    PxmError err = pxmMatrixD(ctx, 1, n + 2, 1, 4, &tableau);
-    if (!err) err = pxmVectorD(ctx, 1, 4, &solution);
-    if (!err) err = pxmVectorD(ctx, 1, n, &residuals);
-    if (!err) {
-        for (int32_t i = 1; i <= n; ++i) {
-            tableau[i][1] = xs[i - 1];
-            tableau[i][2] = 1.0;
-            tableau[i][3] = ys[i - 1];
-            tableau[i][4] = 0;
-        }
-        int32_t status = 0, iterations = 10 * n;
-        double sum = 0;
-        err = pxmSolveL1(ctx, n, 0, 0, 2, tableau, 1e-9, &status, &iterations, solution,
-                         residuals, &sum);
-        if (!err) {
-            line[0] = solution[1];
-            line[1] = solution[2];
-            *residualSum = sum;
-        }
-    }
-    pxmFreeVectorD(ctx, residuals, 1);
-    pxmFreeVectorD(ctx, solution, 1);
-    pxmFreeMatrixD(ctx, tableau, 1, n + 2, 1, 4);
+    int32_t status = 0;
+    const PxmError err =
+        pxm::fitLineL1(ctx, xs, ys, n, &line[0], &line[1], residualSum, &status);
     return err ? PXM_FAIL(ctx, err) : PXM_OK;
 }
 
