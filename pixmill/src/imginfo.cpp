@@ -49,6 +49,32 @@ PxmError prepareMask(PxmContext* ctx, const pixr* page, int32_t dpi, pixr** mask
     return err;
 }
 
+// The steps both markings share: the page checked, its dpi (plain values
+// below `fallbackBelow` taken as they stand), the mask made or checked, the
+// marker run, a mask the call made destroyed on failure.
+template <class Marker>
+PxmError markPage(PxmContext* ctx, const pixr* page, pixr** maskOut, uint32_t fallbackBelow) {
+    if (!page || !maskOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
+    PxmError err =
+        pxmValidateImage(ctx, page, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
+                         PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES, PXM_ACCEPT_BORDER_32);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    const pixr* p = pxm::primaryOf(page);
+    const int32_t dpi = pageDpi(p, fallbackBelow);
+    bool created = false;
+    err = prepareMask(ctx, p, dpi, maskOut, &created);
+    if (err != PXM_OK) return PXM_FAIL(ctx, err);
+    {
+        Marker marker(ctx, p, dpi);
+        err = marker.run(*maskOut);
+    }
+    if (err != PXM_OK) {
+        if (created) pxmDestroyImage(ctx, maskOut);
+        return PXM_FAIL(ctx, err);
+    }
+    return PXM_OK;
+}
+
 void BoxList::unlink(PxmTextBox* b) {
     if (b->previous)
         b->previous->next = b->next;
@@ -1125,25 +1151,7 @@ PxmError pxmFreeTextBoxList(PxmContext* ctx, PxmTextBox** head) {
 }
 
 PxmError pxmMarkTextLines(PxmContext* ctx, const pixr* page, pixr** maskOut) {
-    if (!page || !maskOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    PxmError err =
-        pxmValidateImage(ctx, page, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
-                         PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES, PXM_ACCEPT_BORDER_32);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    const pixr* p = pxm::primaryOf(page);
-    const int32_t dpi = pxm::imginfo::pageDpi(p, 1);
-    bool created = false;
-    err = pxm::imginfo::prepareMask(ctx, p, dpi, maskOut, &created);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    {
-        TextLines lines(ctx, p, dpi);
-        err = lines.run(*maskOut);
-    }
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, maskOut);
-        return PXM_FAIL(ctx, err);
-    }
-    return PXM_OK;
+    return pxm::imginfo::markPage<TextLines>(ctx, page, maskOut, 1);
 }
 
 // ---- Region colour statistics ----
@@ -2132,25 +2140,7 @@ int pxmCollectFrameComponent(uintptr_t user, int32_t x, int32_t y, int32_t width
 }
 
 PxmError pxmMarkTextFrames(PxmContext* ctx, const pixr* page, pixr** maskOut) {
-    if (!page || !maskOut) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    PxmError err =
-        pxmValidateImage(ctx, page, PXM_ACCEPT_FLAG_0, PXM_ACCEPT_DEPTH_1,
-                         PXM_ACCEPT_ONE_PLANE | PXM_ACCEPT_THREE_PLANES, PXM_ACCEPT_BORDER_32);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    const pixr* p = pxm::primaryOf(page);
-    const int32_t dpi = pxm::imginfo::pageDpi(p, 10);
-    bool created = false;
-    err = pxm::imginfo::prepareMask(ctx, p, dpi, maskOut, &created);
-    if (err != PXM_OK) return PXM_FAIL(ctx, err);
-    {
-        TextFrames frames(ctx, p, dpi);
-        err = frames.run(*maskOut);
-    }
-    if (err != PXM_OK) {
-        if (created) pxmDestroyImage(ctx, maskOut);
-        return PXM_FAIL(ctx, err);
-    }
-    return PXM_OK;
+    return pxm::imginfo::markPage<TextFrames>(ctx, page, maskOut, 10);
 }
 
 }  // extern "C"
