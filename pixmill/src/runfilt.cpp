@@ -58,8 +58,8 @@ struct Line {
     // Whether the segment s..e of the polarity's kind is selected. Runs
     // and gaps reaching a line end are unbounded there under the edge rule.
     bool picks(int64_t s, int64_t e) const {
-        const int64_t lo = edges & (s == 0) ? farLo : s;
-        const int64_t hi = edges & (e == n - 1) ? farHi : e;
+        const int64_t lo = (edges & (s == 0)) ? farLo : s;
+        const int64_t hi = (edges & (e == n - 1)) ? farHi : e;
         const int64_t length = hi - lo + 1;
         const bool within = (length >= minimum) & (length <= maximum);
         return (within != flip) & any;

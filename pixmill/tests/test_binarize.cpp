@@ -447,10 +447,14 @@ TEST_F(BinarizeTest, CancelledDiffusionLeavesBinarizerToFinish) {
 
 TEST_F(BinarizeTest, AllocationFailuresLeaveNothing) {
     pixr* page = keep(rampPage(ctx, 300, 100, 200, 4));
-    for (auto [mode, a, bflag, c] : {std::tuple{1, 1, 1, 1}, std::tuple{2, 0, 1, 0}}) {
+    for (const auto& flags : {std::tuple{1, 1, 1, 1}, std::tuple{2, 0, 1, 0}}) {
+        const auto [mode, a, bflag, c] = flags;
         pixr* out = nullptr;
         const std::string fault = pxmtest::injectFailures(
-            stats, [&] { return pxmBinarizeImage(ctx, page, mode, kTones.t4, a, bflag, c, &out); },
+            stats,
+            [&, mode = mode, a = a, bflag = bflag, c = c] {
+                return pxmBinarizeImage(ctx, page, mode, kTones.t4, a, bflag, c, &out);
+            },
             [&] { pxmDestroyImage(ctx, &out); });
         EXPECT_EQ(fault, "");
     }
