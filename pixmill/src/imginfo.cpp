@@ -140,14 +140,10 @@ bool BoxPool::grow() {
     return true;
 }
 
-int collectPooled(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t height,
-                  int32_t pixels, int32_t runs, int32_t seedX, int32_t seedRow) {
-    (void)seedX;
-    (void)seedRow;
-    auto* col = reinterpret_cast<PoolCollector*>(user);
-    PxmTextBox* b = col->pool->take();
-    if (!b) return PXM_FAIL(col->ctx, PXM_ERR_NO_MEMORY);
-    // As pxmCollectTextComponent makes its records.
+// A new record of one component (x, y in bordered-buffer coordinates),
+// put at the head of a collector's list.
+static void startTextBox(PxmTextBox* b, int32_t x, int32_t y, int32_t width, int32_t height,
+                         int32_t pixels, int32_t runs, PxmTextBox** head) {
     b->x = x - 32;
     b->top = b->y = y - 32;
     b->width = width;
@@ -159,10 +155,20 @@ int collectPooled(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t h
     b->centre = b->top + (int32_t)((2 * (int64_t)height + 1) / 4);
     b->centreSum = b->centre;
     b->heightSum = height;
-    b->next = col->head;
+    b->next = *head;
     b->previous = nullptr;
-    if (col->head) col->head->previous = b;
-    col->head = b;
+    if (*head) (*head)->previous = b;
+    *head = b;
+}
+
+int collectPooled(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t height,
+                  int32_t pixels, int32_t runs, int32_t seedX, int32_t seedRow) {
+    (void)seedX;
+    (void)seedRow;
+    auto* col = reinterpret_cast<PoolCollector*>(user);
+    PxmTextBox* b = col->pool->take();
+    if (!b) return PXM_FAIL(col->ctx, PXM_ERR_NO_MEMORY);
+    startTextBox(b, x, y, width, height, pixels, runs, &col->head);
     ++col->count;
     return 0;
 }
@@ -1121,21 +1127,7 @@ int pxmCollectTextComponent(uintptr_t user, int32_t x, int32_t y, int32_t width,
     auto* col = reinterpret_cast<PxmTextCollector*>(user);
     auto* b = pxm::newRecord<PxmTextBox>(col->ctx);
     if (!b) return PXM_FAIL(col->ctx, PXM_ERR_NO_MEMORY);
-    b->x = x - 32;
-    b->top = b->y = y - 32;
-    b->width = width;
-    b->height = height;
-    b->bottom = b->top + height - 1;
-    b->pixels = pixels;
-    b->runs = runs;
-    b->members = 1;
-    b->centre = b->top + (int32_t)((2 * (int64_t)height + 1) / 4);
-    b->centreSum = b->centre;
-    b->heightSum = height;
-    b->next = col->head;
-    b->previous = nullptr;
-    if (col->head) col->head->previous = b;
-    col->head = b;
+    pxm::imginfo::startTextBox(b, x, y, width, height, pixels, runs, &col->head);
     return 0;
 }
 
