@@ -4,8 +4,18 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <type_traits>
+
+#include <zfile/zfrecords.h>
+#include <zimage/zibase.h>
+#include <zscan/zscan.h>
 
 #include "zpexcept.h"
+
+// The callbacks have the shapes the sub-modules call.
+static_assert(std::is_same_v<decltype(&OnFileProgress), ZF_PROGRESSFUNC>);
+static_assert(std::is_same_v<decltype(&OnScanProgress), ZS_PROGRESSFUNC>);
+static_assert(std::is_same_v<decltype(&OnImageProgress), ZI_ProgressFn>);
 
 int32_t CProgressTracker::OverallPercent(const std::vector<ZpTask>& tasks, int32_t value) {
     if (tasks.empty()) return -1;
