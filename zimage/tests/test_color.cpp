@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <win/module.h>
+
 #include "icm_testprofiles.h"
 #include "zicolor.h"
 #include "ziinstance.h"
@@ -264,6 +266,25 @@ TEST_F(ColorMatching, WithoutTheModuleInstancesWorkAndMatchingGives989) {
     ZI_DestroyImage(inst, image);
     EXPECT_EQ(ZI_EndInstance(second), ZI_OK);
     EXPECT_FALSE(ZiColorLibrary::IsLoaded());
+}
+
+TEST_F(ColorMatching, AModuleWithoutTheEntryPointsIsNotKept) {
+    ASSERT_EQ(ZI_EndInstance(inst), ZI_OK);
+    inst = 0;
+    // The kernel library: it loads, but has none of the seven names.
+    char kernel[win::MAX_PATH];
+    ASSERT_GT(win::GetModuleFileNameA(win::ModuleFromAddress(
+                                          reinterpret_cast<const void*>(&win::LoadLibraryA)),
+                                      kernel, sizeof kernel),
+              0u);
+    ZiColorLibrary::UseModuleName(kernel);
+    ASSERT_EQ(ZI_InitInstance(0, nullptr, &inst), ZI_OK);
+    ZiColorLibrary::UseModuleName(nullptr);
+    EXPECT_FALSE(ZiColorLibrary::IsLoaded());
+    Chain chain({path(Profile::Srgb), path(Profile::Srgb)});
+    instance()->ClearResult();
+    EXPECT_FALSE(world(0)->Create(&chain.chain));
+    EXPECT_EQ(instance()->Result(), ZI_ERR_NO_COLOR_LIBRARY);
 }
 
 TEST_F(ColorMatching, EndingOneInstanceLeavesTheOthersWorldsWorking) {
