@@ -157,6 +157,30 @@ TEST_F(ColorMatching, SrgbToSrgbChangesNoChannelByMoreThanOne) {
     }
 }
 
+TEST_F(ColorMatching, TheChainsIntentReachesTheModule) {
+    // Into a profile whose media white is not D50 only an absolute
+    // colorimetric match moves white; intents above 3 count as 0.
+    const struct {
+        uint32_t intent;
+        bool whiteStays;
+    } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, true}, {0x40000003, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "intent " << c.intent);
+        Chain chain({path(Profile::Srgb), path(Profile::ScannerRgb)}, 0, c.intent);
+        ZiColorWorld* w = world(0);
+        ASSERT_TRUE(w->Create(&chain.chain));
+        Lines white(1, 1);
+        std::fill(white.bytes.begin(), white.bytes.end(), 255);
+        ASSERT_TRUE(match(w, white));
+        const uint8_t r = white.bytes[0], b = white.bytes[2];
+        if (c.whiteStays) {
+            EXPECT_GE(std::min({r, white.bytes[1], b}), 254);
+        } else {
+            EXPECT_GT(r, b + 10) << "white matched to a bluer white loses blue";
+        }
+    }
+}
+
 TEST_F(ColorMatching, KindOneMatchesBlueGreenRedLines) {
     Chain chain({path(Profile::Srgb), path(Profile::LinearRgb)});
     ZiColorWorld* rgb = world(0);

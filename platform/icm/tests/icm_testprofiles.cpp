@@ -26,6 +26,16 @@ cmsHPROFILE makeProfile(Profile which) {
             cmsFreeToneCurve(linear);
             return p;
         }
+        case Profile::ScannerRgb: {
+            cmsHPROFILE p = cmsCreate_sRGBProfile();
+            cmsCIExyY white;
+            cmsWhitePointFromTemp(&white, 6504);
+            cmsCIEXYZ media;
+            cmsxyY2XYZ(&media, &white);
+            cmsSetDeviceClass(p, cmsSigInputClass);
+            cmsWriteTag(p, cmsSigMediaWhitePointTag, &media);
+            return p;
+        }
         case Profile::Grey: {
             cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
             cmsHPROFILE p = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
@@ -42,6 +52,8 @@ const char* fileName(Profile which) {
             return "srgb.icc";
         case Profile::LinearRgb:
             return "linear.icc";
+        case Profile::ScannerRgb:
+            return "scanner.icc";
         case Profile::Grey:
             return "grey.icc";
     }
@@ -78,7 +90,7 @@ ProfileFolder::ProfileFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "icmtest.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no temporary folder");
     folder_ = pattern;
-    for (Profile p : {Profile::Srgb, Profile::LinearRgb, Profile::Grey})
+    for (Profile p : {Profile::Srgb, Profile::LinearRgb, Profile::ScannerRgb, Profile::Grey})
         write(fileName(p), profileBytes(p));
 }
 

@@ -1,6 +1,8 @@
 // Profiles for tests, made by the colour library: sRGB, a linear-light RGB
-// with sRGB's primaries (it changes every mid tone), and a grey profile
-// with a 2.2 gamma. Never taken from the system.
+// with sRGB's primaries (it changes every mid tone), sRGB as an input
+// profile whose media white is D65 (so that only an absolute colorimetric
+// match into it moves white), and a grey profile with a 2.2 gamma. Never
+// taken from the system.
 #pragma once
 
 #include <icm/icm.h>
@@ -12,12 +14,13 @@
 
 namespace icmtest {
 
-enum class Profile { Srgb, LinearRgb, Grey };
+enum class Profile { Srgb, LinearRgb, ScannerRgb, Grey };
 
 // The profile as the bytes of a profile file.
 std::vector<uint8_t> profileBytes(Profile which);
 
-// A fresh temporary folder holding srgb.icc, linear.icc and grey.icc;
+// A fresh temporary folder holding srgb.icc, linear.icc, scanner.icc and
+// grey.icc;
 // removed with everything in it at destruction.
 class ProfileFolder {
   public:
