@@ -181,6 +181,26 @@ TEST_F(ColorMatching, TheChainsIntentReachesTheModule) {
     }
 }
 
+TEST_F(ColorMatching, TheEntriesQualityReachesTheModule) {
+    // Through grey the library tabulates the chain, and the table's
+    // precision follows the quality: 1 is the profiles' own (normal), 2
+    // draft, 4 best, 8 exact.
+    std::vector<std::vector<uint8_t>> out;
+    for (uint32_t quality : {0u, 1u, 2u, 4u, 8u}) {
+        Chain chain({path(Profile::Srgb), path(Profile::Grey), path(Profile::Grey),
+                     path(Profile::Srgb)},
+                    quality);
+        ZiColorWorld* w = world(0);
+        ASSERT_TRUE(w->Create(&chain.chain));
+        Lines l(256, 8);
+        ASSERT_TRUE(match(w, l));
+        out.push_back(l.bytes);
+    }
+    EXPECT_EQ(out[0], out[1]);
+    for (size_t i = 1; i < out.size(); ++i)
+        for (size_t j = i + 1; j < out.size(); ++j) EXPECT_NE(out[i], out[j]) << i << " " << j;
+}
+
 TEST_F(ColorMatching, KindOneMatchesBlueGreenRedLines) {
     Chain chain({path(Profile::Srgb), path(Profile::LinearRgb)});
     ZiColorWorld* rgb = world(0);
