@@ -129,9 +129,9 @@ int32_t ZiColorLibrary::OpenProfile(const char* path, IcmProfileRef* profile) {
     switch (g_holder.openProfile(profile, &location)) {
         case ICM_OK:
             return kColorDone;
-        case -23:
-        case -176:
-        case -4205:
+        case ICM_ERR_CANNOT_OPEN:
+        case ICM_ERR_NOT_FOUND:
+        case ICM_ERR_BAD_LOCATION:
             return kColorCannotOpen;
         default:
             return kColorBadArgument;
