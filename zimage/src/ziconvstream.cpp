@@ -5,6 +5,7 @@
 #include "ziconvstream.h"
 
 #include <pixmill/props.h>
+#include <zimage/ziconvert.h>
 #include <zimage/zigeom.h>
 
 #include <algorithm>
@@ -143,18 +144,43 @@ bool ZiConvertGetStream::RenderNext() {
     next_.y = std::min(next_.y, sh);
     next_.height = std::min(linesPerBand_, sh - next_.y);
     if (next_.height == 0) return false;
-    if (ZiFailed(source_->RenderBand(next_.x, next_.y, next_.width, next_.height, *band_, d_.x,
-                                     d_.y, d_.options, d_.map)))
-        return false;
-    ResetLines();
     const uint32_t n = band_->Height();
+    // A band cut short by the image's end renders the display lines its
+    // source lines give, at the end where reading starts. Diffusion runs
+    // on whole bands.
+    uint32_t lines = n;
+    const ZI_ImageType t = source_->Type();
+    const bool diffusing = d_.targetType == ZI_TYPE_BILEVEL && t != ZI_TYPE_BILEVEL &&
+                           ZiHasPalette(t) == false &&
+                           (d_.options & ZI_CONV_BIN_MASK) == ZI_CONV_BIN_DIFFUSE;
+    if (next_.height < linesPerBand_ && !diffusing)
+        lines = std::clamp(static_cast<uint32_t>((uint64_t{n} * next_.height + linesPerBand_ - 1) /
+                                                 linesPerBand_),
+                           1u, n);
+    ZiImage* target = band_;
+    if (lines < n) {
+        target = ZiImage::Create(Owner(), band_->Type(), band_->Width(), lines, band_->XDpi(),
+                                 band_->YDpi());
+        if (!target) return false;
+    }
+    source_->RenderBand(next_.x, next_.y, next_.width, next_.height, *target, d_.x, d_.y,
+                        d_.options, d_.map);
+    if (target != band_) {
+        if (!ZiFailed(Owner()->Result())) {
+            const ZI_Rect end = {0, bottomUp_ ? n - lines : 0, band_->Width(), lines};
+            band_->BitBlt(&end, target, 0, 0, ZI_ROP_COPY);
+        }
+        Destroy(target);
+    }
+    if (ZiFailed(Owner()->Result())) return false;
+    ResetLines();
     if (bottomUp_ && uint64_t{linesPerBand_} + next_.y > last_.y) {
         // The top band overlaps the one before: only its first lines are new.
         const uint32_t fresh = endLine_ - d_.y;
         if (fresh < n && !MoveToBottom(fresh)) return false;
     }
     last_ = next_;
-    linesLeft_ = n;
+    linesLeft_ = lines;
     d_.y += n;
     if (!bottomUp_)
         next_.y += linesPerBand_;
