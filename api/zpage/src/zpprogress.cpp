@@ -4,8 +4,18 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <type_traits>
+
+#include <zfile/zfrecords.h>
+#include <zimage/zibase.h>
+#include <zscan/zscan.h>
 
 #include "zpexcept.h"
+
+// The callbacks have the shapes the sub-modules call.
+static_assert(std::is_same_v<decltype(&OnFileProgress), ZF_PROGRESSFUNC>);
+static_assert(std::is_same_v<decltype(&OnScanProgress), ZS_PROGRESSFUNC>);
+static_assert(std::is_same_v<decltype(&OnImageProgress), ZI_ProgressFn>);
 
 int32_t CProgressTracker::OverallPercent(const std::vector<ZpTask>& tasks, int32_t value) {
     if (tasks.empty()) return -1;
@@ -25,9 +35,7 @@ int32_t CProgressTracker::OverallPercent(const std::vector<ZpTask>& tasks, int32
         }
         if (d < 0 || t <= 0) return -1;
     }
-    int64_t scaled;
-    if (__builtin_mul_overflow(d, int64_t(100), &scaled)) return -1;
-    int64_t percent = scaled / t;
+    __int128 percent = __int128(d) * 100 / t;
     if (value > 0) percent += value / t;
     if (percent > std::numeric_limits<int32_t>::max()) return -1;
     return int32_t(percent);

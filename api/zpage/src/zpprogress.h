@@ -48,8 +48,8 @@ public:
     const std::vector<ZpTask>& Tasks() const { return m_tasks; }
 
     // The overall percentage of Report(value) over tasks (outermost first),
-    // -1 when none can be given. The products are taken in 64 bits; one that
-    // does not fit gives -1.
+    // -1 when none can be given. The products of the totals are taken in 64
+    // bits; when they do not fit, or the percent does not fit 32 bits, -1.
     static int32_t OverallPercent(const std::vector<ZpTask>& tasks, int32_t value);
 
 private:

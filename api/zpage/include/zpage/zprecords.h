@@ -17,6 +17,21 @@
 
 extern "C" {
 
+/* File types of ZP_OpenFile and ZP_FILEINFO_S; the four TIFF types differ
+   in the compression of what is written. */
+enum {
+    ZP_FILE_ZWF = 0,
+    ZP_FILE_TIFF_NONE = 1,
+    ZP_FILE_TIFF_LOSSLESS = 2,
+    ZP_FILE_TIFF_FAX = 3,
+    ZP_FILE_TIFF_LZW = 4,
+    ZP_FILE_PCX = 5,
+    ZP_FILE_DCX = 6,
+    ZP_FILE_BMP = 7,
+    ZP_FILE_JPEG = 8,
+    ZP_FILE_GIF = 9
+};
+
 /* Profile kinds. */
 enum { ZP_PROFILE_FILE = 1, ZP_PROFILE_BRIGHTNESS_CONTRAST = 2 };
 
