@@ -55,6 +55,10 @@ ZPAGE_RESULT run(CPageManager& m, Body& body) noexcept {
         }
     } catch (const CZPageException& e) {
         return fail(m, e);
+    } catch (CZException* e) {
+        // The heap-thrown family is unexpected here; it is released all the same.
+        if (e) e->Release();
+        return failUnexpected(m);
     } catch (...) {
         return failUnexpected(m);
     }
@@ -98,10 +102,12 @@ int32_t ZpTruthExport(Body&& body) noexcept {
     m->ClearLastError();
     try {
         return body(*m);
+    } catch (CZException* e) {
+        if (e) e->Release();
     } catch (...) {
-        m->ClearLastError();
-        return 0;
     }
+    m->ClearLastError();
+    return 0;
 }
 
 // A handle getter: the last error is not cleared; a failure is kept as the
@@ -115,6 +121,9 @@ auto ZpGetterExport(Body&& body) noexcept -> std::invoke_result_t<Body&, CPageMa
         return body(*m);
     } catch (const CZPageException& e) {
         zpdetail::fail(*m, e);
+    } catch (CZException* e) {
+        if (e) e->Release();
+        zpdetail::failUnexpected(*m);
     } catch (...) {
         zpdetail::failUnexpected(*m);
     }
