@@ -215,7 +215,7 @@ uint32_t darkestRow(ZI_Handle image, uint32_t x) {
 
 TEST_F(GeomTest, OtherAnglesTurnCounterClockwise) {
     for (ZI_ImageType type : {ZI_TYPE_BILEVEL, ZI_TYPE_GREY8, ZI_TYPE_PALETTE4}) {
-        for (int32_t tenths : {10, 50, -50, 300, 451, 1350, 3500}) {
+        for (int32_t tenths : {10, 50, -50, 300, 451, 1350, 3500, -3599}) {
             SCOPED_TRACE(testing::Message() << "type " << type << " angle " << tenths);
             const ZI_Handle image = makeImage(type, 200, 120);
             // A dark horizontal line through the middle on white.
@@ -282,7 +282,7 @@ TEST(GeomFailureTest, AFailingRotationLeavesImageAndMaskAsTheyWere) {
             for (bool intoNew : {false, true}) {
                 SCOPED_TRACE(testing::Message()
                              << "type " << type << " angle " << tenths << " new " << intoNew);
-                long total = -1;
+                long total = -1, failures = 0;
                 for (long n = -1; n < total || total < 0; ++n) {
                     CountingHeap::reset();
                     const ZI_InstanceSettings settings = CountingHeap::settings();
@@ -302,6 +302,7 @@ TEST(GeomFailureTest, AFailingRotationLeavesImageAndMaskAsTheyWere) {
                         ASSERT_EQ(r, ZI_OK);
                         total = CountingHeap::allocations() - before;
                     } else if (r != ZI_OK) {
+                        ++failures;
                         ZI_Handle maskNow = 0;
                         ASSERT_EQ(ZI_GetMask(inst, image, &maskNow), ZI_OK);
                         EXPECT_TRUE(ZI_Failed(r)) << n;
@@ -314,6 +315,7 @@ TEST(GeomFailureTest, AFailingRotationLeavesImageAndMaskAsTheyWere) {
                     ZI_EndInstance(inst);
                     EXPECT_EQ(CountingHeap::live(), 0);
                 }
+                EXPECT_GT(failures, 0);
             }
         }
     }
