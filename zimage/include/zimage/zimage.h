@@ -5,6 +5,7 @@
 #include <zimage/zianalysis.h>
 #include <zimage/ziautoscan.h>
 #include <zimage/zibase.h>
+#include <zimage/zicolor.h>
 #include <zimage/ziconvert.h>
 #include <zimage/zigeom.h>
 #include <zimage/ziimage.h>
