@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "zicall.h"
@@ -385,6 +386,74 @@ TEST_F(GeomTest, FlipVerticalSwapsTheLinesOfEveryPlaneAndTheMask) {
                 EXPECT_EQ(pixelAt(image, x, y, p), x + 10 * (4 - y) + 60 * p);
                 EXPECT_EQ(pixelAt(mask, x, y), x == 4 - y ? 1u : 0u);
             }
+}
+
+}  // namespace
+
+namespace {
+
+// What each operation in place leaves of a full analysis state, and that
+// an operation into a new image leaves it all.
+TEST_F(GeomTest, TheAnalysisStateForgetsWhatTheOperationMakesWrong) {
+    struct Known {
+        bool text, skew, rect, grey;
+        bool operator==(const Known&) const = default;
+    };
+    const Known all = {true, true, true, true}, none = {false, false, false, false};
+    const ZI_Rect crop = {0, 0, 30, 20};
+    const struct {
+        const char* name;
+        ZI_ImageType type;
+        std::function<ZI_Result(ZI_Handle, ZI_Handle, ZI_Handle*)> run;
+        Known inPlace;
+    } cases[] = {
+        {"clear", ZI_TYPE_GREY8,
+         [&](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Clear(i, m, &crop, o); }, none},
+        {"crop around the known rectangle", ZI_TYPE_GREY8,
+         [&](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Crop(i, m, &crop, o); },
+         {true, true, false, true}},
+        {"quarter turn", ZI_TYPE_BILEVEL,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Rotate(i, m, 900, o); },
+         {true, true, false, true}},
+        {"3 degrees", ZI_TYPE_BILEVEL,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Rotate(i, m, 30, o); },
+         {true, false, false, true}},
+        {"10 degrees", ZI_TYPE_GREY8,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Rotate(i, m, -100, o); },
+         {false, false, false, true}},
+        {"invert", ZI_TYPE_GREY8,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Invert(i, m, o); }, none},
+        {"8-bit blur", ZI_TYPE_GREY8,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Blur(i, m, 0, o); }, all},
+        {"4-bit blur", ZI_TYPE_GREY4,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Blur(i, m, 0, o); }, none},
+        {"conversion", ZI_TYPE_GREY8,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_ScaleAndDepthConv(i, m, 40, 30, 1, 0, o); },
+         none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZI_Handle image = makeImage(c.type, 40, 30);
+        ZiAnalysisState& state = ZiImage::Find(image)->Analysis();
+        auto known = [&] {
+            return Known{state.textKnown, state.skewKnown, state.rectKnown, state.greyKnown};
+        };
+        state.textKnown = state.skewKnown = state.rectKnown = state.greyKnown = true;
+        state.textFound = 1;
+        state.rect = {2, 2, 10, 10};
+        ZI_Handle made = 0;
+        ASSERT_EQ(c.run(inst, image, &made), ZI_OK);
+        EXPECT_TRUE(known() == all);
+        EXPECT_FALSE(ZiImage::Find(made)->Analysis().textKnown);
+        ASSERT_EQ(c.run(inst, image, nullptr), ZI_OK);
+        EXPECT_TRUE(known() == c.inPlace);
+    }
+    // A block transfer into the image forgets everything.
+    const ZI_Handle image = makeImage(ZI_TYPE_GREY8, 8, 8), other = makeImage(ZI_TYPE_GREY8, 2, 2);
+    ZiAnalysisState& state = ZiImage::Find(image)->Analysis();
+    state.textKnown = state.skewKnown = state.rectKnown = state.greyKnown = true;
+    ASSERT_EQ(ZI_BitBlt(inst, image, other, 1, 1, 11), ZI_OK);
+    EXPECT_FALSE(state.textKnown || state.skewKnown || state.rectKnown || state.greyKnown);
 }
 
 }  // namespace
