@@ -457,3 +457,38 @@ TEST_F(GeomTest, TheAnalysisStateForgetsWhatTheOperationMakesWrong) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mixed depths other than a bilevel mask go through strips of the source
+// converted to the destination's kind of pixels: codes 1 and 3 keep their
+// meaning (white all ones), on every plane and past one strip of 80 lines.
+TEST_F(GeomTest, MixedDepthsCombineConvertedStrips) {
+    const uint32_t h = 170;
+    const ZI_Handle grey = makeImage(ZI_TYPE_GREY8, 6, h);
+    fill(grey, [](uint32_t x, uint32_t y, int) { return (x * 40 + y) & 255; });
+    for (uint32_t code : {1u, 3u}) {
+        SCOPED_TRACE(code);
+        const ZI_Handle colour = makeImage(ZI_TYPE_RGB24, 6, h);
+        fill(colour, [](uint32_t x, uint32_t y, int p) { return (x * 7 + y * 3 + p * 50) & 255; });
+        ASSERT_EQ(ZI_BitBlt(inst, colour, grey, 0, 0, code), ZI_OK);
+        for (int p = 0; p < 3; ++p)
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < 6; ++x) {
+                    const uint32_t s = (x * 40 + y) & 255, d = (x * 7 + y * 3 + p * 50) & 255;
+                    ASSERT_EQ(pixelAt(colour, x, y, p), code == 1 ? (s & d) : (s | d));
+                }
+        // Into bilevel: the grey thresholded at the middle first.
+        const ZI_Handle bits = makeImage(ZI_TYPE_BILEVEL, 6, h);
+        fill(bits, [](uint32_t x, uint32_t y, int) { return (x + y) & 1; });
+        ASSERT_EQ(ZI_BitBlt(inst, bits, grey, 0, 0, code), ZI_OK);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < 6; ++x) {
+                const bool sourceBlack = ((x * 40 + y) & 255) < 128, destBlack = (x + y) & 1;
+                const bool black = code == 1 ? sourceBlack || destBlack : sourceBlack && destBlack;
+                ASSERT_EQ(pixelAt(bits, x, y), black ? 1u : 0u) << x << "," << y;
+            }
+    }
+}
+
+}  // namespace
