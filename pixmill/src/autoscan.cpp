@@ -470,21 +470,20 @@ PxmError pxmAutoscanUpdatePreview(PxmContext* ctx, PxmAutoscan* state, pixr* ima
     if (err) return PXM_FAIL(ctx, err);
     pixr* copy = nullptr;
     if ((err = pxmRescale(ctx, image, w, h, &copy))) return PXM_FAIL(ctx, err);
-    auto replace = [&](PxmError e, pixr* next) {
+    // Each conversion replaces the copy by a new image.
+    auto replace = [&](pixr* made) {
         pxmDestroyImage(ctx, &copy);
-        copy = next;
-        return e;
+        copy = made;
     };
+    pixr* next = nullptr;
     if (from != to && from == 1) {
-        pixr* grey = nullptr;
-        err = replace(pxmConvertBilevelTo8(ctx, copy, PXM_BILEVEL_SET_BLACK, &grey), grey);
+        if (!(err = pxmConvertBilevelTo8(ctx, copy, PXM_BILEVEL_SET_BLACK, &next))) replace(next);
     }
+    next = nullptr;
     if (!err && from != to && to == 4) {
-        pixr* four = nullptr;
-        err = replace(pxmConvertGrey8To4(ctx, copy, &four), four);
+        if (!(err = pxmConvertGrey8To4(ctx, copy, &next))) replace(next);
     } else if (!err && from != to && from == 4) {
-        pixr* eight = nullptr;
-        err = replace(pxmConvertGrey4To8(ctx, copy, &eight), eight);
+        if (!(err = pxmConvertGrey4To8(ctx, copy, &next))) replace(next);
     }
     if (!err && copy->planeCount < preview->planeCount) {
         for (int32_t i = 0; !err && i < preview->planeCount; ++i) {
