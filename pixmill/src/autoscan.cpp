@@ -524,7 +524,6 @@ PxmError pxmAutoscanDestroy(PxmContext* ctx, PxmAutoscan** state) {
 
 PxmError pxmAutoscanFindPictures(PxmContext* ctx, PxmAutoscan* state) {
     if (!state || !state->picture) return PXM_FAIL(ctx, PXM_ERR_NULL_POINTER);
-    if (state->regions || state->masks) return PXM_FAIL(ctx, PXM_ERR_OUTPUT_SET);
     pixr* P = state->picture;
     state->stage = PXM_STAGE_PICTURE_SEARCH;
     pixr* plane = nullptr;

@@ -114,6 +114,11 @@ class Autoscan : public pxmtest::ImageTest {
     int32_t rows = 0;
 };
 
+// The primary plane: the image itself, the green plane of a colour image.
+const pixr* greenOf(const pixr* img) {
+    return img->planeCount > 1 ? img->planes[1] : img;
+}
+
 uint64_t setPixels(PxmContext* ctx, const pixr* img) {
     uint64_t n = 0;
     EXPECT_EQ(pxmCountSetPixels(ctx, img, &n), PXM_OK);
@@ -164,20 +169,25 @@ TEST_F(Autoscan, OnePassGreyIntakeBuildsBothLayers) {
 // written to its last row.
 TEST_F(Autoscan, OnePassScalesStripsToTheLayers) {
     struct Case {
-        int32_t depth;
+        int32_t depth, planes;
         uint32_t scan, text, picture, flags;
         int32_t rows, textW, textH, picW, picH;
     } cases[] = {
-        {8, 300, 300, 100, PXM_AUTOSCAN_ADAPTIVE, 128, 600, 400, 200, 133},
-        {8, 200, 300, 100, 0, 43, 900, 600, 300, 200},    // 3/2 text, 1/2 pictures
-        {8, 150, 300, 150, 0, 32, 1200, 800, 600, 400},   // doubled text, pictures as scanned
-        {4, 300, 300, 120, 0, 64, 600, 400, 240, 160},    // pictures rescaled
-        {1, 150, 300, 100, 0, 32, 1200, 800, 0, 0},       // bilevel scaled to twice its height
-        {1, 300, 300, 100, PXM_AUTOSCAN_DESPECKLE, 64, 600, 400, 0, 0},
+        {8, 1, 300, 300, 100, PXM_AUTOSCAN_ADAPTIVE, 128, 600, 400, 200, 133},
+        {8, 1, 200, 300, 100, 0, 43, 900, 600, 300, 200},   // 3/2 text, 1/2 pictures
+        {8, 1, 150, 300, 150, 0, 32, 1200, 800, 600, 400},  // doubled text, pictures as scanned
+        {8, 3, 300, 300, 100, 0, 64, 600, 400, 200, 133},   // colour
+        {8, 3, 200, 300, 150, 0, 43, 900, 600, 450, 300},   // colour pictures rescaled
+        {4, 1, 300, 300, 120, 0, 64, 600, 400, 240, 160},   // pictures rescaled
+        {1, 1, 150, 300, 100, 0, 32, 1200, 800, 0, 0},      // bilevel scaled to twice its height
+        {1, 1, 300, 300, 100, PXM_AUTOSCAN_DESPECKLE, 64, 600, 400, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.depth) + " bits at " + std::to_string(c.scan));
-        ASSERT_EQ(startOnePass(c.depth, c.scan, c.text, c.picture, c.flags, 600, 400), PXM_OK);
+        SCOPED_TRACE(std::to_string(c.depth) + " bits x " + std::to_string(c.planes) + " at " +
+                     std::to_string(c.scan));
+        ASSERT_EQ(
+            startOnePass(c.depth, c.scan, c.text, c.picture, c.flags, 600, 400, c.planes),
+            PXM_OK);
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(state->text->width, c.textW);
         EXPECT_EQ(state->text->height, c.textH);
@@ -186,16 +196,19 @@ TEST_F(Autoscan, OnePassScalesStripsToTheLayers) {
             EXPECT_EQ(state->pictureXScale, 1.0f);
         } else {
             ASSERT_NE(state->picture, nullptr);
-            EXPECT_EQ(state->picture->width, c.picW);
-            EXPECT_EQ(state->picture->height, c.picH);
+            EXPECT_EQ(state->picture->planeCount, c.planes);
+            EXPECT_EQ(greenOf(state->picture)->width, c.picW);
+            EXPECT_EQ(greenOf(state->picture)->height, c.picH);
         }
         // A page of dark and light stripes, stroke-wide, so that every
         // written row has light pixels and the binarizers see text.
-        pixr* page = make(600, 400, c.depth);
+        pixr* page = make(600, 400, c.depth, c.planes);
         const uint32_t light = c.depth == 1 ? 0 : (1u << c.depth) - 2;
-        for (int32_t y = 0; y < 400; ++y)
-            for (int32_t x = 0; x < 600; ++x)
-                pxmtest::setPixel(page, x, y, (x / 6) % 2 ? light : 1);
+        for (int32_t p = 0; p < c.planes; ++p)
+            for (int32_t y = 0; y < 400; ++y)
+                for (int32_t x = 0; x < 600; ++x)
+                    pxmtest::setPixel(c.planes > 1 ? page->planes[p] : page, x, y,
+                                      (x / 6) % 2 ? light : 1);
         ASSERT_EQ(feed(page, c.rows, pxmAutoscanPutStrip), PXM_OK);
         EXPECT_EQ(state->rowsReceived, 400);
         if (c.depth == 1) {
@@ -207,7 +220,8 @@ TEST_F(Autoscan, OnePassScalesStripsToTheLayers) {
             EXPECT_EQ(state->pictureRow, c.picH);
             EXPECT_EQ(state->textRow, 0);
             if (c.depth == 8) {
-                EXPECT_EQ(blackRows(state->picture), 0);
+                for (int32_t p = 0; p < c.planes; ++p)
+                    EXPECT_EQ(blackRows(c.planes > 1 ? state->picture->planes[p] : state->picture), 0);
             }
             if (state->binarizer) {
                 ASSERT_EQ(pxmBinarizeFinish(ctx, &state->binarizer), PXM_OK);
@@ -324,6 +338,41 @@ TEST_F(Autoscan, SecondPassGreyStripsAreBinarized) {
     pixr* bits = make(kW, 8, 1);
     EXPECT_EQ(pxmAutoscanPutAreaStrip(ctx, state, bits), PXM_ERR_DEPTH_NOT_ALLOWED);
     destroy({page, whole, bits});
+}
+
+// A stop answered by the progress poll at any point of the intake ends it
+// with the stop's result; the state is released without a block left.
+TEST_F(Autoscan, StopsDuringTheIntakeLeaveNothing) {
+    pixr* page = random(320, 200, 8, 0.5);
+    std::vector<pixr*> strips;
+    for (int32_t y = 0; y < 200; y += 64) {
+        PxmRect r{};
+        r.y = y;
+        r.width = 320;
+        r.height = std::min(64, 200 - y);
+        pixr* strip = nullptr;
+        ASSERT_EQ(pxmCropImage(ctx, page, &r, &strip), PXM_OK);
+        strips.push_back(strip);
+    }
+    bool finished = false;
+    for (long n = 0; n < 5000 && !finished; ++n) {
+        pxmtest::progressGoOn();
+        ASSERT_EQ(startOnePass(8, 300, 300, 100, 0, 320, 200), PXM_OK);
+        ASSERT_EQ(rows, 64);
+        pxmtest::progressStopAfter(n);
+        PxmError err = PXM_OK;
+        for (size_t i = 0; !err && i < strips.size(); ++i)
+            err = pxmAutoscanPutStrip(ctx, state, strips[i]);
+        finished = err == PXM_OK;
+        if (!finished) {
+            EXPECT_TRUE(err == PXM_ERR_CANCELLED || err == 1) << n << ": " << err;
+        }
+        pxmtest::progressGoOn();
+        ASSERT_EQ(pxmAutoscanDestroy(ctx, &state), PXM_OK);
+    }
+    EXPECT_TRUE(finished);
+    for (pixr* s : strips) destroy({s});
+    destroy({page});
 }
 
 TEST_F(Autoscan, StartsRefuseBadArguments) {
