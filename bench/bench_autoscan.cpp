@@ -6,6 +6,7 @@
 #include <pixmill/autoscan.h>
 #include <pixmill/props.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pages.h"

@@ -10,6 +10,7 @@
 #include <pixmill/prxform.h>
 #include <pixmill/strel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
