@@ -314,6 +314,76 @@ TEST_F(Autoscan, StripsPastThePageOrOfAnotherWidthAreRefused) {
     }
 }
 
+// Under the despeckle flag bilevel strips lose their specks before they
+// reach the text layer, in the one-pass and the second-pass intake.
+TEST_F(Autoscan, DespeckledBilevelStrips) {
+    for (bool secondPass : {false, true}) {
+        SCOPED_TRACE(secondPass ? "second pass" : "one pass");
+        if (secondPass) {
+            ASSERT_EQ(pxmAutoscanStartTwoPass(ctx, 100, 80, dpi(100), dpi(100), 8, 3, dpi(300),
+                                              dpi(300), dpi(100), dpi(100), 1, PXM_MODEL_PLAIN,
+                                              0, PXM_AUTOSCAN_DESPECKLE, nullptr, &state, &rows),
+                      PXM_OK);
+            state->secondDepth = 1;
+            state->textWidth = 256;
+            state->textHeight = 64;
+            ASSERT_EQ(pxmCreateImage(ctx, 256, 64, 1, dpi(300), dpi(300), 32, &state->text),
+                      PXM_OK);
+        } else {
+            ASSERT_EQ(startOnePass(1, 300, 300, 100, PXM_AUTOSCAN_DESPECKLE, 256, 64), PXM_OK);
+        }
+        pixr* strip = make(256, 64, 1);
+        pxmtest::fillRect(strip, 10, 10, 2, 2);    // a speck
+        pxmtest::fillRect(strip, 100, 20, 40, 30);  // a block
+        ASSERT_EQ((secondPass ? pxmAutoscanPutAreaStrip : pxmAutoscanPutStrip)(ctx, state, strip),
+                  PXM_OK);
+        EXPECT_EQ(getPixel(state->text, 10, 10), 0u);
+        EXPECT_EQ(getPixel(state->text, 120, 35), 1u);
+        EXPECT_EQ(setPixels(ctx, state->text), 40u * 30u);
+        EXPECT_EQ(state->textRow, 64);
+        EXPECT_EQ(getPixel(strip, 10, 10), 1u);  // the strip stays the caller's
+        destroy({strip});
+        ASSERT_EQ(pxmAutoscanDestroy(ctx, &state), PXM_OK);
+    }
+}
+
+// The first pass is copied whole into the picture layer and drawn into the
+// preview after every second strip.
+TEST_F(Autoscan, FirstPassFillsThePageAndThePreview) {
+    pixr* preview = make(40, 54, 8);
+    ASSERT_EQ(pxmAutoscanStartTwoPass(ctx, 400, 543, dpi(100), dpi(100), 8, 3, dpi(300),
+                                      dpi(300), dpi(100), dpi(100), 1, PXM_MODEL_PLAIN, 0, 0,
+                                      preview, &state, &rows),
+              PXM_OK);
+    pixr* page = make(400, 543, 8);
+    PxmRect all{};
+    all.width = 400;
+    all.height = 543;
+    const uint8_t paper = 230;
+    ASSERT_EQ(pxmFillRect(ctx, page, &all, &paper), PXM_OK);
+    std::vector<uint32_t> topOfPreview;
+    for (int32_t y = 0; y < 543; y += 64) {
+        PxmRect r{};
+        r.y = y;
+        r.width = 400;
+        r.height = std::min(64, 543 - y);
+        pixr* strip = nullptr;
+        ASSERT_EQ(pxmCropImage(ctx, page, &r, &strip), PXM_OK);
+        ASSERT_EQ(pxmAutoscanPutPreviewStrip(ctx, state, strip), PXM_OK);
+        topOfPreview.push_back(getPixel(preview, 20, 2));
+        destroy({strip});
+    }
+    EXPECT_EQ(topOfPreview[0], 0u);  // the empty page the start drew
+    EXPECT_GT(topOfPreview[1], 200u);
+    EXPECT_EQ(state->rowsReceived, 543);
+    EXPECT_EQ(state->pictureRow, 543);
+    EXPECT_TRUE(pxmtest::sameImage(state->picture, page));
+    EXPECT_EQ(state->stage, PXM_STAGE_STRIPS);
+    destroy({page});
+    ASSERT_EQ(pxmAutoscanDestroy(ctx, &state), PXM_OK);
+    destroy({preview});
+}
+
 // The second pass of grey strips goes through the binarization run that
 // the first pass end starts, strip by strip.
 TEST_F(Autoscan, SecondPassGreyStripsAreBinarized) {
