@@ -147,8 +147,10 @@ PxmError pxmAutoscanStart(PxmContext* ctx, int32_t width, int32_t height, uint32
 
 /* Strip intake. Each refuses a null state or strip (PXM_ERR_NULL_POINTER),
    a strip of another width (PXM_ERR_STRIP_WIDTH) and one that runs past
-   the page (PXM_ERR_STRIP_ROWS); a refused or failed strip leaves the rows
-   of earlier strips in place. */
+   the page or the text layer (PXM_ERR_STRIP_ROWS), except the grey strips
+   of a second pass, which the binarization run checks (PXM_ERR_STRIP); a
+   refused or failed strip leaves the rows of earlier strips in place. A
+   stop answered by the progress poll ends a strip with the stop's result. */
 /* First pass of a two-pass scan: the strip is copied into the picture
    layer. */
 PxmError pxmAutoscanPutPreviewStrip(PxmContext* ctx, PxmAutoscan* state, pixr* strip);
