@@ -23,10 +23,11 @@ size_t pageBytes() {
     return pxmtest::greyPage().bytes();
 }
 
-// The page cut into strips once, as a scanner delivers it.
+// The page cut into strips once, as a scanner delivers it; kept for the
+// whole run.
 const std::vector<pixr*>& strips() {
-    static std::vector<pixr*> made = [] {
-        std::vector<pixr*> v;
+    static const std::vector<pixr*>* made = [] {
+        auto* v = new std::vector<pixr*>;
         pixr* page = pxmtest::makeGreyImage(context());
         for (int32_t y = 0; page && y < pxmtest::kPageHeight; y += kStripRows) {
             PxmRect r{};
@@ -34,12 +35,12 @@ const std::vector<pixr*>& strips() {
             r.width = pxmtest::kPageWidth;
             r.height = std::min(kStripRows, pxmtest::kPageHeight - y);
             pixr* strip = nullptr;
-            if (pxmCropImage(context(), page, &r, &strip) == PXM_OK) v.push_back(strip);
+            if (pxmCropImage(context(), page, &r, &strip) == PXM_OK) v->push_back(strip);
         }
         pxmDestroyImage(context(), &page);
         return v;
     }();
-    return made;
+    return *made;
 }
 
 pixr* preview() {
