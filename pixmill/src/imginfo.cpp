@@ -198,7 +198,8 @@ bool Grid::build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t heig
         int32_t c0, c1, r0, r1;
         span(recs[i], &c0, &c1, &r0, &r1);
         const PxmTextBox* b = recs[i];
-        const Item it{i, b->x, b->x + b->width, b->top, b->bottom, b->centre, c0, r0};
+        const Item it{i, c0, r0,
+                      GridBox{b->x, b->width, b->top, b->bottom, b->height, b->centre}};
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c) {
                 size_t k = (size_t)r * cols_ + c;
@@ -219,6 +220,7 @@ void Grid::span(const PxmTextBox* b, int32_t* c0, int32_t* c1, int32_t* r0, int3
 
 using pxm::imginfo::BoxList;
 using pxm::imginfo::Grid;
+using pxm::imginfo::GridBox;
 using pxm::imginfo::HeapArray;
 
 namespace {
@@ -230,30 +232,37 @@ struct Cluster {
     int64_t count;
 };
 
-inline bool rowsOverlap(const PxmTextBox* a, const PxmTextBox* b) {
+// Tests on two boxes; either may be a record or a grid's copy of one.
+template <class A, class B>
+inline bool rowsOverlap(const A* a, const B* b) {
     return b->top <= a->bottom && a->top <= b->bottom;
 }
-inline bool rowsOverlapStrict(const PxmTextBox* a, const PxmTextBox* b) {
+template <class A, class B>
+inline bool rowsOverlapStrict(const A* a, const B* b) {
     return b->top < a->bottom && a->top < b->bottom;
 }
-inline bool colsOverlap(const PxmTextBox* a, const PxmTextBox* b) {
+template <class A, class B>
+inline bool colsOverlap(const A* a, const B* b) {
     return b->x < a->x + a->width && a->x < b->x + b->width;
 }
 inline bool inside(const PxmTextBox* b, const PxmTextBox* a) {  // b inside a
     return a->top <= b->top && b->bottom <= a->bottom && a->x <= b->x &&
            b->x + b->width <= a->x + a->width;
 }
-inline bool similarHeight(const PxmTextBox* a, const PxmTextBox* b) {
+template <class A, class B>
+inline bool similarHeight(const A* a, const B* b) {
     return 2 * a->height > b->height && 2 * b->height > a->height;
 }
 // Horizontal gap, 0 when the columns overlap.
-inline int32_t hGap(const PxmTextBox* a, const PxmTextBox* b) {
+template <class A, class B>
+inline int32_t hGap(const A* a, const B* b) {
     if (colsOverlap(a, b)) return 0;
     return b->x >= a->x + a->width ? b->x - (a->x + a->width) : a->x - (b->x + b->width);
 }
 // Whether b shares a's line: strict row overlap and a centre inside the
 // other's rows (strictly).
-inline bool sharesLine(const PxmTextBox* a, const PxmTextBox* b) {
+template <class A, class B>
+inline bool sharesLine(const A* a, const B* b) {
     return rowsOverlapStrict(a, b) && ((a->top < b->centre && b->centre < a->bottom) ||
                                        (b->top < a->centre && a->centre < b->bottom));
 }
@@ -297,6 +306,14 @@ class TextLines {
     PxmError run(pixr* mask);
 
   private:
+    // The main records in list order and a grid of their boxes, for the
+    // weak-record step and the page verdict (recs[i] goes null when record
+    // i is removed; the boxes do not change there).
+    struct Search {
+        HeapArray<PxmTextBox*> recs;
+        int32_t n = 0;
+        Grid grid;
+    };
     PxmError collect();
     PxmError clusters();
     void filter();
@@ -309,17 +326,14 @@ class TextLines {
     PxmError verdictTall(bool* examined);
     void joinTall();
     void keepTall();
-    PxmError weakRecords();
-    PxmError pageVerdict();
+    void weakRecords(Search& s);
+    void pageVerdict(Search& s);
     PxmError mark(pixr* mask);
 
     // Records live in the pool until the call ends.
     void remove(BoxList& list, PxmTextBox* b) { list.unlink(b); }
     PxmError toArray(const BoxList& list, HeapArray<PxmTextBox*>& out);
-    // The main records in list order, a contiguous copy of them and
-    // pointers to the copy.
-    PxmError flatCopy(HeapArray<PxmTextBox*>& recs, HeapArray<PxmTextBox>& flat,
-                      HeapArray<PxmTextBox*>& flatPtr);
+    PxmError buildSearch(Search& s);
 
     PxmContext* ctx_;
     const pixr* page_;
@@ -923,32 +937,23 @@ void TextLines::keepTall() {
     }
 }
 
-PxmError TextLines::flatCopy(HeapArray<PxmTextBox*>& recs, HeapArray<PxmTextBox>& flat,
-                             HeapArray<PxmTextBox*>& flatPtr) {
-    const int32_t n = main_.count;
-    if (toArray(main_, recs) != PXM_OK || !flat.alloc((size_t)n) || !flatPtr.alloc((size_t)n))
+PxmError TextLines::buildSearch(Search& s) {
+    s.n = main_.count;
+    if (!main_.head) return PXM_OK;
+    if (toArray(main_, s.recs) != PXM_OK ||
+        !s.grid.build(s.recs.data(), s.n, W_, H_, gridCell(clusters_[dom_].mean)))
         return PXM_ERR_NO_MEMORY;
-    for (int32_t i = 0; i < n; ++i) {
-        flat[i] = *recs[i];
-        flatPtr[i] = &flat[i];
-    }
     return PXM_OK;
 }
 
-PxmError TextLines::weakRecords() {
-    if (!main_.head) return PXM_OK;
-    // The boxes do not change here: the searches read a contiguous copy,
-    // and recs[i] goes null when record i is removed.
-    HeapArray<PxmTextBox*> recs, flatPtr;
-    HeapArray<PxmTextBox> flat;
-    if (flatCopy(recs, flat, flatPtr) != PXM_OK) return PXM_ERR_NO_MEMORY;
-    const int32_t n = main_.count;
-    Grid grid;
-    if (!grid.build(flatPtr.data(), n, W_, H_, gridCell(clusters_[dom_].mean)))
-        return PXM_ERR_NO_MEMORY;
+void TextLines::weakRecords(Search& s) {
+    if (!main_.head) return;
+    HeapArray<PxmTextBox*>& recs = s.recs;
+    const Grid& grid = s.grid;
+    const int32_t n = s.n;
     const int32_t far = std::max(W_, H_) + 1;
     for (int32_t ia = 0; ia < n; ++ia) {
-        const PxmTextBox* a = &flat[ia];
+        const PxmTextBox* a = recs[ia];
         if (!weak(a, a->height)) continue;
         // V, S, E as (gap, index); index -1: none found. V is searched in
         // a's columns, S and E in a's rows, each within r of a.
@@ -958,9 +963,9 @@ PxmError TextLines::weakRecords() {
         };
         auto searchV = [&](int64_t r) {
             grid.query(a->x, a->top - r, a->x + a->width - 1, a->bottom + r,
-                       [&](int32_t i, const PxmTextBox& copy) {
+                       [&](int32_t i, const GridBox& copy) {
                 if (!recs[i] || i == ia) return;
-                const PxmTextBox* b = &copy;
+                const GridBox* b = &copy;
                 if (!colsOverlap(a, b)) return;
                 int32_t gap = -1;
                 if (b->top > a->bottom)
@@ -975,9 +980,9 @@ PxmError TextLines::weakRecords() {
         };
         auto searchS = [&](int64_t r) {
             grid.query(a->x - r, a->top, a->x + a->width - 1 + r, a->bottom,
-                       [&](int32_t i, const PxmTextBox& copy) {
+                       [&](int32_t i, const GridBox& copy) {
                 if (!recs[i] || i == ia) return;
-                const PxmTextBox* b = &copy;
+                const GridBox* b = &copy;
                 if (!sharesLine(a, b)) return;
                 int32_t gap = hGap(a, b);
                 if (better(gap, i, sGap, si)) {
@@ -1000,8 +1005,8 @@ PxmError TextLines::weakRecords() {
         searchV(r1);
         if (vi < 0 || vGap > r1) searchV(r);
         searchS(r);
-        const PxmTextBox* V = vi >= 0 ? &flat[vi] : nullptr;
-        const PxmTextBox* S = si >= 0 ? &flat[si] : nullptr;
+        const PxmTextBox* V = vi >= 0 ? recs[vi] : nullptr;
+        const PxmTextBox* S = si >= 0 ? recs[si] : nullptr;
         bool keep = false;
         if (V && vGap < 3 * a->height && similarHeight(a, V)) {
             keep = true;
@@ -1022,8 +1027,8 @@ PxmError TextLines::weakRecords() {
                 rs = std::min<int64_t>(rs * 2, far);
                 searchS(rs);
             }
-            V = vi >= 0 ? &flat[vi] : nullptr;
-            S = si >= 0 ? &flat[si] : nullptr;
+            V = vi >= 0 ? recs[vi] : nullptr;
+            S = si >= 0 ? recs[si] : nullptr;
             if (V && S && weak(V, a->height) && weak(S, a->height)) keep = false;
         }
         if (!keep) {
@@ -1031,24 +1036,20 @@ PxmError TextLines::weakRecords() {
             recs[ia] = nullptr;
         }
     }
-    return PXM_OK;
 }
 
-PxmError TextLines::pageVerdict() {
-    if (!main_.head) return PXM_OK;
-    HeapArray<PxmTextBox*> recs, flatPtr;
-    HeapArray<PxmTextBox> flat;
-    if (flatCopy(recs, flat, flatPtr) != PXM_OK) return PXM_ERR_NO_MEMORY;
+void TextLines::pageVerdict(Search& s) {
+    if (!main_.head) return;
+    HeapArray<PxmTextBox*>& recs = s.recs;
+    const Grid& grid = s.grid;
     const int32_t n = main_.count;
-    Grid grid;
-    if (!grid.build(flatPtr.data(), n, W_, H_, gridCell(clusters_[dom_].mean)))
-        return PXM_ERR_NO_MEMORY;
     const int32_t smallCut =
         dom_ == clusterCount_ - 1 ? clusters_[dom_].end + 2 : clusters_[dom_ + 1].start;
     int32_t wide = 0, small = 0, smallWide = 0, linked = 0;
     int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-    for (int32_t ia = 0; ia < n; ++ia) {
-        const PxmTextBox* a = &flat[ia];
+    for (int32_t ia = 0; ia < s.n; ++ia) {
+        const PxmTextBox* a = recs[ia];
+        if (!a) continue;
         bool isWide = 4 * a->height < a->width;
         if (isWide) ++wide;
         if (a->height < smallCut) {
@@ -1062,9 +1063,9 @@ PxmError TextLines::pageVerdict() {
         const int32_t h = a->height;
         bool found = false;
         grid.query(a->x - 3 * h, a->top - 2 * h - 1, a->x + a->width + 3 * h, a->bottom + 2 * h + 1,
-                   [&](int32_t i, const PxmTextBox& copy) {
-                       if (i == ia) return true;
-                       const PxmTextBox* b = &copy;
+                   [&](int32_t i, const GridBox& copy) {
+                       if (i == ia || !recs[i]) return true;
+                       const GridBox* b = &copy;
                        if (!similarHeight(a, b)) return true;
                        if (sharesLine(a, b) && hGap(a, b) < 3 * h) found = true;
                        if (!found && colsOverlap(a, b) && 3 * b->height < b->width) {
@@ -1083,11 +1084,10 @@ PxmError TextLines::pageVerdict() {
                         (spanX < W_ / 4 || spanY < H_ / 4 || (spanX < W_ / 2 && spanY < H_ / 2))) ||
                        (small > 2 * n / 3 && n >= 21 && smallWide < small / 5 && wide < n / 4);
     if (prune)
-        for (int32_t ia = 0; ia < n; ++ia) {
+        for (int32_t ia = 0; ia < s.n; ++ia) {
             PxmTextBox* a = recs[ia];
-            if (a->width < 8 * a->height || a->members < 3) remove(main_, a);
+            if (a && (a->width < 8 * a->height || a->members < 3)) remove(main_, a);
         }
-    return PXM_OK;
 }
 
 PxmError TextLines::mark(pixr* mask) {
@@ -1111,8 +1111,10 @@ PxmError TextLines::run(pixr* mask) {
     if ((err = verdictTall(&examined)) != PXM_OK) return err;
     if (examined) joinTall();
     keepTall();
-    if ((err = weakRecords()) != PXM_OK) return err;
-    if ((err = pageVerdict()) != PXM_OK) return err;
+    Search search;
+    if ((err = buildSearch(search)) != PXM_OK) return err;
+    weakRecords(search);
+    pageVerdict(search);
     return mark(mask);
 }
 
