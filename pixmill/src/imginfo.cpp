@@ -1060,6 +1060,21 @@ void TextLines::pageVerdict(Search& s) {
         y0 = std::min(y0, a->top);
         x1 = std::max(x1, a->x + a->width);
         y1 = std::max(y1, a->bottom + 1);
+    }
+    const int32_t spanX = x1 - x0, spanY = y1 - y0;
+    // The linked count only decides the weak page, which only counts when
+    // the records span less than half the page one way; from 20 records on
+    // only whether it stays below n/2 matters, so counting stops once that
+    // is settled. The plain walk counts every record.
+    const bool plain = pxm::imginfo::plainChainWalk;
+    const bool weakMatters = (spanX < W_ / 2 || spanY < H_ / 2) &&
+                             (n / 2 > wide || (n < 20 && n / 5 > wide));
+    int32_t seen = 0;
+    for (int32_t ia = 0; ia < s.n && (plain || weakMatters); ++ia) {
+        const PxmTextBox* a = recs[ia];
+        if (!a) continue;
+        if (!plain && n >= 20 && (linked >= n / 2 || linked + (n - seen) < n / 2)) break;
+        ++seen;
         const int32_t h = a->height;
         bool found = false;
         grid.query(a->x - 3 * h, a->top - 2 * h - 1, a->x + a->width + 3 * h, a->bottom + 2 * h + 1,
@@ -1076,7 +1091,6 @@ void TextLines::pageVerdict(Search& s) {
                    });
         if (found) ++linked;
     }
-    const int32_t spanX = x1 - x0, spanY = y1 - y0;
     const bool isWeak =
         (n / 2 > wide && n / 2 > linked) || (n / 5 > wide && 2 * n / 3 > linked && n < 20);
     const bool prune = (isWeak && (spanX < W_ / 2 || spanY < H_ / 2)) ||
