@@ -1004,11 +1004,14 @@ void TextLines::weakRecords(Search& s) {
         const int64_t r1 = (int64_t)a->height + 1;
         searchV(r1);
         if (vi < 0 || vGap > r1) searchV(r);
-        searchS(r);
         const PxmTextBox* V = vi >= 0 ? recs[vi] : nullptr;
+        const bool nearV = V && vGap < 3 * a->height && similarHeight(a, V);
+        // S and E only count when V alone does not keep a, or a is taller
+        // than wide (the plain walk looks for them always).
+        if (!nearV || a->height > a->width || pxm::imginfo::plainChainWalk) searchS(r);
         const PxmTextBox* S = si >= 0 ? recs[si] : nullptr;
         bool keep = false;
-        if (V && vGap < 3 * a->height && similarHeight(a, V)) {
+        if (nearV) {
             keep = true;
         } else if (V && vGap < a->height) {
             int32_t shared = std::min(a->x + a->width, V->x + V->width) - std::max(a->x, V->x);
