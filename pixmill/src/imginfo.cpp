@@ -191,7 +191,7 @@ bool Grid::build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t heig
         total += (size_t)(c1 - c0 + 1) * (r1 - r0 + 1);
     }
     for (size_t k = 1; k <= cells; ++k) start_[k] += start_[k - 1];
-    if (!items_.alloc(std::max<size_t>(total, 1))) return false;
+    if (!items_.allocUnset(std::max<size_t>(total, 1))) return false;
     HeapArray<int32_t> fillAt;
     if (!fillAt.alloc(cells)) return false;
     for (int32_t i = 0; i < n; ++i) {
@@ -346,7 +346,7 @@ class TextLines {
 };
 
 PxmError TextLines::toArray(const BoxList& list, HeapArray<PxmTextBox*>& out) {
-    if (!out.alloc((size_t)std::max(list.count, 1))) return PXM_ERR_NO_MEMORY;
+    if (!out.allocUnset((size_t)std::max(list.count, 1))) return PXM_ERR_NO_MEMORY;
     int32_t i = 0;
     for (PxmTextBox* b = list.head; b; b = b->next) out[i++] = b;
     return PXM_OK;
@@ -546,7 +546,7 @@ PxmError TextLines::chainGrid() {
         int32_t leaves = 1;
         while (leaves < n) leaves <<= 1;
         HeapArray<int32_t> minBottom;
-        if (!minBottom.alloc(2 * (size_t)leaves)) return PXM_ERR_NO_MEMORY;
+        if (!minBottom.allocUnset(2 * (size_t)leaves)) return PXM_ERR_NO_MEMORY;
         for (int32_t k = 0; k < 2 * leaves; ++k) minBottom[k] = INT32_MAX;
         for (int32_t i = 0; i < n; ++i) minBottom[leaves + i] = cand[i]->bottom;
         for (int32_t k = leaves - 1; k >= 1; --k)
@@ -572,7 +572,7 @@ PxmError TextLines::chainGrid() {
             int32_t x, right, top, bottom;
         };
         HeapArray<Geo> geo;
-        if (!geo.alloc((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
+        if (!geo.allocUnset((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
         for (int32_t i = 0; i < n; ++i)
             geo[i] = Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
         // Grid cells hold the positions of the boxes over them, in one block
@@ -586,7 +586,7 @@ PxmError TextLines::chainGrid() {
         const size_t cells = (size_t)cols * rows;
         HeapArray<int32_t> cellHead, stamp;
         HeapArray<size_t> cellStart;
-        if (!cellHead.alloc(cells) || !cellStart.alloc(cells + 1) ||
+        if (!cellHead.allocUnset(cells) || !cellStart.alloc(cells + 1) ||
             !stamp.alloc((size_t)std::max(n, 1)))
             return PXM_ERR_NO_MEMORY;
         for (size_t k = 0; k < cells; ++k) cellHead[k] = -1;
@@ -640,7 +640,7 @@ PxmError TextLines::chainGrid() {
             }
             for (size_t k = 1; k <= cells; ++k) cellStart[k] += cellStart[k - 1];
             HeapArray<size_t> fillAt;
-            if (!filed.alloc(total) || !fillAt.alloc(cells)) return PXM_ERR_NO_MEMORY;
+            if (!filed.allocUnset(total) || !fillAt.alloc(cells)) return PXM_ERR_NO_MEMORY;
             for (int32_t i = 0; i < n; ++i) {
                 Cells at = cellsOf(cand[i]);
                 for (int32_t r = at.r0; r <= at.r1; ++r)
@@ -768,7 +768,7 @@ PxmError TextLines::verdictTall(bool* examined) {
     *examined = true;
     HeapArray<PxmTextBox*> recs;
     HeapArray<int32_t> slots;  // inside and overlapping records of one tall box
-    if (toArray(main_, recs) != PXM_OK || !slots.alloc(2 * (size_t)main_.count))
+    if (toArray(main_, recs) != PXM_OK || !slots.allocUnset(2 * (size_t)main_.count))
         return PXM_ERR_NO_MEMORY;
     const int32_t n0 = main_.count;
     Grid grid;

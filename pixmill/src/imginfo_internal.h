@@ -22,7 +22,8 @@ int32_t pageDpi(const pixr* page, uint32_t fallbackBelow);
 // must have the page's size (PXM_ERR_BAD_ARG). Reports nothing.
 PxmError prepareMask(PxmContext* ctx, const pixr* page, int32_t dpi, pixr** maskOut, bool* created);
 
-// A zeroed array of trivial values from the C heap, freed with the holder.
+// An array of trivial values from the C heap (zeroed unless asked not to be),
+// freed with the holder.
 template <typename T>
 class HeapArray {
   public:
@@ -33,6 +34,14 @@ class HeapArray {
     bool alloc(size_t count) {
         heapFree(p_);
         p_ = static_cast<T*>(heapCalloc(count ? count : 1, sizeof(T)));
+        return p_ != nullptr;
+    }
+    // The same left unset, for arrays written in full before they are read.
+    bool allocUnset(size_t count) {
+        heapFree(p_);
+        p_ = nullptr;
+        if (count > PTRDIFF_MAX / sizeof(T)) return false;
+        p_ = static_cast<T*>(heapAlloc((count ? count : 1) * sizeof(T)));
         return p_ != nullptr;
     }
     T& operator[](size_t i) { return p_[i]; }
