@@ -542,16 +542,56 @@ PxmError TextLines::chainGrid() {
         HeapArray<PxmTextBox*>& cand = pass == 2 ? tallPos : mainPos;
         HeapArray<PxmTextBox*>& mainArr = mainPos;
         const int32_t n = candList.count;
-        // Least bottom row of the live candidates over positions.
+        // In the first pass the candidates come by falling bottom rows, and
+        // only those up to the current a grow, to bottoms no lower than a's
+        // own: the walk ends at the first later candidate that ends above
+        // the stop row, by the bottoms as they were (galloping from where
+        // the last search ended). Otherwise a tree of the least bottom row
+        // of the live candidates over positions finds it.
+        bool byBottom = pass == 0;
+        for (int32_t i = 1; byBottom && i < n; ++i) byBottom = cand[i]->bottom <= cand[i - 1]->bottom;
         int32_t leaves = 1;
         while (leaves < n) leaves <<= 1;
         HeapArray<int32_t> minBottom;
-        if (!minBottom.allocUnset(2 * (size_t)leaves)) return PXM_ERR_NO_MEMORY;
-        for (int32_t k = 0; k < 2 * leaves; ++k) minBottom[k] = INT32_MAX;
-        for (int32_t i = 0; i < n; ++i) minBottom[leaves + i] = cand[i]->bottom;
-        for (int32_t k = leaves - 1; k >= 1; --k)
-            minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
+        if (!minBottom.allocUnset(byBottom ? (size_t)n : 2 * (size_t)leaves))
+            return PXM_ERR_NO_MEMORY;
+        if (byBottom) {
+            for (int32_t i = 0; i < n; ++i) minBottom[i] = cand[i]->bottom;
+        } else {
+            for (int32_t k = 0; k < 2 * leaves; ++k) minBottom[k] = INT32_MAX;
+            for (int32_t i = 0; i < n; ++i) minBottom[leaves + i] = cand[i]->bottom;
+            for (int32_t k = leaves - 1; k >= 1; --k)
+                minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
+        }
+        int32_t cursor = 0;
+        auto endAfter = [&](int32_t row, int32_t after) {
+            const int32_t* b0 = minBottom.data();
+            const int32_t lo = after + 1, p = std::clamp(cursor, lo, n);
+            int32_t from = lo, to = p;  // the end lies in [from, to]
+            if (p == n || b0[p] < row) {
+                int32_t step = 1, q = p - 1;
+                while (q >= lo && b0[q] < row) {
+                    to = q;
+                    step *= 2;
+                    q = p - step;
+                }
+                from = std::max(q + 1, lo);
+            } else {
+                int32_t step = 1, q = p + 1;
+                from = p + 1;
+                while (q < n && b0[q] >= row) {
+                    from = q + 1;
+                    step *= 2;
+                    q = (int32_t)std::min<int64_t>((int64_t)p + step, n);
+                }
+                to = std::min(q, n);
+            }
+            const int32_t* end = std::partition_point(
+                b0 + from, b0 + to, [row](int32_t bottom) { return bottom >= row; });
+            return cursor = (int32_t)(end - b0);
+        };
         auto setBottom = [&](int32_t i, int32_t bottom) {
+            if (byBottom) return;
             int32_t k = leaves + i;
             minBottom[k] = bottom;
             for (k >>= 1; k >= 1; k >>= 1) {
@@ -605,9 +645,10 @@ PxmError TextLines::chainGrid() {
         struct Cells {
             int32_t c0, c1, r0, r1;
         };
+        // Boxes lie within the page: their cells need no clamping.
         auto cellsOf = [&](const PxmTextBox* b) {
-            return Cells{colOf(b->x), colOf((int64_t)b->x + b->width - 1), rowOf(b->top),
-                         rowOf(b->bottom)};
+            return Cells{b->x >> shiftX, (b->x + b->width - 1) >> shiftX, b->top >> shiftY,
+                         b->bottom >> shiftY};
         };
         // Files position i in the cells of b outside `known`.
         auto file = [&](int32_t i, const PxmTextBox* b, Cells known) {
@@ -656,7 +697,7 @@ PxmError TextLines::chainGrid() {
             PxmTextBox* a = pass == 2 ? mainArr[ia] : cand[ia];
             if (!a || a->height < minH_ || (pass == 2 && a->height <= capH_)) continue;
             const int32_t stopY = a->top - (pass == 0 ? a->height : 4 * a->height);
-            const int32_t pStop = firstBelow(stopY);
+            const int32_t pStop = byBottom ? endAfter(stopY, ia) : firstBelow(stopY);
             // No merge reaches further sideways than this: the gap limit is at
             // most a fifth, and at most 3 a.h (first pass) or a.h (later),
             // a.h as it grows.
