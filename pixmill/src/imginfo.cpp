@@ -542,6 +542,16 @@ PxmError TextLines::chainGrid() {
         HeapArray<PxmTextBox*>& cand = pass == 2 ? tallPos : mainPos;
         HeapArray<PxmTextBox*>& mainArr = mainPos;
         const int32_t n = candList.count;
+        // The candidates' boxes as a compact copy (right = x + width, top
+        // INT32_MAX once merged away), kept as they grow; the
+        // set-up below reads only the copy.
+        struct Geo {
+            int32_t x, right, top, bottom;
+        };
+        HeapArray<Geo> geo;
+        if (!geo.allocUnset((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
+        for (int32_t i = 0; i < n; ++i)
+            geo[i] = Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
         // In the first pass the candidates come by falling bottom rows, and
         // only those up to the current a grow, to bottoms no lower than a's
         // own: the walk ends at the first later candidate that ends above
@@ -549,17 +559,17 @@ PxmError TextLines::chainGrid() {
         // the last search ended). Otherwise a tree of the least bottom row
         // of the live candidates over positions finds it.
         bool byBottom = pass == 0;
-        for (int32_t i = 1; byBottom && i < n; ++i) byBottom = cand[i]->bottom <= cand[i - 1]->bottom;
+        for (int32_t i = 1; byBottom && i < n; ++i) byBottom = geo[i].bottom <= geo[i - 1].bottom;
         int32_t leaves = 1;
         while (leaves < n) leaves <<= 1;
         HeapArray<int32_t> minBottom;
         if (!minBottom.allocUnset(byBottom ? (size_t)n : 2 * (size_t)leaves))
             return PXM_ERR_NO_MEMORY;
         if (byBottom) {
-            for (int32_t i = 0; i < n; ++i) minBottom[i] = cand[i]->bottom;
+            for (int32_t i = 0; i < n; ++i) minBottom[i] = geo[i].bottom;
         } else {
             for (int32_t k = 0; k < 2 * leaves; ++k) minBottom[k] = INT32_MAX;
-            for (int32_t i = 0; i < n; ++i) minBottom[leaves + i] = cand[i]->bottom;
+            for (int32_t i = 0; i < n; ++i) minBottom[leaves + i] = geo[i].bottom;
             for (int32_t k = leaves - 1; k >= 1; --k)
                 minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
         }
@@ -606,15 +616,6 @@ PxmError TextLines::chainGrid() {
             while (k < leaves) k = minBottom[2 * k] < row ? 2 * k : 2 * k + 1;
             return k - leaves;
         };
-        // The candidates' boxes as a compact copy (right = x + width, top
-        // INT32_MAX once merged away), kept as they grow.
-        struct Geo {
-            int32_t x, right, top, bottom;
-        };
-        HeapArray<Geo> geo;
-        if (!geo.allocUnset((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
-        for (int32_t i = 0; i < n; ++i)
-            geo[i] = Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
         // Grid cells hold the positions of the boxes over them, in one block
         // cell by cell; a grown record is filed again in lists per cell.
         // Cells about two text heights wide and one high (powers of two).
@@ -650,6 +651,9 @@ PxmError TextLines::chainGrid() {
             return Cells{b->x >> shiftX, (b->x + b->width - 1) >> shiftX, b->top >> shiftY,
                          b->bottom >> shiftY};
         };
+        auto geoCells = [&](const Geo& g) {
+            return Cells{g.x >> shiftX, (g.right - 1) >> shiftX, g.top >> shiftY, g.bottom >> shiftY};
+        };
         // Files position i in the cells of b outside `known`.
         auto file = [&](int32_t i, const PxmTextBox* b, Cells known) {
             Cells at = cellsOf(b);
@@ -674,7 +678,7 @@ PxmError TextLines::chainGrid() {
         {
             size_t total = 0;
             for (int32_t i = 0; i < n; ++i) {
-                Cells at = cellsOf(cand[i]);
+                const Cells at = geoCells(geo[i]);
                 for (int32_t r = at.r0; r <= at.r1; ++r)
                     for (int32_t c = at.c0; c <= at.c1; ++c) ++cellStart[(size_t)r * cols + c + 1];
                 total += (size_t)(at.c1 - at.c0 + 1) * (at.r1 - at.r0 + 1);
@@ -683,7 +687,7 @@ PxmError TextLines::chainGrid() {
             HeapArray<size_t> fillAt;
             if (!filed.allocUnset(total) || !fillAt.alloc(cells)) return PXM_ERR_NO_MEMORY;
             for (int32_t i = 0; i < n; ++i) {
-                Cells at = cellsOf(cand[i]);
+                const Cells at = geoCells(geo[i]);
                 for (int32_t r = at.r0; r <= at.r1; ++r)
                     for (int32_t c = at.c0; c <= at.c1; ++c) {
                         size_t k = (size_t)r * cols + c;
