@@ -317,7 +317,6 @@ class TextLines {
     PxmError collect();
     PxmError clusters();
     void filter();
-    void splitTall();
     PxmError chain();
     PxmError chainPlain();
     PxmError chainGrid();
@@ -415,8 +414,11 @@ PxmError TextLines::clusters() {
     return PXM_OK;
 }
 
+// The component filter and the move of tall boxes to their own list (in
+// their order), in one walk.
 void TextLines::filter() {
     const int32_t domEnd = clusters_[dom_].end;
+    PxmTextBox* tail = nullptr;
     for (PxmTextBox* b = main_.head; b;) {
         PxmTextBox* next = b->next;
         int64_t w = b->width, h = b->height, p = b->pixels, r = b->runs;
@@ -425,16 +427,9 @@ void TextLines::filter() {
                      ((w > 8 * h && 5 * p >= 4 * h * w) || (r < w / 2 && w > 4 * h))) ||
                     (h < w && h > domEnd && r < w / 2 && (9 * h * w < 10 * p || 7 * p < h * w)) ||
                     (h > maxH_ && h * w > 8 * p);
-        if (drop) remove(main_, b);
-        b = next;
-    }
-}
-
-void TextLines::splitTall() {
-    PxmTextBox* tail = nullptr;
-    for (PxmTextBox* b = main_.head; b;) {
-        PxmTextBox* next = b->next;
-        if (b->height > maxH_) {
+        if (drop) {
+            remove(main_, b);
+        } else if (h > maxH_) {
             main_.unlink(b);
             tall_.pushBack(b, tail);
         }
@@ -1166,7 +1161,6 @@ PxmError TextLines::run(pixr* mask) {
     if (err != PXM_OK || !main_.head) return err;
     if ((err = clusters()) != PXM_OK) return err;
     filter();
-    splitTall();
     if ((err = chain()) != PXM_OK) return err;
     leftovers();
     bool examined = false;
