@@ -6,6 +6,7 @@
 #include <zfile/zfile.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -208,6 +209,16 @@ void CPage::WriteToFile(int32_t file, int32_t compression, int32_t quality) {
 void CPage::SetRectList(ZP_RECTLIST_S* list) {
     if (list != m_rectList) FreeRectList(m_rectList);
     m_rectList = list;
+}
+
+int32_t ZpCreatePage(CPageManager& m, int32_t width, int32_t height, int32_t xDpi,
+                     int32_t yDpi) {
+    return m.AddPage(std::make_unique<CPage>(m, width, height, xDpi, yDpi));
+}
+
+int32_t ZpDuplicatePage(CPageManager& m, int32_t handle) {
+    CPage& page = m.PageFromHandle(handle);
+    return m.AddPage(std::make_unique<CPage>(m, page, kZpCopySharedSegment));
 }
 
 void ZpFlushPages(CPageManager& m, CPage& page, int32_t flag) {

@@ -96,6 +96,11 @@ private:
     ZP_RECTLIST_S* m_rectList = nullptr;
 };
 
+// A new page (as the constructor makes it) added under a new handle.
+int32_t ZpCreatePage(CPageManager& manager, int32_t width, int32_t height, int32_t xDpi,
+                     int32_t yDpi);
+// A copy of the page sharing its segments, added under a new handle.
+int32_t ZpDuplicatePage(CPageManager& manager, int32_t handle);
 // Swaps the page out (flag 0), or every other page of the list (flag not
 // 0); a failure raises 2.
 void ZpFlushPages(CPageManager& manager, CPage& page, int32_t flag);
