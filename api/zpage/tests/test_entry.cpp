@@ -584,7 +584,7 @@ TEST_F(EntryTest, ChecksComeBeforeTheAnswerNotSupported) {
         {"CreateEmptyPage no out", [&] { return ZP_CreateEmptyPage(nullptr, 1, 1, 1, 1); }, 4},
         {"CopyPage no out", [&] { return ZP_CopyPage(1, nullptr); }, 4},
         {"CopyPage", [&] { return ZP_CopyPage(1, &out); }, 0},
-        {"GetPageInfo unknown page first", [&] { return ZP_GetPageInfo(2, nullptr); }, 5},
+        {"GetPageInfo unknown page first", [&] { return ZP_GetPageInfo(9, nullptr); }, 5},
         {"GetPageInfo no record", [&] { return ZP_GetPageInfo(1, nullptr); }, 4},
         {"GetSegmentInfo of none", [&] { return ZP_GetSegmentInfo(1, 1, &segInfo); }, 4},
         {"AssignProfile kind 2", [&] { return ZP_AssignProfile(1, &profileBc); }, 4},
@@ -597,7 +597,7 @@ TEST_F(EntryTest, ChecksComeBeforeTheAnswerNotSupported) {
         {"GetPageDIB profile size 20",
          [&] { return ZP_GetPageDIB(1, -1, 300, 300, 10, 10, nullptr, 0, &profile20, &dib); }, 4},
         {"GetPageDIB unknown page before the sizes",
-         [&] { return ZP_GetPageDIB(2, -1, 300, 300, 0, 10, nullptr, 0, nullptr, &dib); }, 5},
+         [&] { return ZP_GetPageDIB(9, -1, 300, 300, 0, 10, nullptr, 0, nullptr, &dib); }, 5},
         {"GetPageDDB height negative",
          [&] {
              return ZP_GetPageDDB(1, win::HDC(), -1, 300, 300, 10, -1, nullptr, 0, nullptr, &dib);
