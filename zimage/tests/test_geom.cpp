@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "zicall.h"
@@ -199,6 +200,38 @@ TEST_F(GeomTest, ExactTurnsMapEveryPixelAndTheMaskInPlaceAndIntoANewImage) {
     }
 }
 
+// An odd quarter turn swaps the axes, so the two resolutions swap too, of
+// the image and of its mask, in place and into a new image.
+TEST_F(GeomTest, QuarterTurnsSwapTheResolutions) {
+    const struct {
+        int32_t tenths;
+        bool swaps;
+    } cases[] = {{900, true},   {-900, true},   {2700, true},   {-2700, true}, {1800, false},
+                 {451, true},   {1350, true},   {-1350, true},  {1351, false}, {450, false},
+                 {10, false},   {3500, false},  {-3599, false}, {2250, true},  {-2251, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tenths);
+        const ZI_Handle image = makeImage(ZI_TYPE_BILEVEL, 64, 40);
+        const ZI_Handle mask = makeImage(ZI_TYPE_BILEVEL, 64, 40);
+        ASSERT_EQ(ZI_AssignMask(inst, image, mask), ZI_OK);
+        ASSERT_EQ(ZI_SetResolution(inst, image, 204, 98), ZI_OK);
+        const uint32_t x = c.swaps ? 98 : 204, y = c.swaps ? 204 : 98;
+        ZI_Handle made = 0;
+        ASSERT_EQ(ZI_Rotate(inst, image, c.tenths, &made), ZI_OK);
+        ASSERT_EQ(ZI_Rotate(inst, image, c.tenths, nullptr), ZI_OK);
+        for (ZI_Handle h : {image, made}) {
+            EXPECT_EQ(ZI_GetXResolution(inst, h), x);
+            EXPECT_EQ(ZI_GetYResolution(inst, h), y);
+            ZI_Handle m = 0;
+            ASSERT_EQ(ZI_GetMask(inst, h, &m), ZI_OK);
+            EXPECT_EQ(ZI_GetXResolution(inst, m), x);
+            EXPECT_EQ(ZI_GetYResolution(inst, m), y);
+        }
+        ZI_DestroyImage(inst, image);
+        ZI_DestroyImage(inst, made);
+    }
+}
+
 // The row of the darkest pixel of a column.
 uint32_t darkestRow(ZI_Handle image, uint32_t x) {
     const bool bilevel = ZI_GetImageType(0, image) == ZI_TYPE_BILEVEL;
@@ -215,7 +248,7 @@ uint32_t darkestRow(ZI_Handle image, uint32_t x) {
 
 TEST_F(GeomTest, OtherAnglesTurnCounterClockwise) {
     for (ZI_ImageType type : {ZI_TYPE_BILEVEL, ZI_TYPE_GREY8, ZI_TYPE_PALETTE4}) {
-        for (int32_t tenths : {10, 50, -50, 300, 451, 1350, 3500}) {
+        for (int32_t tenths : {10, 50, -50, 300, 451, 1350, 3500, -3599}) {
             SCOPED_TRACE(testing::Message() << "type " << type << " angle " << tenths);
             const ZI_Handle image = makeImage(type, 200, 120);
             // A dark horizontal line through the middle on white.
@@ -282,7 +315,7 @@ TEST(GeomFailureTest, AFailingRotationLeavesImageAndMaskAsTheyWere) {
             for (bool intoNew : {false, true}) {
                 SCOPED_TRACE(testing::Message()
                              << "type " << type << " angle " << tenths << " new " << intoNew);
-                long total = -1;
+                long total = -1, failures = 0;
                 for (long n = -1; n < total || total < 0; ++n) {
                     CountingHeap::reset();
                     const ZI_InstanceSettings settings = CountingHeap::settings();
@@ -302,6 +335,7 @@ TEST(GeomFailureTest, AFailingRotationLeavesImageAndMaskAsTheyWere) {
                         ASSERT_EQ(r, ZI_OK);
                         total = CountingHeap::allocations() - before;
                     } else if (r != ZI_OK) {
+                        ++failures;
                         ZI_Handle maskNow = 0;
                         ASSERT_EQ(ZI_GetMask(inst, image, &maskNow), ZI_OK);
                         EXPECT_TRUE(ZI_Failed(r)) << n;
@@ -314,6 +348,7 @@ TEST(GeomFailureTest, AFailingRotationLeavesImageAndMaskAsTheyWere) {
                     ZI_EndInstance(inst);
                     EXPECT_EQ(CountingHeap::live(), 0);
                 }
+                EXPECT_GT(failures, 0);
             }
         }
     }
@@ -383,6 +418,109 @@ TEST_F(GeomTest, FlipVerticalSwapsTheLinesOfEveryPlaneAndTheMask) {
                 EXPECT_EQ(pixelAt(image, x, y, p), x + 10 * (4 - y) + 60 * p);
                 EXPECT_EQ(pixelAt(mask, x, y), x == 4 - y ? 1u : 0u);
             }
+}
+
+}  // namespace
+
+namespace {
+
+// What each operation in place leaves of a full analysis state, and that
+// an operation into a new image leaves it all.
+TEST_F(GeomTest, TheAnalysisStateForgetsWhatTheOperationMakesWrong) {
+    struct Known {
+        bool text, skew, rect, grey;
+        bool operator==(const Known&) const = default;
+    };
+    const Known all = {true, true, true, true}, none = {false, false, false, false};
+    const ZI_Rect crop = {0, 0, 30, 20};
+    const struct {
+        const char* name;
+        ZI_ImageType type;
+        std::function<ZI_Result(ZI_Handle, ZI_Handle, ZI_Handle*)> run;
+        Known inPlace;
+    } cases[] = {
+        {"clear", ZI_TYPE_GREY8,
+         [&](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Clear(i, m, &crop, o); }, none},
+        {"crop around the known rectangle", ZI_TYPE_GREY8,
+         [&](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Crop(i, m, &crop, o); },
+         {true, true, false, true}},
+        {"quarter turn", ZI_TYPE_BILEVEL,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Rotate(i, m, 900, o); },
+         {true, true, false, true}},
+        {"3 degrees", ZI_TYPE_BILEVEL,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Rotate(i, m, 30, o); },
+         {true, false, false, true}},
+        {"10 degrees", ZI_TYPE_GREY8,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Rotate(i, m, -100, o); },
+         {false, false, false, true}},
+        {"invert", ZI_TYPE_GREY8,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Invert(i, m, o); }, none},
+        {"8-bit blur", ZI_TYPE_GREY8,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Blur(i, m, 0, o); }, all},
+        {"4-bit blur", ZI_TYPE_GREY4,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_Blur(i, m, 0, o); }, none},
+        {"conversion", ZI_TYPE_GREY8,
+         [](ZI_Handle i, ZI_Handle m, ZI_Handle* o) { return ZI_ScaleAndDepthConv(i, m, 40, 30, 1, 0, o); },
+         none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZI_Handle image = makeImage(c.type, 40, 30);
+        ZiAnalysisState& state = ZiImage::Find(image)->Analysis();
+        auto known = [&] {
+            return Known{state.textKnown, state.skewKnown, state.rectKnown, state.greyKnown};
+        };
+        state.textKnown = state.skewKnown = state.rectKnown = state.greyKnown = true;
+        state.textFound = 1;
+        state.rect = {2, 2, 10, 10};
+        ZI_Handle made = 0;
+        ASSERT_EQ(c.run(inst, image, &made), ZI_OK);
+        EXPECT_TRUE(known() == all);
+        EXPECT_FALSE(ZiImage::Find(made)->Analysis().textKnown);
+        ASSERT_EQ(c.run(inst, image, nullptr), ZI_OK);
+        EXPECT_TRUE(known() == c.inPlace);
+    }
+    // A block transfer into the image forgets everything.
+    const ZI_Handle image = makeImage(ZI_TYPE_GREY8, 8, 8), other = makeImage(ZI_TYPE_GREY8, 2, 2);
+    ZiAnalysisState& state = ZiImage::Find(image)->Analysis();
+    state.textKnown = state.skewKnown = state.rectKnown = state.greyKnown = true;
+    ASSERT_EQ(ZI_BitBlt(inst, image, other, 1, 1, 11), ZI_OK);
+    EXPECT_FALSE(state.textKnown || state.skewKnown || state.rectKnown || state.greyKnown);
+}
+
+}  // namespace
+
+namespace {
+
+// Mixed depths other than a bilevel mask go through strips of the source
+// converted to the destination's kind of pixels: codes 1 and 3 keep their
+// meaning (white all ones), on every plane and past one strip of 80 lines.
+TEST_F(GeomTest, MixedDepthsCombineConvertedStrips) {
+    const uint32_t h = 170;
+    const ZI_Handle grey = makeImage(ZI_TYPE_GREY8, 6, h);
+    fill(grey, [](uint32_t x, uint32_t y, int) { return (x * 40 + y) & 255; });
+    for (uint32_t code : {1u, 3u}) {
+        SCOPED_TRACE(code);
+        const ZI_Handle colour = makeImage(ZI_TYPE_RGB24, 6, h);
+        fill(colour, [](uint32_t x, uint32_t y, int p) { return (x * 7 + y * 3 + p * 50) & 255; });
+        ASSERT_EQ(ZI_BitBlt(inst, colour, grey, 0, 0, code), ZI_OK);
+        for (int p = 0; p < 3; ++p)
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < 6; ++x) {
+                    const uint32_t s = (x * 40 + y) & 255, d = (x * 7 + y * 3 + p * 50) & 255;
+                    ASSERT_EQ(pixelAt(colour, x, y, p), code == 1 ? (s & d) : (s | d));
+                }
+        // Into bilevel: the grey thresholded at the middle first.
+        const ZI_Handle bits = makeImage(ZI_TYPE_BILEVEL, 6, h);
+        fill(bits, [](uint32_t x, uint32_t y, int) { return (x + y) & 1; });
+        ASSERT_EQ(ZI_BitBlt(inst, bits, grey, 0, 0, code), ZI_OK);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < 6; ++x) {
+                const bool sourceBlack = ((x * 40 + y) & 255) < 128, destBlack = (x + y) & 1;
+                const bool black = code == 1 ? sourceBlack || destBlack : sourceBlack && destBlack;
+                ASSERT_EQ(pixelAt(bits, x, y), black ? 1u : 0u) << x << "," << y;
+            }
+    }
 }
 
 }  // namespace

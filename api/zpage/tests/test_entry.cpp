@@ -5,6 +5,7 @@
 #include <zfile/zfile.h>
 #include <zimage/zimage.h>
 #include <zpage/zpage.h>
+#include <win/system.h>
 #include <zscan/zscan.h>
 
 #include <cstring>
@@ -246,6 +247,42 @@ TEST_F(EntryTest, CancelBetweenStepsGivesThree) {
     EXPECT_EQ(module, 0);
     EXPECT_TRUE(m->Progress().Tasks().empty());
     ZP_SetProgressFunc(nullptr);
+}
+
+// A clock on which every read is a new second, so that the image module
+// lets every report through.
+void everReadANewSecond(int64_t* seconds, uint16_t* milliseconds) {
+    static int64_t now = 1000;
+    *seconds = ++now;
+    *milliseconds = 0;
+}
+
+TEST_F(EntryTest, CancelWhileTheImageModuleWorksGivesItsFailure) {
+    win::SetClock(everReadANewSecond);
+    g_client = {};
+    g_client.stopAt = 1;  // the task's first report goes on, the image module's stops
+    ASSERT_EQ(ZP_SetProgressFunc(client), 0);
+    const ZI_Handle instance = ZP_GetZImageInstance();
+    ZI_Handle image = 0;
+    ASSERT_EQ(ZI_CreateImage(instance, 64, 64, 300, 300, ZI_TYPE_GREY8, &image), 0);
+    bool stepped = false;
+    EXPECT_EQ(ZpLongExport([&](CPageManager& mm) {
+                  mm.Progress().PushTask(ZP_TASK_ENHANCE, 1);
+                  ZpCheck(ZI_Invert(instance, image, nullptr), kZpModuleZimage);
+                  stepped = true;
+              }),
+              4);
+    EXPECT_FALSE(stepped);
+    int32_t module;
+    EXPECT_EQ(lastError(&module), -991);
+    EXPECT_EQ(module, 4);
+    // The client heard the inversion's own task type.
+    ASSERT_GE(g_client.reports.size(), 2u);
+    EXPECT_EQ(g_client.reports[1], std::make_pair(int32_t(ZP_TASK_INVERT), 0));
+    EXPECT_TRUE(m->Progress().Tasks().empty());
+    EXPECT_EQ(ZI_DestroyImage(instance, image), 0);
+    ZP_SetProgressFunc(nullptr);
+    win::SetClock(nullptr);
 }
 
 // The arguments every table row passes: pointers into one sentinel block
