@@ -295,6 +295,25 @@ TEST_F(PagesTest, FlushWithAFlagSwapsOutEveryOtherPage) {
     EXPECT_EQ(module, 0);
 }
 
+// Without a temporary folder nothing is swapped out: 2, and the page stays
+// as it was.
+TEST_F(PagesTest, NoTemporaryFolderMeansNoSwap) {
+    const int32_t handle = layeredPage();
+    CPage& page = m->PageFromHandle(handle);
+    const auto before = snapshot(page);
+    const std::string blocker = kerneltest::inScratch("not-a-folder");
+    kerneltest::writeFile(blocker, "x");
+    {
+        kerneltest::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        kerneltest::ScopedEnv tmp("TMPDIR", blocker.c_str());
+        EXPECT_EQ(ZP_FlushPage(handle, 0), 2);
+    }
+    EXPECT_TRUE(page.IsInMemory());
+    for (int32_t i = 0; i < page.SegmentCount(); ++i)
+        EXPECT_EQ(page.Segment(i).CacheState(), kZpInMemory);
+    expectSame(snapshot(page), before);
+}
+
 // A page of three segments, the second masked, written to a ZWF file and
 // read back segment by segment.
 TEST_F(PagesTest, APageWithAMaskedSegmentSurvivesAZwfFile) {
