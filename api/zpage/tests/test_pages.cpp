@@ -346,6 +346,21 @@ TEST_F(PagesTest, APageWithAMaskedSegmentSurvivesAZwfFile) {
     expectSame(snapshot(back), before);
 }
 
+// A segment's own one-page temporary file keeps image, mask and offsets.
+TEST_F(PagesTest, ASegmentWritesAndReadsItsOwnTemporaryFile) {
+    CPage page(*m, 0, 0, 300, 300);
+    page.AddSegment(segment(4, 13, 11, 150, 5, 6, true, 8));
+    const auto before = snapshot(page);
+    char name[kZpTempNameChars];
+    page.Segment(0).WriteTempFile(name);
+    ASSERT_TRUE(fileExists(name));
+    CPage back(*m, 0, 0, 300, 300);
+    back.AddSegment(new CSegment(*m));
+    back.Segment(0).ReadTempFile(name);
+    expectSame(snapshot(back), before);
+    std::remove(name);
+}
+
 TEST_F(PagesTest, ReplacingAndDeletingSegments) {
     const int32_t three = layeredPage();
     auto two = std::make_unique<CPage>(*m, 20, 10, 100, 100);
