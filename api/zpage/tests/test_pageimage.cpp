@@ -35,7 +35,7 @@ int32_t stepsDone(int32_t type, int32_t total) {
 }
 
 class PageImageTest : public PageTest {
-protected:
+  protected:
     std::string path(const char* name) { return kerneltest::inScratch(name); }
 
     // Writes the image as the first image of a one-page file of the type.
@@ -130,15 +130,14 @@ TEST_F(PageImageTest, SwapOutAndBackKeepsTheImage) {
         uint32_t width;
         uint32_t height;
         bool mask;
-    } cases[] = {{0, 37, 21, false}, {0, 64, 9, true},   {1, 15, 7, false}, {2, 33, 17, true},
-                 {3, 9, 11, false},  {4, 30, 12, true},  {5, 19, 6, false}, {5, 11, 13, true}};
+    } cases[] = {{0, 37, 21, false}, {0, 64, 9, true},  {1, 15, 7, false}, {2, 33, 17, true},
+                 {3, 9, 11, false},  {4, 30, 12, true}, {5, 19, 6, false}, {5, 11, 13, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " mask " << c.mask);
         const ZI_Handle original = patternImage(zi, c.type, c.width, c.height, 150, 75, 3);
         if (c.mask) maskImage(zi, original, 11);
         ZI_Handle reference = 0;
-        ASSERT_EQ(ZI_ScaleAndDepthConv(zi, original, c.width, c.height, c.type, 15, &reference),
-                  0);
+        ASSERT_EQ(ZI_ScaleAndDepthConv(zi, original, c.width, c.height, c.type, 15, &reference), 0);
         ZI_Handle originalMask = 0;
         ZI_GetMask(zi, original, &originalMask);
         const std::vector<uint8_t> maskBefore =

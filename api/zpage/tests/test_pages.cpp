@@ -18,7 +18,7 @@ using namespace zptest;
 namespace {
 
 class PagesTest : public PageTest {
-protected:
+  protected:
     // A segment wrapping a patterned image at an offset.
     CSegment* segment(int32_t type, uint32_t width, uint32_t height, uint32_t dpi, int32_t x,
                       int32_t y, bool mask = false, uint32_t seed = 1) {
@@ -215,9 +215,8 @@ TEST_F(PagesTest, PageRectanglesAndSegmentHits) {
     struct Case {
         win::POINT point;
         int32_t hit;
-    } cases[] = {{{50, 50}, 2},  {{30, 45}, 2}, {{149, 124}, 2}, {{150, 60}, 1},
-                 {{29, 50}, 1},  {{60, 125}, 1}, {{254, 329}, 1}, {{255, 10}, 0},
-                 {{10, 330}, 0}, {{-1, 10}, 0}};
+    } cases[] = {{{50, 50}, 2},  {{30, 45}, 2},   {{149, 124}, 2}, {{150, 60}, 1}, {{29, 50}, 1},
+                 {{60, 125}, 1}, {{254, 329}, 1}, {{255, 10}, 0},  {{10, 330}, 0}, {{-1, 10}, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(ZP_SegmentHit(handle, &c.point, 255, 330), c.hit)
             << c.point.x << "," << c.point.y;
