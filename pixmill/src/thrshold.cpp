@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kernel_internal.h"
 #include "pxm_internal.h"
 
 #if defined(__SSE2__)
@@ -595,6 +596,45 @@ void fillMap(int32_t* map, int32_t n, int32_t m) {
     }
 }
 
+#if defined(__SSE2__)
+// The scaled comparison row by row: each threshold row is widened once to
+// the source's width (bytes in the source's order) and compared 32 pixels
+// at a time like a threshold image of the same size.
+void compareWidened(const pixr* src, const pixr* thr, pixr* out, bool inv, const int32_t* cx,
+                    const int32_t* cy, uint8_t* wide) {
+    const int32_t sw = src->width, sh = src->height;
+    int32_t words = 0;
+    size_t tailBytes = 0;
+    groupsOf(sw, &words, &tailBytes);
+    const uint32_t flip = inv ? 0xFFFFFFFFu : 0;
+    // Byte i of a widened row comes from byte from[i] of its threshold row.
+    auto* from = reinterpret_cast<int32_t*>(wide + 32 * (size_t)words);
+    std::memset(wide, 0, 32 * (size_t)words);
+    for (int32_t x = 0; x < sw; ++x) from[x ^ 3] = cx[x] ^ 3;
+    const int32_t whole = (sw + 3) & ~3;
+    for (int32_t x = sw; x < whole; ++x) from[x ^ 3] = -1;
+    const auto* so = reinterpret_cast<const uint8_t*>(pxm::originOf(src));
+    const auto* to = reinterpret_cast<const uint8_t*>(pxm::originOf(thr));
+    uint32_t* oo = pxm::originOf(out);
+    int32_t widened = -1;
+    for (int32_t y = 0; y < sh; ++y) {
+        if (cy[y] != widened) {
+            widened = cy[y];
+            const uint8_t* t = to + (size_t)widened * thr->bytesPerLine;
+            for (int32_t i = 0; i < whole; ++i) wide[i] = from[i] < 0 ? 0 : t[from[i]];
+        }
+        const uint8_t* s = so + (size_t)y * src->bytesPerLine;
+        uint32_t* o = pxm::rowAt(oo, (size_t)y, out->bytesPerLine);
+        for (int32_t k = 0; k + 1 < words; ++k)
+            o[k] = packAtMost(s + 32 * (size_t)k, wide + 32 * (size_t)k) ^ flip;
+        alignas(16) uint8_t sTail[32] = {};
+        std::memcpy(sTail, s + 32 * (size_t)(words - 1), tailBytes);
+        o[words - 1] = packAtMost(sTail, wide + 32 * (size_t)(words - 1)) ^ flip;
+    }
+    pxmClearRowPadding(oo, sw, sh, (int32_t)out->bytesPerLine, 1);
+}
+#endif
+
 PxmError compareScaled(PxmContext* ctx, const pixr* src, const pixr* thr, pixr* out, bool inv) {
     const int32_t sw = src->width, sh = src->height;
     if (sw < 1 || sh < 1) return PXM_OK;
@@ -607,6 +647,23 @@ PxmError compareScaled(PxmContext* ctx, const pixr* src, const pixr* thr, pixr* 
     }
     fillMap(cx, sw, thr->width);
     fillMap(cy, sh, thr->height);
+#if defined(__SSE2__)
+    if (pxm::kernelSimd) {
+        // A widened row (whole groups of 32 bytes) and its byte sources.
+        const size_t groups = ((size_t)sw + 31) / 32;
+        auto* wide = static_cast<uint8_t*>(
+            pxm::allocIn(ctx, PXM_SET_RECORDS, 32 * groups * (1 + sizeof(int32_t))));
+        PxmError err = PXM_ERR_NO_MEMORY;
+        if (wide) {
+            compareWidened(src, thr, out, inv, cx, cy, wide);
+            err = PXM_OK;
+        }
+        pxm::freeRecord(ctx, wide);
+        pxm::freeRecord(ctx, cx);
+        pxm::freeRecord(ctx, cy);
+        return err;
+    }
+#endif
     const auto* so = reinterpret_cast<const uint8_t*>(pxm::originOf(src));
     const auto* to = reinterpret_cast<const uint8_t*>(pxm::originOf(thr));
     uint32_t* oo = pxm::originOf(out);
