@@ -4,6 +4,9 @@
 #include <pixmill/props.h>
 #include <pixmill/rasterop.h>
 
+#include <cstring>
+
+#include "kernel_internal.h"
 #include "pxm_internal.h"
 
 namespace {
@@ -34,14 +37,9 @@ struct Distances {
     }
 };
 
-}  // namespace
-
-extern "C" {
-
-PxmError pxmNearestFillForward(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
-                               uint32_t* distanceOrigin, int32_t distanceStride) {
-    if (!valueOrigin || !distanceOrigin) return PXM_ERR_BAD_ARG;
-    if (height < 2) return PXM_OK;
+// The passes pixel by pixel through the accessors above.
+void forwardPlain(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
+                  uint32_t* distanceOrigin, int32_t distanceStride) {
     Values P{reinterpret_cast<uint8_t*>(valueOrigin), (size_t)stride};
     Distances D{reinterpret_cast<uint8_t*>(distanceOrigin), (size_t)distanceStride};
     for (int32_t y = 1; y < height; ++y) {
@@ -60,13 +58,10 @@ PxmError pxmNearestFillForward(uint32_t* valueOrigin, int32_t width, int32_t hei
             }
         }
     }
-    return PXM_OK;
 }
 
-PxmError pxmNearestFillBackward(uint32_t* valueOrigin, int32_t width, int32_t height,
-                                int32_t stride, uint32_t* distanceOrigin, int32_t distanceStride) {
-    if (!valueOrigin || !distanceOrigin) return PXM_ERR_BAD_ARG;
-    if (height < 2) return PXM_OK;
+void backwardPlain(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
+                   uint32_t* distanceOrigin, int32_t distanceStride) {
     Values P{reinterpret_cast<uint8_t*>(valueOrigin), (size_t)stride};
     Distances D{reinterpret_cast<uint8_t*>(distanceOrigin), (size_t)distanceStride};
     for (int32_t y = height - 1; y >= 1; --y) {
@@ -89,6 +84,104 @@ PxmError pxmNearestFillBackward(uint32_t* valueOrigin, int32_t width, int32_t he
             }
         }
     }
+}
+
+// The same passes along row pointers, the neighbour just written carried
+// in registers: values are bytes x ^ 3 of a row, distances 16-bit entries
+// x ^ 1 (the left one of a word in its upper half).
+inline uint32_t saturated(uint32_t d) {
+    return d > 0xFFFF ? 0xFFFF : d;
+}
+
+// A 16-bit distance entry of a row of 32-bit words.
+struct Entries {
+    uint8_t* row;
+    uint32_t operator[](int32_t i) const {
+        uint16_t e;
+        std::memcpy(&e, row + 2 * (size_t)i, 2);
+        return e;
+    }
+    void put(int32_t i, uint32_t e) const {
+        const uint16_t v = (uint16_t)e;
+        std::memcpy(row + 2 * (size_t)i, &v, 2);
+    }
+};
+
+void forwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
+                    uint32_t* distanceOrigin, int32_t distanceStride) {
+    auto* values = reinterpret_cast<uint8_t*>(valueOrigin);
+    auto* distances = reinterpret_cast<uint8_t*>(distanceOrigin);
+    for (int32_t y = 1; y < height; ++y) {
+        uint8_t* p = values + (size_t)y * (size_t)stride;
+        const uint8_t* pu = p - stride;
+        const Entries d{distances + (size_t)y * (size_t)distanceStride};
+        const Entries du{distances + (size_t)(y - 1) * (size_t)distanceStride};
+        uint32_t left = p[0 ^ 3], dl = d[0 ^ 1];
+        for (int32_t x = 1; x < width; ++x) {
+            const uint32_t v = p[x ^ 3];
+            if (v != 0) {
+                left = v, dl = d[x ^ 1];
+                continue;
+            }
+            const uint32_t up = pu[x ^ 3];
+            if (!up && !left) continue;  // stays 0: left is 0 again
+            const uint32_t fromUp = up ? du[x ^ 1] + 1u : kNoDistance;
+            const uint32_t fromLeft = left ? dl + 1u : kNoDistance;
+            uint32_t nv = left, nd = fromLeft;
+            if (fromLeft > fromUp) nv = up, nd = fromUp;
+            nd = saturated(nd);
+            p[x ^ 3] = (uint8_t)nv;
+            d.put(x ^ 1, nd);
+            left = nv, dl = nd;
+        }
+    }
+}
+
+void backwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
+                     uint32_t* distanceOrigin, int32_t distanceStride) {
+    auto* values = reinterpret_cast<uint8_t*>(valueOrigin);
+    auto* distances = reinterpret_cast<uint8_t*>(distanceOrigin);
+    for (int32_t y = height - 1; y >= 1; --y) {
+        uint8_t* p = values + (size_t)y * (size_t)stride;
+        const uint8_t* pb = p + stride;
+        const Entries d{distances + (size_t)y * (size_t)distanceStride};
+        const Entries db{distances + (size_t)(y + 1) * (size_t)distanceStride};
+        uint32_t right = p[width ^ 3], dr = d[width ^ 1];
+        for (int32_t x = width - 1; x >= 1; --x) {
+            uint32_t v = p[x ^ 3];
+            uint32_t dist = v ? d[x ^ 1] : kNoDistance;
+            const uint32_t below = pb[x ^ 3];
+            if (below && db[x ^ 1] + 1u < dist) v = below, dist = db[x ^ 1] + 1u;
+            if (right && dr + 1u < dist) v = right, dist = dr + 1u;
+            if (v) {
+                dist = saturated(dist);
+                p[x ^ 3] = (uint8_t)v;
+                d.put(x ^ 1, dist);
+            }
+            right = v, dr = dist;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+PxmError pxmNearestFillForward(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
+                               uint32_t* distanceOrigin, int32_t distanceStride) {
+    if (!valueOrigin || !distanceOrigin) return PXM_ERR_BAD_ARG;
+    if (height < 2) return PXM_OK;
+    (pxm::kernelSimd ? forwardCarried : forwardPlain)(valueOrigin, width, height, stride,
+                                                      distanceOrigin, distanceStride);
+    return PXM_OK;
+}
+
+PxmError pxmNearestFillBackward(uint32_t* valueOrigin, int32_t width, int32_t height,
+                                int32_t stride, uint32_t* distanceOrigin, int32_t distanceStride) {
+    if (!valueOrigin || !distanceOrigin) return PXM_ERR_BAD_ARG;
+    if (height < 2) return PXM_OK;
+    (pxm::kernelSimd ? backwardCarried : backwardPlain)(valueOrigin, width, height, stride,
+                                                        distanceOrigin, distanceStride);
     return PXM_OK;
 }
 
