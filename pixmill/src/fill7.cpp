@@ -86,81 +86,148 @@ void backwardPlain(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t
     }
 }
 
-// The same passes along row pointers, the neighbour just written carried
-// in registers: values are bytes x ^ 3 of a row, distances 16-bit entries
-// x ^ 1 (the left one of a word in its upper half).
+// The same passes on rows turned into pixel order (values one byte, distances
+// one 16-bit entry per pixel), the neighbour just written carried in
+// registers; each row is turned back once done. Rows of more pixels than
+// the stack holds take the heap, or the passes above when it fails.
+constexpr int32_t kStackPixels = 2048;
+
 inline uint32_t saturated(uint32_t d) {
     return d > 0xFFFF ? 0xFFFF : d;
 }
 
-// A 16-bit distance entry of a row of 32-bit words.
-struct Entries {
-    uint8_t* row;
-    uint32_t operator[](int32_t i) const {
-        uint16_t e;
-        std::memcpy(&e, row + 2 * (size_t)i, 2);
-        return e;
-    }
-    void put(int32_t i, uint32_t e) const {
-        const uint16_t v = (uint16_t)e;
-        std::memcpy(row + 2 * (size_t)i, &v, 2);
-    }
-};
+// Words of a row that hold pixels 0 .. n (n included).
+inline size_t wordsTo(int32_t n, int32_t perWord) {
+    return (size_t)n / (size_t)perWord + 1;
+}
 
-void forwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
-                    uint32_t* distanceOrigin, int32_t distanceStride) {
-    auto* values = reinterpret_cast<uint8_t*>(valueOrigin);
-    auto* distances = reinterpret_cast<uint8_t*>(distanceOrigin);
-    for (int32_t y = 1; y < height; ++y) {
-        uint8_t* p = values + (size_t)y * (size_t)stride;
-        const uint8_t* pu = p - stride;
-        const Entries d{distances + (size_t)y * (size_t)distanceStride};
-        const Entries du{distances + (size_t)(y - 1) * (size_t)distanceStride};
-        uint32_t left = p[0 ^ 3], dl = d[0 ^ 1];
-        for (int32_t x = 1; x < width; ++x) {
-            const uint32_t v = p[x ^ 3];
-            if (v != 0) {
-                left = v, dl = d[x ^ 1];
-                continue;
-            }
-            const uint32_t up = pu[x ^ 3];
-            if (!up && !left) continue;  // stays 0: left is 0 again
-            const uint32_t fromUp = up ? du[x ^ 1] + 1u : kNoDistance;
-            const uint32_t fromLeft = left ? dl + 1u : kNoDistance;
-            uint32_t nv = left, nd = fromLeft;
-            if (fromLeft > fromUp) nv = up, nd = fromUp;
-            nd = saturated(nd);
-            p[x ^ 3] = (uint8_t)nv;
-            d.put(x ^ 1, nd);
-            left = nv, dl = nd;
-        }
+// Values: bytes x ^ 3 of a word row; the byte order of every word reversed.
+void swapValues(const uint8_t* from, uint8_t* to, size_t words) {
+    for (size_t k = 0; k < words; ++k) {
+        uint32_t w;
+        std::memcpy(&w, from + 4 * k, 4);
+        w = __builtin_bswap32(w);
+        std::memcpy(to + 4 * k, &w, 4);
     }
 }
 
-void backwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
-                     uint32_t* distanceOrigin, int32_t distanceStride) {
+// Distances: the left entry of a word in its upper half; the halves swapped.
+void swapDistances(const uint8_t* from, uint8_t* to, size_t words) {
+    for (size_t k = 0; k < words; ++k) {
+        uint32_t w;
+        std::memcpy(&w, from + 4 * k, 4);
+        w = (w >> 16) | (w << 16);
+        std::memcpy(to + 4 * k, &w, 4);
+    }
+}
+
+struct PixelRows {
+    alignas(16) uint8_t stack[2 * kStackPixels * 3 + 64];
+    uint8_t* block = nullptr;
+    uint8_t *v[2] = {}, *d[2] = {};
+    bool ok = true;
+    explicit PixelRows(int32_t width) {
+        const size_t n = 4 * (wordsTo(width, 2) + 1);  // bytes of a distance row, and more
+        uint8_t* base = stack;
+        if (3 * n * 2 > sizeof stack) {
+            block = static_cast<uint8_t*>(pxm::heapAlloc(3 * n * 2));
+            ok = block != nullptr;
+            base = block;
+        }
+        if (!ok) return;
+        for (int i = 0; i < 2; ++i) v[i] = base + 3 * n * (size_t)i, d[i] = v[i] + n;
+    }
+    ~PixelRows() {
+        if (block) pxm::heapFree(block);
+    }
+};
+
+template <typename T>
+inline T* as(uint8_t* p) {
+    return reinterpret_cast<T*>(p);
+}
+
+bool forwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
+                    uint32_t* distanceOrigin, int32_t distanceStride) {
+    PixelRows rows(width);
+    if (!rows.ok) return false;
     auto* values = reinterpret_cast<uint8_t*>(valueOrigin);
     auto* distances = reinterpret_cast<uint8_t*>(distanceOrigin);
-    for (int32_t y = height - 1; y >= 1; --y) {
-        uint8_t* p = values + (size_t)y * (size_t)stride;
-        const uint8_t* pb = p + stride;
-        const Entries d{distances + (size_t)y * (size_t)distanceStride};
-        const Entries db{distances + (size_t)(y + 1) * (size_t)distanceStride};
-        uint32_t right = p[width ^ 3], dr = d[width ^ 1];
-        for (int32_t x = width - 1; x >= 1; --x) {
-            uint32_t v = p[x ^ 3];
-            uint32_t dist = v ? d[x ^ 1] : kNoDistance;
-            const uint32_t below = pb[x ^ 3];
-            if (below && db[x ^ 1] + 1u < dist) v = below, dist = db[x ^ 1] + 1u;
-            if (right && dr + 1u < dist) v = right, dist = dr + 1u;
-            if (v) {
-                dist = saturated(dist);
-                p[x ^ 3] = (uint8_t)v;
-                d.put(x ^ 1, dist);
+    const size_t vw = wordsTo(width - 1, 4), dw = wordsTo(width - 1, 2);
+    auto rowV = [&](int32_t y) { return values + (size_t)y * (size_t)stride; };
+    auto rowD = [&](int32_t y) { return distances + (size_t)y * (size_t)distanceStride; };
+    swapValues(rowV(0), rows.v[0], vw);
+    swapDistances(rowD(0), rows.d[0], dw);
+    for (int32_t y = 1; y < height; ++y) {
+        const uint8_t* pu = rows.v[(y - 1) & 1];
+        const uint16_t* du = as<uint16_t>(rows.d[(y - 1) & 1]);
+        uint8_t* p = rows.v[y & 1];
+        uint16_t* d = as<uint16_t>(rows.d[y & 1]);
+        swapValues(rowV(y), p, vw);
+        swapDistances(rowD(y), rows.d[y & 1], dw);
+        uint32_t left = p[0], dl = d[0];
+        for (int32_t x = 1; x < width; ++x) {
+            const uint32_t v = p[x];
+            if (v != 0) {
+                left = v, dl = d[x];
+                continue;
             }
+            const uint32_t up = pu[x];
+            const uint32_t fromUp = up ? du[x] + 1u : kNoDistance;
+            const uint32_t fromLeft = left ? dl + 1u : kNoDistance;
+            const bool takeUp = fromLeft > fromUp;
+            const bool fill = (up | left) != 0;  // else it stays 0, as left is
+            const uint32_t nv = takeUp ? up : left;
+            const uint32_t nd = fill ? saturated(takeUp ? fromUp : fromLeft) : d[x];
+            p[x] = (uint8_t)nv;
+            d[x] = (uint16_t)nd;
+            left = nv, dl = nd;
+        }
+        swapValues(p, rowV(y), vw);
+        swapDistances(rows.d[y & 1], rowD(y), dw);
+    }
+    return true;
+}
+
+bool backwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
+                     uint32_t* distanceOrigin, int32_t distanceStride) {
+    PixelRows rows(width);
+    if (!rows.ok) return false;
+    auto* values = reinterpret_cast<uint8_t*>(valueOrigin);
+    auto* distances = reinterpret_cast<uint8_t*>(distanceOrigin);
+    // Pixel width (the right neighbour of the last) is read, not written.
+    const size_t vw = wordsTo(width, 4), dw = wordsTo(width, 2);
+    auto rowV = [&](int32_t y) { return values + (size_t)y * (size_t)stride; };
+    auto rowD = [&](int32_t y) { return distances + (size_t)y * (size_t)distanceStride; };
+    swapValues(rowV(height), rows.v[height & 1], vw);
+    swapDistances(rowD(height), rows.d[height & 1], dw);
+    for (int32_t y = height - 1; y >= 1; --y) {
+        const uint8_t* pb = rows.v[(y + 1) & 1];
+        const uint16_t* db = as<uint16_t>(rows.d[(y + 1) & 1]);
+        uint8_t* p = rows.v[y & 1];
+        uint16_t* d = as<uint16_t>(rows.d[y & 1]);
+        swapValues(rowV(y), p, vw);
+        swapDistances(rowD(y), rows.d[y & 1], dw);
+        uint32_t right = p[width], dr = d[width];
+        for (int32_t x = width - 1; x >= 1; --x) {
+            uint32_t v = p[x];
+            const uint32_t own = d[x];
+            uint32_t dist = v ? own : kNoDistance;
+            const uint32_t below = pb[x], fromBelow = db[x] + 1u;
+            const bool takeBelow = (below != 0) & (fromBelow < dist);
+            v = takeBelow ? below : v;
+            dist = takeBelow ? fromBelow : dist;
+            const bool takeRight = (right != 0) & (dr + 1u < dist);
+            v = takeRight ? right : v;
+            dist = saturated(takeRight ? dr + 1u : dist);
+            p[x] = (uint8_t)v;  // 0 only where it was 0
+            d[x] = (uint16_t)(v ? dist : own);
             right = v, dr = dist;
         }
+        swapValues(p, rowV(y), vw);
+        swapDistances(rows.d[y & 1], rowD(y), dw);
     }
+    return true;
 }
 
 }  // namespace
@@ -171,8 +238,9 @@ PxmError pxmNearestFillForward(uint32_t* valueOrigin, int32_t width, int32_t hei
                                uint32_t* distanceOrigin, int32_t distanceStride) {
     if (!valueOrigin || !distanceOrigin) return PXM_ERR_BAD_ARG;
     if (height < 2) return PXM_OK;
-    (pxm::kernelSimd ? forwardCarried : forwardPlain)(valueOrigin, width, height, stride,
-                                                      distanceOrigin, distanceStride);
+    if (!pxm::kernelSimd ||
+        !forwardCarried(valueOrigin, width, height, stride, distanceOrigin, distanceStride))
+        forwardPlain(valueOrigin, width, height, stride, distanceOrigin, distanceStride);
     return PXM_OK;
 }
 
@@ -180,8 +248,9 @@ PxmError pxmNearestFillBackward(uint32_t* valueOrigin, int32_t width, int32_t he
                                 int32_t stride, uint32_t* distanceOrigin, int32_t distanceStride) {
     if (!valueOrigin || !distanceOrigin) return PXM_ERR_BAD_ARG;
     if (height < 2) return PXM_OK;
-    (pxm::kernelSimd ? backwardCarried : backwardPlain)(valueOrigin, width, height, stride,
-                                                        distanceOrigin, distanceStride);
+    if (!pxm::kernelSimd ||
+        !backwardCarried(valueOrigin, width, height, stride, distanceOrigin, distanceStride))
+        backwardPlain(valueOrigin, width, height, stride, distanceOrigin, distanceStride);
     return PXM_OK;
 }
 

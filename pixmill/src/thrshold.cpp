@@ -607,12 +607,12 @@ void compareWidened(const pixr* src, const pixr* thr, pixr* out, bool inv, const
     size_t tailBytes = 0;
     groupsOf(sw, &words, &tailBytes);
     const uint32_t flip = inv ? 0xFFFFFFFFu : 0;
-    // Byte i of a widened row comes from byte from[i] of its threshold row.
+    // Byte i of a widened row comes from byte from[i] of its threshold row;
+    // the bytes past the width (their bits are cleared) from the first.
     auto* from = reinterpret_cast<int32_t*>(wide + 32 * (size_t)words);
     std::memset(wide, 0, 32 * (size_t)words);
-    for (int32_t x = 0; x < sw; ++x) from[x ^ 3] = cx[x] ^ 3;
     const int32_t whole = (sw + 3) & ~3;
-    for (int32_t x = sw; x < whole; ++x) from[x ^ 3] = -1;
+    for (int32_t x = 0; x < whole; ++x) from[x ^ 3] = x < sw ? cx[x] ^ 3 : 0;
     const auto* so = reinterpret_cast<const uint8_t*>(pxm::originOf(src));
     const auto* to = reinterpret_cast<const uint8_t*>(pxm::originOf(thr));
     uint32_t* oo = pxm::originOf(out);
@@ -621,7 +621,7 @@ void compareWidened(const pixr* src, const pixr* thr, pixr* out, bool inv, const
         if (cy[y] != widened) {
             widened = cy[y];
             const uint8_t* t = to + (size_t)widened * thr->bytesPerLine;
-            for (int32_t i = 0; i < whole; ++i) wide[i] = from[i] < 0 ? 0 : t[from[i]];
+            for (int32_t i = 0; i < whole; ++i) wide[i] = t[from[i]];
         }
         const uint8_t* s = so + (size_t)y * src->bytesPerLine;
         uint32_t* o = pxm::rowAt(oo, (size_t)y, out->bytesPerLine);
