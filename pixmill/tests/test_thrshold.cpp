@@ -612,15 +612,16 @@ TEST_F(Thresh, ByImageSameSize) {
     pxmDestroyImage(ctx, &src);
 }
 
-// A threshold image smaller by 32 or more is stretched over the source;
-// the widened-row form and the per-pixel form agree with the nearest-pixel
-// model over source widths 1 to 97 (whole and part groups of 32) and maps
-// of several widths, in both modes.
+// A threshold image smaller by 32 or more (here in height) is stretched over
+// the source; the widened-row form (by shuffles for maps no wider than the
+// source, byte by byte for wider ones) and the per-pixel form agree with the
+// nearest-pixel model over source widths 1 to 97 (whole and part groups of
+// 32) and maps of several widths, in both modes.
 TEST_F(Thresh, ByImageScaledFormsAgreeOverWidths) {
     for (int sw = 1; sw <= 97; ++sw) {
         const int sh = 40;
         pixr* src = random(sw, sh, 8);
-        for (int tw : {1, (sw + 2) / 3, sw}) {
+        for (int tw : {1, (sw + 2) / 3, sw, sw + 20}) {
             const int th = 1 + sw % 7;
             pixr* thr = random(tw, th, 8);
             for (int mode : {PXM_THRESH_INSIDE, PXM_THRESH_OUTSIDE}) {
