@@ -18,7 +18,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kernel_internal.h"
 #include "pxm_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr char kSrcFile[] = "binarize";
@@ -144,6 +149,24 @@ PxmError tileThresholds(PxmContext* ctx, const PxmBinarizer* b, pixr* strip, int
     return PXM_OK;
 }
 
+#if defined(__SSE2__)
+// The least and greatest of the bytes [i, end) of a row into mn and mx,
+// 16 at a time; returns where it stopped.
+int32_t byteRange16(const uint8_t* row, int32_t i, int32_t end, uint8_t* mn, uint8_t* mx) {
+    if (end - i < 16) return i;
+    __m128i lo = _mm_set1_epi8((char)*mn), hi = _mm_set1_epi8((char)*mx);
+    for (; i + 16 <= end; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        lo = _mm_min_epu8(lo, v), hi = _mm_max_epu8(hi, v);
+    }
+    alignas(16) uint8_t l[16], h[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(h), hi);
+    for (int j = 0; j < 16; ++j) *mn = std::min(*mn, l[j]), *mx = std::max(*mx, h[j]);
+    return i;
+}
+#endif
+
 // The darkest and lightest level of tile k of the strip.
 void tileRange(const PxmBinarizer* b, const pixr* strip, int32_t k, int32_t* lo, int32_t* hi) {
     const int32_t x0 = k * b->tileWidth;
@@ -158,8 +181,11 @@ void tileRange(const PxmBinarizer* b, const pixr* strip, int32_t k, int32_t* lo,
     for (int32_t y = 0; y < strip->height; ++y) {
         const uint8_t* row = base + (size_t)y * strip->bytesPerLine;
         if (b->depth == 8) {
-            for (int32_t i = first; i < first + whole; ++i)
-                mn = std::min(mn, row[i]), mx = std::max(mx, row[i]);
+            int32_t i = first;
+#if defined(__SSE2__)
+            if (pxm::kernelSimd) i = byteRange16(row, i, first + whole, &mn, &mx);
+#endif
+            for (; i < first + whole; ++i) mn = std::min(mn, row[i]), mx = std::max(mx, row[i]);
             for (int32_t x = x0 + whole; x < x1; ++x)
                 mn = std::min(mn, row[x ^ 3]), mx = std::max(mx, row[x ^ 3]);
         } else {
@@ -176,9 +202,61 @@ void tileRange(const PxmBinarizer* b, const pixr* strip, int32_t k, int32_t* lo,
     *lo = mn, *hi = mx;
 }
 
+// The 32 pixels of an 8-bit row from byte i at most t, as a word of bits
+// (pixel 0 in the top bit).
+uint32_t atMost32(const uint8_t* row, int32_t t) {
+#if defined(__SSE2__)
+    const __m128i l = _mm_set1_epi8((char)t);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16));
+    const uint32_t m = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, l), a)) |
+                       ((uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(c, l), c)) << 16);
+    // Bit j is byte j, which holds pixel j ^ 3: reversing the bytes and the
+    // nibbles of each puts pixel 0 on top.
+    const uint32_t r = __builtin_bswap32(m);
+    return ((r >> 4) & 0x0F0F0F0Fu) | ((r & 0x0F0F0F0Fu) << 4);
+#else
+    uint32_t bits = 0;
+    for (int32_t x = 0; x < 32; ++x) bits |= (uint32_t)(row[x ^ 3] <= t) << (31 - x);
+    return bits;
+#endif
+}
+
+// Thresholding of an 8-bit strip without enlargement straight into the
+// threshold buffer at row p: the bits of every tile with a threshold in
+// [0, 255], those past the page width left clear. The same bits as tile
+// copies thresholded one by one.
+void thresholdTiles8(const PxmBinarizer* b, const pixr* strip, const int32_t* th, int32_t n,
+                     int32_t p) {
+    const auto* base = reinterpret_cast<const uint8_t*>(pxm::originOf(strip));
+    pixr* T = b->thresholdBuffer;
+    uint32_t* out = pxm::originOf(T);
+    const int32_t w = b->width, tw = b->tileWidth;
+    for (int32_t y = 0; y < strip->height; ++y) {
+        const uint8_t* row = base + (size_t)y * strip->bytesPerLine;
+        uint32_t* o = pxm::rowAt(out, (size_t)(p + y), T->bytesPerLine);
+        for (int32_t k = 0; k < n; ++k) {
+            if (th[k] < 0) continue;
+            const int32_t x0 = k * tw, x1 = std::min(x0 + tw, w);
+            for (int32_t x = x0; x < x1; x += 32) {
+                // The border past the last pixel holds 32 bytes: the last
+                // group reads into it, and its bits are cleared.
+                uint32_t bits = atMost32(row + x, th[k]);
+                if (x1 - x < 32) bits &= ~0u << (32 - (x1 - x));
+                o[x >> 5] = bits;
+            }
+        }
+    }
+}
+
 // Thresholds every tile of the strip into the threshold buffer at row p.
 PxmError thresholdTiles(PxmContext* ctx, const PxmBinarizer* b, pixr* strip, const int32_t* th,
                         int32_t n, int32_t p) {
+    if (pxm::kernelSimd && b->depth == 8 && b->enlargement == PXM_ENLARGE_NONE &&
+        std::all_of(th, th + n, [](int32_t t) { return t >= -1 && t <= 255; })) {
+        thresholdTiles8(b, strip, th, n, p);
+        return PXM_OK;
+    }
     const int32_t rows = strip->height;
     const int32_t e = enlarged(rows, b->enlargement);
     const uint32_t xr = strip->xRes, yr = strip->yRes;

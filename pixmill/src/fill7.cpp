@@ -149,6 +149,7 @@ inline T* as(uint8_t* p) {
 
 bool forwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
                     uint32_t* distanceOrigin, int32_t distanceStride) {
+    if (width < 2) return true;  // no pixel after the first column
     PixelRows rows(width);
     if (!rows.ok) return false;
     auto* values = reinterpret_cast<uint8_t*>(valueOrigin);
@@ -191,6 +192,7 @@ bool forwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32_
 
 bool backwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
                      uint32_t* distanceOrigin, int32_t distanceStride) {
+    if (width < 2) return true;  // no pixel after the first column
     PixelRows rows(width);
     if (!rows.ok) return false;
     auto* values = reinterpret_cast<uint8_t*>(valueOrigin);
