@@ -223,7 +223,8 @@ TEST_F(Reduce, RankFailuresWriteNothing) {
     pxmDestroyImage(ctx, &out);
 }
 
-// Minimum and maximum of 2 x 2 blocks at 4 and 8 bits, output widths 1-97.
+// Minimum and maximum of 2 x 2 blocks at 4 and 8 bits, output widths 1-97,
+// in the vector and the word forms.
 TEST_F(Reduce, GreyMinimumAndMaximum) {
     using Core = PxmError (*)(uint32_t*, int32_t, int32_t, int32_t, const uint32_t*, int32_t);
     const struct {
@@ -234,10 +235,12 @@ TEST_F(Reduce, GreyMinimumAndMaximum) {
                  {8, true, pxmReduceMax8},
                  {4, false, pxmReduceMin4},
                  {4, true, pxmReduceMax4}};
+    for (bool simd : {false, true})
     for (const auto& c : cases)
         for (int ow = 1; ow <= 97; ++ow) {
-            SCOPED_TRACE(::testing::Message()
-                         << "depth " << c.depth << " max " << c.max << " w " << ow);
+            pxm::kernelSimd = simd;
+            SCOPED_TRACE(::testing::Message() << "depth " << c.depth << " max " << c.max << " w "
+                                              << ow << " simd " << simd);
             const int oh = 1 + ow % 3;
             pixr* src = ImageTest::random(2 * ow - ow % 2, 2 * oh, c.depth);
             pixr* out = make(ow, oh, c.depth);
@@ -259,6 +262,7 @@ TEST_F(Reduce, GreyMinimumAndMaximum) {
             pxmDestroyImage(ctx, &src);
             pxmDestroyImage(ctx, &out);
         }
+    pxm::kernelSimd = true;
     uint32_t buf[4] = {};
     EXPECT_EQ(pxmReduceMax4(nullptr, 64, 64, 4, buf, 4), PXM_ERR_BAD_ARG);
 }
