@@ -123,8 +123,7 @@ void nearestFill(benchmark::State& state) {
             return m;
         },
         [&](pixr* m) {
-            if (pxmFillZerosFromNearest(context(), m) != PXM_OK)
-                state.SkipWithError("fill failed");
+            if (pxmFillZerosFromNearest(context(), m) != PXM_OK) state.SkipWithError("fill failed");
         },
         [&](pixr* m) { pxmDestroyImage(context(), &m); });
     pxmDestroyImage(context(), &seeds);
@@ -149,8 +148,10 @@ const int registered = [] {
     benchmark::RegisterBenchmark("binarize/tiled", [](benchmark::State& s) { tiled(s, 0); });
     benchmark::RegisterBenchmark("binarize/tiled-pictures", [](benchmark::State& s) { tiled(s, 1); });
     benchmark::RegisterBenchmark("binarize/adaptive", adaptive);
-    benchmark::RegisterBenchmark("binarize/step/halve", [](benchmark::State& s) { reduced(s, 200, 100); });
-    benchmark::RegisterBenchmark("binarize/step/third", [](benchmark::State& s) { reduced(s, 300, 100); });
+    benchmark::RegisterBenchmark("binarize/step/halve",
+                                 [](benchmark::State& s) { reduced(s, 200, 100); });
+    benchmark::RegisterBenchmark("binarize/step/third",
+                                 [](benchmark::State& s) { reduced(s, 300, 100); });
     benchmark::RegisterBenchmark("binarize/step/edge-tiles", edgeTiles);
     benchmark::RegisterBenchmark("binarize/step/nearest-fill", nearestFill);
     benchmark::RegisterBenchmark("binarize/step/threshold-by-map", byMap);

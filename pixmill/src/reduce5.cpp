@@ -59,8 +59,8 @@ size_t row8Sse2(uint32_t* out, size_t words, const uint32_t* a, const uint32_t* 
     };
     size_t k = 0;
     for (; k + 4 <= words; k += 4) {
-        const __m128i r = _mm_packus_epi16(pairs(a + 2 * k, b + 2 * k),
-                                           pairs(a + 2 * k + 4, b + 2 * k + 4));
+        const __m128i r =
+            _mm_packus_epi16(pairs(a + 2 * k, b + 2 * k), pairs(a + 2 * k + 4, b + 2 * k + 4));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
                          _mm_shufflehi_epi16(_mm_shufflelo_epi16(r, 0xB1), 0xB1));
     }

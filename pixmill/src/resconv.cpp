@@ -179,15 +179,15 @@ bool ssse3() {
 int64_t halve8Sse2(const uint8_t* t, const uint8_t* u, uint8_t* o, int64_t whole) {
     const __m128i low7 = _mm_set1_epi8(0x7F), low8 = _mm_set1_epi16(0xFF);
     auto pairs = [&](const uint8_t* a, const uint8_t* c) {
-        const __m128i v =
-            _mm_add_epi8(_mm_and_si128(_mm_srli_epi16(_mm_loadu_si128((const __m128i*)a), 1), low7),
-                         _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128((const __m128i*)c), 1), low7));
+        const __m128i v = _mm_add_epi8(
+            _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128((const __m128i*)a), 1), low7),
+            _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128((const __m128i*)c), 1), low7));
         return _mm_srli_epi16(_mm_add_epi16(_mm_and_si128(v, low8), _mm_srli_epi16(v, 8)), 1);
     };
     int64_t x = 0;
     for (; x + 16 <= whole; x += 16) {
-        const __m128i q = _mm_packus_epi16(pairs(t + 2 * x, u + 2 * x),
-                                           pairs(t + 2 * x + 16, u + 2 * x + 16));
+        const __m128i q =
+            _mm_packus_epi16(pairs(t + 2 * x, u + 2 * x), pairs(t + 2 * x + 16, u + 2 * x + 16));
         const __m128i r = _mm_shufflehi_epi16(_mm_shufflelo_epi16(q, 0xB1), 0xB1);
         _mm_storeu_si128((__m128i*)(o + x), r);
     }

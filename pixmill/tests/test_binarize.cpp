@@ -339,8 +339,7 @@ TEST_F(BinarizeTest, VectorAndWordFormsGiveTheSamePages) {
             for (int x0 : {40, 77}) {
                 SCOPED_TRACE(testing::Message() << dpi << " dpi, width " << w << " from " << x0);
                 pixr* img = create(w, h, 8, dpi);
-                ASSERT_EQ(pxmImageRasterop(ctx, x0, 0, page, PXM_ROP_SRC, 0, 0, w, h, img),
-                          PXM_OK);
+                ASSERT_EQ(pxmImageRasterop(ctx, x0, 0, page, PXM_ROP_SRC, 0, 0, w, h, img), PXM_OK);
                 using Run = std::function<PxmError(pixr**)>;
                 const Run runs[] = {
                     [&](pixr** o) { return pxmBinarizeImage(ctx, img, 0, kTones.t8, 1, 0, 0, o); },
@@ -350,7 +349,8 @@ TEST_F(BinarizeTest, VectorAndWordFormsGiveTheSamePages) {
                     [&](pixr** o) { return pxmBinarizeAdaptive(ctx, img, 0, 40, o); },
                     [&](pixr** o) {
                         PxmAdaptiveBinarizer* b = nullptr;
-                        PxmError err = pxmBinarizeAdaptiveStart(ctx, w, h, 8, dpi << 16, 0, 40, o, &b);
+                        PxmError err =
+                            pxmBinarizeAdaptiveStart(ctx, w, h, 8, dpi << 16, 0, 40, o, &b);
                         for (int y = 0; !err && y < h; y += 50) {
                             pixr* s = nullptr;
                             err = pxmCreateImage(ctx, w, 50, 8, dpi << 16, dpi << 16, 32, &s);

@@ -155,8 +155,7 @@ TEST_F(EdgeThreshold, VectorAndWordFormsAgreeOverWidthsAndColumns) {
         pixr* img = random(110, 11, depth);
         for (int y = 0; y < 11; ++y)
             for (int x = 0; x < 110; ++x)
-                setPixel(img, x, y,
-                         (7 * y + x % 3) % slope + step * (getPixel(img, x, y) & 1));
+                setPixel(img, x, y, (7 * y + x % 3) % slope + step * (getPixel(img, x, y) & 1));
         for (int w = 1; w <= 97; ++w)
             for (int x0 : {0, 1, 3, 6, 13}) {
                 PxmRect r{};
@@ -168,8 +167,8 @@ TEST_F(EdgeThreshold, VectorAndWordFormsAgreeOverWidthsAndColumns) {
                         pxm::kernelSimd = simd;
                         int32_t t = 0;
                         ASSERT_EQ(pxmEdgeThreshold(ctx, img, &r, minContrast, &t), PXM_OK);
-                        ASSERT_EQ(t, want) << "depth " << depth << " width " << w << " at "
-                                           << x0 << " simd " << simd << " min " << minContrast;
+                        ASSERT_EQ(t, want) << "depth " << depth << " width " << w << " at " << x0
+                                           << " simd " << simd << " min " << minContrast;
                     }
                     pxm::kernelSimd = true;
                 }

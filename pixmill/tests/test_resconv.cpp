@@ -262,8 +262,8 @@ TEST_F(ResConv, ReductionRowsAgreeInEveryForm) {
                     k.kernel(row, srcWidth, stride, out.data() + shift, outWidth);
                 }
                 pxm::kernelSimd = true;
-                ASSERT_EQ(outs[0], outs[1]) << "factor " << k.factor << " width " << outWidth
-                                            << " shift " << shift;
+                ASSERT_EQ(outs[0], outs[1])
+                    << "factor " << k.factor << " width " << outWidth << " shift " << shift;
             }
 }
 

@@ -636,8 +636,10 @@ TEST_F(Thresh, ByImageScaledFormsAgreeOverWidths) {
                     bool ok = true;
                     for (int y = 0; y < sh; ++y)
                         for (int x = 0; x < sw; ++x) {
-                            const int tx = std::min((int)std::floor(x * (double)tw / sw + 0.5), tw - 1);
-                            const int ty = std::min((int)std::floor(y * (double)th / sh + 0.5), th - 1);
+                            const int tx =
+                                std::min((int)std::floor(x * (double)tw / sw + 0.5), tw - 1);
+                            const int ty =
+                                std::min((int)std::floor(y * (double)th / sh + 0.5), th - 1);
                             const bool set = getPixel(src, x, y) <= getPixel(thr, tx, ty);
                             ok = ok && getPixel(out, x, y) == (set == (mode == PXM_THRESH_INSIDE));
                         }
