@@ -150,20 +150,22 @@ PxmError tileThresholds(PxmContext* ctx, const PxmBinarizer* b, pixr* strip, int
 }
 
 #if defined(__SSE2__)
-// The least and greatest of the bytes [i, end) of a row into mn and mx,
-// 16 at a time; returns where it stopped.
-int32_t byteRange16(const uint8_t* row, int32_t i, int32_t end, uint8_t* mn, uint8_t* mx) {
-    if (end - i < 16) return i;
+// The least and greatest bytes of the whole 16-byte groups of [first,
+// first + bytes) in every row, into mn and mx.
+void byteRange16(const uint8_t* base, size_t stride, int32_t rows, int32_t first, int32_t bytes,
+                 uint8_t* mn, uint8_t* mx) {
     __m128i lo = _mm_set1_epi8((char)*mn), hi = _mm_set1_epi8((char)*mx);
-    for (; i + 16 <= end; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-        lo = _mm_min_epu8(lo, v), hi = _mm_max_epu8(hi, v);
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* row = base + (size_t)y * stride + first;
+        for (int32_t i = 0; i + 16 <= bytes; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            lo = _mm_min_epu8(lo, v), hi = _mm_max_epu8(hi, v);
+        }
     }
     alignas(16) uint8_t l[16], h[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(l), lo);
     _mm_store_si128(reinterpret_cast<__m128i*>(h), hi);
     for (int j = 0; j < 16; ++j) *mn = std::min(*mn, l[j]), *mx = std::max(*mx, h[j]);
-    return i;
 }
 #endif
 
@@ -178,14 +180,18 @@ void tileRange(const PxmBinarizer* b, const pixr* strip, int32_t k, int32_t* lo,
     const int32_t perByte = b->depth == 8 ? 1 : 2;
     const int32_t whole = ((x1 - x0) / (4 * perByte)) * 4;
     const int32_t first = x0 / perByte;
+    int32_t done = 0;  // bytes of every row already taken
+#if defined(__SSE2__)
+    if (pxm::kernelSimd && b->depth == 8) {
+        done = whole / 16 * 16;
+        byteRange16(base, strip->bytesPerLine, strip->height, first, done, &mn, &mx);
+    }
+#endif
     for (int32_t y = 0; y < strip->height; ++y) {
         const uint8_t* row = base + (size_t)y * strip->bytesPerLine;
         if (b->depth == 8) {
-            int32_t i = first;
-#if defined(__SSE2__)
-            if (pxm::kernelSimd) i = byteRange16(row, i, first + whole, &mn, &mx);
-#endif
-            for (; i < first + whole; ++i) mn = std::min(mn, row[i]), mx = std::max(mx, row[i]);
+            for (int32_t i = first + done; i < first + whole; ++i)
+                mn = std::min(mn, row[i]), mx = std::max(mx, row[i]);
             for (int32_t x = x0 + whole; x < x1; ++x)
                 mn = std::min(mn, row[x ^ 3]), mx = std::max(mx, row[x ^ 3]);
         } else {

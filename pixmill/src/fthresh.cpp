@@ -195,11 +195,11 @@ void rowSumsVector(const uint8_t* c, const uint8_t* n, int32_t w, int32_t D, int
                    int64_t* N) {
     const __m128i d = _mm_set1_epi8((char)D), zero = _mm_setzero_si128();
     const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m128i sum = zero;
-    int64_t count = 0;
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i sum = zero, count = zero;
     auto take = [&](__m128i x, __m128i y, __m128i keep) {
         const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(absDiff16(x, y), d), keep);
-        count += __builtin_popcount((uint32_t)_mm_movemask_epi8(hit));
+        count = _mm_add_epi64(count, _mm_sad_epu8(_mm_and_si128(hit, one), zero));
         sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(x, hit), zero));
         sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(y, hit), zero));
     };
@@ -215,7 +215,7 @@ void rowSumsVector(const uint8_t* c, const uint8_t* n, int32_t w, int32_t D, int
         take(a, u, all);
     }
     *S += _mm_cvtsi128_si64(sum) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum));
-    *N += count;
+    *N += _mm_cvtsi128_si64(count) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(count, count));
 }
 #endif
 
@@ -251,27 +251,33 @@ int32_t edgeThreshold(const uint32_t* data, int32_t stride, int32_t x, int32_t y
     int64_t S = 0, N = 0;
 #if defined(__SSE2__)
     if (pxm::kernelSimd) {
-        // The largest difference first, then the pairs that reach it (all
-        // of them lie in rows whose own largest difference it is).
-        __m128i m = _mm_setzero_si128();
-        unpack(0, cur);
-        for (int32_t r = 0; r + 1 < height; ++r) {
-            unpack(r + 1, nxt);
-            m = rowMaxVector(cur, nxt, width, m);
-            std::swap(cur, nxt);
+        // All rows unpacked first (rows read right after they are written
+        // would wait for the stores), in the stack or, for large areas, the
+        // heap; then the largest difference, then the pairs that reach it
+        // (all of them lie in rows whose own largest difference it is).
+        constexpr size_t kStackArea = 16384;
+        alignas(16) uint8_t stackArea[kStackArea];
+        const size_t pitch = ((size_t)width + kPad + 15) & ~(size_t)15;
+        uint8_t* area = stackArea;
+        if (pitch * (size_t)height > kStackArea)
+            area = static_cast<uint8_t*>(pxm::heapAlloc(pitch * (size_t)height));
+        if (area) {
+            for (int32_t r = 0; r < height; ++r) unpack(r, area + pitch * (size_t)r);
+            __m128i m = _mm_setzero_si128();
+            for (int32_t r = 0; r + 1 < height; ++r)
+                m = rowMaxVector(area + pitch * (size_t)r, area + pitch * (size_t)(r + 1), width, m);
+            D = largestByte(m);
+            if (D > 0 && D >= minContrast)
+                for (int32_t r = 0; r + 1 < height; ++r) {
+                    const uint8_t* c = area + pitch * (size_t)r;
+                    const uint8_t* n = c + pitch;
+                    if (largestByte(rowMaxVector(c, n, width, _mm_setzero_si128())) == D)
+                        rowSumsVector(c, n, width, D, &S, &N);
+                }
+            if (area != stackArea) pxm::heapFree(area);
+            if (rows != stackRows) pxm::heapFree(rows);
+            return edgeResult(D, S, N, minContrast);
         }
-        D = largestByte(m);
-        if (D > 0 && D >= minContrast) {
-            unpack(0, cur);
-            for (int32_t r = 0; r + 1 < height; ++r) {
-                unpack(r + 1, nxt);
-                if (largestByte(rowMaxVector(cur, nxt, width, _mm_setzero_si128())) == D)
-                    rowSumsVector(cur, nxt, width, D, &S, &N);
-                std::swap(cur, nxt);
-            }
-        }
-        if (rows != stackRows) pxm::heapFree(rows);
-        return edgeResult(D, S, N, minContrast);
     }
 #endif
     unpack(0, cur);
