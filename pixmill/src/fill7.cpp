@@ -4,6 +4,7 @@
 #include <pixmill/props.h>
 #include <pixmill/rasterop.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "kernel_internal.h"
@@ -147,6 +148,62 @@ inline T* as(uint8_t* p) {
     return reinterpret_cast<T*>(p);
 }
 
+// Whether a row can take the fast forms below: every distance of the row and
+// of its neighbour row (n entries each), grown by at most a row's width,
+// stays below the no-distance mark, so that no mark is ever compared and no
+// distance saturates.
+bool fastRow(const uint16_t* other, const uint16_t* own, int32_t n, int32_t width) {
+    // All entries below 2^14 (their bits OR-ed, which vectorizes).
+    uint32_t bits = 0;
+    for (int32_t x = 0; x < n; ++x) bits |= (uint32_t)(other[x] | own[x]);
+    return bits < (1u << 14) && (1 << 14) + width + 2 < (int32_t)kNoDistance;
+}
+
+// The carried distance as distance - x (forward) or distance + x (backward):
+// a neighbour's offer then needs no increment, and the chain from pixel to
+// pixel is a single comparison. kNone: no value to offer.
+constexpr int32_t kNone = 1 << 28;
+
+void forwardFast(uint8_t* p, uint16_t* d, const uint8_t* pu, const uint16_t* du, int32_t width) {
+    int32_t m = p[0] ? (int32_t)d[0] : kNone;
+    uint32_t val = p[0];
+    for (int32_t x = 1; x < width; ++x) {
+        const uint32_t v = p[x], up = pu[x], own = d[x];
+        // A set pixel keeps its own value; a clear one takes the upper
+        // pixel's when strictly nearer than the carried one.
+        const int32_t offer = v ? (int32_t)own - x : up ? (int32_t)du[x] + 1 - x : kNone;
+        const bool take = (v != 0) | (offer < m);
+        m = take ? offer : m;
+        val = take ? (v ? v : up) : val;
+        const bool has = m < kNone;
+        p[x] = (uint8_t)(has ? val : v);
+        d[x] = (uint16_t)(has ? (uint32_t)(m + x) : own);
+    }
+}
+
+void backwardFast(uint8_t* p, uint16_t* d, const uint8_t* pb, const uint16_t* db, int32_t width) {
+    int32_t m = p[width] ? (int32_t)d[width] + width : kNone;
+    uint32_t val = p[width];
+    for (int32_t x = width - 1; x >= 1; --x) {
+        const uint32_t v = p[x], below = pb[x], own = d[x];
+        // Own value, or the lower pixel's when strictly nearer; then the
+        // carried right one when strictly nearer than that.
+        uint32_t bv = v;
+        int32_t b = v ? (int32_t)own : kNone;
+        const int32_t fromBelow = (int32_t)db[x] + 1;
+        const bool takeBelow = (below != 0) & (fromBelow < b);
+        bv = takeBelow ? below : bv;
+        b = takeBelow ? fromBelow : b;
+        const int32_t offer = b < kNone ? b + x : kNone;
+        const bool takeRight = m < offer;
+        m = takeRight ? m : offer;
+        val = takeRight ? val : bv;
+        const bool has = m < kNone;
+        p[x] = (uint8_t)(has ? val : v);
+        d[x] = (uint16_t)(has ? (uint32_t)(m - x) : own);
+    }
+}
+
 bool forwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32_t stride,
                     uint32_t* distanceOrigin, int32_t distanceStride) {
     if (width < 2) return true;  // no pixel after the first column
@@ -166,9 +223,12 @@ bool forwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32_
         uint16_t* d = as<uint16_t>(rows.d[y & 1]);
         swapValues(rowV(y), p, vw);
         swapDistances(rowD(y), rows.d[y & 1], dw);
-        uint32_t left = p[0], dl = d[0];
-        for (int32_t x = 1; x < width; ++x) {
-            const uint32_t v = p[x];
+        if (fastRow(du, d, width, width)) {
+            forwardFast(p, d, pu, du, width);
+        } else {
+            uint32_t left = p[0], dl = d[0];
+            for (int32_t x = 1; x < width; ++x) {
+                const uint32_t v = p[x];
             if (v != 0) {
                 left = v, dl = d[x];
                 continue;
@@ -183,6 +243,7 @@ bool forwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32_
             p[x] = (uint8_t)nv;
             d[x] = (uint16_t)nd;
             left = nv, dl = nd;
+            }
         }
         swapValues(p, rowV(y), vw);
         swapDistances(rows.d[y & 1], rowD(y), dw);
@@ -210,9 +271,12 @@ bool backwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32
         uint16_t* d = as<uint16_t>(rows.d[y & 1]);
         swapValues(rowV(y), p, vw);
         swapDistances(rowD(y), rows.d[y & 1], dw);
-        uint32_t right = p[width], dr = d[width];
-        for (int32_t x = width - 1; x >= 1; --x) {
-            uint32_t v = p[x];
+        if (fastRow(db, d, width + 1, width)) {
+            backwardFast(p, d, pb, db, width);
+        } else {
+            uint32_t right = p[width], dr = d[width];
+            for (int32_t x = width - 1; x >= 1; --x) {
+                uint32_t v = p[x];
             const uint32_t own = d[x];
             uint32_t dist = v ? own : kNoDistance;
             const uint32_t below = pb[x], fromBelow = db[x] + 1u;
@@ -225,6 +289,7 @@ bool backwardCarried(uint32_t* valueOrigin, int32_t width, int32_t height, int32
             p[x] = (uint8_t)v;  // 0 only where it was 0
             d[x] = (uint16_t)(v ? dist : own);
             right = v, dr = dist;
+            }
         }
         swapValues(p, rowV(y), vw);
         swapDistances(rows.d[y & 1], rowD(y), dw);
