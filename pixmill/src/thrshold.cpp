@@ -14,6 +14,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 
@@ -619,6 +620,24 @@ __attribute__((target("ssse3"))) void widenShuffled(const uint8_t* pixels, const
     }
 }
 
+bool hasAvx2() {
+    static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return ok && pxm::kernelSimd;
+}
+
+// Words [0, words) of a row of v <= t, 32 bytes of the source and the
+// widened thresholds at a time.
+__attribute__((target("avx2"))) void atMostRowAvx2(const uint8_t* s, const uint8_t* t,
+                                                   uint32_t* o, int32_t words, uint32_t flip) {
+    for (int32_t k = 0; k < words; ++k) {
+        const __m256i v = _mm256_loadu_si256((const __m256i*)(s + 32 * (size_t)k));
+        const __m256i u = _mm256_loadu_si256((const __m256i*)(t + 32 * (size_t)k));
+        const uint32_t m =
+            (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, u), v));
+        o[k] = maskToPixels(m) ^ flip;
+    }
+}
+
 // The scaled comparison row by row: each threshold row is widened once to
 // the source's width (bytes in the source's order) and compared 32 pixels
 // at a time like a threshold image of the same size. work holds the
@@ -640,7 +659,7 @@ void compareWidened(const pixr* src, const pixr* thr, pixr* out, bool inv, const
     // Byte i of a widened row is pixel from[i] of its threshold row; the
     // bytes past the width (their bits are cleared) repeat the last.
     for (int32_t i = 0; i < (int32_t)wideBytes; ++i) from[i] = cx[std::min(i ^ 3, sw - 1)];
-    const bool shuffled = hasSsse3() && tw <= sw;
+    const bool shuffled = hasSsse3() && tw <= sw, avx2 = hasAvx2();
     auto* first = reinterpret_cast<int32_t*>(from + wideBytes);
     if (shuffled)
         for (size_t g = 0; g < groups; ++g) {
@@ -665,8 +684,11 @@ void compareWidened(const pixr* src, const pixr* thr, pixr* out, bool inv, const
         }
         const uint8_t* s = so + (size_t)y * src->bytesPerLine;
         uint32_t* o = pxm::rowAt(oo, (size_t)y, out->bytesPerLine);
-        for (int32_t k = 0; k + 1 < words; ++k)
-            o[k] = packAtMost(s + 32 * (size_t)k, wide + 32 * (size_t)k) ^ flip;
+        if (avx2)
+            atMostRowAvx2(s, wide, o, words - 1, flip);
+        else
+            for (int32_t k = 0; k + 1 < words; ++k)
+                o[k] = packAtMost(s + 32 * (size_t)k, wide + 32 * (size_t)k) ^ flip;
         alignas(16) uint8_t sTail[32] = {};
         std::memcpy(sTail, s + 32 * (size_t)(words - 1), tailBytes);
         o[words - 1] = packAtMost(sTail, wide + 32 * (size_t)(words - 1)) ^ flip;
