@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "zicall.h"
+#include "zicolor.h"
 #include "zitrace.h"
 
 namespace {
@@ -60,6 +61,7 @@ ZiInstance* ZiInstance::Start(const ZI_InstanceSettings* settings, ZI_Result* re
         delete instance;
         return nullptr;
     }
+    instance->usesColorLibrary_ = ZiColorLibrary::Load();
     win::_timeb now{};
     win::_ftime(&now);
     instance->progress.lastSeconds = now.time;
@@ -100,6 +102,7 @@ void ZiInstance::PrepareStructuringElements() {
 
 ZiInstance::~ZiInstance() {
     EndOwnedObjects();
+    if (usesColorLibrary_) ZiColorLibrary::Unload();
     if (context_) {
         pxmFreeBaseStrels(context_);
         pxmFreeExtraStrels(context_);

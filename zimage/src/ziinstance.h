@@ -82,4 +82,5 @@ class ZiInstance final : public ZiObject {
     uint32_t userData_ = 0;
     ZI_Result result_ = ZI_OK;
     PxmContext* context_ = nullptr;
+    bool usesColorLibrary_ = false;  // counted as a user of the colour module
 };

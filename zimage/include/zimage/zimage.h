@@ -3,6 +3,7 @@
 #define ZIMAGE_ZIMAGE_H
 
 #include <zimage/zibase.h>
+#include <zimage/zicolor.h>
 #include <zimage/ziimage.h>
 #include <zimage/zistream.h>
 
