@@ -10,6 +10,10 @@
 #include "kernel_internal.h"
 #include "pxm_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr char kSrcFile[] = "fill7";
 
@@ -104,7 +108,16 @@ inline size_t wordsTo(int32_t n, int32_t perWord) {
 
 // Values: bytes x ^ 3 of a word row; the byte order of every word reversed.
 void swapValues(const uint8_t* from, uint8_t* to, size_t words) {
-    for (size_t k = 0; k < words; ++k) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= words; k += 4) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * k));
+        const __m128i b = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * k),
+                         _mm_shufflehi_epi16(_mm_shufflelo_epi16(b, 0xB1), 0xB1));
+    }
+#endif
+    for (; k < words; ++k) {
         uint32_t w;
         std::memcpy(&w, from + 4 * k, 4);
         w = __builtin_bswap32(w);
@@ -114,7 +127,15 @@ void swapValues(const uint8_t* from, uint8_t* to, size_t words) {
 
 // Distances: the left entry of a word in its upper half; the halves swapped.
 void swapDistances(const uint8_t* from, uint8_t* to, size_t words) {
-    for (size_t k = 0; k < words; ++k) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= words; k += 4) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * k),
+                         _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0xB1), 0xB1));
+    }
+#endif
+    for (; k < words; ++k) {
         uint32_t w;
         std::memcpy(&w, from + 4 * k, 4);
         w = (w >> 16) | (w << 16);
