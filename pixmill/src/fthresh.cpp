@@ -251,29 +251,42 @@ int32_t edgeThreshold(const uint32_t* data, int32_t stride, int32_t x, int32_t y
     int64_t S = 0, N = 0;
 #if defined(__SSE2__)
     if (pxm::kernelSimd) {
-        // All rows unpacked first (rows read right after they are written
-        // would wait for the stores), in the stack or, for large areas, the
-        // heap; then the largest difference, then the pairs that reach it
-        // (all of them lie in rows whose own largest difference it is).
+        // A row read right after it is written waits for the stores: small
+        // areas are unpacked whole before they are read, larger ones into
+        // a ring of four rows, three rows ahead of the pair in hand. The
+        // largest difference comes first, then the pairs that reach it (all
+        // of them lie in rows whose own largest difference it is).
+        constexpr int32_t kRing = 4;
         constexpr size_t kStackArea = 16384;
         alignas(16) uint8_t stackArea[kStackArea];
         const size_t pitch = ((size_t)width + kPad + 15) & ~(size_t)15;
+        const bool whole = pitch * (size_t)height <= kStackArea;
         uint8_t* area = stackArea;
-        if (pitch * (size_t)height > kStackArea)
-            area = static_cast<uint8_t*>(pxm::heapAlloc(pitch * (size_t)height));
+        if (!whole && pitch * kRing > kStackArea)
+            area = static_cast<uint8_t*>(pxm::heapAlloc(pitch * kRing));
         if (area) {
-            for (int32_t r = 0; r < height; ++r) unpack(r, area + pitch * (size_t)r);
+            auto slot = [&](int32_t r) {
+                return area + pitch * (size_t)(whole ? r : r % kRing);
+            };
+            if (whole)
+                for (int32_t r = 0; r < height; ++r) unpack(r, slot(r));
+            // Calls pair(c, n) for rows r, r + 1 of the area, top to bottom.
+            auto pairs = [&](auto pair) {
+                if (!whole)
+                    for (int32_t r = 0; r < kRing - 1 && r < height; ++r) unpack(r, slot(r));
+                for (int32_t r = 0; r + 1 < height; ++r) {
+                    pair(slot(r), slot(r + 1));
+                    if (!whole && r + kRing - 1 < height) unpack(r + kRing - 1, slot(r + kRing - 1));
+                }
+            };
             __m128i m = _mm_setzero_si128();
-            for (int32_t r = 0; r + 1 < height; ++r)
-                m = rowMaxVector(area + pitch * (size_t)r, area + pitch * (size_t)(r + 1), width, m);
+            pairs([&](const uint8_t* c, const uint8_t* n) { m = rowMaxVector(c, n, width, m); });
             D = largestByte(m);
             if (D > 0 && D >= minContrast)
-                for (int32_t r = 0; r + 1 < height; ++r) {
-                    const uint8_t* c = area + pitch * (size_t)r;
-                    const uint8_t* n = c + pitch;
+                pairs([&](const uint8_t* c, const uint8_t* n) {
                     if (largestByte(rowMaxVector(c, n, width, _mm_setzero_si128())) == D)
                         rowSumsVector(c, n, width, D, &S, &N);
-                }
+                });
             if (area != stackArea) pxm::heapFree(area);
             if (rows != stackRows) pxm::heapFree(rows);
             return edgeResult(D, S, N, minContrast);

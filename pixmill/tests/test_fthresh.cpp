@@ -147,7 +147,7 @@ TEST_F(EdgeThreshold, MatchesThePerPixelReferenceOnRandomAreas) {
 // 1 to 97 wide starting at odd columns, minimum contrasts below and above
 // the steepest difference. Random steps on a slope: many pairs, in every
 // direction, tie for the steepest difference with different midpoints, so
-// a pair counted twice or missed moves the answer.
+// a pair counted twice or missed moves the answer. Tall areas as well.
 TEST_F(EdgeThreshold, VectorAndWordFormsAgreeOverWidthsAndColumns) {
     for (int depth : {4, 8}) {
         const int levels = depth == 8 ? 256 : 16;
@@ -174,6 +174,24 @@ TEST_F(EdgeThreshold, VectorAndWordFormsAgreeOverWidthsAndColumns) {
                 }
             }
         destroy({img});
+        // Tall areas, whose rows the estimate takes a few at a time.
+        pixr* tall = random(100, 180, depth);
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 100; ++x)
+                setPixel(tall, x, y, (7 * y + x % 3) % slope + step * (getPixel(tall, x, y) & 1));
+        for (int w : {1, 17, 97}) {
+            PxmRect r{};
+            r.x = 3, r.y = 0, r.width = w, r.height = 180;
+            const int32_t want = edgeReference(tall, r.x, r.y, r.width, r.height, 1);
+            for (bool simd : {false, true}) {
+                pxm::kernelSimd = simd;
+                int32_t t = 0;
+                ASSERT_EQ(pxmEdgeThreshold(ctx, tall, &r, 1, &t), PXM_OK);
+                ASSERT_EQ(t, want) << "depth " << depth << " tall width " << w << " simd " << simd;
+            }
+            pxm::kernelSimd = true;
+        }
+        destroy({tall});
     }
 }
 
