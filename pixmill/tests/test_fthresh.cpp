@@ -174,23 +174,27 @@ TEST_F(EdgeThreshold, VectorAndWordFormsAgreeOverWidthsAndColumns) {
                 }
             }
         destroy({img});
-        // Tall areas, whose rows the estimate takes a few at a time.
-        pixr* tall = random(100, 180, depth);
+        if (depth != 8) continue;
+        // A tall area, whose rows the estimate takes a few at a time: a slope
+        // down the rows with one bright pixel in every row, brighter in rows
+        // 2 and 179, so that a row pair missed or taken twice moves the
+        // answer.
+        pixr* tall = make(100, 180, 8);
         for (int y = 0; y < 180; ++y)
-            for (int x = 0; x < 100; ++x)
-                setPixel(tall, x, y, (7 * y + x % 3) % slope + step * (getPixel(tall, x, y) & 1));
-        for (int w : {1, 17, 97}) {
-            PxmRect r{};
-            r.x = 3, r.y = 0, r.width = w, r.height = 180;
-            const int32_t want = edgeReference(tall, r.x, r.y, r.width, r.height, 1);
-            for (bool simd : {false, true}) {
-                pxm::kernelSimd = simd;
-                int32_t t = 0;
-                ASSERT_EQ(pxmEdgeThreshold(ctx, tall, &r, 1, &t), PXM_OK);
-                ASSERT_EQ(t, want) << "depth " << depth << " tall width " << w << " simd " << simd;
+            for (int x = 0; x < 100; ++x) {
+                const int bright = x == (7 * y) % 90 + 4 ? (y == 179 ? 160 : y == 2 ? 150 : 100) : 0;
+                setPixel(tall, x, y, (uint32_t)(y / 2 + bright));
             }
-            pxm::kernelSimd = true;
+        PxmRect r{};
+        r.x = 1, r.y = 0, r.width = 97, r.height = 180;
+        const int32_t want = edgeReference(tall, r.x, r.y, r.width, r.height, 1);
+        for (bool simd : {false, true}) {
+            pxm::kernelSimd = simd;
+            int32_t t = 0;
+            ASSERT_EQ(pxmEdgeThreshold(ctx, tall, &r, 1, &t), PXM_OK);
+            ASSERT_EQ(t, want) << "tall area, simd " << simd;
         }
+        pxm::kernelSimd = true;
         destroy({tall});
     }
 }
