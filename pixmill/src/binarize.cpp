@@ -450,6 +450,22 @@ void widenEdges(pixr* h) {
     }
 }
 
+// Sets the pixels of r (clipped to the map) of an 8-bit map of our own to
+// v, as pxmFillRect does, without its checks on every one of the many
+// small areas.
+PxmError fillMapRect(PxmContext* ctx, pixr* map, const PxmRect* r, uint8_t v) {
+    if (!pxm::kernelSimd || r->width < 0 || r->height < 0) return pxmFillRect(ctx, map, r, &v);
+    const int32_t x0 = std::max(r->x, 0), y0 = std::max(r->y, 0);
+    const int32_t x1 = (int32_t)std::min<int64_t>((int64_t)r->x + r->width, map->width);
+    const int32_t y1 = (int32_t)std::min<int64_t>((int64_t)r->y + r->height, map->height);
+    auto* base = reinterpret_cast<uint8_t*>(pxm::originOf(map));
+    for (int32_t y = y0; y < y1; ++y) {
+        uint8_t* row = base + (size_t)y * map->bytesPerLine;
+        for (int32_t x = x0; x < x1; ++x) row[x ^ 3] = v;
+    }
+    return PXM_OK;
+}
+
 void freeAdaptiveParts(PxmContext* ctx, PxmAdaptiveBinarizer* b) {
     for (pixr** p : {&b->map, &b->distances, &b->savedMap, &b->savedDistance})
         if (*p) pxmDestroyImage(ctx, p);
@@ -494,7 +510,7 @@ PxmError adaptiveStrip(PxmContext* ctx, PxmAdaptiveBinarizer* b, pixr* s, PxmRec
         // set the whole area).
         if (err || th < 0) continue;
         const uint8_t v = (uint8_t)th;
-        err = pxmFillRect(ctx, b->map, &q, &v);
+        err = fillMapRect(ctx, b->map, &q, v);
     }
     if (rects) pxmDestroyRectList(ctx, &rects);
     if (h.p) pxmDestroyImage(ctx, &h.p);
@@ -628,7 +644,7 @@ PxmError pxmBinarizeAdaptive(PxmContext* ctx, pixr* image, int32_t mode, int32_t
         // the whole area).
         if (th < 0) continue;
         const uint8_t v = (uint8_t)th;
-        err = pxmFillRect(ctx, map.p, r, &v);
+        err = fillMapRect(ctx, map.p, r, v);
     }
     if (rects) pxmDestroyRectList(ctx, &rects);
     if (reduced.p) pxmDestroyImage(ctx, &reduced.p);
