@@ -185,33 +185,166 @@ bool fastRow(const uint16_t* other, const uint16_t* own, int32_t n, int32_t widt
 // pixel is a single comparison. kNone: no value to offer.
 constexpr int32_t kNone = 1 << 28;
 
+#if defined(__SSE2__)
+// Eight pixels at a time: the carried offers form a scan in which a later
+// pixel replaces the carried one when it is set (forward) or strictly
+// nearer, done in three shifted steps per eight and carried on from the
+// last lane. Offsets fit 16 bits for rows of up to kVectorWidth pixels
+// (distances below 2^14); kNone16 marks no value.
+constexpr int32_t kVectorWidth = 8192;
+constexpr int16_t kNone16 = 0x7FFF;
+
+inline __m128i pick16(__m128i c, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(c, a), _mm_andnot_si128(c, b));
+}
+inline __m128i load8(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                             _mm_setzero_si128());
+}
+inline __m128i load16(const uint16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline __m128i lane16(__m128i v, int lane) {
+    const __m128i l = lane >= 4 ? _mm_shufflehi_epi16(v, lane == 7 ? 0xFF : 0x00)
+                                : _mm_shufflelo_epi16(v, lane == 0 ? 0x00 : 0xFF);
+    return lane >= 4 ? _mm_unpackhi_epi64(l, l) : _mm_unpacklo_epi64(l, l);
+}
+
+// Forward from x on, while eight pixels remain; m and val carried in and
+// out. Returns where it stopped.
+int32_t forwardVector(uint8_t* p, uint16_t* d, const uint8_t* pu, const uint16_t* du,
+                      int32_t x, int32_t width, int32_t* m, int32_t* val) {
+    const __m128i none = _mm_set1_epi16(kNone16), zero = _mm_setzero_si128();
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), one = _mm_set1_epi16(1);
+    __m128i ck = _mm_set1_epi16((int16_t)(*m >= kNone ? kNone16 : *m));
+    __m128i cu = _mm_set1_epi16((int16_t)*val);
+    for (; x + 8 <= width; x += 8) {
+        const __m128i xs = _mm_add_epi16(_mm_set1_epi16((int16_t)x), lanes);
+        const __m128i v = load8(p + x), up = load8(pu + x), own = load16(d + x);
+        const __m128i set = _mm_cmpgt_epi16(v, zero);
+        const __m128i hasUp = _mm_cmpgt_epi16(up, zero);
+        const __m128i fromUp = pick16(hasUp, _mm_sub_epi16(_mm_add_epi16(load16(du + x), one), xs), none);
+        __m128i k = pick16(set, _mm_sub_epi16(own, xs), fromUp);
+        __m128i u = pick16(set, v, up);
+        __m128i r = set;
+        // Lane i takes lane i - s (s = 1, 2, 4) unless set or strictly nearer.
+        {
+            const __m128i ka = _mm_or_si128(_mm_slli_si128(k, 2), _mm_srli_si128(none, 14));
+            const __m128i take = _mm_or_si128(r, _mm_cmplt_epi16(k, ka));
+            k = pick16(take, k, ka), u = pick16(take, u, _mm_slli_si128(u, 2));
+            r = _mm_or_si128(r, _mm_slli_si128(r, 2));
+        }
+        {
+            const __m128i ka = _mm_or_si128(_mm_slli_si128(k, 4), _mm_srli_si128(none, 12));
+            const __m128i take = _mm_or_si128(r, _mm_cmplt_epi16(k, ka));
+            k = pick16(take, k, ka), u = pick16(take, u, _mm_slli_si128(u, 4));
+            r = _mm_or_si128(r, _mm_slli_si128(r, 4));
+        }
+        {
+            const __m128i ka = _mm_or_si128(_mm_slli_si128(k, 8), _mm_srli_si128(none, 8));
+            const __m128i take = _mm_or_si128(r, _mm_cmplt_epi16(k, ka));
+            k = pick16(take, k, ka), u = pick16(take, u, _mm_slli_si128(u, 8));
+            r = _mm_or_si128(r, _mm_slli_si128(r, 8));
+        }
+        const __m128i take = _mm_or_si128(r, _mm_cmplt_epi16(k, ck));
+        k = pick16(take, k, ck), u = pick16(take, u, cu);
+        const __m128i has = _mm_cmplt_epi16(k, none);
+        const __m128i pv = pick16(has, u, v), dv = pick16(has, _mm_add_epi16(k, xs), own);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + x), _mm_packus_epi16(pv, pv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), dv);
+        ck = lane16(k, 7), cu = lane16(u, 7);
+    }
+    const int32_t k = (int16_t)_mm_extract_epi16(ck, 0);
+    *m = k == kNone16 ? kNone : k;
+    *val = (int16_t)_mm_extract_epi16(cu, 0);
+    return x;
+}
+
+// Backward over the blocks [hi - 8, hi) while hi - 8 >= 1; returns the hi
+// where it stopped.
+int32_t backwardVector(uint8_t* p, uint16_t* d, const uint8_t* pb, const uint16_t* db,
+                       int32_t hi, int32_t* m, int32_t* val) {
+    const __m128i none = _mm_set1_epi16(kNone16), zero = _mm_setzero_si128();
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), one = _mm_set1_epi16(1);
+    __m128i ck = _mm_set1_epi16((int16_t)(*m >= kNone ? kNone16 : *m));
+    __m128i cu = _mm_set1_epi16((int16_t)*val);
+    for (; hi - 8 >= 1; hi -= 8) {
+        const int32_t x = hi - 8;
+        const __m128i xs = _mm_add_epi16(_mm_set1_epi16((int16_t)x), lanes);
+        const __m128i v = load8(p + x), below = load8(pb + x), own = load16(d + x);
+        __m128i b = pick16(_mm_cmpgt_epi16(v, zero), own, none);
+        const __m128i fromBelow = _mm_add_epi16(load16(db + x), one);
+        const __m128i takeBelow =
+            _mm_and_si128(_mm_cmpgt_epi16(below, zero), _mm_cmplt_epi16(fromBelow, b));
+        __m128i u = pick16(takeBelow, below, v);
+        b = pick16(takeBelow, fromBelow, b);
+        __m128i k = pick16(_mm_cmplt_epi16(b, none), _mm_add_epi16(b, xs), none);
+        // Lane i takes lane i + s (s = 1, 2, 4) when that is strictly nearer.
+        {
+            const __m128i ka = _mm_or_si128(_mm_srli_si128(k, 2), _mm_slli_si128(none, 14));
+            const __m128i take = _mm_cmplt_epi16(ka, k);
+            k = pick16(take, ka, k), u = pick16(take, _mm_srli_si128(u, 2), u);
+        }
+        {
+            const __m128i ka = _mm_or_si128(_mm_srli_si128(k, 4), _mm_slli_si128(none, 12));
+            const __m128i take = _mm_cmplt_epi16(ka, k);
+            k = pick16(take, ka, k), u = pick16(take, _mm_srli_si128(u, 4), u);
+        }
+        {
+            const __m128i ka = _mm_or_si128(_mm_srli_si128(k, 8), _mm_slli_si128(none, 8));
+            const __m128i take = _mm_cmplt_epi16(ka, k);
+            k = pick16(take, ka, k), u = pick16(take, _mm_srli_si128(u, 8), u);
+        }
+        const __m128i take = _mm_cmplt_epi16(ck, k);
+        k = pick16(take, ck, k), u = pick16(take, cu, u);
+        const __m128i has = _mm_cmplt_epi16(k, none);
+        const __m128i pv = pick16(has, u, v), dv = pick16(has, _mm_sub_epi16(k, xs), own);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + x), _mm_packus_epi16(pv, pv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), dv);
+        ck = lane16(k, 0), cu = lane16(u, 0);
+    }
+    const int32_t k = (int16_t)_mm_extract_epi16(ck, 0);
+    *m = k == kNone16 ? kNone : k;
+    *val = (int16_t)_mm_extract_epi16(cu, 0);
+    return hi;
+}
+#endif
+
 void forwardFast(uint8_t* p, uint16_t* d, const uint8_t* pu, const uint16_t* du, int32_t width) {
     int32_t m = p[0] ? (int32_t)d[0] : kNone;
-    uint32_t val = p[0];
-    for (int32_t x = 1; x < width; ++x) {
-        const uint32_t v = p[x], up = pu[x], own = d[x];
+    int32_t val = p[0];
+    int32_t x = 1;
+#if defined(__SSE2__)
+    if (width <= kVectorWidth) x = forwardVector(p, d, pu, du, x, width, &m, &val);
+#endif
+    for (; x < width; ++x) {
+        const int32_t v = p[x], up = pu[x], own = d[x];
         // A set pixel keeps its own value; a clear one takes the upper
         // pixel's when strictly nearer than the carried one.
-        const int32_t offer = v ? (int32_t)own - x : up ? (int32_t)du[x] + 1 - x : kNone;
+        const int32_t offer = v ? own - x : up ? du[x] + 1 - x : kNone;
         const bool take = (v != 0) | (offer < m);
         m = take ? offer : m;
         val = take ? (v ? v : up) : val;
         const bool has = m < kNone;
         p[x] = (uint8_t)(has ? val : v);
-        d[x] = (uint16_t)(has ? (uint32_t)(m + x) : own);
+        d[x] = (uint16_t)(has ? m + x : own);
     }
 }
 
 void backwardFast(uint8_t* p, uint16_t* d, const uint8_t* pb, const uint16_t* db, int32_t width) {
     int32_t m = p[width] ? (int32_t)d[width] + width : kNone;
-    uint32_t val = p[width];
-    for (int32_t x = width - 1; x >= 1; --x) {
-        const uint32_t v = p[x], below = pb[x], own = d[x];
+    int32_t val = p[width];
+    int32_t hi = width;
+#if defined(__SSE2__)
+    if (width <= kVectorWidth) hi = backwardVector(p, d, pb, db, hi, &m, &val);
+#endif
+    for (int32_t x = hi - 1; x >= 1; --x) {
+        const int32_t v = p[x], below = pb[x], own = d[x];
         // Own value, or the lower pixel's when strictly nearer; then the
         // carried right one when strictly nearer than that.
-        uint32_t bv = v;
-        int32_t b = v ? (int32_t)own : kNone;
-        const int32_t fromBelow = (int32_t)db[x] + 1;
+        int32_t bv = v;
+        int32_t b = v ? own : kNone;
+        const int32_t fromBelow = db[x] + 1;
         const bool takeBelow = (below != 0) & (fromBelow < b);
         bv = takeBelow ? below : bv;
         b = takeBelow ? fromBelow : b;
@@ -221,7 +354,7 @@ void backwardFast(uint8_t* p, uint16_t* d, const uint8_t* pb, const uint16_t* db
         val = takeRight ? val : bv;
         const bool has = m < kNone;
         p[x] = (uint8_t)(has ? val : v);
-        d[x] = (uint16_t)(has ? (uint32_t)(m - x) : own);
+        d[x] = (uint16_t)(has ? m - x : own);
     }
 }
 
