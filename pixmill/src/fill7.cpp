@@ -204,10 +204,14 @@ inline __m128i load8(const uint8_t* p) {
 inline __m128i load16(const uint16_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
-inline __m128i lane16(__m128i v, int lane) {
-    const __m128i l = lane >= 4 ? _mm_shufflehi_epi16(v, lane == 7 ? 0xFF : 0x00)
-                                : _mm_shufflelo_epi16(v, lane == 0 ? 0x00 : 0xFF);
-    return lane >= 4 ? _mm_unpackhi_epi64(l, l) : _mm_unpacklo_epi64(l, l);
+// Every lane set to lane 7, or to lane 0.
+inline __m128i lastLane(__m128i v) {
+    const __m128i h = _mm_shufflehi_epi16(v, 0xFF);
+    return _mm_unpackhi_epi64(h, h);
+}
+inline __m128i firstLane(__m128i v) {
+    const __m128i l = _mm_shufflelo_epi16(v, 0x00);
+    return _mm_unpacklo_epi64(l, l);
 }
 
 // Forward from x on, while eight pixels remain; m and val carried in and
@@ -252,7 +256,7 @@ int32_t forwardVector(uint8_t* p, uint16_t* d, const uint8_t* pu, const uint16_t
         const __m128i pv = pick16(has, u, v), dv = pick16(has, _mm_add_epi16(k, xs), own);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p + x), _mm_packus_epi16(pv, pv));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), dv);
-        ck = lane16(k, 7), cu = lane16(u, 7);
+        ck = lastLane(k), cu = lastLane(u);
     }
     const int32_t k = (int16_t)_mm_extract_epi16(ck, 0);
     *m = k == kNone16 ? kNone : k;
@@ -301,7 +305,7 @@ int32_t backwardVector(uint8_t* p, uint16_t* d, const uint8_t* pb, const uint16_
         const __m128i pv = pick16(has, u, v), dv = pick16(has, _mm_sub_epi16(k, xs), own);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p + x), _mm_packus_epi16(pv, pv));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), dv);
-        ck = lane16(k, 0), cu = lane16(u, 0);
+        ck = firstLane(k), cu = firstLane(u);
     }
     const int32_t k = (int16_t)_mm_extract_epi16(ck, 0);
     *m = k == kNone16 ? kNone : k;
