@@ -253,9 +253,10 @@ int32_t edgeThreshold(const uint32_t* data, int32_t stride, int32_t x, int32_t y
     if (pxm::kernelSimd) {
         // A row read right after it is written waits for the stores: small
         // areas are unpacked whole before they are read, larger ones into
-        // a ring of four rows, three rows ahead of the pair in hand. The
-        // largest difference comes first, then the pairs that reach it (all
-        // of them lie in rows whose own largest difference it is).
+        // a ring of four rows, three rows ahead of the pair in hand. In a
+        // small area the largest difference comes first, then the pairs
+        // that reach it (all of them lie in rows whose own largest
+        // difference it is).
         constexpr int32_t kRing = 4;
         constexpr size_t kStackArea = 16384;
         alignas(16) uint8_t stackArea[kStackArea];
@@ -279,14 +280,23 @@ int32_t edgeThreshold(const uint32_t* data, int32_t stride, int32_t x, int32_t y
                     if (!whole && r + kRing - 1 < height) unpack(r + kRing - 1, slot(r + kRing - 1));
                 }
             };
-            __m128i m = _mm_setzero_si128();
-            pairs([&](const uint8_t* c, const uint8_t* n) { m = rowMaxVector(c, n, width, m); });
-            D = largestByte(m);
-            if (D > 0 && D >= minContrast)
+            if (whole) {
+                __m128i m = _mm_setzero_si128();
+                pairs([&](const uint8_t* c, const uint8_t* n) { m = rowMaxVector(c, n, width, m); });
+                D = largestByte(m);
+                if (D > 0 && D >= minContrast)
+                    pairs([&](const uint8_t* c, const uint8_t* n) {
+                        if (largestByte(rowMaxVector(c, n, width, _mm_setzero_si128())) == D)
+                            rowSumsVector(c, n, width, D, &S, &N);
+                    });
+            } else {
+                // Wide rows: one pass, as the word form goes.
                 pairs([&](const uint8_t* c, const uint8_t* n) {
-                    if (largestByte(rowMaxVector(c, n, width, _mm_setzero_si128())) == D)
-                        rowSumsVector(c, n, width, D, &S, &N);
+                    const int32_t m = largestByte(rowMaxVector(c, n, width, _mm_setzero_si128()));
+                    if (m > D) D = m, S = N = 0;
+                    if (m == D && D > 0) rowSumsVector(c, n, width, D, &S, &N);
                 });
+            }
             if (area != stackArea) pxm::heapFree(area);
             if (rows != stackRows) pxm::heapFree(rows);
             return edgeResult(D, S, N, minContrast);
