@@ -72,11 +72,28 @@ class ZiCall {
     ZI_Handle previous_ = 0;
 };
 
+// Whether the rectangle lies inside a width x height image; an empty one
+// may touch the right or bottom edge. Sums are not formed, so that no
+// rectangle wraps around 32 bits.
+constexpr bool ZiRectInside(const ZI_Rect& rect, uint32_t width, uint32_t height) {
+    return rect.x <= width && rect.width <= width - rect.x && rect.y <= height &&
+           rect.height <= height - rect.y;
+}
+
 // Bit of an image type in ZiOperationRow::types.
 constexpr uint32_t ZiTypeBit(ZI_ImageType type) {
     return 1u << type;
 }
 constexpr uint32_t kZiAllTypes = 0x3F;
+constexpr uint32_t kZiGreyAndColour =
+    ZiTypeBit(ZI_TYPE_GREY4) | ZiTypeBit(ZI_TYPE_GREY8) | ZiTypeBit(ZI_TYPE_RGB24);
+constexpr uint32_t kZiNoPalette = kZiAllTypes & ~ZiTypeBit(ZI_TYPE_PALETTE4) &
+                                  ~ZiTypeBit(ZI_TYPE_PALETTE8);
+
+// The worker of an export that is not offered yet.
+inline ZI_Result ZiNotOffered(const ZiImage& image) {
+    return image.Keep(ZI_ERR_NOT_SUPPORTED);
+}
 
 // What an image-operation export states besides its argument checks and
 // its worker.

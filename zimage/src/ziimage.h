@@ -23,6 +23,23 @@ void ZiDefaultPalette(uint32_t bits, uint8_t* buffer);
 void ZiGreyRampPalette(uint32_t bits, uint8_t* buffer);
 
 class ZiImage;
+class ZiInstance;
+struct PxmPalette;
+
+// For each of the first n source entries (RGB triples) the index of the
+// nearest of the first n target entries by squared differences; the first
+// minimum wins.
+void ZiNearestPaletteIndices(const uint8_t* source, const uint8_t* target, uint32_t n,
+                             uint8_t* table);
+// The library's form of a palette: tableSize 4-byte entries from the
+// instance's allocator, the first n filled from the triples, the rest 0.
+// Null with -1000 kept when the memory cannot be had.
+PxmPalette* ZiMakePaletteRecord(ZiInstance* owner, const uint8_t* triples, uint32_t n,
+                                uint32_t tableSize);
+void ZiFreePaletteRecord(ZiInstance* owner, PxmPalette* record);
+// Three 8-bit library images made the planes of one colour image; on
+// failure the planes are destroyed.
+PxmError ZiMakeColorFromPlanes(PxmContext* context, pixr* planes[3], pixr** out);
 
 // What a page analysis found in an image, kept while the image stays as it
 // was, and its bilevel analysis copy.
@@ -127,7 +144,65 @@ class ZiImage final : public ZiOwnedObject {
 
     ZiAnalysisState& Analysis() { return analysis_; }
 
+    // Keeps a library result; true when the call succeeded.
+    bool Done(PxmError error) const {
+        KeepLibrary(error);
+        return error == PXM_OK;
+    }
+
+    // Operation workers. Each keeps every result in the owner (the first
+    // non-zero one wins) and answers the kept result. With out null the
+    // image changes in place; otherwise it stays as it was and the new
+    // image is stored in *out, which stays null on failure. The mask
+    // follows the image; nothing a failing worker made survives it.
+
+    // Geometry (zigeom.cpp). Rectangles lie inside the image.
+    ZI_Result Copy(ZiImage** out);
+    ZI_Result Clear(const ZI_Rect& rect, ZiImage** out);
+    ZI_Result Crop(const ZI_Rect& rect, ZiImage** out);
+    // Tenths of a degree, counter-clockwise, -3599..3599. On failure the
+    // image and its mask are as they were.
+    ZI_Result Rotate(int32_t tenths, ZiImage** out);
+    // The all-ones value of a library image of this palette image becomes
+    // the lightest entry of the stored palette; nothing without one.
+    ZI_Result RemapFillToLightest(pixr* library);
+    // Combines source (null for codes 13-15) at (sx, sy) into the
+    // rectangle (null: all of this image) with a ZI_RasterOp code.
+    ZI_Result BitBlt(const ZI_Rect* rect, ZiImage* source, uint32_t sx, uint32_t sy,
+                     uint32_t code);
+    ZI_Result FlipVertical();
+
+    // Type conversion (ziconvert.cpp).
+    ZI_Result ScaleAndConvert(uint32_t width, uint32_t height, ZI_ImageType type,
+                              uint32_t options, ZiImage** out);
+    ZI_Result ConvertType(ZI_ImageType type, uint32_t options, ZiImage** out);
+    // Grey images (types 1, 2) to bilevel by the strip binarizer, enlarged
+    // by 3/2 (1) or 2 (2).
+    ZI_Result Binarize(uint32_t options, int32_t enlargement, ZiImage** out);
+    // Colour to a palette type (3, 4) by an ordered dither.
+    ZI_Result DitherToPalette(uint32_t width, uint32_t height, ZI_ImageType type, ZiImage** out);
+
+    // Tone, filter and mask (zitone.cpp).
+    ZI_Result MapThroughTable(const uint8_t* table, ZiImage** out);
+    ZI_Result StretchLevels(int32_t low, int32_t high, ZiImage** out);
+    ZI_Result Invert(ZiImage** out);
+    ZI_Result Blur(ZiImage** out);
+    ZI_Result Sharpen(ZiImage** out);
+    ZI_Result MoireCorrect(ZiImage** out);
+    // Gives other (of this size) a copy of this image's mask.
+    ZI_Result CopyMaskTo(ZiImage& other);
+    ZI_Result ApplyMask();
+
   private:
+    // In place: library replaces the library image (the old one is
+    // destroyed unless it is library) and the type becomes type.
+    void Replace(pixr* library, ZI_ImageType type);
+    // With out: a new image derived from this one over library, holding
+    // mask (both destroyed when it cannot be made), stored in *out.
+    ZI_Result Hand(pixr* library, ZiImage* mask, ZiImage** out);
+    ZI_Result Filter(bool blur, ZiImage** out);
+    ZI_Result ConvertRow(ZI_ImageType type, uint32_t options, ZiImage* mask, ZiImage** out);
+
     friend class ZiAnalysisState;
     void MakePart() { BecomePart(); }
 

@@ -36,6 +36,8 @@ class ZiStream : public ZiOwnedObject {
     virtual void TaskPutStart(ZI_StreamFlags flags, uint32_t bytesPerLine, uint32_t word1,
                               uint32_t word2);
     virtual void TaskPutFinish();
+    // Whether this is an autoscan session (the session-only exports).
+    virtual bool IsAutoscanSession() const { return false; }
 
   protected:
     explicit ZiStream(ZiInstance* owner) : ZiOwnedObject(kKind, owner) {}
