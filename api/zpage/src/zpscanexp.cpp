@@ -1,6 +1,5 @@
 // Exports of scanning: the scan source, its queries and choices, the scan
-// into a page and the thumbnail page. The automatic scan is not available
-// yet and answers 12.
+// into a page, the automatic scan and the thumbnail page.
 #include <zscan/zscan.h>
 
 #include "zpentry.h"
@@ -67,10 +66,11 @@ ZPAGE_RESULT ZP_CreateAutoScanThumbnailPage(int32_t colorType, int32_t width, in
     });
 }
 
-ZPAGE_RESULT ZP_AutoScanToPage(const ZP_SCANSETTINGS_S* /*settings*/,
-                               const ZP_ENHANCE_S* /*enhance*/, int32_t /*twoPass*/,
-                               int32_t /*previewPage*/, int32_t* /*outPage*/) {
-    return ZpLongExport([](CPageManager&) { ZpNotSupported(); });
+ZPAGE_RESULT ZP_AutoScanToPage(const ZP_SCANSETTINGS_S* settings, const ZP_ENHANCE_S* enhance,
+                               int32_t twoPass, int32_t previewPage, int32_t* outPage) {
+    return ZpLongExport([&](CPageManager& m) {
+        ZpAutoScanToPage(m, *settings, *enhance, twoPass, previewPage, outPage);
+    });
 }
 
 ZPAGE_RESULT ZP_GetEachScannerDriverName(char* driverName, char* displayName, int32_t driverType,

@@ -48,6 +48,125 @@ struct ScanRun {
     }
 };
 
+// Reads every plane of a begun scan strip by strip into put(buffer, rows,
+// plane): the rows each read delivered. Progress is reported before each
+// strip, or after each put; one step per plane.
+template <class Put>
+void readPlanes(CPageManager& m, ZS_SCANINFO_S& info, int32_t rows, bool reportAfterPut,
+                Put&& put) {
+    const uint32_t scan = m.ScanInstance();
+    const uint32_t sourceBytes = info.sourceBytesPerRow;
+    // The scanning module writes rows at the info's stride.
+    info.bytesPerRow = sourceBytes;
+    std::vector<uint8_t> buffer(((size_t(sourceBytes) + 3) & ~size_t(3)) * size_t(rows));
+    const uint32_t request = uint32_t(rows) * sourceBytes;
+    CProgressTracker& progress = m.Progress();
+    for (uint32_t plane = 0; plane < info.planeCount; ++plane) {
+        info.rowsScanned = 0;
+        info.currentPlane = plane;
+        const uint32_t total = info.totalRows;
+        while (info.rowsScanned < total) {
+            if (!reportAfterPut) progress.Step(int32_t(uint64_t(info.rowsScanned) * 100 / total));
+            const uint32_t before = info.rowsScanned;
+            const int r = ZS_ScanOneStrip(scan, &info, buffer.data(), request);
+            if (r != 0 && r != ZS_ENDOFDATA) ZpRaiseModule(r, kZpModuleZscan);
+            // The rows this read delivered, however many the strip asked for.
+            const uint32_t delivered = info.rowsScanned - before;
+            if (delivered > uint32_t(rows)) ZpRaiseModule(ZS_ERR_TRANSFER, kZpModuleZscan);
+            if (delivered > 0) put(buffer.data(), int32_t(delivered), int32_t(plane));
+            if (reportAfterPut)
+                progress.Step(int32_t(uint64_t(std::min(info.rowsScanned, total)) * 100 / total));
+            if (r == ZS_ENDOFDATA) break;
+        }
+        progress.Step();
+    }
+}
+
+void checkImageModule(ZI_Result r) {
+    if (r != 0) ZpRaiseModule(r, kZpModuleZimage);
+}
+
+// The colour type of the best grey the scanner takes: 1, else 2, else 0.
+int32_t bestGreyColorType(uint32_t scan) {
+    if (ZS_IsValidColorType(scan, 1)) return 1;
+    if (ZS_IsValidColorType(scan, 2)) return 2;
+    return 0;
+}
+
+void scaleArea(win::RECT& area, int32_t numerator, int32_t denominator) {
+    auto scale = [&](int32_t& v) { v = int32_t(int64_t(v) * numerator / denominator); };
+    scale(area.left);
+    scale(area.top);
+    scale(area.right);
+    scale(area.bottom);
+}
+
+// Option bits of the session from the enhance flags.
+uint32_t autoscanOptions(int32_t flags) {
+    uint32_t bits = 0;
+    if (flags & 2) bits |= ZI_AUTOSCAN_CROP;
+    if (flags & 4) bits |= ZI_AUTOSCAN_ORIENT;
+    if (flags & 8) bits |= ZI_AUTOSCAN_DESKEW;
+    if (flags & 32) bits |= ZI_AUTOSCAN_ENHANCE;
+    if (flags & 64) bits |= ZI_AUTOSCAN_MOIRE;
+    if (flags & 128) bits |= ZI_AUTOSCAN_REMOVE_LINES;
+    if (flags & 512) bits |= ZI_AUTOSCAN_DESPECKLE;
+    return bits;
+}
+
+// What the automatic scan holds; each piece is undone on failure.
+struct AutoscanRun {
+    explicit AutoscanRun(CPageManager& manager) : m(manager) {}
+    AutoscanRun(const AutoscanRun&) = delete;
+    AutoscanRun& operator=(const AutoscanRun&) = delete;
+    CPageManager& m;
+    bool scanning = false;
+    ZS_SCANINFO_S info{};
+    ZI_Handle session = 0;
+    std::vector<uint8_t> result;
+    uint32_t taken = 0;  // entries of the result list a segment holds
+    ~AutoscanRun() {
+        m.Progress().SetNestedReport(0);
+        if (scanning) ZS_EndScan(m.ScanInstance(), &info);
+        if (session != 0) ZI_AutoscanFinish(session);
+        if (result.size() >= 8) {
+            auto* list = reinterpret_cast<ZI_PlacedImageList*>(result.data());
+            for (uint32_t i = taken; i < list->count; ++i)
+                if (list->entries[i].image != 0)
+                    ZI_DestroyImage(m.ImageInstance(), list->entries[i].image);
+        }
+    }
+};
+
+// One pass: the scan begun with the set-up, its planes into the session,
+// the scan ended, the pass completed into area.
+void autoscanPass(AutoscanRun& run, ZS_SETUP_S& setup, ZI_Rect& area, bool begun) {
+    CPageManager& m = run.m;
+    CProgressTracker& progress = m.Progress();
+    const uint32_t scan = m.ScanInstance();
+    if (!begun) {
+        run.info = ZS_SCANINFO_S{};
+        run.info.dwSize = sizeof(ZS_SCANINFO_S);
+        checkScan(ZS_BeginScan(scan, &setup, &run.info));
+        run.scanning = true;
+    }
+    const int32_t rows = ZpScanRowsPerStrip(run.info);
+    progress.PopTask();
+    progress.PushTask(ZP_TASK_SCAN, int32_t(std::max<uint32_t>(run.info.planeCount, 1)));
+    checkImageModule(ZI_TaskPutStart(run.session, ZI_StreamFlags(scanFormatFlags(run.info)),
+                                     run.info.sourceBytesPerRow, uint32_t(rows), 0));
+    readPlanes(m, run.info, rows, true, [&](const uint8_t* buffer, int32_t n, int32_t plane) {
+        checkImageModule(ZI_Put(run.session, buffer, uint32_t(plane + 1), uint32_t(n)));
+    });
+    checkImageModule(ZI_TaskPutFinish(run.session));
+    run.scanning = false;
+    checkScan(ZS_EndScan(scan, &run.info));
+    progress.PopTask();
+    progress.PushTask(ZP_TASK_AUTOSCAN, -1);
+    area = ZI_Rect{};
+    checkImageModule(ZI_AutoscanPassComplete(run.session, &area));
+}
+
 }  // namespace
 
 int32_t ZpScanRowsPerStrip(const ZS_SCANINFO_S& info) {
@@ -146,37 +265,16 @@ void ZpScanToPage(CPageManager& m, const ZP_SCANSETTINGS_S& settings, int32_t pr
     }
 
     const int32_t rows = ZpScanRowsPerStrip(run.info);
-    const uint32_t sourceBytes = run.info.sourceBytesPerRow;
-    // The scanning module writes rows at the info's stride.
-    run.info.bytesPerRow = sourceBytes;
-    const size_t rowStride = (size_t(sourceBytes) + 3) & ~size_t(3);
-    std::vector<uint8_t> buffer(rowStride * size_t(rows));
-    const uint32_t request = uint32_t(rows) * sourceBytes;
-
-    image.PutStart(kZpPlaneImage, int32_t(sourceBytes), rows, scanFormatFlags(run.info), nullptr);
+    image.PutStart(kZpPlaneImage, int32_t(run.info.sourceBytesPerRow), rows,
+                   scanFormatFlags(run.info), nullptr);
     run.putImage = &image;
 
     progress.PopTask();
     progress.PushTask(ZP_TASK_SCAN, int32_t(std::max<uint32_t>(run.info.planeCount, 1)));
-    for (uint32_t plane = 0; plane < run.info.planeCount; ++plane) {
-        run.info.rowsScanned = 0;
-        run.info.currentPlane = plane;
-        const uint32_t total = run.info.totalRows;
-        while (run.info.rowsScanned < total) {
-            progress.Step(int32_t(uint64_t(run.info.rowsScanned) * 100 / total));
-            const uint32_t before = run.info.rowsScanned;
-            const int r = ZS_ScanOneStrip(scan, &run.info, buffer.data(), request);
-            if (r != 0 && r != ZS_ENDOFDATA) ZpRaiseModule(r, kZpModuleZscan);
-            // The rows this read delivered, however many the strip asked for.
-            const uint32_t delivered = run.info.rowsScanned - before;
-            if (delivered > uint32_t(rows)) ZpRaiseModule(ZS_ERR_TRANSFER, kZpModuleZscan);
-            if (delivered > 0) image.Put(buffer.data(), int32_t(delivered), int32_t(plane));
-            if (r == ZS_ENDOFDATA) break;
-        }
-        progress.Step();
-    }
+    readPlanes(m, run.info, rows, false, [&](const uint8_t* buffer, int32_t n, int32_t plane) {
+        image.Put(buffer, n, plane);
+    });
 
-    buffer = {};
     run.putImage = nullptr;
     image.PutFinish();
     run.begun = false;
@@ -217,4 +315,130 @@ int32_t ZpNearestResolution(CPageManager& m, int32_t colorType, int32_t dpi) {
         }
     }
     return best;
+}
+
+void ZpAutoScanToPage(CPageManager& m, const ZP_SCANSETTINGS_S& settings,
+                      const ZP_ENHANCE_S& enhance, int32_t twoPass, int32_t previewPage,
+                      int32_t* outPage) {
+    if ((enhance.flags & 16) == 0 && settings.colortype != 0) {
+        // A plain scan and the page enhancement afterwards; the enhancement
+        // of pages is not available yet.
+        ZpRaise(kZpNotSupported);
+    }
+    const uint32_t scan = m.EnsureScanInstance();
+    const ZI_Handle instance = m.EnsureImageInstance();
+    ZS_SETUP_S setup{};
+    ScanSettingsToSetup(settings, setup);
+    setup.progressFunc = OnScanProgress;
+    const int32_t callerBrightness = setup.brightnessSetting;
+    const int32_t callerContrast = setup.contrastSetting;
+    CProgressTracker& progress = m.Progress();
+    progress.PushTask(ZP_TASK_SCAN, -1);
+
+    ZI_AutoscanParams params{};
+    params.size = sizeof(ZI_AutoscanParams);
+    params.mode = 3;
+    params.textXDpi = uint32_t(enhance.textXDpi);
+    params.textYDpi = uint32_t(enhance.textYDpi);
+    params.pictureXDpi = uint32_t(enhance.pictureXDpi);
+    params.pictureYDpi = uint32_t(enhance.pictureYDpi);
+    const int32_t textX = enhance.textXDpi;
+    const int32_t pictureX = enhance.pictureXDpi;
+    const bool shading = (enhance.flags & 256) != 0;
+    if (setup.resolution <= 0) ZpRaise(kZpBadValue);
+
+    const bool twoPasses = twoPass != 0 && ZS_CanTwoPassScan(scan) != 0 && setup.colortype != 0 &&
+                           setup.colortype != 1 && pictureX != textX &&
+                           2 * setup.resolution != textX;
+    if (twoPasses) {
+        params.secondType =
+            shading ? MapColorTypeToZiType(bestGreyColorType(scan)) : ZI_TYPE_BILEVEL;
+        params.secondXDpi = uint32_t(textX);
+        params.secondYDpi = uint32_t(enhance.textYDpi);
+        if (setup.scanAreaIndex == ZS_CUSTOM_AREA) scaleArea(setup.scanArea, pictureX, setup.resolution);
+        // The first pass is the preview pass.
+        setup.resolution = pictureX;
+    } else {
+        bool changed = false;
+        if (setup.colortype == 0 && shading) {
+            setup.colortype = bestGreyColorType(scan);
+            changed = true;
+        }
+        const int32_t r = setup.resolution;
+        if (r != textX && 2 * r != textX && 2 * textX != 3 * r && textX > 0) {
+            if (setup.scanAreaIndex == ZS_CUSTOM_AREA) scaleArea(setup.scanArea, textX, r);
+            setup.resolution = textX;
+            changed = true;
+        }
+        if (changed) setup.resolution = ZpNearestResolution(m, setup.colortype, setup.resolution);
+        if ((enhance.flags & 16) == 0) params.mode = ZI_AUTOSCAN_MODE_PAGE;
+    }
+    if (setup.colortype != 0) {
+        setup.brightnessSetting = 3;
+        setup.contrastSetting = 3;
+    }
+
+    AutoscanRun run(m);
+    run.info.dwSize = sizeof(ZS_SCANINFO_S);
+    checkScan(ZS_BeginScan(scan, &setup, &run.info));
+    run.scanning = true;
+    params.width = uint32_t(RectWidth(setup.scanArea));
+    params.height = uint32_t(RectHeight(setup.scanArea));
+    params.xDpi = params.yDpi = uint32_t(setup.resolution);
+    params.type = MapColorTypeToZiType(setup.colortype);
+    params.options = autoscanOptions(enhance.flags);
+
+    ZI_Handle previewImage = 0;
+    if (previewPage != 0) {
+        CPage& preview = m.PageFromHandle(previewPage);
+        if (preview.SegmentCount() == 0) ZpRaise(kZpBadValue);
+        CPageImage& shown = preview.Segment(0).Image();
+        shown.RequireInMemory();
+        previewImage = shown.Handle();
+    }
+    progress.SetNestedReport(1);
+    ZI_Handle session = 0;
+    checkImageModule(ZI_AutoscanStart(instance, &params, previewImage, &session));
+    run.session = session;
+
+    ZI_Rect area{};
+    autoscanPass(run, setup, area, true);
+    if (params.secondXDpi != 0 && params.secondYDpi != 0 && area.width != 0 && area.height != 0) {
+        ZS_SETUP_S second = setup;
+        second.dwSize = sizeof(ZS_SETUP_S);
+        second.resolution = int32_t(params.secondXDpi);
+        second.colortype = MapZiTypeToColorType(params.secondType);
+        second.scanAreaIndex = ZS_CUSTOM_AREA;
+        // Right and bottom exclusive, as every scan area.
+        second.scanArea = BoxToRect(
+            {int32_t(area.x), int32_t(area.y), int32_t(area.width), int32_t(area.height)});
+        second.brightnessSetting = second.colortype != 0 ? 3 : callerBrightness;
+        second.contrastSetting = second.colortype != 0 ? 3 : callerContrast;
+        progress.PopTask();
+        progress.PushTask(ZP_TASK_SCAN, -1);
+        autoscanPass(run, second, area, false);
+    }
+
+    uint32_t size = 0;
+    checkImageModule(ZI_GetResultBufSize(run.session, &size));
+    if (size < 8) ZpRaiseModule(ZI_ERR_BAD_ARGUMENT, kZpModuleZimage);
+    run.result.assign(size, 0);
+    checkImageModule(ZI_GetResultBuf(run.session, run.result.data()));
+    session = run.session;
+    run.session = 0;
+    checkImageModule(ZI_AutoscanFinish(session));
+
+    auto page = std::make_unique<CPage>(m, 0, 0, 300, 300);
+    auto* list = reinterpret_cast<ZI_PlacedImageList*>(run.result.data());
+    const uint64_t room = (size - 8) / sizeof(ZI_PlacedImage);
+    if (list->count > room) ZpRaiseModule(ZI_ERR_BAD_ARGUMENT, kZpModuleZimage);
+    for (uint32_t i = 0; i < list->count; ++i) {
+        auto segment = std::make_unique<CSegment>(m, list->entries[i]);
+        list->entries[i].image = 0;
+        run.taken = i + 1;
+        page->AddSegment(segment.get());
+        segment.release();
+    }
+    *outPage = m.AddPage(std::move(page));
+    progress.PopTask();
 }

@@ -28,6 +28,12 @@ void ZpRefreshScanPreview(CPageManager& manager);
 void ZpScanToPage(CPageManager& manager, const ZP_SCANSETTINGS_S& settings, int32_t previewPage,
                   int32_t* outPage);
 
+// The automatic scan: the page analysed while scanned (one or two passes),
+// its regions as segments of a new page.
+void ZpAutoScanToPage(CPageManager& manager, const ZP_SCANSETTINGS_S& settings,
+                      const ZP_ENHANCE_S& enhance, int32_t twoPass, int32_t previewPage,
+                      int32_t* outPage);
+
 // A page of one 100-dpi segment of that size: 24-bit for colour type 3,
 // else 8-bit grey.
 int32_t ZpCreateThumbnailPage(CPageManager& manager, int32_t colorType, int32_t width,

@@ -306,6 +306,20 @@ TEST_F(ScanTest, ThumbnailPagesAreOneSegmentAt100Dpi) {
 }
 
 TEST_F(ScanTest, TheScannerQueriesPassThrough) {
+    // Without a source the scanning module's answer comes back.
+    {
+        ZP_SCANNERINFO_S caps{};
+        caps.size = sizeof caps;
+        ZP_SCANSETTINGS_S s = settings(2, 50);
+        int32_t handle = 0;
+        int32_t module = -1;
+        EXPECT_EQ(ZP_GetScannerInfo(&caps), 2);
+        EXPECT_EQ(ZP_GetLastError(&module), ZS_ERR_NOSOURCE);
+        EXPECT_EQ(module, 2);
+        EXPECT_EQ(ZP_ScanToPage(&s, 0, &handle), 2);
+        EXPECT_EQ(ZP_GetLastError(&module), ZS_ERR_NOSOURCE);
+        EXPECT_EQ(module, 2);
+    }
     // The list of sources ends with 8 and no error.
     twaintest::useSane(testConf(""));
     char driver[64] = {}, display[64] = {};
