@@ -2,7 +2,6 @@
 // objects of the instance placed in the first one's pixels, the other
 // regions composed into it.
 #include <pixmill/page.h>
-#include <pixmill/rescale.h>
 #include <zimage/zigeom.h>
 
 #include <algorithm>
@@ -14,6 +13,8 @@ namespace {
 
 constexpr uint32_t kEntrySize = 12;
 constexpr uint32_t kListHead = 8;
+// Scaling of a mask to the reference's resolution: smooth, diffused.
+constexpr uint32_t kMaskScaleMode = 3;
 
 uint32_t roundedDpi(uint32_t res) {
     return static_cast<uint32_t>((uint64_t{res} + 32768) / 65536);
@@ -182,19 +183,8 @@ void ZiAutoscan::GetResult(void* buffer) {
             // The mask at the reference's resolution, whited out of it.
             ZiImage* M2 = M;
             if (maskDpi != D) {
-                const int64_t w = atReference(M->Width(), maskDpi, D);
-                const int64_t h = atReference(M->Height(), maskDpi, D);
-                pixr* scaled = nullptr;
-                if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX) {
-                    M2 = nullptr;
-                } else if (ZiFailed(KeepLibrary(pxmRescale(ctx, M->Library(),
-                                                           static_cast<int32_t>(w),
-                                                           static_cast<int32_t>(h), &scaled)))) {
-                    M2 = nullptr;
-                    composed = false;
-                } else if (!(M2 = ZiImage::Wrap(Owner(), ZI_TYPE_BILEVEL, D, D, scaled))) {
-                    composed = false;
-                }
+                M2 = nullptr;
+                composed = !ZiFailed(M->ScaleToResolution(D, D, kMaskScaleMode, &M2)) && M2;
             }
             if (composed && M2 &&
                 clipToReference(px, py, M2->Width(), M2->Height(), *R, &rect, &sx, &sy))
