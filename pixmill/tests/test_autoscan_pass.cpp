@@ -49,10 +49,10 @@ class AutoscanPass : public pxmtest::ImageTest {
     }
 
     // The bilevel text of a w x h page at 300 dpi.
-    pixr* drawText(int32_t w = kW, int32_t h = kH) {
+    pixr* drawText(int32_t w = kW, int32_t h = kH, int32_t margin = kMargin) {
         pixr* bits = make(w, h, 1);
         pxmtest::TextLayout layout;
-        layout.margin = kMargin;
+        layout.margin = margin;
         pxmtest::drawTextPage(bits, 27, layout);
         return bits;
     }
@@ -270,6 +270,42 @@ TEST_F(AutoscanPass, TwoPassesCutToTheContent) {
     ASSERT_EQ(pxmPageDestroy(ctx, 1, &tree), PXM_OK);
     ASSERT_EQ(pxmDestroyRect(ctx, &area), PXM_OK);
     destroy({bits, grey, first, second});
+}
+
+// Orientation and crop without deskew: the area of the second pass is the
+// content as the scanner sees it (found before the page was cut and
+// turned), not a rectangle of the page already cut to it.
+TEST_F(AutoscanPass, SecondPassAreaIsInTheScannersFrame) {
+    constexpr int32_t kWide = 250;  // margins wider than the half inch searched around
+    pixr* bits = drawText(kW, kH, kWide);
+    pixr* grey = toGrey(bits, false);
+    pixr* first = nullptr;
+    ASSERT_EQ(pxmRescale(ctx, grey, kW / 3, kH / 3, &first), PXM_OK);
+    first->xRes = first->yRes = dpi(100);
+    for (uint32_t flags : {uint32_t{PXM_AUTOSCAN_CROP}, uint32_t{PXM_AUTOSCAN_CROP | PXM_AUTOSCAN_ORIENT}}) {
+        SCOPED_TRACE(flags);
+        int32_t rows = 0;
+        ASSERT_EQ(pxmAutoscanStartTwoPass(ctx, kW / 3, kH / 3, dpi(100), dpi(100), 8, 3, dpi(300),
+                                          dpi(300), dpi(100), dpi(100), 1, PXM_MODEL_PLAIN, 0,
+                                          flags, nullptr, &state, &rows),
+                  PXM_OK);
+        ASSERT_EQ(feed(first, rows, pxmAutoscanPutPreviewStrip), PXM_OK);
+        PxmRect* area = nullptr;
+        ASSERT_EQ(pxmAutoscanEndPreviewPass(ctx, state, dpi(300), dpi(300), 1, &area, &rows),
+                  PXM_OK);
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(state->orientation, 0);
+        // The content (with the half-inch margin of the early search when
+        // it ran) lies where the scan holds it.
+        const int32_t margin = flags & PXM_AUTOSCAN_ORIENT ? 150 : 0;
+        EXPECT_NEAR(area->x, kWide - margin, 30);
+        EXPECT_NEAR(area->y, kWide - margin, 30);
+        EXPECT_NEAR(area->width, kW - 2 * kWide + 2 * margin, 60);
+        EXPECT_EQ(state->textWidth, area->width);
+        ASSERT_EQ(pxmDestroyRect(ctx, &area), PXM_OK);
+        ASSERT_EQ(pxmAutoscanDestroy(ctx, &state), PXM_OK);
+    }
+    destroy({bits, grey, first});
 }
 
 // The resolution of a first pass sets its binarization enlargement; a
