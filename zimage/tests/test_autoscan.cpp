@@ -406,6 +406,37 @@ TEST_F(Autoscan, TwoPassesScanTheContentArea) {
     EXPECT_EQ(ZI_DestroyImage(inst, page[0].image), ZI_OK);
 }
 
+// The preview image shows the page as it comes; a preview the caller ends
+// during the session is no longer drawn into.
+TEST_F(Autoscan, ThePreviewFollowsTheScan) {
+    const std::vector<uint8_t> ink = drawInk();
+    const Lines page = greyPage(ink, true);
+    for (bool endEarly : {false, true}) {
+        SCOPED_TRACE(endEarly);
+        ZI_Handle preview = 0;
+        ASSERT_EQ(ZI_CreateImage(inst, 60, 82, 30, 30, ZI_TYPE_GREY8, &preview), ZI_OK);
+        const ZI_AutoscanParams params = onePass();
+        ASSERT_EQ(ZI_AutoscanStart(inst, &params, preview, &session), ZI_OK);
+        ASSERT_EQ(ZI_TaskPutStart(session, 0, page.bytesPerLine, 0, 0), ZI_OK);
+        ASSERT_EQ(ZI_Put(session, page.bytes.data(), 0, kH / 2), ZI_OK);
+        if (endEarly) {
+            ASSERT_EQ(ZI_DestroyImage(inst, preview), ZI_OK);
+        }
+        ASSERT_EQ(ZI_Put(session, page.line(kH / 2), 0, kH - kH / 2), ZI_OK);
+        ASSERT_EQ(ZI_TaskPutFinish(session), ZI_OK);
+        ZI_Rect area{};
+        ASSERT_EQ(ZI_AutoscanPassComplete(session, &area), ZI_OK);
+        if (!endEarly) {
+            // Paper is light, the photo dark, at a twentieth of the page.
+            EXPECT_GT(pixel(preview, 3, 3), 180u);
+            EXPECT_LT(pixel(preview, (kPhoto.x + 200) / 20, (kPhoto.y + 200) / 20), 150u);
+            EXPECT_EQ(ZI_DestroyImage(inst, preview), ZI_OK);
+        }
+        EXPECT_EQ(ZI_AutoscanFinish(session), ZI_OK);
+        EXPECT_EQ(CountingHeap::live(), baseline);
+    }
+}
+
 // What the exports refuse, and in what state.
 TEST_F(Autoscan, Refusals) {
     struct Case {
