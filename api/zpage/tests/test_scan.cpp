@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
+#include <zimage/ziautoscan.h>
 #include <zimage/zimage.h>
 #include <zpage/zpage.h>
 
@@ -277,6 +278,112 @@ TEST_F(ScanTest, AFailedScanLeavesNoPageAndEndsTheScan) {
     EXPECT_EQ(m->PageCount(), pagesBefore + 1);
     s.size = 12;
     EXPECT_EQ(ZP_ScanToPage(&s, 0, &handle), 4);
+    close();
+}
+
+// The list an autoscan session of those parameters makes of the picture
+// fed at once (lines padded to 32 bits): {x, y, image} entries.
+std::vector<ZI_PlacedImage> analysedDirectly(ZI_Handle zi, const Picture& p,
+                                             const ZI_AutoscanParams& params,
+                                             ZI_StreamFlags flags) {
+    const size_t bpl = size_t(p.params.bytes_per_line);
+    const size_t padded = (bpl + 3) & ~size_t(3);
+    std::vector<uint8_t> lines(padded * size_t(p.params.lines));
+    for (size_t y = 0; y < size_t(p.params.lines); ++y)
+        std::memcpy(lines.data() + y * padded, p.frames[0].data() + y * bpl, bpl);
+    ZI_Handle session = 0;
+    std::vector<ZI_PlacedImage> list;
+    EXPECT_EQ(ZI_AutoscanStart(zi, &params, 0, &session), 0);
+    EXPECT_EQ(ZI_TaskPutStart(session, flags, uint32_t(padded), 64, 0), 0);
+    EXPECT_EQ(ZI_Put(session, lines.data(), 1, uint32_t(p.params.lines)), 0);
+    EXPECT_EQ(ZI_TaskPutFinish(session), 0);
+    ZI_Rect area{};
+    EXPECT_EQ(ZI_AutoscanPassComplete(session, &area), 0);
+    uint32_t size = 0;
+    EXPECT_EQ(ZI_GetResultBufSize(session, &size), 0);
+    std::vector<uint8_t> buffer(size);
+    EXPECT_EQ(ZI_GetResultBuf(session, buffer.data()), 0);
+    uint32_t count = 0;
+    std::memcpy(&count, buffer.data(), 4);
+    list.resize(count);
+    std::memcpy(list.data(), buffer.data() + 8, sizeof(ZI_PlacedImage) * count);
+    ZI_AutoscanFinish(session);
+    return list;
+}
+
+TEST_F(ScanTest, AnAutomaticScanGivesTheSegmentsOfTheResultList) {
+    const struct {
+        const char* name;
+        const char* conf;
+        int depth;
+        int32_t colortype, flags;
+        uint32_t mode;
+        ZI_StreamFlags streamFlags;
+    } cases[] = {
+        // Grey with segmentation: text layer and pictures.
+        {"grey", "", 8, 2, 16, 3, 0},
+        {"grey grid", "test-picture \"Grid\"\n", 8, 2, 16, 3, 0},
+        // Line art without segmentation: the page alone; the device gives 1
+        // for black.
+        {"line art", "depth 1\n", 1, 0, 0, 1, ZI_STREAM_INVERT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        twaintest::useSane(testConf(c.conf));
+        const Picture picture = readDirectly("Gray", c.depth, 150);
+        ASSERT_FALSE(picture.frames.empty());
+        ZI_AutoscanParams params{};
+        params.size = 60;
+        params.width = uint32_t(picture.params.pixels_per_line);
+        params.height = uint32_t(picture.params.lines);
+        params.xDpi = params.yDpi = 150;
+        params.type = c.colortype == 0 ? ZI_TYPE_BILEVEL : ZI_TYPE_GREY8;
+        params.mode = c.mode;
+        params.textXDpi = params.textYDpi = 300;
+        params.pictureXDpi = params.pictureYDpi = 150;
+        const std::vector<ZI_PlacedImage> want =
+            analysedDirectly(zi, picture, params, c.streamFlags);
+
+        open(c.conf);
+        ZP_SCANSETTINGS_S s = settings(c.colortype, 150);
+        const ZP_ENHANCE_S enhance{28, 300, 300, 150, 150, 0, c.flags};
+        int32_t handle = 0;
+        ASSERT_EQ(ZP_AutoScanToPage(&s, &enhance, 0, 0, &handle), 0);
+        CPage& page = m->PageFromHandle(handle);
+        ASSERT_EQ(page.SegmentCount(), int32_t(want.size()));
+        for (size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(i);
+            CSegment& segment = page.Segment(int32_t(i));
+            EXPECT_EQ(segment.X(), int32_t(want[i].x));
+            EXPECT_EQ(segment.Y(), int32_t(want[i].y));
+            EXPECT_TRUE(zptest::pixelsOf(zi, segment.Image().Handle()) ==
+                        zptest::pixelsOf(zi, want[i].image));
+            EXPECT_EQ(ZI_GetImageType(zi, segment.Image().Handle()),
+                      ZI_GetImageType(zi, want[i].image));
+            ZI_DestroyImage(zi, want[i].image);
+        }
+        EXPECT_EQ(ZP_DeletePage(handle), 0);
+        close();
+    }
+}
+
+TEST_F(ScanTest, AFailedAutomaticScanLeavesNoPage) {
+    open("");
+    const int32_t pagesBefore = m->PageCount();
+    ZP_SCANSETTINGS_S s = settings(2, 150);
+    const ZP_ENHANCE_S enhance{28, 300, 300, 150, 150, 0, 16};
+    int32_t handle = 0;
+    EXPECT_EQ(ZP_AutoScanToPage(&s, &enhance, 0, 999, &handle), 5);
+    // No text resolution: the analysis refuses.
+    const ZP_ENHANCE_S noText{28, 0, 0, 150, 150, 0, 16};
+    EXPECT_EQ(ZP_AutoScanToPage(&s, &noText, 0, 0, &handle), 4);
+    int32_t module = -1;
+    EXPECT_LT(ZP_GetLastError(&module), -900);
+    EXPECT_EQ(module, 4);
+    EXPECT_EQ(m->PageCount(), pagesBefore);
+    // The source is free again.
+    EXPECT_EQ(ZP_AutoScanToPage(&s, &enhance, 0, 0, &handle), 0);
+    EXPECT_EQ(m->PageCount(), pagesBefore + 1);
     close();
 }
 
