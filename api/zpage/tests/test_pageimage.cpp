@@ -1,6 +1,7 @@
 // Page images: fills, palettes, swapping to temporary files and back, the
 // strip transfer through the file module, and per-image operations.
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zfile/zfile.h>
 
 #include <cstdlib>
@@ -223,7 +224,10 @@ TEST_F(PageImageTest, LongTemporaryNamesAreKeptWhole) {
     char name[kZpTempNameChars];
     ASSERT_TRUE(ZpReserveTempName(name));
     EXPECT_GT(strlen(name), 256u);
-    EXPECT_FALSE(fileExists(name));  // only the name is kept
+    // The file stays, reserved for the caller.
+    EXPECT_TRUE(fileExists(name));
+    unlink(name);
+    unlink(probe);
 
     CPageImage image(*m, patternImage(zi, 2, 10, 10, 100, 100, 5));
     const std::vector<uint8_t> before = pixelsOf(zi, image.Handle());
