@@ -55,7 +55,7 @@ class FileRoadTest : public PageTest {
 protected:
     // A page of one segment wrapping the image.
     int32_t pageWith(ZI_Handle image, int32_t x = 0, int32_t y = 0) {
-        auto page = std::make_unique<CPage>();
+        auto page = std::make_unique<CPage>(*m, 0, 0, 200, 200);
         CPage& p = *page;
         const int32_t handle = m->AddPage(std::move(page));
         addSegment(p, image, x, y);

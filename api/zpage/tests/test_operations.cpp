@@ -22,7 +22,7 @@ protected:
         int32_t x, y;
     };
     int32_t pageOf(const std::vector<Seg>& segments) {
-        auto page = std::make_unique<CPage>();
+        auto page = std::make_unique<CPage>(*m, 0, 0, 200, 200);
         CPage& p = *page;
         const int32_t handle = m->AddPage(std::move(page));
         uint32_t seed = 1;
@@ -168,15 +168,18 @@ TEST_F(OperationTest, AutomaticEnhancementStepsOverItsListedFailures) {
     // (6: not bilevel).
     ZP_ENHANCE_S settings{28, 300, 300, 150, 150, 0, 8 | 64 | 128 | 256};
     int32_t out = 0;
-    ASSERT_EQ(ZP_AutoEnhancePage(&settings, p, 0, &out), 0);
+    ASSERT_EQ(ZP_AutoEnhancePage(&settings, p, 0, &out), 0) << ZP_GetLastError(nullptr);
     EXPECT_TRUE(pixels(p) == original);
     EXPECT_FALSE(pixels(out) == original);
 
-    // A preview follows the steps at its own size and type.
-    const int32_t preview = pageOf({{ZI_TYPE_GREY8, 16, 16, 50, 0, 0}});
-    ASSERT_EQ(ZP_AutoEnhancePage(&settings, p, preview, nullptr), 0);
-    EXPECT_EQ(page(preview).Segment(0).Width(), 16);
-    EXPECT_EQ(page(preview).SegmentCount(), 2);
+    // A preview follows the steps in its own type, the page's segments
+    // shared but its first converted.
+    const int32_t preview = pageOf({{ZI_TYPE_BILEVEL, 64, 64, 200, 0, 0}});
+    ASSERT_EQ(ZP_AutoEnhancePage(&settings, p, preview, nullptr), 0) << ZP_GetLastError(nullptr);
+    EXPECT_EQ(typeOf(preview, 0), 0);
+    EXPECT_EQ(typeOf(p, 0), 2);
+    ASSERT_EQ(page(preview).SegmentCount(), 2);
+    EXPECT_EQ(&page(preview).Segment(1), &page(p).Segment(1));
 
     // A blank page's crop is stepped over too (once the image module
     // analyses pages).
