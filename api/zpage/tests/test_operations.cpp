@@ -180,9 +180,11 @@ TEST_F(OperationTest, AutomaticEnhancementStepsOverItsListedFailures) {
     EXPECT_EQ(typeOf(p, 0), 2);
     ASSERT_EQ(page(preview).SegmentCount(), 2);
     EXPECT_EQ(&page(preview).Segment(1), &page(p).Segment(1));
+}
 
-    // A blank page's crop is stepped over too (once the image module
-    // analyses pages).
+// A blank page's crop is stepped over too (once the image module analyses
+// pages).
+TEST_F(OperationTest, AutomaticEnhancementStepsOverABlankPage) {
     const int32_t blank = m->AddPage(std::make_unique<CPage>(*m, 64, 64, 200, 200));
     ZI_Handle probe = 0;
     if (ZI_AutoCrop(zi, page(blank).Segment(0).Image().Handle(), &probe) == -993)
