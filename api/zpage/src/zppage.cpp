@@ -6,8 +6,8 @@
 #include <zfile/zfile.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "zpexcept.h"
@@ -18,8 +18,8 @@
 CPage::CPage(CPageManager& manager, int32_t width, int32_t height, int32_t xDpi, int32_t yDpi)
     : m_manager(&manager) {
     if (xDpi == 0 || yDpi == 0 || width <= 0 || height <= 0) return;
-    const ZP_SEGINFO_S info{int32_t(sizeof(ZP_SEGINFO_S)), 0, 0, xDpi, yDpi, width, height,
-                            ZP_TYPE_BILEVEL};
+    const ZP_SEGINFO_S info{
+        int32_t(sizeof(ZP_SEGINFO_S)), 0, 0, xDpi, yDpi, width, height, ZP_TYPE_BILEVEL};
     const uint8_t white[3] = {255, 255, 255};
     m_segments.Append(new CSegment(manager, info, white));
 }
@@ -149,7 +149,8 @@ win::RECT CPage::ToSegmentPixels(int32_t index, const win::RECT& r) const {
     const int64_t y0 = first.YDpi();
     const int64_t xd = s.XDpi();
     const int64_t yd = s.YDpi();
-    return {int32_t((int64_t(r.left) - s.X()) * xd / x0), int32_t((int64_t(r.top) - s.Y()) * yd / y0),
+    return {int32_t((int64_t(r.left) - s.X()) * xd / x0),
+            int32_t((int64_t(r.top) - s.Y()) * yd / y0),
             int32_t((int64_t(r.right) - s.X()) * xd / x0),
             int32_t((int64_t(r.bottom) - s.Y()) * yd / y0)};
 }
@@ -211,8 +212,7 @@ void CPage::SetRectList(ZP_RECTLIST_S* list) {
     m_rectList = list;
 }
 
-int32_t ZpCreatePage(CPageManager& m, int32_t width, int32_t height, int32_t xDpi,
-                     int32_t yDpi) {
+int32_t ZpCreatePage(CPageManager& m, int32_t width, int32_t height, int32_t xDpi, int32_t yDpi) {
     return m.AddPage(std::make_unique<CPage>(m, width, height, xDpi, yDpi));
 }
 

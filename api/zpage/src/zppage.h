@@ -13,7 +13,7 @@
 #include "zpsegment.h"
 
 class CPage : public CCacheable {
-public:
+  public:
     // No segments and no manager.
     CPage() = default;
     // With a positive size and both resolutions non-zero: one white bilevel
@@ -84,7 +84,7 @@ public:
     // The page owns the list from then on (the one held before is freed).
     void SetRectList(ZP_RECTLIST_S* list);
 
-private:
+  private:
     int32_t m_handle = 0;
     int32_t m_overlayFlag = 0;
     const ZP_OVERLAYLIST_S* m_overlays = nullptr;

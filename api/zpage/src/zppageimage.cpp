@@ -26,13 +26,13 @@ int32_t nonZero(uint32_t value) {
 
 // Progress reporting is off while lines stream through the image module.
 class CQuietProgress {
-public:
+  public:
     explicit CQuietProgress(CPageManager& m) : m_m(m) { m_m.Progress().SetEnabled(0); }
     ~CQuietProgress() { m_m.Progress().SetEnabled(1); }
     CQuietProgress(const CQuietProgress&) = delete;
     CQuietProgress& operator=(const CQuietProgress&) = delete;
 
-private:
+  private:
     CPageManager& m_m;
 };
 
@@ -200,8 +200,8 @@ void CPageImage::Info(ZP_SEGINFO_S& info) {
 
 void CPageImage::SetResolution(int32_t xDpi, int32_t yDpi) {
     RequireInMemory();
-    checkImage(ZI_SetResolution(m_manager->ImageInstance(), m_image, uint32_t(xDpi),
-                                uint32_t(yDpi)));
+    checkImage(
+        ZI_SetResolution(m_manager->ImageInstance(), m_image, uint32_t(xDpi), uint32_t(yDpi)));
 }
 
 int32_t CPageImage::Palette(uint8_t* buffer, int32_t type) {
@@ -212,17 +212,20 @@ int32_t CPageImage::Palette(uint8_t* buffer, int32_t type) {
         return entries;
     };
     switch (type) {
-    case ZI_TYPE_BILEVEL: return ramp(2);
-    case ZI_TYPE_GREY4: return ramp(16);
-    case ZI_TYPE_RGB24:
-        checkImage(ZI_GetDefaultPalette(m_manager->EnsureImageInstance(), 8, buffer));
-        return 256;
-    case ZI_TYPE_PALETTE4:
-    case ZI_TYPE_PALETTE8:
-        RequireInMemory();
-        checkImage(ZI_GetPalette(m_manager->ImageInstance(), m_image, buffer));
-        return type == ZI_TYPE_PALETTE4 ? 16 : 256;
-    default: return ramp(256);
+        case ZI_TYPE_BILEVEL:
+            return ramp(2);
+        case ZI_TYPE_GREY4:
+            return ramp(16);
+        case ZI_TYPE_RGB24:
+            checkImage(ZI_GetDefaultPalette(m_manager->EnsureImageInstance(), 8, buffer));
+            return 256;
+        case ZI_TYPE_PALETTE4:
+        case ZI_TYPE_PALETTE8:
+            RequireInMemory();
+            checkImage(ZI_GetPalette(m_manager->ImageInstance(), m_image, buffer));
+            return type == ZI_TYPE_PALETTE4 ? 16 : 256;
+        default:
+            return ramp(256);
     }
 }
 
@@ -442,8 +445,7 @@ win::RECT CPageImage::DetectCropArea() {
     RequireInMemory();
     ZI_Rect area{};
     checkImage(ZI_AutoCropDetect(m_manager->EnsureImageInstance(), m_image, &area));
-    return BoxToRect({int32_t(area.x), int32_t(area.y), int32_t(area.width),
-                      int32_t(area.height)});
+    return BoxToRect({int32_t(area.x), int32_t(area.y), int32_t(area.width), int32_t(area.height)});
 }
 
 void CPageImage::Crop(const win::RECT& rect, CPageImage* out) {
@@ -517,8 +519,7 @@ void CPageImage::ScaleAndConvert(int32_t width, int32_t height, int32_t type, in
     const ZI_ImageType ziType = MapTypeToZiType(type);
     const uint32_t bits = scalingBits(method);
     operate(out, [&](ZI_Handle i, ZI_Handle* o) {
-        return ZI_ScaleAndDepthConv(i, m_image, uint32_t(width), uint32_t(height), ziType, bits,
-                                    o);
+        return ZI_ScaleAndDepthConv(i, m_image, uint32_t(width), uint32_t(height), ziType, bits, o);
     });
 }
 
@@ -530,8 +531,7 @@ void CPageImage::Scale(int32_t width, int32_t height, CPageImage* out) {
     });
 }
 
-void CPageImage::AdjustBrightnessContrast(int32_t brightness, int32_t contrast,
-                                          CPageImage* out) {
+void CPageImage::AdjustBrightnessContrast(int32_t brightness, int32_t contrast, CPageImage* out) {
     RequireInMemory();
     const ZI_Handle instance = m_manager->EnsureImageInstance();
     ZI_BrightnessContrastMap map = nullptr;

@@ -23,7 +23,7 @@ inline constexpr int kZpTempNameChars = int(win::MAX_PATH);
 enum : int32_t { kZpInMemory = 0, kZpCached = 1, kZpInTransition = 2 };
 
 class CCacheable {
-public:
+  public:
     CCacheable() = default;
     CCacheable(const CCacheable&) = delete;
     CCacheable& operator=(const CCacheable&) = delete;
@@ -40,7 +40,7 @@ public:
     // The kept temporary file name, empty when none.
     const char* TempName() const { return m_tempName; }
 
-protected:
+  protected:
     int32_t m_cacheState = kZpInMemory;
     char m_tempName[kZpTempNameChars] = {};
 };
@@ -49,7 +49,7 @@ protected:
 enum : int32_t { kZpPlaneImage = 0, kZpPlaneMask = 1 };
 
 class CPageImage : public CCacheable {
-public:
+  public:
     // Empty: no image until a stream or a file read creates one.
     explicit CPageImage(CPageManager& manager);
     // A copy of the source's image (same size and type).
@@ -121,7 +121,7 @@ public:
     void Crop(const win::RECT& rect, CPageImage* out);
     void AutoDeskew(CPageImage* out);
     void AutoOrient(CPageImage* out);
-    void AutoSegment(CPageImage* out);  // raises 12
+    void AutoSegment(CPageImage* out);   // raises 12
     void ColorCorrect(CPageImage* out);  // raises 12
     void Blur(CPageImage* out);
     void Sharpen(CPageImage* out);
@@ -148,17 +148,16 @@ public:
                     int32_t role, int32_t* imageNumber, const CProfile* profile);
     // Writes the image and, for a further image (or withFirstMask on a first
     // one) that has a mask, the mask linked to it.
-    void WriteWithMask(int32_t file, int32_t x, int32_t y, int32_t compression,
-                       int32_t quality, int32_t role, const CProfile* profile,
-                       bool withFirstMask = false);
+    void WriteWithMask(int32_t file, int32_t x, int32_t y, int32_t compression, int32_t quality,
+                       int32_t role, const CProfile* profile, bool withFirstMask = false);
     // Reads image n of the file's current page, and its mask, into this one.
     void ReadImage(int32_t file, int32_t n);
     void ReadImage(int32_t file, int32_t n, const ZF_IMAGEINFO_S& info);
 
-private:
+  private:
     void keepGeometry();
-    void readPixels(int32_t document, int32_t fileType, int32_t image,
-                    const ZF_IMAGEINFO_S& info, int32_t stripFlag, int32_t plane);
+    void readPixels(int32_t document, int32_t fileType, int32_t image, const ZF_IMAGEINFO_S& info,
+                    int32_t stripFlag, int32_t plane);
     // Ends an open put stream after a failure; a mask being read is dropped.
     void abandonPut() noexcept;
     void abandonGet() noexcept;

@@ -12,8 +12,7 @@
 #include "zpmanager.h"
 #include "zpmaps.h"
 
-CSegment::CSegment(CPageManager& manager)
-    : m_image(new CPageImage(manager)), m_manager(&manager) {}
+CSegment::CSegment(CPageManager& manager) : m_image(new CPageImage(manager)), m_manager(&manager) {}
 
 CSegment::CSegment(CPageManager& manager, CSegment& source, int32_t mode)
     : m_x(source.m_x), m_y(source.m_y), m_manager(&manager) {

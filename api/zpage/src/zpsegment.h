@@ -16,14 +16,14 @@
 
 // Copy modes of segments and pages.
 enum : int32_t {
-    kZpCopyDeep = 0,         // a copy of the image
-    kZpCopySharedImage = 1,  // the same page image
-    kZpCopyEmptyImage = 2,   // a new empty image
-    kZpCopySharedSegment = 3 // the same segment (pages only)
+    kZpCopyDeep = 0,          // a copy of the image
+    kZpCopySharedImage = 1,   // the same page image
+    kZpCopyEmptyImage = 2,    // a new empty image
+    kZpCopySharedSegment = 3  // the same segment (pages only)
 };
 
 class CSegment : public CCacheable {
-public:
+  public:
     // A new empty page image at (0, 0).
     explicit CSegment(CPageManager& manager);
     // A copy in a copy mode (0 deep, 2 empty image, any other the shared
@@ -87,7 +87,7 @@ public:
     void WriteTempFile(char* name);
     void ReadTempFile(const char* name);
 
-private:
+  private:
     CPageImage* m_image = nullptr;
     int32_t m_x = 0;
     int32_t m_y = 0;
@@ -99,7 +99,7 @@ private:
 // The segments of a page: an array of shared segment pointers that grows
 // by a step (count / 8 within 4 .. 1024 unless one is set).
 class CSegmentArray {
-public:
+  public:
     CSegmentArray() = default;
     CSegmentArray(const CSegmentArray&) = delete;
     CSegmentArray& operator=(const CSegmentArray&) = delete;
@@ -119,7 +119,7 @@ public:
     // 0: automatic.
     void SetGrowBy(int32_t step) { m_growBy = step; }
 
-private:
+  private:
     void grow(int32_t needed);
 
     std::unique_ptr<CSegment*[]> m_entries;

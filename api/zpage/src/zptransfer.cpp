@@ -80,8 +80,7 @@ void CPageImage::WriteImage(int32_t file, int32_t x, int32_t y, int32_t compress
     if (!mask && Bits() <= 8) Palette(record.palette);
     if (mask) {
         int32_t added = 0;
-        ZpCheck(ZF_AddMaskImage(instance, document, *imageNumber, &record, &added),
-                kZpModuleZfile);
+        ZpCheck(ZF_AddMaskImage(instance, document, *imageNumber, &record, &added), kZpModuleZfile);
         *imageNumber = added;
     } else {
         ZpCheck(ZF_AddImage(instance, document, &record, imageNumber), kZpModuleZfile);

@@ -36,7 +36,7 @@ int32_t stepsDone(int32_t type, int32_t total) {
 }
 
 class PageImageTest : public PageTest {
-protected:
+  protected:
     std::string path(const char* name) { return kerneltest::inScratch(name); }
 
     // Writes the image as the first image of a one-page file of the type.
@@ -131,15 +131,14 @@ TEST_F(PageImageTest, SwapOutAndBackKeepsTheImage) {
         uint32_t width;
         uint32_t height;
         bool mask;
-    } cases[] = {{0, 37, 21, false}, {0, 64, 9, true},   {1, 15, 7, false}, {2, 33, 17, true},
-                 {3, 9, 11, false},  {4, 30, 12, true},  {5, 19, 6, false}, {5, 11, 13, true}};
+    } cases[] = {{0, 37, 21, false}, {0, 64, 9, true},  {1, 15, 7, false}, {2, 33, 17, true},
+                 {3, 9, 11, false},  {4, 30, 12, true}, {5, 19, 6, false}, {5, 11, 13, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " mask " << c.mask);
         const ZI_Handle original = patternImage(zi, c.type, c.width, c.height, 150, 75, 3);
         if (c.mask) maskImage(zi, original, 11);
         ZI_Handle reference = 0;
-        ASSERT_EQ(ZI_ScaleAndDepthConv(zi, original, c.width, c.height, c.type, 15, &reference),
-                  0);
+        ASSERT_EQ(ZI_ScaleAndDepthConv(zi, original, c.width, c.height, c.type, 15, &reference), 0);
         ZI_Handle originalMask = 0;
         ZI_GetMask(zi, original, &originalMask);
         const std::vector<uint8_t> maskBefore =
@@ -201,6 +200,48 @@ TEST_F(PageImageTest, AReloadThatFailsLeavesTheImageOut) {
     EXPECT_EQ(image.Width(), 40);
     EXPECT_EQ(raised([&] { image.RequireInMemory(); }), kZpNoMemory);
     EXPECT_FALSE(image.Flush());
+}
+
+// Opening files: create sets the compression and quality of later writes,
+// read leaves them; a swap-out sets those of a ZWF file at 100.
+TEST_F(PageImageTest, OpeningFilesAndTheWriteOptions) {
+    const std::string at = path("open.tif");
+    const int32_t file = ZpOpenFile(*m, at.c_str(), kZpOpenCreate, 2, 75);
+    EXPECT_EQ(m->WriteCompression(), MapFileTypeToCompression(2));
+    EXPECT_EQ(m->WriteQuality(), 75);
+    EXPECT_EQ(m->FileTypeOf(file), 2);
+    CPageImage image(*m, patternImage(zi, 0, 16, 16, 100, 100, 1));
+    const int32_t fi = m->EnsureFileInstance();
+    ASSERT_EQ(ZF_AddPageStart(fi, m->DocumentOf(file), 0), 0);
+    image.WriteWithMask(file, 0, 0, m->WriteCompression(), m->WriteQuality(), 0, nullptr);
+    ASSERT_EQ(ZF_AddPageFinish(fi, m->DocumentOf(file)), 0);
+    ZpCloseFile(*m, file);
+    EXPECT_EQ(raised([&] { m->DocumentOf(file); }), kZpBadFile);
+
+    m->SetWriteOptions(8, 60);
+    const int32_t read = ZpOpenFile(*m, at.c_str(), kZpOpenRead, 5, 10);
+    EXPECT_EQ(m->FileTypeOf(read), 1);  // TIFF reports the first TIFF type
+    EXPECT_EQ(m->WriteCompression(), 8);
+    EXPECT_EQ(m->WriteQuality(), 60);
+    ZpCloseFile(*m, read);
+
+    ASSERT_TRUE(image.Flush());
+    EXPECT_EQ(m->WriteCompression(), MapFileTypeToCompression(0));
+    EXPECT_EQ(m->WriteQuality(), 100);
+
+    const std::string missing = path("missing.zwf");
+    EXPECT_EQ(raised([&] { ZpOpenFile(*m, missing.c_str(), kZpOpenRead, 0, 0); }), kZpCannotOpen);
+    EXPECT_EQ(raised([&] { ZpOpenFile(*m, missing.c_str(), kZpOpenCreate, 10, 0); }),
+              kZpBadArgument);
+    EXPECT_EQ(raised([&] { ZpOpenFile(*m, missing.c_str(), 7, 0, 0); }), kZpBadValue);
+    EXPECT_FALSE(fileExists(missing.c_str()));
+    EXPECT_EQ(m->FileCount(), 0);
+    // Not a file of any format: the file module's answer, nothing left open.
+    kerneltest::writeFile(missing, "not an image");
+    int32_t module = 0;
+    EXPECT_NE(raised([&] { ZpOpenFile(*m, missing.c_str(), kZpOpenRead, 0, 0); }, &module), 0);
+    EXPECT_EQ(module, kZpModuleZfile);
+    EXPECT_EQ(m->FileCount(), 0);
 }
 
 // The field holds the longest name the temporary folder gives: a name of

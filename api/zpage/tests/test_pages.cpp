@@ -18,7 +18,7 @@ using namespace zptest;
 namespace {
 
 class PagesTest : public PageTest {
-protected:
+  protected:
     // A segment wrapping a patterned image at an offset.
     CSegment* segment(int32_t type, uint32_t width, uint32_t height, uint32_t dpi, int32_t x,
                       int32_t y, bool mask = false, uint32_t seed = 1) {
@@ -215,9 +215,8 @@ TEST_F(PagesTest, PageRectanglesAndSegmentHits) {
     struct Case {
         win::POINT point;
         int32_t hit;
-    } cases[] = {{{50, 50}, 2},  {{30, 45}, 2}, {{149, 124}, 2}, {{150, 60}, 1},
-                 {{29, 50}, 1},  {{60, 125}, 1}, {{254, 329}, 1}, {{255, 10}, 0},
-                 {{10, 330}, 0}, {{-1, 10}, 0}};
+    } cases[] = {{{50, 50}, 2},  {{30, 45}, 2},   {{149, 124}, 2}, {{150, 60}, 1}, {{29, 50}, 1},
+                 {{60, 125}, 1}, {{254, 329}, 1}, {{255, 10}, 0},  {{10, 330}, 0}, {{-1, 10}, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(ZP_SegmentHit(handle, &c.point, 255, 330), c.hit)
             << c.point.x << "," << c.point.y;
@@ -295,6 +294,25 @@ TEST_F(PagesTest, FlushWithAFlagSwapsOutEveryOtherPage) {
     EXPECT_EQ(module, 0);
 }
 
+// Without a temporary folder nothing is swapped out: 2, and the page stays
+// as it was.
+TEST_F(PagesTest, NoTemporaryFolderMeansNoSwap) {
+    const int32_t handle = layeredPage();
+    CPage& page = m->PageFromHandle(handle);
+    const auto before = snapshot(page);
+    const std::string blocker = kerneltest::inScratch("not-a-folder");
+    kerneltest::writeFile(blocker, "x");
+    {
+        kerneltest::ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+        kerneltest::ScopedEnv tmp("TMPDIR", blocker.c_str());
+        EXPECT_EQ(ZP_FlushPage(handle, 0), 2);
+    }
+    EXPECT_TRUE(page.IsInMemory());
+    for (int32_t i = 0; i < page.SegmentCount(); ++i)
+        EXPECT_EQ(page.Segment(i).CacheState(), kZpInMemory);
+    expectSame(snapshot(page), before);
+}
+
 // A page of three segments, the second masked, written to a ZWF file and
 // read back segment by segment.
 TEST_F(PagesTest, APageWithAMaskedSegmentSurvivesAZwfFile) {
@@ -325,6 +343,21 @@ TEST_F(PagesTest, APageWithAMaskedSegmentSurvivesAZwfFile) {
     }
     ZpCloseFile(*m, file);
     expectSame(snapshot(back), before);
+}
+
+// A segment's own one-page temporary file keeps image, mask and offsets.
+TEST_F(PagesTest, ASegmentWritesAndReadsItsOwnTemporaryFile) {
+    CPage page(*m, 0, 0, 300, 300);
+    page.AddSegment(segment(4, 13, 11, 150, 5, 6, true, 8));
+    const auto before = snapshot(page);
+    char name[kZpTempNameChars];
+    page.Segment(0).WriteTempFile(name);
+    ASSERT_TRUE(fileExists(name));
+    CPage back(*m, 0, 0, 300, 300);
+    back.AddSegment(new CSegment(*m));
+    back.Segment(0).ReadTempFile(name);
+    expectSame(snapshot(back), before);
+    std::remove(name);
 }
 
 TEST_F(PagesTest, ReplacingAndDeletingSegments) {

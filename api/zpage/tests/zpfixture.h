@@ -78,10 +78,9 @@ inline ZI_Handle patternImage(ZI_Handle instance, int32_t type, uint32_t width, 
 
 // Gives the image a patterned mask and applies it.
 inline void maskImage(ZI_Handle instance, ZI_Handle image, uint32_t seed) {
-    const ZI_Handle mask =
-        patternImage(instance, ZI_TYPE_BILEVEL, ZI_GetWidth(instance, image),
-                     ZI_GetHeight(instance, image), ZI_GetXResolution(instance, image),
-                     ZI_GetYResolution(instance, image), seed);
+    const ZI_Handle mask = patternImage(
+        instance, ZI_TYPE_BILEVEL, ZI_GetWidth(instance, image), ZI_GetHeight(instance, image),
+        ZI_GetXResolution(instance, image), ZI_GetYResolution(instance, image), seed);
     ASSERT_EQ(ZI_AssignMask(instance, image, mask), 0);
     ASSERT_EQ(ZI_ApplyMask(instance, image), 0);
 }
@@ -92,16 +91,14 @@ inline bool fileExists(const char* path) {
 }
 
 class PageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(ZP_InitInstance(), 0);
         m = ZpManager();
         ASSERT_NE(m, nullptr);
         zi = m->EnsureImageInstance();
     }
-    void TearDown() override {
-        EXPECT_EQ(ZP_EndInstance(), 0);
-    }
+    void TearDown() override { EXPECT_EQ(ZP_EndInstance(), 0); }
 
     // The page code (module 0) a call raises; 0 when it raises nothing.
     template <class Call>
