@@ -113,4 +113,6 @@ void tiffG4OpenRead(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(tiffG4OpenRead)->Name("zpage/tiff-g4-open+read/bilevel-page/vs-libtiff")->Unit(benchmark::kMillisecond);
+BENCHMARK(tiffG4OpenRead)
+    ->Name("zpage/tiff-g4-open+read/bilevel-page/vs-libtiff")
+    ->Unit(benchmark::kMillisecond);

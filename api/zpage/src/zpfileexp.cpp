@@ -96,8 +96,7 @@ ZPAGE_RESULT ZP_FileZWFReadAnnotInfo(int32_t file, int32_t pageNumber, int32_t a
         const int32_t document = selectFilePage(m, file, pageNumber, false);
         ZF_ANNOTINFO_S record{};
         record.size = int32_t(sizeof record);
-        ZpCheck(ZF_GetAnnotInfo(m.FileInstance(), document, annotation, &record),
-                kZpModuleZfile);
+        ZpCheck(ZF_GetAnnotInfo(m.FileInstance(), document, annotation, &record), kZpModuleZfile);
         AnnotInfoFromFile(record, *info);
     });
 }
@@ -108,8 +107,7 @@ ZPAGE_RESULT ZP_FileZWFReadAnnot(int32_t file, int32_t pageNumber, int32_t annot
         ZpRequire(pageNumber != 0 && annotation != 0);
         ZpRequire(buffer != nullptr);
         const int32_t document = selectFilePage(m, file, pageNumber, true);
-        ZpCheck(ZF_GetAnnotData(m.FileInstance(), document, annotation, buffer),
-                kZpModuleZfile);
+        ZpCheck(ZF_GetAnnotData(m.FileInstance(), document, annotation, buffer), kZpModuleZfile);
     });
 }
 

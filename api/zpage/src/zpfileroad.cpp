@@ -154,8 +154,7 @@ std::unique_ptr<CPage> readPage(CPageManager& m, int32_t file, int32_t pageNumbe
 }
 
 // Writes the page to the file as its next page.
-void appendPage(CPageManager& m, int32_t file, CPage& page, int32_t compression,
-                int32_t quality) {
+void appendPage(CPageManager& m, int32_t file, CPage& page, int32_t compression, int32_t quality) {
     if (page.SegmentCount() > 1) {
         ZF_SUPPORTINFO_S support{};
         support.size = int32_t(sizeof support);
@@ -372,8 +371,7 @@ void ZpFileSaveAllPages(CPageManager& m, int32_t file, const ZP_HANDLELIST_S* pa
     m.EnsureFileInstance();
     ZF_SUPPORTINFO_S support{};
     support.size = int32_t(sizeof support);
-    ZpCheck(ZF_GetSupportInfo(MapFileTypeToFormat(m.FileTypeOf(file)), &support),
-            kZpModuleZfile);
+    ZpCheck(ZF_GetSupportInfo(MapFileTypeToFormat(m.FileTypeOf(file)), &support), kZpModuleZfile);
     if (pages->count > 1 && (support.flags & ZF_SUPPORT_PAGES) == 0) ZpRaise(kZpBadArgument);
     m.Progress().PushTask(ZP_TASK_SAVE_FILE, pages->count);
     for (int32_t i = 0; i < pages->count; ++i) {

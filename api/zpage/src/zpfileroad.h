@@ -45,8 +45,7 @@ void ZpFileAppendPage(CPageManager& manager, int32_t file, int32_t page);
 void ZpFileSaveAllPages(CPageManager& manager, int32_t file, const ZP_HANDLELIST_S* pages);
 // ZWF edits of the file at the path: insert the page at a position (0 or
 // count + 1 append), delete the page at a position (1 to count).
-void ZpFileZwfInsertPage(CPageManager& manager, const char* path, int32_t page,
-                         int32_t position);
+void ZpFileZwfInsertPage(CPageManager& manager, const char* path, int32_t page, int32_t position);
 void ZpFileZwfDeletePage(CPageManager& manager, const char* path, int32_t position);
 
 #endif

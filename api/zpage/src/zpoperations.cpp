@@ -59,7 +59,7 @@ win::RECT unite(const win::RECT& a, const win::RECT& b) {
 
 // A task popped on every way out.
 class CTask {
-public:
+  public:
     CTask(CPageManager& m, int32_t type, int32_t total) : m_progress(m.Progress()) {
         m_progress.PushTask(type, total);
     }
@@ -73,7 +73,7 @@ public:
     CTask& operator=(const CTask&) = delete;
     void Step() { m_progress.Step(); }
 
-private:
+  private:
     CProgressTracker& m_progress;
 };
 
@@ -126,20 +126,42 @@ bool passes(ZpSegmentOp op, int32_t type, const ZpSegmentArgs& args) {
 
 void apply(ZpSegmentOp op, CPageImage& image, CPageImage* out, const ZpSegmentArgs& args) {
     switch (op) {
-        case ZpSegmentOp::Blur: image.Blur(out); break;
-        case ZpSegmentOp::Sharpen: image.Sharpen(out); break;
-        case ZpSegmentOp::CorrectMoire: image.CorrectMoire(out); break;
-        case ZpSegmentOp::EnhancePictures: image.AutoEnhance(out); break;
+        case ZpSegmentOp::Blur:
+            image.Blur(out);
+            break;
+        case ZpSegmentOp::Sharpen:
+            image.Sharpen(out);
+            break;
+        case ZpSegmentOp::CorrectMoire:
+            image.CorrectMoire(out);
+            break;
+        case ZpSegmentOp::EnhancePictures:
+            image.AutoEnhance(out);
+            break;
         case ZpSegmentOp::BrightnessContrast:
             image.AdjustBrightnessContrast(args.brightness, args.contrast, out);
             break;
-        case ZpSegmentOp::Gamma: image.ApplyToneTable(args.table, out); break;
-        case ZpSegmentOp::ConvertType: image.ConvertType(args.type, args.option, out); break;
-        case ZpSegmentOp::ColorCorrect: image.ColorCorrect(out); break;
-        case ZpSegmentOp::Invert: image.Invert(out); break;
-        case ZpSegmentOp::RemoveLines: image.RemoveLines(out); break;
-        case ZpSegmentOp::RemoveShading: image.RemoveShading(out); break;
-        case ZpSegmentOp::RemovePepper: image.RemovePepper(out); break;
+        case ZpSegmentOp::Gamma:
+            image.ApplyToneTable(args.table, out);
+            break;
+        case ZpSegmentOp::ConvertType:
+            image.ConvertType(args.type, args.option, out);
+            break;
+        case ZpSegmentOp::ColorCorrect:
+            image.ColorCorrect(out);
+            break;
+        case ZpSegmentOp::Invert:
+            image.Invert(out);
+            break;
+        case ZpSegmentOp::RemoveLines:
+            image.RemoveLines(out);
+            break;
+        case ZpSegmentOp::RemoveShading:
+            image.RemoveShading(out);
+            break;
+        case ZpSegmentOp::RemovePepper:
+            image.RemovePepper(out);
+            break;
     }
 }
 
@@ -178,8 +200,8 @@ void ZpDispatch(CPageManager& m, int32_t handle, int32_t* out, const ZpPageOpera
     }
 }
 
-void ZpSegmentOperation(CPageManager& m, CPage& page, CPage* result, ZpSegmentOp op,
-                        int32_t n, const ZpSegmentArgs& args) {
+void ZpSegmentOperation(CPageManager& m, CPage& page, CPage* result, ZpSegmentOp op, int32_t n,
+                        const ZpSegmentArgs& args) {
     const SegmentOpRow& row = kSegmentOps[int(op)];
     const int32_t count = page.SegmentCount();
     if (n < 0 || n > count) ZpRaise(kZpBadArgument);
@@ -206,9 +228,8 @@ void ZpSegmentOperation(CPageManager& m, CPage& page, CPage* result, ZpSegmentOp
     int32_t changed = 0;
     for (const int32_t i : chosen) {
         if (passes(op, page.Segment(i).Type(), args)) {
-            changeSegment(m, page, result, i, [&](CPageImage& image, CPageImage* out) {
-                apply(op, image, out, args);
-            });
+            changeSegment(m, page, result, i,
+                          [&](CPageImage& image, CPageImage* out) { apply(op, image, out, args); });
             ++changed;
         } else if (isBilevelOnly(op)) {
             ZpRaise(kZpNothingProcessed);
@@ -223,8 +244,8 @@ void ZpAutoOrient(CPageManager& m, CPage& page, CPage* result) {
     CTask task(m, ZP_TASK_ORIENT, page.SegmentCount());
     for (int32_t i = 0; i < page.SegmentCount(); ++i) {
         changeSegment(
-            m, page, result, i,
-            [](CPageImage& image, CPageImage* out) { image.AutoOrient(out); }, true);
+            m, page, result, i, [](CPageImage& image, CPageImage* out) { image.AutoOrient(out); },
+            true);
         task.Step();
     }
 }
@@ -306,10 +327,8 @@ void ZpCropToRegion(CPageManager& m, CPage& page, const win::RECT* region, CPage
         while (r.top < r.bottom && (r.bottom - r.top) * y0 / yd > g.bottom - g.top) --r.bottom;
         const int32_t x = std::max(0, s.X() - g.left);
         const int32_t y = std::max(0, s.Y() - g.top);
-        CSegment& cropped = changeSegment(m, target, result, i, [&](CPageImage& image,
-                                                                    CPageImage* out) {
-            image.Crop(r, out);
-        });
+        CSegment& cropped = changeSegment(
+            m, target, result, i, [&](CPageImage& image, CPageImage* out) { image.Crop(r, out); });
         cropped.SetOffset(x, y);
         ++i;
     }
@@ -354,8 +373,8 @@ void ZpAutoSegment(CPageManager& m, CPage& page, int32_t textXDpi, int32_t textY
     if (copy) CSegment::Release(copy);
 }
 
-void ZpAutoEnhancePage(CPageManager& m, const ZP_ENHANCE_S& settings, CPage& page,
-                       CPage* preview, CPage* result) {
+void ZpAutoEnhancePage(CPageManager& m, const ZP_ENHANCE_S& settings, CPage& page, CPage* preview,
+                       CPage* result) {
     int32_t keptType = 0;
     int32_t keptWidth = 0;
     int32_t keptHeight = 0;
@@ -373,33 +392,26 @@ void ZpAutoEnhancePage(CPageManager& m, const ZP_ENHANCE_S& settings, CPage& pag
         Step step;
     };
     static constexpr Row kSteps[] = {
-        {8, [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c, CPage* r) { ZpAutoDeskew(mm, c, r); }},
-        {4, [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c, CPage* r) { ZpAutoOrient(mm, c, r); }},
-        {2, [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c, CPage* r) { ZpAutoCrop(mm, c, r); }},
+        {8,
+         [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c, CPage* r) { ZpAutoDeskew(mm, c, r); }},
+        {4,
+         [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c, CPage* r) { ZpAutoOrient(mm, c, r); }},
+        {2,
+         [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c, CPage* r) { ZpAutoCrop(mm, c, r); }},
         {16,
          [](CPageManager& mm, const ZP_ENHANCE_S& s, CPage& c, CPage* r) {
              ZpAutoSegment(mm, c, s.textXDpi, s.textYDpi, s.pictureXDpi, s.pictureYDpi, r);
          }},
-        {32,
-         [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c, CPage* r) {
-             ZpSegmentOperation(mm, c, r, ZpSegmentOp::EnhancePictures, 0);
-         }},
-        {64,
-         [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c, CPage* r) {
-             ZpSegmentOperation(mm, c, r, ZpSegmentOp::CorrectMoire, 0);
-         }},
-        {128,
-         [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c, CPage* r) {
-             ZpSegmentOperation(mm, c, r, ZpSegmentOp::RemoveLines, 0);
-         }},
-        {256,
-         [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c, CPage* r) {
-             ZpSegmentOperation(mm, c, r, ZpSegmentOp::RemoveShading, 0);
-         }},
-        {512,
-         [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c, CPage* r) {
-             ZpSegmentOperation(mm, c, r, ZpSegmentOp::RemovePepper, 0);
-         }},
+        {32, [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c,
+                CPage* r) { ZpSegmentOperation(mm, c, r, ZpSegmentOp::EnhancePictures, 0); }},
+        {64, [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c,
+                CPage* r) { ZpSegmentOperation(mm, c, r, ZpSegmentOp::CorrectMoire, 0); }},
+        {128, [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c,
+                 CPage* r) { ZpSegmentOperation(mm, c, r, ZpSegmentOp::RemoveLines, 0); }},
+        {256, [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c,
+                 CPage* r) { ZpSegmentOperation(mm, c, r, ZpSegmentOp::RemoveShading, 0); }},
+        {512, [](CPageManager& mm, const ZP_ENHANCE_S&, CPage& c,
+                 CPage* r) { ZpSegmentOperation(mm, c, r, ZpSegmentOp::RemovePepper, 0); }},
     };
     constexpr size_t kLast = sizeof kSteps / sizeof kSteps[0] - 1;
     CPage* current = &page;
@@ -441,24 +453,48 @@ void ZpAutoEnhanceSegment(CPageManager& m, const ZP_ENHANCE_S& settings, CPage& 
             int32_t task;
         };
         static constexpr Row kSteps[] = {
-            {2, ZP_TASK_CROP},          {4, ZP_TASK_ORIENT},         {8, ZP_TASK_DESKEW},
-            {16, ZP_TASK_SEGMENT},      {32, ZP_TASK_ENHANCE},       {64, ZP_TASK_MOIRE},
-            {128, ZP_TASK_REMOVE_LINES}, {256, ZP_TASK_REMOVE_SHADING}, {512, ZP_TASK_REMOVE_PEPPER},
+            {2, ZP_TASK_CROP},
+            {4, ZP_TASK_ORIENT},
+            {8, ZP_TASK_DESKEW},
+            {16, ZP_TASK_SEGMENT},
+            {32, ZP_TASK_ENHANCE},
+            {64, ZP_TASK_MOIRE},
+            {128, ZP_TASK_REMOVE_LINES},
+            {256, ZP_TASK_REMOVE_SHADING},
+            {512, ZP_TASK_REMOVE_PEPPER},
         };
         for (const Row& row : kSteps) {
             if ((settings.flags & row.flag) == 0) continue;
             if (row.flag >= 128 && n != 1) ZpRaise(kZpBadArgument);
             CTask task(m, row.task, 1);
             switch (row.flag) {
-                case 2: image.AutoCrop(nullptr); break;
-                case 4: image.AutoOrient(nullptr); break;
-                case 8: image.AutoDeskew(nullptr); break;
-                case 16: image.AutoSegment(nullptr); break;
-                case 32: image.AutoEnhance(nullptr); break;
-                case 64: image.CorrectMoire(nullptr); break;
-                case 128: image.RemoveLines(nullptr); break;
-                case 256: image.RemoveShading(nullptr); break;
-                default: image.RemovePepper(nullptr); break;
+                case 2:
+                    image.AutoCrop(nullptr);
+                    break;
+                case 4:
+                    image.AutoOrient(nullptr);
+                    break;
+                case 8:
+                    image.AutoDeskew(nullptr);
+                    break;
+                case 16:
+                    image.AutoSegment(nullptr);
+                    break;
+                case 32:
+                    image.AutoEnhance(nullptr);
+                    break;
+                case 64:
+                    image.CorrectMoire(nullptr);
+                    break;
+                case 128:
+                    image.RemoveLines(nullptr);
+                    break;
+                case 256:
+                    image.RemoveShading(nullptr);
+                    break;
+                default:
+                    image.RemovePepper(nullptr);
+                    break;
             }
             task.Step();
         }

@@ -12,9 +12,8 @@ ZPAGE_RESULT segmentOperation(int32_t page, int32_t* out, ZpSegmentOp op, int32_
                               const ZpSegmentArgs& args = {}) {
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(page != 0);
-        ZpDispatch(m, page, out, [&](CPage& p, CPage* r) {
-            ZpSegmentOperation(m, p, r, op, segment, args);
-        });
+        ZpDispatch(m, page, out,
+                   [&](CPage& p, CPage* r) { ZpSegmentOperation(m, p, r, op, segment, args); });
     });
 }
 
@@ -46,9 +45,8 @@ ZPAGE_RESULT ZP_AutoEnhancePage(const ZP_ENHANCE_S* settings, int32_t page, int3
         CheckRecord(settings);
         ZpRequire(page != 0);
         CPage* preview = previewPage != 0 ? &m.PageFromHandle(previewPage) : nullptr;
-        ZpDispatch(m, page, outPage, [&](CPage& p, CPage* r) {
-            ZpAutoEnhancePage(m, *settings, p, preview, r);
-        });
+        ZpDispatch(m, page, outPage,
+                   [&](CPage& p, CPage* r) { ZpAutoEnhancePage(m, *settings, p, preview, r); });
     });
 }
 
@@ -57,22 +55,24 @@ ZPAGE_RESULT ZP_AutoEnhanceSegment(const ZP_ENHANCE_S* settings, int32_t page, i
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(page != 0);
         CheckRecord(settings);
-        ZpDispatch(m, page, outPage, [&](CPage& p, CPage* r) {
-            ZpAutoEnhanceSegment(m, *settings, p, segment, r);
-        });
+        ZpDispatch(m, page, outPage,
+                   [&](CPage& p, CPage* r) { ZpAutoEnhanceSegment(m, *settings, p, segment, r); });
     });
 }
 
 ZPAGE_RESULT ZP_AutoCrop(int32_t page, int32_t* outPage) {
-    return dispatched(page, outPage, [](CPageManager& m, CPage& p, CPage* r) { ZpAutoCrop(m, p, r); });
+    return dispatched(page, outPage,
+                      [](CPageManager& m, CPage& p, CPage* r) { ZpAutoCrop(m, p, r); });
 }
 
 ZPAGE_RESULT ZP_AutoDeskew(int32_t page, int32_t* outPage) {
-    return dispatched(page, outPage, [](CPageManager& m, CPage& p, CPage* r) { ZpAutoDeskew(m, p, r); });
+    return dispatched(page, outPage,
+                      [](CPageManager& m, CPage& p, CPage* r) { ZpAutoDeskew(m, p, r); });
 }
 
 ZPAGE_RESULT ZP_AutoOrient(int32_t page, int32_t* outPage) {
-    return dispatched(page, outPage, [](CPageManager& m, CPage& p, CPage* r) { ZpAutoOrient(m, p, r); });
+    return dispatched(page, outPage,
+                      [](CPageManager& m, CPage& p, CPage* r) { ZpAutoOrient(m, p, r); });
 }
 
 ZPAGE_RESULT ZP_AutoSegment(int32_t page, int32_t textXDpi, int32_t textYDpi, int32_t pictureXDpi,
@@ -193,8 +193,7 @@ ZPAGE_RESULT ZP_AdjustBrightnessContrast(int32_t page, int32_t segment, int32_t 
     return segmentOperation(page, outPage, ZpSegmentOp::BrightnessContrast, segment, args);
 }
 
-ZPAGE_RESULT ZP_ApplyGamma(int32_t page, int32_t segment, const uint8_t* table,
-                           int32_t* outPage) {
+ZPAGE_RESULT ZP_ApplyGamma(int32_t page, int32_t segment, const uint8_t* table, int32_t* outPage) {
     ZpSegmentArgs args;
     args.table = table;
     return segmentOperation(page, outPage, ZpSegmentOp::Gamma, segment, args);

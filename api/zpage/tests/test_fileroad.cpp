@@ -52,7 +52,7 @@ double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 }
 
 class FileRoadTest : public PageTest {
-protected:
+  protected:
     // A page of one segment wrapping the image.
     int32_t pageWith(ZI_Handle image, int32_t x = 0, int32_t y = 0) {
         auto page = std::make_unique<CPage>(*m, 0, 0, 200, 200);
@@ -130,8 +130,8 @@ TEST_F(FileRoadTest, EveryFileTypeRoundTripsItsImageTypes) {
             if (fileType == 8 && type != 2 && type != 5) continue;
             SCOPED_TRACE("file type " + std::to_string(fileType) + ", image type " +
                          std::to_string(type));
-            const ZI_Handle image = lossy ? smoothImage(zi, type, 61, 37)
-                                          : patternImage(zi, type, 61, 37, 200, 200, 3);
+            const ZI_Handle image =
+                lossy ? smoothImage(zi, type, 61, 37) : patternImage(zi, type, 61, 37, 200, 200, 3);
             const int32_t page = pageWith(image);
             const std::string path = kerneltest::inScratch("trip" + std::to_string(fileType));
             save(path, fileType, {page}, 95);
@@ -257,9 +257,9 @@ TEST_F(FileRoadTest, ZwfInsertionAndDeletionRenumberThePages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zwfOf(path, c.before);
-        const int32_t result = c.insert ? ZP_FileZWFInsertPage(path.c_str(), seededPage(c.seed),
-                                                               c.position)
-                                        : ZP_FileZWFDeletePage(path.c_str(), c.position);
+        const int32_t result =
+            c.insert ? ZP_FileZWFInsertPage(path.c_str(), seededPage(c.seed), c.position)
+                     : ZP_FileZWFDeletePage(path.c_str(), c.position);
         ASSERT_EQ(result, 0);
         EXPECT_EQ(seedsOf(path), c.after);
     }

@@ -15,7 +15,7 @@ using namespace zptest;
 namespace {
 
 class OperationTest : public PageTest {
-protected:
+  protected:
     struct Seg {
         int32_t type;
         uint32_t width, height, dpi;
@@ -73,8 +73,8 @@ TEST_F(OperationTest, PerSegmentFiltersChooseTheirSegments) {
     const int32_t three = pageOf({{ZI_TYPE_BILEVEL, 64, 64, 200, 0, 0},
                                   {ZI_TYPE_GREY8, 10, 10, 100, 4, 4},
                                   {ZI_TYPE_BILEVEL, 8, 8, 200, 30, 30}});
-    const int32_t two = pageOf({{ZI_TYPE_GREY8, 40, 40, 200, 0, 0},
-                                {ZI_TYPE_GREY8, 10, 10, 200, 4, 4}});
+    const int32_t two =
+        pageOf({{ZI_TYPE_GREY8, 40, 40, 200, 0, 0}, {ZI_TYPE_GREY8, 10, 10, 200, 4, 4}});
     ZP_PROFILE_S profile{int32_t(sizeof(ZP_PROFILE_S)), ZP_PROFILE_FILE, nullptr, 0};
     ZP_ENHANCE_S segmentation{28, 300, 300, 150, 150, 0, 16};
     int32_t out = 0;
@@ -161,8 +161,8 @@ TEST_F(OperationTest, CropToARegionKeepsMovesCutsAndDropsSegments) {
 // Steps that meet a wrong segment count or nothing to process are stepped
 // over and the later steps run.
 TEST_F(OperationTest, AutomaticEnhancementStepsOverItsListedFailures) {
-    const int32_t p = pageOf({{ZI_TYPE_GREY8, 64, 64, 200, 0, 0},
-                              {ZI_TYPE_GREY8, 16, 16, 200, 8, 8}});
+    const int32_t p =
+        pageOf({{ZI_TYPE_GREY8, 64, 64, 200, 0, 0}, {ZI_TYPE_GREY8, 16, 16, 200, 8, 8}});
     const std::vector<uint8_t> original = pixels(p);
     // Deskew (7: two segments), moire correction, line and shading removal
     // (6: not bilevel).
