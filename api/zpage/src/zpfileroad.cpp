@@ -166,8 +166,7 @@ void appendPage(CPageManager& m, int32_t file, CPage& page, int32_t compression,
 }
 
 // The ZWF edit: insert (page given) or delete at the position.
-void zwfEdit(CPageManager& m, const char* path, CPage* insert, int32_t pageHandle,
-             int32_t position) {
+void zwfEdit(CPageManager& m, const char* path, int32_t pageHandle, int32_t position) {
     if (!path) ZpRaise(kZpCannotOpen);
     const int32_t instance = m.EnsureFileInstance();
     m.EnsureImageInstance();
@@ -181,6 +180,7 @@ void zwfEdit(CPageManager& m, const char* path, CPage* insert, int32_t pageHandl
     int32_t target = 0;
     char temp[kZpTempNameChars] = {};
     bool reserved = false;
+    CPage* insert = nullptr;
     try {
         // The source is only read, so that a failed edit leaves it as it was.
         int32_t count = 0;
@@ -383,12 +383,12 @@ void ZpFileSaveAllPages(CPageManager& m, int32_t file, const ZP_HANDLELIST_S* pa
 
 void ZpFileZwfInsertPage(CPageManager& m, const char* path, int32_t page, int32_t position) {
     m.Progress().PushTask(ZP_TASK_SAVE_FILE, 1);
-    zwfEdit(m, path, nullptr, page, position);
+    zwfEdit(m, path, page, position);
     m.Progress().PopTask();
 }
 
 void ZpFileZwfDeletePage(CPageManager& m, const char* path, int32_t position) {
     m.Progress().PushTask(ZP_TASK_DELETE_PAGE, 1);
-    zwfEdit(m, path, nullptr, 0, position);
+    zwfEdit(m, path, 0, position);
     m.Progress().PopTask();
 }

@@ -1,8 +1,10 @@
 // The file road through the exports: every file type written and read back,
 // write settings, page counts and supports, ZWF insertion and deletion with
 // their roll-back.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <win/files.h>
 #include <zfile/zfile.h>
 
 #include <cmath>
@@ -41,6 +43,19 @@ ZI_Handle smoothImage(ZI_Handle zi, int32_t type, uint32_t width, uint32_t heigh
     EXPECT_EQ(ZI_Put(stream, lines.data(), 1, height), 0);
     ZI_PutFinish(stream);
     return image;
+}
+
+// Files in the private temporary folder.
+size_t temporaryFiles() {
+    char folder[kZpTempNameChars];
+    if (win::GetTempPathA(sizeof folder, folder) == 0) return 0;
+    size_t n = 0;
+    if (DIR* dir = opendir(folder)) {
+        while (const dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') ++n;
+        closedir(dir);
+    }
+    return n;
 }
 
 double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -278,6 +293,16 @@ TEST_F(FileRoadTest, RefusedZwfEditsLeaveTheFileAsItWas) {
     EXPECT_EQ(ZP_FileZWFDeletePage(path.c_str(), 3), 4);
     EXPECT_EQ(ZP_FileZWFInsertPage(path.c_str(), page, 4), 4);
     EXPECT_EQ(ZP_FileZWFInsertPage(path.c_str(), 99, 1), 5);
+    EXPECT_EQ(readBytes(path), before);
+
+    // A page that cannot be written fails the edit half-way: the temporary
+    // file goes, the file stays.
+    auto broken = std::make_unique<CPage>(*m, 0, 0, 200, 200);
+    broken->AddSegment(new CSegment(*m));
+    const int32_t unwritable = m->AddPage(std::move(broken));
+    const size_t temporaries = temporaryFiles();
+    EXPECT_NE(ZP_FileZWFInsertPage(path.c_str(), unwritable, 2), 0);
+    EXPECT_EQ(temporaryFiles(), temporaries);
     EXPECT_EQ(readBytes(path), before);
 
     const std::string missing = kerneltest::inScratch("never.zwf");

@@ -172,6 +172,14 @@ TEST_F(OperationTest, AutomaticEnhancementStepsOverItsListedFailures) {
     EXPECT_TRUE(pixels(p) == original);
     EXPECT_FALSE(pixels(out) == original);
 
+    // A crop the image module refuses for the type is stepped over.
+    const int32_t palette = pageOf({{ZI_TYPE_PALETTE8, 32, 32, 200, 0, 0}});
+    EXPECT_EQ(ZP_AutoCrop(palette, nullptr), 4);
+    int32_t module = 0;
+    EXPECT_EQ(ZP_GetLastError(&module), -996);
+    ZP_ENHANCE_S crop{28, 300, 300, 150, 150, 0, 2};
+    EXPECT_EQ(ZP_AutoEnhancePage(&crop, palette, 0, nullptr), 0);
+
     // A preview follows the steps in its own type, the page's segments
     // shared but its first converted.
     const int32_t preview = pageOf({{ZI_TYPE_BILEVEL, 64, 64, 200, 0, 0}});
