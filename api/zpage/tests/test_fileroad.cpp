@@ -3,6 +3,7 @@
 // their roll-back.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <win/files.h>
 #include <zfile/zfile.h>
@@ -282,6 +283,35 @@ TEST_F(FileRoadTest, ZwfInsertionAndDeletionRenumberThePages) {
     unlink(path.c_str());
     ASSERT_EQ(ZP_FileZWFInsertPage(path.c_str(), seededPage(4), 1), 0);
     EXPECT_EQ(seedsOf(path), std::vector<uint32_t>{4});
+}
+
+// With the temporary folder on another file system the edited file comes
+// through a copy beside it; it keeps its permission bits, and nothing else
+// stays beside it.
+TEST_F(FileRoadTest, ZwfEditsAcrossFileSystems) {
+    struct stat shm {};
+    if (stat("/dev/shm", &shm) != 0 || !S_ISDIR(shm.st_mode)) GTEST_SKIP() << "no /dev/shm";
+    const std::string folder = kerneltest::inScratch("across");
+    mkdir(folder.c_str(), 0700);
+    const std::string path = folder + "/edit.zwf";
+    zwfOf(path, {1, 2, 3});
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    {
+        kerneltest::ScopedEnv runtime("XDG_RUNTIME_DIR", "");
+        kerneltest::ScopedEnv tmpdir("TMPDIR", "/dev/shm");
+        ASSERT_EQ(ZP_FileZWFDeletePage(path.c_str(), 2), 0);
+    }
+    EXPECT_EQ(seedsOf(path), (std::vector<uint32_t>{1, 3}));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    size_t entries = 0;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(dir))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++entries;
+        closedir(dir);
+    }
+    EXPECT_EQ(entries, 1u);
 }
 
 TEST_F(FileRoadTest, RefusedZwfEditsLeaveTheFileAsItWas) {
