@@ -75,6 +75,7 @@ TEST_F(OperationTest, PerSegmentFiltersChooseTheirSegments) {
                                   {ZI_TYPE_BILEVEL, 8, 8, 200, 30, 30}});
     const int32_t two =
         pageOf({{ZI_TYPE_GREY8, 40, 40, 200, 0, 0}, {ZI_TYPE_GREY8, 10, 10, 200, 4, 4}});
+    const int32_t palette = pageOf({{ZI_TYPE_PALETTE8, 40, 40, 200, 0, 0}});
     ZP_PROFILE_S profile{int32_t(sizeof(ZP_PROFILE_S)), ZP_PROFILE_FILE, nullptr, 0};
     ZP_ENHANCE_S segmentation{28, 300, 300, 150, 150, 0, 16};
     int32_t out = 0;
@@ -94,6 +95,8 @@ TEST_F(OperationTest, PerSegmentFiltersChooseTheirSegments) {
         {"deskew of two segments", [&] { return ZP_AutoDeskew(two, nullptr); }, 7},
         {"segment a two-segment page",
          [&] { return ZP_AutoSegment(two, 300, 300, 150, 150, nullptr); }, 7},
+        {"segment a palette page",
+         [&] { return ZP_AutoSegment(palette, 300, 300, 150, 150, nullptr); }, 6},
         {"enhance a segment by segmentation",
          [&] { return ZP_AutoEnhanceSegment(&segmentation, grey, 1, &out); }, 12},
         {"enhance segment 0", [&] { return ZP_AutoEnhanceSegment(&segmentation, grey, 0, &out); },
