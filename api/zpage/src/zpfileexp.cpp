@@ -26,11 +26,13 @@ extern "C" {
 ZPAGE_RESULT ZP_OpenFile(const char* path, int32_t* file, int32_t mode, int32_t fileType,
                          int32_t option) {
     return ZpExport([&](CPageManager& m) {
-        if (file) *file = 0;
+        // Without an out-pointer the file could never be closed.
+        ZpRequire(file != nullptr);
+        *file = 0;
         const int32_t handle = ZpOpenFile(m, path, mode, fileType, option);
         // A user's open for writing sets what later writes use.
         if (mode != kZpOpenRead) m.SetWriteOptions(MapFileTypeToCompression(fileType), option);
-        if (file) *file = handle;
+        *file = handle;
     });
 }
 

@@ -211,6 +211,8 @@ TEST_F(FileRoadTest, OpenModesAndTheirErrors) {
     EXPECT_EQ(ZP_OpenFile(missing.c_str(), &file, 4, 0, 0), 5);
     EXPECT_EQ(ZP_OpenFile(kerneltest::inScratch("x").c_str(), &file, 0, 10, 0), 4);
     EXPECT_EQ(ZP_CloseFile(99), 9);
+    EXPECT_EQ(ZP_OpenFile(kerneltest::inScratch("x").c_str(), nullptr, 0, 0, 0), 4);
+    EXPECT_EQ(m->FileCount(), 0);
 
     // Modify of a missing file creates it; of an existing one keeps its pages.
     const std::string path = kerneltest::inScratch("modify.tif");
