@@ -13,6 +13,7 @@
 #include "zpexcept.h"
 #include "zpmanager.h"
 #include "zpmaps.h"
+#include "zpoperations.h"
 #include "zppage.h"
 #include "zpsegment.h"
 
@@ -321,9 +322,21 @@ void ZpAutoScanToPage(CPageManager& m, const ZP_SCANSETTINGS_S& settings,
                       const ZP_ENHANCE_S& enhance, int32_t twoPass, int32_t previewPage,
                       int32_t* outPage) {
     if ((enhance.flags & 16) == 0 && settings.colortype != 0) {
-        // A plain scan and the page enhancement afterwards; the enhancement
-        // of pages is not available yet.
-        ZpRaise(kZpNotSupported);
+        // A plain scan, then the page enhanced in place.
+        m.Progress().PushTask(ZP_TASK_SCAN, -1);
+        int32_t handle = 0;
+        ZpScanToPage(m, settings, previewPage, &handle);
+        try {
+            CPage* preview = previewPage != 0 ? &m.PageFromHandle(previewPage) : nullptr;
+            ZpAutoEnhancePage(m, enhance, m.PageFromHandle(handle), preview, nullptr);
+        } catch (...) {
+            // The caller never hears of the page.
+            m.RemovePage(handle);
+            throw;
+        }
+        *outPage = handle;
+        m.Progress().PopTask();
+        return;
     }
     const uint32_t scan = m.EnsureScanInstance();
     const ZI_Handle instance = m.EnsureImageInstance();

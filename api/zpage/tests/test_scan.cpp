@@ -367,6 +367,46 @@ TEST_F(ScanTest, AnAutomaticScanGivesTheSegmentsOfTheResultList) {
     }
 }
 
+// Grey or colour without segmentation: the page of a scan, enhanced; when
+// the enhancement fails, that failure and no page.
+TEST_F(ScanTest, AnAutomaticScanWithoutSegmentationEnhancesTheScannedPage) {
+    const struct {
+        const char* conf;
+        int32_t colortype, flags;
+    } cases[] = {
+        {"", 2, 2 | 8},  // crop and deskew
+        {"mode Color\n", 3, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colortype);
+        open(c.conf);
+        ZP_SCANSETTINGS_S s = settings(c.colortype, 100);
+        const ZP_ENHANCE_S enhance{28, 300, 300, 150, 150, 0, c.flags};
+        int32_t want = 0, got = 0, wantModule = -1, gotModule = -1;
+        ASSERT_EQ(ZP_ScanToPage(&s, 0, &want), 0);
+        const ZPAGE_RESULT enhanced = ZP_AutoEnhancePage(&enhance, want, 0, nullptr);
+        const int32_t wantCode = ZP_GetLastError(&wantModule);
+        const int32_t pagesBefore = m->PageCount();
+        EXPECT_EQ(ZP_AutoScanToPage(&s, &enhance, 1, 0, &got), enhanced);
+        EXPECT_EQ(ZP_GetLastError(&gotModule), wantCode);
+        EXPECT_EQ(gotModule, wantModule);
+        if (enhanced != 0) {
+            EXPECT_EQ(m->PageCount(), pagesBefore);
+        } else {
+            EXPECT_EQ(m->PageCount(), pagesBefore + 1);
+            CPage& a = m->PageFromHandle(want);
+            CPage& b = m->PageFromHandle(got);
+            ASSERT_EQ(b.SegmentCount(), a.SegmentCount());
+            for (int32_t i = 0; i < a.SegmentCount(); ++i)
+                EXPECT_TRUE(zptest::pixelsOf(zi, a.Segment(i).Image().Handle()) ==
+                            zptest::pixelsOf(zi, b.Segment(i).Image().Handle()));
+            EXPECT_EQ(ZP_DeletePage(got), 0);
+        }
+        EXPECT_EQ(ZP_DeletePage(want), 0);
+        close();
+    }
+}
+
 TEST_F(ScanTest, AFailedAutomaticScanLeavesNoPage) {
     open("");
     const int32_t pagesBefore = m->PageCount();
