@@ -545,8 +545,13 @@ PxmError TextLines::chainGrid() {
         };
         HeapArray<Geo> geo;
         if (!geo.allocUnset((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
-        for (int32_t i = 0; i < n; ++i)
+        // tallest: no live candidate is taller (a merge's gap limit is at
+        // most the taller height of the two).
+        int32_t tallest = 0;
+        for (int32_t i = 0; i < n; ++i) {
             geo[i] = Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
+            tallest = std::max(tallest, cand[i]->height);
+        }
         // In the first pass the candidates come by falling bottom rows, and
         // only those up to the current a grow, to bottoms no lower than a's
         // own: the walk ends at the first later candidate that ends above
@@ -699,9 +704,12 @@ PxmError TextLines::chainGrid() {
             const int32_t pStop = byBottom ? endAfter(stopY, ia) : firstBelow(stopY);
             // No merge reaches further sideways than this: the gap limit is at
             // most a fifth, and at most 3 a.h (first pass) or a.h (later),
-            // a.h as it grows.
+            // a.h as it grows; in the first pass also at most the taller
+            // height of a and the candidate.
             auto sideOf = [&]() {
-                return std::min<int64_t>(fifth_, (pass == 0 ? 3 : 1) * (int64_t)a->height);
+                if (pass != 0) return std::min<int64_t>(fifth_, a->height);
+                return std::min<int64_t>(
+                    {(int64_t)fifth_, 3 * (int64_t)a->height, std::max(a->height, tallest)});
             };
             int64_t side = sideOf();
             ++walk;
@@ -725,14 +733,23 @@ PxmError TextLines::chainGrid() {
                 ok = ok && heap.push(i);
                 if (ok) std::push_heap(heap.data(), heap.data() + heap.size(), std::greater<>());
             };
+            // The cells of `now` outside `seen`: whole rows above and below
+            // it, the columns either side of it within its rows.
             auto gather = [&](Cells now, Cells seen) {
-                for (int32_t r = now.r0; r <= now.r1; ++r)
+                for (int32_t r = now.r0; r <= now.r1; ++r) {
+                    const bool split = r >= seen.r0 && r <= seen.r1 && seen.c0 <= seen.c1;
+                    const int32_t skip0 = split ? std::max(seen.c0, now.c0) : INT32_MAX,
+                                  skip1 = seen.c1;
                     for (int32_t c = now.c0; c <= now.c1; ++c) {
-                        if (r >= seen.r0 && r <= seen.r1 && c >= seen.c0 && c <= seen.c1) continue;
+                        if (c == skip0) {
+                            c = skip1;
+                            continue;
+                        }
                         const size_t k = (size_t)r * cols + c;
                         for (size_t j = cellStart[k]; j < cellStart[k + 1]; ++j) consider(filed[j]);
                         for (int32_t q = cellHead[k]; q >= 0; q = nodes[q].next) consider(nodes[q].pos);
                     }
+                }
             };
             // The cells of the area a merge with a can reach: a gap of `side`
             // puts b's last column `side` + 1 left of a, or its first one
@@ -762,6 +779,7 @@ PxmError TextLines::chainGrid() {
                 remove(candList, b);
                 if (contained) continue;
                 if (pass != 2) {
+                    tallest = std::max(tallest, a->height);
                     setBottom(ia, a->bottom);
                     geo[ia] = Geo{a->x, a->x + a->width, a->top, a->bottom};
                     file(ia, a, before);
