@@ -771,7 +771,8 @@ PxmError TextLines::chainGrid() {
                 bool contained = false;
                 if (!mergeable(pass, a, b, &contained)) continue;
                 const Cells before = cellsOf(a);
-                const int32_t top = a->top, bottom = a->bottom;
+                const int32_t top = a->top, bottom = a->bottom, left = a->x,
+                              right = a->x + a->width;
                 if (!contained) mergeInto(a, b);
                 cand[i] = nullptr;
                 geo[i].top = INT32_MAX;
@@ -791,10 +792,20 @@ PxmError TextLines::chainGrid() {
                     gather(grown, none);
                 } else {
                     // Same rows and reach: of the cells met before, only the
-                    // end columns can hold boxes that were out of reach.
+                    // end columns can hold boxes that were out of reach. Of
+                    // two columns or more, a box of the first one starts
+                    // before the reach's right end and one of the last ends
+                    // after its left end: each needs a look only when a grew
+                    // on its side.
                     gather(grown, area);
-                    gather(Cells{area.c0, area.c0, area.r0, area.r1}, none);
-                    if (area.c1 != area.c0) gather(Cells{area.c1, area.c1, area.r0, area.r1}, none);
+                    const bool grewLeft = a->x != left, grewRight = a->x + a->width != right;
+                    if (area.c1 == area.c0) {
+                        if (grewLeft || grewRight)
+                            gather(Cells{area.c0, area.c0, area.r0, area.r1}, none);
+                    } else {
+                        if (grewLeft) gather(Cells{area.c0, area.c0, area.r0, area.r1}, none);
+                        if (grewRight) gather(Cells{area.c1, area.c1, area.r0, area.r1}, none);
+                    }
                 }
                 area = grown;
             }
