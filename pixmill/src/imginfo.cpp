@@ -695,11 +695,41 @@ PxmError TextLines::chainGrid() {
                     }
             }
         }
+        // Second pass: a merge needs rows in common and a gap of at most a
+        // fifth and the lower height, a relation of the two boxes alone.
+        // Records without such a partner at the pass's start are skipped
+        // until a line grows near them (a walk that merges nothing changes
+        // nothing).
+        HeapArray<uint8_t> partner;
+        if (pass == 1) {
+            if (!partner.alloc((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
+            for (int32_t i = 0; i < n; ++i) {
+                const Geo& gi = geo[i];
+                const int32_t hi = gi.bottom - gi.top + 1;
+                const int32_t side = std::min(fifth_, hi);
+                const int32_t c1 = colOf((int64_t)gi.right + side), r1 = rowOf(gi.bottom);
+                for (int32_t r = rowOf(gi.top); r <= r1; ++r)
+                    for (int32_t c = colOf((int64_t)gi.x - side - 1); c <= c1; ++c) {
+                        const size_t k = (size_t)r * cols + c;
+                        for (size_t q = cellStart[k]; q < cellStart[k + 1]; ++q) {
+                            const int32_t j = filed[q];
+                            if (j <= i) continue;
+                            const Geo& gj = geo[j];
+                            if (gj.top > gi.bottom || gi.top > gj.bottom) continue;
+                            const int32_t gap = gj.x <= gi.x ? gi.x - gj.right : gj.x - gi.right;
+                            if (gap <= std::min(side, gj.bottom - gj.top + 1))
+                                partner[i] = partner[j] = 1;
+                        }
+                    }
+            }
+        }
         int32_t walk = 0;
         const int32_t aCount = pass == 2 ? main_.count : n;
         for (int32_t ia = 0; ia < aCount; ++ia) {
             PxmTextBox* a = pass == 2 ? mainArr[ia] : cand[ia];
             if (!a || a->height < minH_ || (pass == 2 && a->height <= capH_)) continue;
+            if (pass == 1 && !partner[ia]) continue;
+            bool grew = false;
             const int32_t stopY = a->top - (pass == 0 ? a->height : 4 * a->height);
             const int32_t pStop = byBottom ? endAfter(stopY, ia) : firstBelow(stopY);
             // No merge reaches further sideways than this: the gap limit is at
@@ -779,6 +809,7 @@ PxmError TextLines::chainGrid() {
                 setBottom(i, INT32_MAX);
                 remove(candList, b);
                 if (contained) continue;
+                grew = true;
                 if (pass != 2) {
                     tallest = std::max(tallest, a->height);
                     setBottom(ia, a->bottom);
@@ -810,6 +841,17 @@ PxmError TextLines::chainGrid() {
                 area = grown;
             }
             if (!ok) return PXM_ERR_NO_MEMORY;
+            if (pass == 1 && grew) {
+                // The grown line may be a partner of every box within its reach.
+                const Cells at = reach();
+                for (int32_t r = at.r0; r <= at.r1; ++r)
+                    for (int32_t c = at.c0; c <= at.c1; ++c) {
+                        const size_t k = (size_t)r * cols + c;
+                        for (size_t q = cellStart[k]; q < cellStart[k + 1]; ++q) partner[filed[q]] = 1;
+                        for (int32_t q = cellHead[k]; q >= 0; q = nodes[q].next)
+                            partner[nodes[q].pos] = 1;
+                    }
+            }
         }
     }
     return PXM_OK;
