@@ -48,6 +48,9 @@ class CCacheable {
 // The images a stream works on.
 enum : int32_t { kZpPlaneImage = 0, kZpPlaneMask = 1 };
 
+// The information record of image n of an open file's current page.
+ZF_IMAGEINFO_S ReadFileImageInfo(CPageManager& manager, int32_t file, int32_t n);
+
 class CPageImage : public CCacheable {
   public:
     // Empty: no image until a stream or a file read creates one.

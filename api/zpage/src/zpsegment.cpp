@@ -88,17 +88,7 @@ void CSegment::WriteToFile(int32_t file, int32_t compression, int32_t quality, i
 }
 
 void CSegment::ReadFromFile(int32_t file, int32_t n) {
-    CPageManager& m = *m_manager;
-    const int32_t instance = m.EnsureFileInstance();
-    const int32_t document = m.DocumentOf(file);
-    ZF_PAGEINFO_S page{};
-    page.size = int32_t(sizeof page);
-    ZpCheck(ZF_GetPageInfo(instance, document, &page), kZpModuleZfile);
-    ZF_IMAGEINFO_S record;
-    memset(&record, 0, sizeof record);
-    record.size = int32_t(sizeof record);
-    ZpCheck(ZF_GetImageInfo(instance, document, n, &record), kZpModuleZfile);
-    ReadFromFile(file, n, record);
+    ReadFromFile(file, n, ReadFileImageInfo(*m_manager, file, n));
 }
 
 void CSegment::ReadFromFile(int32_t file, int32_t n, const ZF_IMAGEINFO_S& info) {

@@ -155,8 +155,7 @@ void CPageImage::WriteWithMask(int32_t file, int32_t x, int32_t y, int32_t compr
     m.Progress().PopTask();
 }
 
-void CPageImage::ReadImage(int32_t file, int32_t n) {
-    CPageManager& m = *m_manager;
+ZF_IMAGEINFO_S ReadFileImageInfo(CPageManager& m, int32_t file, int32_t n) {
     const int32_t instance = m.EnsureFileInstance();
     const int32_t document = m.DocumentOf(file);
     ZF_PAGEINFO_S page{};
@@ -166,7 +165,11 @@ void CPageImage::ReadImage(int32_t file, int32_t n) {
     memset(&record, 0, sizeof record);
     record.size = int32_t(sizeof record);
     ZpCheck(ZF_GetImageInfo(instance, document, n, &record), kZpModuleZfile);
-    ReadImage(file, n, record);
+    return record;
+}
+
+void CPageImage::ReadImage(int32_t file, int32_t n) {
+    ReadImage(file, n, ReadFileImageInfo(*m_manager, file, n));
 }
 
 void CPageImage::ReadImage(int32_t file, int32_t n, const ZF_IMAGEINFO_S& info) {
