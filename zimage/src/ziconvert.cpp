@@ -83,7 +83,8 @@ PxmError ZiMakeColorFromPlanes(PxmContext* context, pixr* planes[3], pixr** out)
 
 ZI_Result ZiImage::ScaleAndConvert(uint32_t width, uint32_t height, ZI_ImageType type,
                                    uint32_t options, ZiImage** out) {
-    if (width != Width() || height != Height()) return Keep(ZI_ERR_NOT_SUPPORTED);
+    if (width != Width() || height != Height())
+        return ScaleToOtherSize(width, height, type, options, out);
     if (!out) analysis_.Invalidate();
     return type != type_ ? ConvertType(type, options, out) : Copy(out);
 }
@@ -406,9 +407,14 @@ ZI_Result ZiImage::DitherToPalette(uint32_t width, uint32_t height, ZI_ImageType
     if (!out) analysis_.Invalidate();
     ZiImage* mask = nullptr;
     if (mask_) {
-        // A mask of another size needs the resampling that comes with scaling.
-        if (width != Width() || height != Height()) return Keep(ZI_ERR_NOT_SUPPORTED);
-        if (out && (mask_->Copy(&mask), !mask)) return Owner()->Result();
+        // A mask of another size is resampled into a new mask, installed
+        // once the dither succeeded.
+        if (width != Width() || height != Height()) {
+            if ((mask_->Resample(width, height, ZI_CONV_BEST, &mask), !mask))
+                return Owner()->Result();
+        } else if (out && (mask_->Copy(&mask), !mask)) {
+            return Owner()->Result();
+        }
     }
     PxmContext* ctx = Context();
     const uint32_t levels = type == ZI_TYPE_PALETTE4 ? 2 : 6;
@@ -433,6 +439,7 @@ ZI_Result ZiImage::DitherToPalette(uint32_t width, uint32_t height, ZI_ImageType
     }
     if (!out) {
         Replace(target, type);
+        if (mask) SetMask(mask);
         return Owner()->Result();
     }
     ZiImage* image = Wrap(Owner(), type, xDpi_, yDpi_, target);

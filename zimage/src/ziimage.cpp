@@ -121,6 +121,7 @@ ZiImage* ZiImage::Derive(const ZiImage& source, pixr* library) {
 }
 
 ZiImage::~ZiImage() {
+    DropRenderState();
     KeepLibrary(pxmDestroyImage(Context(), &library_));
     if (palette_) Owner()->Free(palette_);
     SetMask(nullptr);

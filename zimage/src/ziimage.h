@@ -24,6 +24,8 @@ void ZiGreyRampPalette(uint32_t bits, uint8_t* buffer);
 
 class ZiImage;
 class ZiInstance;
+class ZiDisplayCache;
+class ZiDiffusionStrip;
 struct PxmPalette;
 
 // For each of the first n source entries (RGB triples) the index of the
@@ -182,6 +184,31 @@ class ZiImage final : public ZiOwnedObject {
     // Colour to a palette type (3, 4) by an ordered dither.
     ZI_Result DitherToPalette(uint32_t width, uint32_t height, ZI_ImageType type, ZiImage** out);
 
+    // Scaling (ziscale.cpp). The rest of ScaleAndConvert's plan: a size
+    // other than the image's own.
+    ZI_Result ScaleToOtherSize(uint32_t width, uint32_t height, ZI_ImageType type,
+                               uint32_t options, ZiImage** out);
+    ZI_Result Resample(uint32_t width, uint32_t height, uint32_t options, ZiImage** out);
+    ZI_Result ResampleByFactor(uint32_t width, uint32_t height, uint32_t options, ZiImage** out);
+    ZI_Result ScaleToResolution(uint32_t xDpi, uint32_t yDpi, uint32_t options, ZiImage** out);
+    ZI_Result ScaleConvertToResolution(uint32_t xDpi, uint32_t yDpi, ZI_ImageType type,
+                                       uint32_t options, ZiImage** out);
+    // Bilevel to 4-bit grey while reducing.
+    ZI_Result ScaleToGrey(uint32_t width, uint32_t height, ZiImage** out);
+
+    // Band rendering (zibands.cpp): the rectangle (x, y, w, h) of this
+    // image scaled and converted into the whole band; (dx, dy) is the
+    // band's display origin, table a 256-byte tone map or null. This
+    // image's pixels never change.
+    ZI_Result RenderBand(uint32_t x, uint32_t y, uint32_t w, uint32_t h, ZiImage& band,
+                         uint32_t dx, uint32_t dy, uint32_t options, const uint8_t* table);
+    // The band renderer's caches, made on first use (null with -1000 kept).
+    ZiDisplayCache* DisplayCache();
+    ZiDiffusionStrip* Diffusion();
+    // Whether a strip diffusion of this image is running; ends it.
+    bool DiffusionActive() const;
+    void EndDiffusion();
+
     // Tone, filter and mask (zitone.cpp).
     ZI_Result MapThroughTable(const uint8_t* table, ZiImage** out);
     ZI_Result StretchLevels(int32_t low, int32_t high, ZiImage** out);
@@ -204,6 +231,7 @@ class ZiImage final : public ZiOwnedObject {
     ZI_Result ConvertRow(ZI_ImageType type, uint32_t options, ZiImage* mask, ZiImage** out);
 
     friend class ZiAnalysisState;
+    friend class ZiConvertGetStream;  // its band image is a part of it
     void MakePart() { BecomePart(); }
 
     pixr* library_ = nullptr;
@@ -214,4 +242,8 @@ class ZiImage final : public ZiOwnedObject {
     ZI_ImageType type_ = ZI_TYPE_BILEVEL;
     uint8_t* palette_ = nullptr;
     ZiAnalysisState analysis_;
+    ZiDisplayCache* displayCache_ = nullptr;
+    ZiDiffusionStrip* diffusion_ = nullptr;
+    // Ends the diffusion strip and drops both caches (zibands.cpp).
+    void DropRenderState();
 };

@@ -1,6 +1,9 @@
 // Stream exports: queries, start, transfer and finish of get and put
 // streams.
+#include <type_traits>
+
 #include "zicall.h"
+#include "ziconvstream.h"
 #include "zistream.h"
 
 namespace {
@@ -37,23 +40,29 @@ bool lineFits(const ZiCall& call, const ZiImage& image, ZI_StreamFlags flags,
 // -993), the operation announced, then a stream of class T set up on the
 // image; its handle is handed out, or the stream is destroyed and the
 // operation ends.
+// A converting stream checks its band's lines itself, which need not be
+// the image's.
 template <typename T>
 ZI_Result startStream(const char* name, ZI_Operation code, ZI_Handle instance, ZI_Handle image,
                       ZI_StreamFlags flags, uint32_t bytesPerLine, uint32_t reserved,
-                      bool converting, ZI_Handle* stream) {
+                      ZI_Handle* stream, uint32_t bandLines = 0,
+                      const ZI_GetDescriptor* descriptor = nullptr) {
     ZiCall call(name);
     if (!call.Enter(instance)) return ZI_ERR_BAD_INSTANCE;
     ZiImage* found = call.Image(image, ZiCall::kAnyImage);
     if (!found || !call.Check(bytesPerLine != 0, ZI_ERR_BAD_ARGUMENT) ||
         !call.Check(reserved == 0, ZI_ERR_NOT_SUPPORTED) ||
         !call.Check(stream != nullptr, ZI_ERR_BAD_ARGUMENT) ||
-        !lineFits(call, *found, flags, bytesPerLine))
+        (!descriptor && !lineFits(call, *found, flags, bytesPerLine)))
         return call.Result();
     if (call.Announce(code)) {
-        // Converting streams are not offered yet.
-        T* made = converting ? nullptr : ZiMake<T>(&call.Instance());
-        if (converting) call.Keep(ZI_ERR_NOT_SUPPORTED);
-        if (made && made->Init(found->Library(), flags, bytesPerLine) && !ZiFailed(call.Result())) {
+        T* made = ZiMake<T>(&call.Instance());
+        bool ok = false;
+        if constexpr (std::is_same_v<T, ZiConvertGetStream>)
+            ok = made && made->Start(*found, flags, bytesPerLine, bandLines, *descriptor);
+        else
+            ok = made && made->Init(found->Library(), flags, bytesPerLine);
+        if (ok && !ZiFailed(call.Result())) {
             *stream = made->Handle();
             return call.Result();
         }
@@ -89,10 +98,13 @@ ZI_Result ZI_GetQuery(ZI_Handle instance, ZI_Handle image, const ZI_GetDescripto
 }
 
 ZI_Result ZI_GetStart(ZI_Handle instance, ZI_Handle image, ZI_StreamFlags flags,
-                      uint32_t bytesPerLine, uint32_t, const ZI_GetDescriptor* descriptor,
+                      uint32_t bytesPerLine, uint32_t bandLines, const ZI_GetDescriptor* descriptor,
                       ZI_Handle* stream) {
+    if (descriptor)
+        return startStream<ZiConvertGetStream>("ZI_GetStart", ZI_OP_GET, instance, image, flags,
+                                               bytesPerLine, 0, stream, bandLines, descriptor);
     return startStream<ZiGetStream>("ZI_GetStart", ZI_OP_GET, instance, image, flags, bytesPerLine,
-                                    0, descriptor != nullptr, stream);
+                                    0, stream);
 }
 
 ZI_Result ZI_Get(ZI_Handle stream, void* buffer, uint32_t planeSelector, uint32_t lineCount) {
@@ -122,7 +134,7 @@ ZI_Result ZI_PutQuery(ZI_Handle instance, ZI_Handle image, uint32_t reserved,
 ZI_Result ZI_PutStart(ZI_Handle instance, ZI_Handle image, ZI_StreamFlags flags,
                       uint32_t bytesPerLine, uint32_t, uint32_t reserved, ZI_Handle* stream) {
     return startStream<ZiPutStream>("ZI_PutStart", ZI_OP_PUT, instance, image, flags, bytesPerLine,
-                                    reserved, false, stream);
+                                    reserved, stream);
 }
 
 ZI_Result ZI_Put(ZI_Handle stream, const void* buffer, uint32_t planeSelector, uint32_t lineCount) {

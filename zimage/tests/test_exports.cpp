@@ -197,8 +197,6 @@ TEST_F(ExportChecksTest, BadArgumentsGiveTheCodesInOrderAndChangeNothing) {
          [&] { return ZI_ScaleAndDepthConv(inst, grey, 8, 6, 6, 0, &out); }, ZI_ERR_BAD_ARGUMENT},
         {"ZI_ScaleAndDepthConv type -1",
          [&] { return ZI_ScaleAndDepthConv(inst, grey, 8, 6, -1, 0, &out); }, ZI_ERR_BAD_ARGUMENT},
-        {"ZI_ScaleAndDepthConv other size not offered",
-         [&] { return ZI_ScaleAndDepthConv(inst, grey, 4, 3, 2, 0, &out); }, ZI_ERR_NOT_SUPPORTED},
         // Reserved words: after the type.
         {"ZI_Sharpen reserved", [&] { return ZI_Sharpen(inst, grey, 1, &out); },
          ZI_ERR_BAD_ARGUMENT},

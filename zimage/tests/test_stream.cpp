@@ -269,9 +269,10 @@ TEST_F(StreamTest, StartsCheckInOrder) {
     EXPECT_EQ(ZI_PutStart(inst, image, 0, 8, 0, 0, nullptr), ZI_ERR_BAD_ARGUMENT);
     EXPECT_EQ(ZI_GetStart(inst, foreign, 0, 0, 0, nullptr, nullptr), ZI_ERR_BAD_IMAGE);
     EXPECT_EQ(ZI_GetStart(inst, image, 0, 8, 0, nullptr, nullptr), ZI_ERR_BAD_ARGUMENT);
-    // No converting streams yet; the operation ends with the refusal.
+    // A converting stream onto a display of no size is refused; the
+    // operation ends with the refusal.
     ZI_GetDescriptor d{};
-    EXPECT_EQ(ZI_GetStart(inst, image, 0, 8, 16, &d, &s), ZI_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(ZI_GetStart(inst, image, 0, 8, 16, &d, &s), ZI_ERR_BAD_ARGUMENT);
     EXPECT_EQ(s, 0u);
     EXPECT_EQ(ZiFind<ZiInstance>(inst)->progress.operation, ZI_OP_IDLE);
     EXPECT_EQ(ZI_EndInstance(elsewhere), ZI_OK);
