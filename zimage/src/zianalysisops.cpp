@@ -311,9 +311,11 @@ ZI_Result ZiImage::DetectOrientation(uint32_t mode, int32_t* out) {
         uint32_t degrees = 0;
         ++gZiAnalysisCalls.orientations;
         if (mode != 0) {
-            // An upright page answers 0, not a whole turn.
+            // The library tells how far the content is turned clockwise:
+            // the same turn counter-clockwise undoes it, and an upright
+            // page answers 0.
             if (Done(pxmDetectTextOrientation(Context(), work->Library(), &degrees)))
-                *out = degrees == 0 ? 0 : static_cast<int32_t>((360 - degrees) * 10);
+                *out = static_cast<int32_t>(degrees % 360 * 10);
         } else if (Done(pxmDetectLandscape(Context(), work->Library(), &degrees))) {
             *out = degrees == 90 ? 2700 : 0;
         }
