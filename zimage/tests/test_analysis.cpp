@@ -195,8 +195,16 @@ TEST_F(AnalysisTest, CropFindsALightPageOnADarkBorder) {
                         y < sheet.y + sheet.height;
         return in ? 225u : 25u;
     });
+    const long corners = gZiAnalysisCalls.pageCorners;
     ZI_Rect rect{};
     ASSERT_EQ(ZI_AutoCropDetect(inst, page, &rect), ZI_OK);
+    EXPECT_EQ(gZiAnalysisCalls.pageCorners, corners + 1);
+    // The corners also gave the skew: known without another search.
+    EXPECT_TRUE(state(page).skewKnown);
+    int32_t angle = 99;
+    ASSERT_EQ(ZI_AutoSkewDetect(inst, page, &angle), ZI_OK);
+    EXPECT_EQ(angle, 0);
+    EXPECT_EQ(gZiAnalysisCalls.pageCorners, corners + 1);
     EXPECT_NEAR(rect.x, sheet.x, 2);
     EXPECT_NEAR(rect.y, sheet.y, 2);
     EXPECT_NEAR(rect.width, sheet.width, 2);
