@@ -1,7 +1,9 @@
 // Text-line and text-frame marking on the standard text page and on a page of 10^5
 // specks of the smallest size the marking collects at 300 dpi (3 x 6).
 // ratio_to_memcpy is the time per call over a memcpy of the standard
-// bilevel page buffer, measured in the same run.
+// bilevel page buffer, measured in the same run; textlines/specks/vs-text
+// times both pages in one loop, turn about, and reports the speck page's
+// time over the standard page's (ratio_to_text).
 #include <benchmark/benchmark.h>
 #include <pixmill/imginfo.h>
 
@@ -49,6 +51,28 @@ void textLines(benchmark::State& state, const pixr* (*page)()) {
     pxmDestroyImage(context(), &mask);
 }
 
+void specksVsText(benchmark::State& state) {
+    const pixr* pages[2] = {speckPage(), textPage()};
+    pixr* mask = nullptr;
+    pxmCreateImage(context(), pages[0]->width, pages[0]->height, 1, 300, 300, 32, &mask);
+    double seconds[2] = {0, 0};
+    int64_t turn = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const int page = (k + (int)(turn & 1)) & 1;
+            if (page == 1) state.PauseTiming();
+            const auto t0 = bench::Clock::now();
+            pxmMarkTextLines(context(), pages[page], &mask);
+            benchmark::ClobberMemory();
+            seconds[page] += bench::secondsSince(t0);
+            if (page == 1) state.ResumeTiming();
+        }
+        ++turn;
+    }
+    bench::reportRatioTo(state, "text", seconds[0], seconds[1], pxmtest::bilevelPage().bytes());
+    pxmDestroyImage(context(), &mask);
+}
+
 void textFrames(benchmark::State& state, const pixr* (*page)()) {
     const pixr* img = page();
     pixr* mask = nullptr;
@@ -61,6 +85,7 @@ void textFrames(benchmark::State& state, const pixr* (*page)()) {
 const int registered = [] {
     benchmark::RegisterBenchmark("textlines/text", textLines, textPage);
     benchmark::RegisterBenchmark("textlines/specks", textLines, speckPage);
+    benchmark::RegisterBenchmark("textlines/specks/vs-text", specksVsText);
     benchmark::RegisterBenchmark("textframes/text", textFrames, textPage);
     benchmark::RegisterBenchmark("textframes/specks", textFrames, speckPage);
     return 0;

@@ -191,14 +191,15 @@ bool Grid::build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t heig
         total += (size_t)(c1 - c0 + 1) * (r1 - r0 + 1);
     }
     for (size_t k = 1; k <= cells; ++k) start_[k] += start_[k - 1];
-    if (!items_.alloc(std::max<size_t>(total, 1))) return false;
+    if (!items_.allocUnset(std::max<size_t>(total, 1))) return false;
     HeapArray<int32_t> fillAt;
     if (!fillAt.alloc(cells)) return false;
     for (int32_t i = 0; i < n; ++i) {
         int32_t c0, c1, r0, r1;
         span(recs[i], &c0, &c1, &r0, &r1);
         const PxmTextBox* b = recs[i];
-        const Item it{i, b->x, b->x + b->width, b->top, b->bottom, b->centre, c0, r0};
+        const Item it{i, c0, r0,
+                      GridBox{b->x, b->width, b->top, b->bottom, b->height, b->centre}};
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c) {
                 size_t k = (size_t)r * cols_ + c;
@@ -219,6 +220,7 @@ void Grid::span(const PxmTextBox* b, int32_t* c0, int32_t* c1, int32_t* r0, int3
 
 using pxm::imginfo::BoxList;
 using pxm::imginfo::Grid;
+using pxm::imginfo::GridBox;
 using pxm::imginfo::HeapArray;
 
 namespace {
@@ -230,30 +232,37 @@ struct Cluster {
     int64_t count;
 };
 
-inline bool rowsOverlap(const PxmTextBox* a, const PxmTextBox* b) {
+// Tests on two boxes; either may be a record or a grid's copy of one.
+template <class A, class B>
+inline bool rowsOverlap(const A* a, const B* b) {
     return b->top <= a->bottom && a->top <= b->bottom;
 }
-inline bool rowsOverlapStrict(const PxmTextBox* a, const PxmTextBox* b) {
+template <class A, class B>
+inline bool rowsOverlapStrict(const A* a, const B* b) {
     return b->top < a->bottom && a->top < b->bottom;
 }
-inline bool colsOverlap(const PxmTextBox* a, const PxmTextBox* b) {
+template <class A, class B>
+inline bool colsOverlap(const A* a, const B* b) {
     return b->x < a->x + a->width && a->x < b->x + b->width;
 }
 inline bool inside(const PxmTextBox* b, const PxmTextBox* a) {  // b inside a
     return a->top <= b->top && b->bottom <= a->bottom && a->x <= b->x &&
            b->x + b->width <= a->x + a->width;
 }
-inline bool similarHeight(const PxmTextBox* a, const PxmTextBox* b) {
+template <class A, class B>
+inline bool similarHeight(const A* a, const B* b) {
     return 2 * a->height > b->height && 2 * b->height > a->height;
 }
 // Horizontal gap, 0 when the columns overlap.
-inline int32_t hGap(const PxmTextBox* a, const PxmTextBox* b) {
+template <class A, class B>
+inline int32_t hGap(const A* a, const B* b) {
     if (colsOverlap(a, b)) return 0;
     return b->x >= a->x + a->width ? b->x - (a->x + a->width) : a->x - (b->x + b->width);
 }
 // Whether b shares a's line: strict row overlap and a centre inside the
 // other's rows (strictly).
-inline bool sharesLine(const PxmTextBox* a, const PxmTextBox* b) {
+template <class A, class B>
+inline bool sharesLine(const A* a, const B* b) {
     return rowsOverlapStrict(a, b) && ((a->top < b->centre && b->centre < a->bottom) ||
                                        (b->top < a->centre && a->centre < b->bottom));
 }
@@ -297,10 +306,17 @@ class TextLines {
     PxmError run(pixr* mask);
 
   private:
+    // The main records in list order and a grid of their boxes, for the
+    // weak-record step and the page verdict (recs[i] goes null when record
+    // i is removed; the boxes do not change there).
+    struct Search {
+        HeapArray<PxmTextBox*> recs;
+        int32_t n = 0;
+        Grid grid;
+    };
     PxmError collect();
     PxmError clusters();
     void filter();
-    void splitTall();
     PxmError chain();
     PxmError chainPlain();
     PxmError chainGrid();
@@ -309,17 +325,14 @@ class TextLines {
     PxmError verdictTall(bool* examined);
     void joinTall();
     void keepTall();
-    PxmError weakRecords();
-    PxmError pageVerdict();
+    void weakRecords(Search& s);
+    void pageVerdict(Search& s);
     PxmError mark(pixr* mask);
 
     // Records live in the pool until the call ends.
     void remove(BoxList& list, PxmTextBox* b) { list.unlink(b); }
     PxmError toArray(const BoxList& list, HeapArray<PxmTextBox*>& out);
-    // The main records in list order, a contiguous copy of them and
-    // pointers to the copy.
-    PxmError flatCopy(HeapArray<PxmTextBox*>& recs, HeapArray<PxmTextBox>& flat,
-                      HeapArray<PxmTextBox*>& flatPtr);
+    PxmError buildSearch(Search& s);
 
     PxmContext* ctx_;
     const pixr* page_;
@@ -332,7 +345,7 @@ class TextLines {
 };
 
 PxmError TextLines::toArray(const BoxList& list, HeapArray<PxmTextBox*>& out) {
-    if (!out.alloc((size_t)std::max(list.count, 1))) return PXM_ERR_NO_MEMORY;
+    if (!out.allocUnset((size_t)std::max(list.count, 1))) return PXM_ERR_NO_MEMORY;
     int32_t i = 0;
     for (PxmTextBox* b = list.head; b; b = b->next) out[i++] = b;
     return PXM_OK;
@@ -401,8 +414,11 @@ PxmError TextLines::clusters() {
     return PXM_OK;
 }
 
+// The component filter and the move of tall boxes to their own list (in
+// their order), in one walk.
 void TextLines::filter() {
     const int32_t domEnd = clusters_[dom_].end;
+    PxmTextBox* tail = nullptr;
     for (PxmTextBox* b = main_.head; b;) {
         PxmTextBox* next = b->next;
         int64_t w = b->width, h = b->height, p = b->pixels, r = b->runs;
@@ -411,16 +427,9 @@ void TextLines::filter() {
                      ((w > 8 * h && 5 * p >= 4 * h * w) || (r < w / 2 && w > 4 * h))) ||
                     (h < w && h > domEnd && r < w / 2 && (9 * h * w < 10 * p || 7 * p < h * w)) ||
                     (h > maxH_ && h * w > 8 * p);
-        if (drop) remove(main_, b);
-        b = next;
-    }
-}
-
-void TextLines::splitTall() {
-    PxmTextBox* tail = nullptr;
-    for (PxmTextBox* b = main_.head; b;) {
-        PxmTextBox* next = b->next;
-        if (b->height > maxH_) {
+        if (drop) {
+            remove(main_, b);
+        } else if (h > maxH_) {
             main_.unlink(b);
             tall_.pushBack(b, tail);
         }
@@ -528,16 +537,66 @@ PxmError TextLines::chainGrid() {
         HeapArray<PxmTextBox*>& cand = pass == 2 ? tallPos : mainPos;
         HeapArray<PxmTextBox*>& mainArr = mainPos;
         const int32_t n = candList.count;
-        // Least bottom row of the live candidates over positions.
+        // The candidates' boxes as a compact copy (right = x + width, top
+        // INT32_MAX once merged away), kept as they grow; the
+        // set-up below reads only the copy.
+        struct Geo {
+            int32_t x, right, top, bottom;
+        };
+        HeapArray<Geo> geo;
+        if (!geo.allocUnset((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
+        for (int32_t i = 0; i < n; ++i)
+            geo[i] = Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
+        // In the first pass the candidates come by falling bottom rows, and
+        // only those up to the current a grow, to bottoms no lower than a's
+        // own: the walk ends at the first later candidate that ends above
+        // the stop row, by the bottoms as they were (galloping from where
+        // the last search ended). Otherwise a tree of the least bottom row
+        // of the live candidates over positions finds it.
+        bool byBottom = pass == 0;
+        for (int32_t i = 1; byBottom && i < n; ++i) byBottom = geo[i].bottom <= geo[i - 1].bottom;
         int32_t leaves = 1;
         while (leaves < n) leaves <<= 1;
         HeapArray<int32_t> minBottom;
-        if (!minBottom.alloc(2 * (size_t)leaves)) return PXM_ERR_NO_MEMORY;
-        for (int32_t k = 0; k < 2 * leaves; ++k) minBottom[k] = INT32_MAX;
-        for (int32_t i = 0; i < n; ++i) minBottom[leaves + i] = cand[i]->bottom;
-        for (int32_t k = leaves - 1; k >= 1; --k)
-            minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
+        if (!minBottom.allocUnset(byBottom ? (size_t)n : 2 * (size_t)leaves))
+            return PXM_ERR_NO_MEMORY;
+        if (byBottom) {
+            for (int32_t i = 0; i < n; ++i) minBottom[i] = geo[i].bottom;
+        } else {
+            for (int32_t k = 0; k < 2 * leaves; ++k) minBottom[k] = INT32_MAX;
+            for (int32_t i = 0; i < n; ++i) minBottom[leaves + i] = geo[i].bottom;
+            for (int32_t k = leaves - 1; k >= 1; --k)
+                minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
+        }
+        int32_t cursor = 0;
+        auto endAfter = [&](int32_t row, int32_t after) {
+            const int32_t* b0 = minBottom.data();
+            const int32_t lo = after + 1, p = std::clamp(cursor, lo, n);
+            int32_t from = lo, to = p;  // the end lies in [from, to]
+            if (p == n || b0[p] < row) {
+                int32_t step = 1, q = p - 1;
+                while (q >= lo && b0[q] < row) {
+                    to = q;
+                    step *= 2;
+                    q = p - step;
+                }
+                from = std::max(q + 1, lo);
+            } else {
+                int32_t step = 1, q = p + 1;
+                from = p + 1;
+                while (q < n && b0[q] >= row) {
+                    from = q + 1;
+                    step *= 2;
+                    q = (int32_t)std::min<int64_t>((int64_t)p + step, n);
+                }
+                to = std::min(q, n);
+            }
+            const int32_t* end = std::partition_point(
+                b0 + from, b0 + to, [row](int32_t bottom) { return bottom >= row; });
+            return cursor = (int32_t)(end - b0);
+        };
         auto setBottom = [&](int32_t i, int32_t bottom) {
+            if (byBottom) return;
             int32_t k = leaves + i;
             minBottom[k] = bottom;
             for (k >>= 1; k >= 1; k >>= 1) {
@@ -552,15 +611,6 @@ PxmError TextLines::chainGrid() {
             while (k < leaves) k = minBottom[2 * k] < row ? 2 * k : 2 * k + 1;
             return k - leaves;
         };
-        // The candidates' boxes as a compact copy (right = x + width, top
-        // INT32_MAX once merged away), kept as they grow.
-        struct Geo {
-            int32_t x, right, top, bottom;
-        };
-        HeapArray<Geo> geo;
-        if (!geo.alloc((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
-        for (int32_t i = 0; i < n; ++i)
-            geo[i] = Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
         // Grid cells hold the positions of the boxes over them, in one block
         // cell by cell; a grown record is filed again in lists per cell.
         // Cells about two text heights wide and one high (powers of two).
@@ -572,7 +622,7 @@ PxmError TextLines::chainGrid() {
         const size_t cells = (size_t)cols * rows;
         HeapArray<int32_t> cellHead, stamp;
         HeapArray<size_t> cellStart;
-        if (!cellHead.alloc(cells) || !cellStart.alloc(cells + 1) ||
+        if (!cellHead.allocUnset(cells) || !cellStart.alloc(cells + 1) ||
             !stamp.alloc((size_t)std::max(n, 1)))
             return PXM_ERR_NO_MEMORY;
         for (size_t k = 0; k < cells; ++k) cellHead[k] = -1;
@@ -591,9 +641,13 @@ PxmError TextLines::chainGrid() {
         struct Cells {
             int32_t c0, c1, r0, r1;
         };
+        // Boxes lie within the page: their cells need no clamping.
         auto cellsOf = [&](const PxmTextBox* b) {
-            return Cells{colOf(b->x), colOf((int64_t)b->x + b->width - 1), rowOf(b->top),
-                         rowOf(b->bottom)};
+            return Cells{b->x >> shiftX, (b->x + b->width - 1) >> shiftX, b->top >> shiftY,
+                         b->bottom >> shiftY};
+        };
+        auto geoCells = [&](const Geo& g) {
+            return Cells{g.x >> shiftX, (g.right - 1) >> shiftX, g.top >> shiftY, g.bottom >> shiftY};
         };
         // Files position i in the cells of b outside `known`.
         auto file = [&](int32_t i, const PxmTextBox* b, Cells known) {
@@ -619,16 +673,16 @@ PxmError TextLines::chainGrid() {
         {
             size_t total = 0;
             for (int32_t i = 0; i < n; ++i) {
-                Cells at = cellsOf(cand[i]);
+                const Cells at = geoCells(geo[i]);
                 for (int32_t r = at.r0; r <= at.r1; ++r)
                     for (int32_t c = at.c0; c <= at.c1; ++c) ++cellStart[(size_t)r * cols + c + 1];
                 total += (size_t)(at.c1 - at.c0 + 1) * (at.r1 - at.r0 + 1);
             }
             for (size_t k = 1; k <= cells; ++k) cellStart[k] += cellStart[k - 1];
             HeapArray<size_t> fillAt;
-            if (!filed.alloc(total) || !fillAt.alloc(cells)) return PXM_ERR_NO_MEMORY;
+            if (!filed.allocUnset(total) || !fillAt.alloc(cells)) return PXM_ERR_NO_MEMORY;
             for (int32_t i = 0; i < n; ++i) {
-                Cells at = cellsOf(cand[i]);
+                const Cells at = geoCells(geo[i]);
                 for (int32_t r = at.r0; r <= at.r1; ++r)
                     for (int32_t c = at.c0; c <= at.c1; ++c) {
                         size_t k = (size_t)r * cols + c;
@@ -642,7 +696,7 @@ PxmError TextLines::chainGrid() {
             PxmTextBox* a = pass == 2 ? mainArr[ia] : cand[ia];
             if (!a || a->height < minH_ || (pass == 2 && a->height <= capH_)) continue;
             const int32_t stopY = a->top - (pass == 0 ? a->height : 4 * a->height);
-            const int32_t pStop = firstBelow(stopY);
+            const int32_t pStop = byBottom ? endAfter(stopY, ia) : firstBelow(stopY);
             // No merge reaches further sideways than this: the gap limit is at
             // most a fifth, and at most 3 a.h (first pass) or a.h (later),
             // a.h as it grows.
@@ -754,7 +808,7 @@ PxmError TextLines::verdictTall(bool* examined) {
     *examined = true;
     HeapArray<PxmTextBox*> recs;
     HeapArray<int32_t> slots;  // inside and overlapping records of one tall box
-    if (toArray(main_, recs) != PXM_OK || !slots.alloc(2 * (size_t)main_.count))
+    if (toArray(main_, recs) != PXM_OK || !slots.allocUnset(2 * (size_t)main_.count))
         return PXM_ERR_NO_MEMORY;
     const int32_t n0 = main_.count;
     Grid grid;
@@ -923,32 +977,23 @@ void TextLines::keepTall() {
     }
 }
 
-PxmError TextLines::flatCopy(HeapArray<PxmTextBox*>& recs, HeapArray<PxmTextBox>& flat,
-                             HeapArray<PxmTextBox*>& flatPtr) {
-    const int32_t n = main_.count;
-    if (toArray(main_, recs) != PXM_OK || !flat.alloc((size_t)n) || !flatPtr.alloc((size_t)n))
+PxmError TextLines::buildSearch(Search& s) {
+    s.n = main_.count;
+    if (!main_.head) return PXM_OK;
+    if (toArray(main_, s.recs) != PXM_OK ||
+        !s.grid.build(s.recs.data(), s.n, W_, H_, gridCell(clusters_[dom_].mean)))
         return PXM_ERR_NO_MEMORY;
-    for (int32_t i = 0; i < n; ++i) {
-        flat[i] = *recs[i];
-        flatPtr[i] = &flat[i];
-    }
     return PXM_OK;
 }
 
-PxmError TextLines::weakRecords() {
-    if (!main_.head) return PXM_OK;
-    // The boxes do not change here: the searches read a contiguous copy,
-    // and recs[i] goes null when record i is removed.
-    HeapArray<PxmTextBox*> recs, flatPtr;
-    HeapArray<PxmTextBox> flat;
-    if (flatCopy(recs, flat, flatPtr) != PXM_OK) return PXM_ERR_NO_MEMORY;
-    const int32_t n = main_.count;
-    Grid grid;
-    if (!grid.build(flatPtr.data(), n, W_, H_, gridCell(clusters_[dom_].mean)))
-        return PXM_ERR_NO_MEMORY;
+void TextLines::weakRecords(Search& s) {
+    if (!main_.head) return;
+    HeapArray<PxmTextBox*>& recs = s.recs;
+    const Grid& grid = s.grid;
+    const int32_t n = s.n;
     const int32_t far = std::max(W_, H_) + 1;
     for (int32_t ia = 0; ia < n; ++ia) {
-        const PxmTextBox* a = &flat[ia];
+        const PxmTextBox* a = recs[ia];
         if (!weak(a, a->height)) continue;
         // V, S, E as (gap, index); index -1: none found. V is searched in
         // a's columns, S and E in a's rows, each within r of a.
@@ -958,9 +1003,9 @@ PxmError TextLines::weakRecords() {
         };
         auto searchV = [&](int64_t r) {
             grid.query(a->x, a->top - r, a->x + a->width - 1, a->bottom + r,
-                       [&](int32_t i, const PxmTextBox& copy) {
+                       [&](int32_t i, const GridBox& copy) {
                 if (!recs[i] || i == ia) return;
-                const PxmTextBox* b = &copy;
+                const GridBox* b = &copy;
                 if (!colsOverlap(a, b)) return;
                 int32_t gap = -1;
                 if (b->top > a->bottom)
@@ -975,9 +1020,9 @@ PxmError TextLines::weakRecords() {
         };
         auto searchS = [&](int64_t r) {
             grid.query(a->x - r, a->top, a->x + a->width - 1 + r, a->bottom,
-                       [&](int32_t i, const PxmTextBox& copy) {
+                       [&](int32_t i, const GridBox& copy) {
                 if (!recs[i] || i == ia) return;
-                const PxmTextBox* b = &copy;
+                const GridBox* b = &copy;
                 if (!sharesLine(a, b)) return;
                 int32_t gap = hGap(a, b);
                 if (better(gap, i, sGap, si)) {
@@ -999,11 +1044,14 @@ PxmError TextLines::weakRecords() {
         const int64_t r1 = (int64_t)a->height + 1;
         searchV(r1);
         if (vi < 0 || vGap > r1) searchV(r);
-        searchS(r);
-        const PxmTextBox* V = vi >= 0 ? &flat[vi] : nullptr;
-        const PxmTextBox* S = si >= 0 ? &flat[si] : nullptr;
+        const PxmTextBox* V = vi >= 0 ? recs[vi] : nullptr;
+        const bool nearV = V && vGap < 3 * a->height && similarHeight(a, V);
+        // S and E only count when V alone does not keep a, or a is taller
+        // than wide (the plain walk looks for them always).
+        if (!nearV || a->height > a->width || pxm::imginfo::plainChainWalk) searchS(r);
+        const PxmTextBox* S = si >= 0 ? recs[si] : nullptr;
         bool keep = false;
-        if (V && vGap < 3 * a->height && similarHeight(a, V)) {
+        if (nearV) {
             keep = true;
         } else if (V && vGap < a->height) {
             int32_t shared = std::min(a->x + a->width, V->x + V->width) - std::max(a->x, V->x);
@@ -1022,8 +1070,8 @@ PxmError TextLines::weakRecords() {
                 rs = std::min<int64_t>(rs * 2, far);
                 searchS(rs);
             }
-            V = vi >= 0 ? &flat[vi] : nullptr;
-            S = si >= 0 ? &flat[si] : nullptr;
+            V = vi >= 0 ? recs[vi] : nullptr;
+            S = si >= 0 ? recs[si] : nullptr;
             if (V && S && weak(V, a->height) && weak(S, a->height)) keep = false;
         }
         if (!keep) {
@@ -1031,24 +1079,20 @@ PxmError TextLines::weakRecords() {
             recs[ia] = nullptr;
         }
     }
-    return PXM_OK;
 }
 
-PxmError TextLines::pageVerdict() {
-    if (!main_.head) return PXM_OK;
-    HeapArray<PxmTextBox*> recs, flatPtr;
-    HeapArray<PxmTextBox> flat;
-    if (flatCopy(recs, flat, flatPtr) != PXM_OK) return PXM_ERR_NO_MEMORY;
+void TextLines::pageVerdict(Search& s) {
+    if (!main_.head) return;
+    HeapArray<PxmTextBox*>& recs = s.recs;
+    const Grid& grid = s.grid;
     const int32_t n = main_.count;
-    Grid grid;
-    if (!grid.build(flatPtr.data(), n, W_, H_, gridCell(clusters_[dom_].mean)))
-        return PXM_ERR_NO_MEMORY;
     const int32_t smallCut =
         dom_ == clusterCount_ - 1 ? clusters_[dom_].end + 2 : clusters_[dom_ + 1].start;
     int32_t wide = 0, small = 0, smallWide = 0, linked = 0;
     int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-    for (int32_t ia = 0; ia < n; ++ia) {
-        const PxmTextBox* a = &flat[ia];
+    for (int32_t ia = 0; ia < s.n; ++ia) {
+        const PxmTextBox* a = recs[ia];
+        if (!a) continue;
         bool isWide = 4 * a->height < a->width;
         if (isWide) ++wide;
         if (a->height < smallCut) {
@@ -1059,12 +1103,27 @@ PxmError TextLines::pageVerdict() {
         y0 = std::min(y0, a->top);
         x1 = std::max(x1, a->x + a->width);
         y1 = std::max(y1, a->bottom + 1);
+    }
+    const int32_t spanX = x1 - x0, spanY = y1 - y0;
+    // The linked count only decides the weak page, which only counts when
+    // the records span less than half the page one way; from 20 records on
+    // only whether it stays below n/2 matters, so counting stops once that
+    // is settled. The plain walk counts every record.
+    const bool plain = pxm::imginfo::plainChainWalk;
+    const bool weakMatters = (spanX < W_ / 2 || spanY < H_ / 2) &&
+                             (n / 2 > wide || (n < 20 && n / 5 > wide));
+    int32_t seen = 0;
+    for (int32_t ia = 0; ia < s.n && (plain || weakMatters); ++ia) {
+        const PxmTextBox* a = recs[ia];
+        if (!a) continue;
+        if (!plain && n >= 20 && (linked >= n / 2 || linked + (n - seen) < n / 2)) break;
+        ++seen;
         const int32_t h = a->height;
         bool found = false;
         grid.query(a->x - 3 * h, a->top - 2 * h - 1, a->x + a->width + 3 * h, a->bottom + 2 * h + 1,
-                   [&](int32_t i, const PxmTextBox& copy) {
-                       if (i == ia) return true;
-                       const PxmTextBox* b = &copy;
+                   [&](int32_t i, const GridBox& copy) {
+                       if (i == ia || !recs[i]) return true;
+                       const GridBox* b = &copy;
                        if (!similarHeight(a, b)) return true;
                        if (sharesLine(a, b) && hGap(a, b) < 3 * h) found = true;
                        if (!found && colsOverlap(a, b) && 3 * b->height < b->width) {
@@ -1075,7 +1134,6 @@ PxmError TextLines::pageVerdict() {
                    });
         if (found) ++linked;
     }
-    const int32_t spanX = x1 - x0, spanY = y1 - y0;
     const bool isWeak =
         (n / 2 > wide && n / 2 > linked) || (n / 5 > wide && 2 * n / 3 > linked && n < 20);
     const bool prune = (isWeak && (spanX < W_ / 2 || spanY < H_ / 2)) ||
@@ -1083,11 +1141,10 @@ PxmError TextLines::pageVerdict() {
                         (spanX < W_ / 4 || spanY < H_ / 4 || (spanX < W_ / 2 && spanY < H_ / 2))) ||
                        (small > 2 * n / 3 && n >= 21 && smallWide < small / 5 && wide < n / 4);
     if (prune)
-        for (int32_t ia = 0; ia < n; ++ia) {
+        for (int32_t ia = 0; ia < s.n; ++ia) {
             PxmTextBox* a = recs[ia];
-            if (a->width < 8 * a->height || a->members < 3) remove(main_, a);
+            if (a && (a->width < 8 * a->height || a->members < 3)) remove(main_, a);
         }
-    return PXM_OK;
 }
 
 PxmError TextLines::mark(pixr* mask) {
@@ -1104,15 +1161,16 @@ PxmError TextLines::run(pixr* mask) {
     if (err != PXM_OK || !main_.head) return err;
     if ((err = clusters()) != PXM_OK) return err;
     filter();
-    splitTall();
     if ((err = chain()) != PXM_OK) return err;
     leftovers();
     bool examined = false;
     if ((err = verdictTall(&examined)) != PXM_OK) return err;
     if (examined) joinTall();
     keepTall();
-    if ((err = weakRecords()) != PXM_OK) return err;
-    if ((err = pageVerdict()) != PXM_OK) return err;
+    Search search;
+    if ((err = buildSearch(search)) != PXM_OK) return err;
+    weakRecords(search);
+    pageVerdict(search);
     return mark(mask);
 }
 

@@ -22,7 +22,8 @@ int32_t pageDpi(const pixr* page, uint32_t fallbackBelow);
 // must have the page's size (PXM_ERR_BAD_ARG). Reports nothing.
 PxmError prepareMask(PxmContext* ctx, const pixr* page, int32_t dpi, pixr** maskOut, bool* created);
 
-// A zeroed array of trivial values from the C heap, freed with the holder.
+// An array of trivial values from the C heap (zeroed unless asked not to be),
+// freed with the holder.
 template <typename T>
 class HeapArray {
   public:
@@ -33,6 +34,14 @@ class HeapArray {
     bool alloc(size_t count) {
         heapFree(p_);
         p_ = static_cast<T*>(heapCalloc(count ? count : 1, sizeof(T)));
+        return p_ != nullptr;
+    }
+    // The same left unset, for arrays written in full before they are read.
+    bool allocUnset(size_t count) {
+        heapFree(p_);
+        p_ = nullptr;
+        if (count > PTRDIFF_MAX / sizeof(T)) return false;
+        p_ = static_cast<T*>(heapAlloc((count ? count : 1) * sizeof(T)));
         return p_ != nullptr;
     }
     T& operator[](size_t i) { return p_[i]; }
@@ -130,12 +139,17 @@ struct PoolCollector {
 int collectPooled(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t height,
                   int32_t pixels, int32_t runs, int32_t seedX, int32_t seedRow);
 
+// The fields of a text box the neighbour searches read.
+struct GridBox {
+    int32_t x, width, top, bottom, height, centre;
+};
+
 // Boxes (page coordinates) filed by the grid cells they cover, each cell's
 // boxes copied in one block; a query visits each box that may meet a
 // rectangle once (in the first of its cells the query meets), by its index
-// and, for a visitor of two arguments, a copy of its box (x, y, width,
-// height, centre, top and bottom only), until a visitor that answers bool
-// answers false. The boxes must not change while the grid is used.
+// and, for a visitor of two arguments, its copy (a GridBox), until a
+// visitor that answers bool answers false. The boxes must not change while
+// the grid is used.
 class Grid {
   public:
     bool build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height, int32_t cellSize);
@@ -146,27 +160,21 @@ class Grid {
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c) {
                 size_t k = (size_t)r * cols_ + c;
-                for (size_t j = start_[k]; j < start_[k + 1]; ++j) {
-                    const Item& it = items_[j];
-                    if (c != (it.c0 > c0 ? it.c0 : c0) || r != (it.r0 > r0 ? it.r0 : r0))
+                const Item* it = &items_[start_[k]];
+                const Item* end = &items_[0] + start_[k + 1];
+                for (; it != end; ++it) {
+                    if (c != (it->c0 > c0 ? it->c0 : c0) || r != (it->r0 > r0 ? it->r0 : r0))
                         continue;  // met in an earlier cell
-                    if constexpr (std::is_invocable_v<Fn, int32_t, const PxmTextBox&>) {
-                        PxmTextBox b{};
-                        b.x = it.x;
-                        b.width = it.right - it.x;
-                        b.top = b.y = it.top;
-                        b.bottom = it.bottom;
-                        b.height = it.bottom - it.top + 1;
-                        b.centre = it.centre;
-                        if constexpr (std::is_same_v<decltype(fn(it.index, b)), bool>) {
-                            if (!fn(it.index, b)) return;  // the visitor is done
+                    if constexpr (std::is_invocable_v<Fn, int32_t, const GridBox&>) {
+                        if constexpr (std::is_same_v<decltype(fn(it->index, it->box)), bool>) {
+                            if (!fn(it->index, it->box)) return;  // the visitor is done
                         } else {
-                            fn(it.index, b);
+                            fn(it->index, it->box);
                         }
-                    } else if constexpr (std::is_same_v<decltype(fn(it.index)), bool>) {
-                        if (!fn(it.index)) return;
+                    } else if constexpr (std::is_same_v<decltype(fn(it->index)), bool>) {
+                        if (!fn(it->index)) return;
                     } else {
-                        fn(it.index);
+                        fn(it->index);
                     }
                 }
             }
@@ -174,7 +182,8 @@ class Grid {
 
   private:
     struct Item {
-        int32_t index, x, right, top, bottom, centre, c0, r0;
+        int32_t index, c0, r0;
+        GridBox box;
     };
     void span(const PxmTextBox* b, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1) const;
     int32_t clampCell(int64_t v, int32_t n) const {

@@ -199,13 +199,25 @@ TEST_F(TextLineTest, SparsePagePrunedToLongLines) {
 TEST_F(TextLineTest, GridWalkChainsAsThePlainWalk) {
     // Random blobs of text sizes, taller ones and some lines of words, on
     // pages where chains cross; then rows of specks whose gaps straddle the
-    // reach of the searches: the walks over grids (chaining, and the
-    // neighbour searches after it) must give the same lines as the walks
-    // over every record.
-    for (int seed = 1; seed <= 10; ++seed) {
+    // reach of the searches, on the whole page or (where the page verdict
+    // counts linked records) in a corner of it: the walks over grids
+    // (chaining, and the neighbour searches after it) must give the same
+    // lines as the walks over every record.
+    for (int seed = 1; seed <= 13; ++seed) {
         std::mt19937 r(seed);
         pixr* page = make(1400, 1200, 1);
-        if (seed > 6) {
+        if (seed == 13) {
+            // Stacks of blobs that keep each other but are not linked, and a
+            // line of words, within 600 x 500.
+            for (int k = 0; k < 6 * 12; ++k) fill(page, {30 + 95 * (k % 6), 20 + 34 * (k / 6), 14, 12});
+            line(page, 20, 480, 4);
+        } else if (seed > 10) {
+            // Lines of words and loose blobs of text sizes, more of them
+            // with each seed, within 600 x 500.
+            std::uniform_int_distribution<int> px(0, 560), py(0, 470), w(3, 30), h(6, 28);
+            for (int k = 0; k < 5; ++k) line(page, 20, 60 + 90 * k, 4);
+            for (int k = 0; k < 40 * (seed - 10); ++k) fill(page, {px(r), py(r), w(r), h(r)});
+        } else if (seed > 6) {
             // Specks of 3 or 4 by 6 in rows 9 apart, a few pixels astray.
             std::uniform_int_distribution<int> dx(0, 6), dy(0, 1 + seed % 3);
             for (int i = 0; i < 130 * 60; ++i)

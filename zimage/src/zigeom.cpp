@@ -13,6 +13,7 @@
 #include <zimage/zigeom.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "zicall.h"
@@ -161,6 +162,15 @@ bool turn(ZiImage& image, pixr* w, int32_t e) {
     return shear(image, w, static_cast<float>(e - q) * kRadiansPerTenth);
 }
 
+// Whether a turn by e tenths includes an odd quarter turn, which swaps the
+// image's axes and so its two resolutions.
+bool swapsAxes(int32_t e) {
+    if (e > 1800) e -= 3600;
+    if (e < -1800) e += 3600;
+    if (e < 0) e = -e;
+    return e > 450 && e <= 1350;
+}
+
 }  // namespace
 
 void ZiImage::Replace(pixr* library, ZI_ImageType type) {
@@ -253,9 +263,14 @@ ZI_Result ZiImage::Rotate(int32_t tenths, ZiImage** out) {
         Destroy(mask);
         return Owner()->Result();
     }
-    if (out) return Hand(w, mask, out);
+    if (out) {
+        Hand(w, mask, out);
+        if (*out && swapsAxes(e)) std::swap((*out)->xDpi_, (*out)->yDpi_);
+        return Owner()->Result();
+    }
     Replace(w, type_);
     if (mask) SetMask(mask);
+    if (swapsAxes(e)) std::swap(xDpi_, yDpi_);
     return Owner()->Result();
 }
 

@@ -200,6 +200,38 @@ TEST_F(GeomTest, ExactTurnsMapEveryPixelAndTheMaskInPlaceAndIntoANewImage) {
     }
 }
 
+// An odd quarter turn swaps the axes, so the two resolutions swap too, of
+// the image and of its mask, in place and into a new image.
+TEST_F(GeomTest, QuarterTurnsSwapTheResolutions) {
+    const struct {
+        int32_t tenths;
+        bool swaps;
+    } cases[] = {{900, true},   {-900, true},   {2700, true},   {-2700, true}, {1800, false},
+                 {451, true},   {1350, true},   {-1350, true},  {1351, false}, {450, false},
+                 {10, false},   {3500, false},  {-3599, false}, {2250, true},  {-2251, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tenths);
+        const ZI_Handle image = makeImage(ZI_TYPE_BILEVEL, 64, 40);
+        const ZI_Handle mask = makeImage(ZI_TYPE_BILEVEL, 64, 40);
+        ASSERT_EQ(ZI_AssignMask(inst, image, mask), ZI_OK);
+        ASSERT_EQ(ZI_SetResolution(inst, image, 204, 98), ZI_OK);
+        const uint32_t x = c.swaps ? 98 : 204, y = c.swaps ? 204 : 98;
+        ZI_Handle made = 0;
+        ASSERT_EQ(ZI_Rotate(inst, image, c.tenths, &made), ZI_OK);
+        ASSERT_EQ(ZI_Rotate(inst, image, c.tenths, nullptr), ZI_OK);
+        for (ZI_Handle h : {image, made}) {
+            EXPECT_EQ(ZI_GetXResolution(inst, h), x);
+            EXPECT_EQ(ZI_GetYResolution(inst, h), y);
+            ZI_Handle m = 0;
+            ASSERT_EQ(ZI_GetMask(inst, h, &m), ZI_OK);
+            EXPECT_EQ(ZI_GetXResolution(inst, m), x);
+            EXPECT_EQ(ZI_GetYResolution(inst, m), y);
+        }
+        ZI_DestroyImage(inst, image);
+        ZI_DestroyImage(inst, made);
+    }
+}
+
 // The row of the darkest pixel of a column.
 uint32_t darkestRow(ZI_Handle image, uint32_t x) {
     const bool bilevel = ZI_GetImageType(0, image) == ZI_TYPE_BILEVEL;

@@ -1,0 +1,181 @@
+// Exports of the page operations. Each checks its arguments, names its
+// page and ends every progress task it left; the operations themselves are
+// not available yet and answer 12.
+#include "zpentry.h"
+#include "zplists.h"
+
+namespace {
+
+// The shape of an operation on a page whose only check is the page.
+ZPAGE_RESULT pageOperation(int32_t page) {
+    return ZpLongExport([&](CPageManager& m) {
+        ZpRequire(page != 0);
+        m.PageFromHandle(page);
+        ZpNotSupported();
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+ZPAGE_RESULT ZP_AutoEnhancePage(const ZP_ENHANCE_S* settings, int32_t page,
+                                int32_t /*previewPage*/, int32_t* /*outPage*/) {
+    return ZpLongExport([&](CPageManager& m) {
+        CheckRecord(settings);
+        ZpRequire(page != 0);
+        m.PageFromHandle(page);
+        ZpNotSupported();
+    });
+}
+
+ZPAGE_RESULT ZP_AutoEnhanceSegment(const ZP_ENHANCE_S* settings, int32_t page, int32_t /*segment*/,
+                                   int32_t* /*outPage*/) {
+    return ZpLongExport([&](CPageManager& m) {
+        ZpRequire(page != 0);
+        CheckRecord(settings);
+        m.PageFromHandle(page);
+        ZpNotSupported();
+    });
+}
+
+ZPAGE_RESULT ZP_AutoCrop(int32_t page, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_AutoDeskew(int32_t page, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_AutoOrient(int32_t page, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_AutoSegment(int32_t page, int32_t /*textXDpi*/, int32_t /*textYDpi*/,
+                            int32_t /*pictureXDpi*/, int32_t /*pictureYDpi*/,
+                            int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_Blur(int32_t page, int32_t /*segment*/, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_ColorCorrect(int32_t page, int32_t /*segment*/, const ZP_PROFILE_S* profile,
+                             int32_t* /*outPage*/) {
+    return ZpLongExport([&](CPageManager& m) {
+        CheckRecord(profile);
+        ZpRequire(page != 0);
+        m.PageFromHandle(page);
+        ZpNotSupported();
+    });
+}
+
+ZPAGE_RESULT ZP_ConvertType(int32_t page, int32_t /*segment*/, int32_t /*imageType*/,
+                            int32_t /*option*/, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_CorrectMoire(int32_t page, int32_t /*segment*/, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_EnhancePictures(int32_t page, int32_t /*segment*/, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_Invert(int32_t page, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_RemoveLines(int32_t page, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_RemoveShading(int32_t page, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_RemovePepper(int32_t page, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_Resize(int32_t page, int32_t width, int32_t height, int32_t /*method*/,
+                       int32_t* /*outPage*/) {
+    return ZpLongExport([&](CPageManager& m) {
+        ZpRequire(page != 0);
+        ZpRequire(width != 0 && height != 0);
+        m.PageFromHandle(page);
+        ZpNotSupported();
+    });
+}
+
+ZPAGE_RESULT ZP_Sharpen(int32_t page, int32_t /*segment*/, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_CropPageToRegion(int32_t page, const win::RECT* /*region*/, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_CropPageToSegment(int32_t page, int32_t /*segment*/, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_ClearPageRegion(int32_t page, const win::RECT* /*region*/, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_Rotate(int32_t page, int32_t /*angle*/, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_FindSegments(int32_t page, ZP_RECTLIST_S** /*list*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_FreeRectList(int32_t page) {
+    // No check: page 0 names no page (5).
+    return ZpExport([&](CPageManager& m) {
+        m.PageFromHandle(page);
+        ZpNotSupported();
+    });
+}
+
+ZPAGE_RESULT ZP_Segment(int32_t page, const ZP_RECTLIST_S* /*list*/, int32_t /*textXDpi*/,
+                        int32_t /*textYDpi*/, int32_t /*pictureXDpi*/, int32_t /*pictureYDpi*/,
+                        int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_MergeSegments(int32_t page, int32_t /*imageType*/, int32_t /*xDpi*/,
+                              int32_t /*yDpi*/, int32_t /*flag*/,
+                              const ZP_HANDLELIST_S* /*segments*/, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_AdjustBrightnessContrast(int32_t page, int32_t /*segment*/, int32_t /*brightness*/,
+                                         int32_t /*contrast*/, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_ApplyGamma(int32_t page, int32_t /*segment*/, const uint8_t* /*table*/,
+                           int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_ChangeResolution(int32_t page, int32_t /*segment*/, int32_t /*xDpi*/,
+                                 int32_t /*yDpi*/, int32_t* /*outPage*/) {
+    return pageOperation(page);
+}
+
+ZPAGE_RESULT ZP_DeleteSegment(int32_t page, int32_t segment, int32_t* /*outPage*/) {
+    return ZpExport([&](CPageManager& m) {
+        ZpRequire(page != 0);
+        ZpRequire(segment >= 2);
+        m.PageFromHandle(page);
+        ZpNotSupported();
+    });
+}
+
+}  // extern "C"
