@@ -2,7 +2,11 @@
 // bytes per line, plane selector and line count: every call answers one of
 // its codes and stays inside the image and inside the caller's lines (the
 // buffers hold exactly the lines asked for, so a stray access is caught),
-// and lines put and got back with the same flags keep every pixel.
+// and lines put and got back with the same flags keep every pixel. Inputs
+// whose first byte has its top bit set drive a converting get stream
+// instead: any descriptor (display, sub-rectangle, target type, options,
+// tone map), band lines and requests; a descriptor that asks for nothing
+// gives the plain stream's lines.
 #include <zimage/zimage.h>
 
 #include <algorithm>
@@ -60,10 +64,96 @@ bool answered(ZI_Result r, std::initializer_list<ZI_Result> allowed) {
     return std::find(allowed.begin(), allowed.end(), r) != allowed.end();
 }
 
+// Bytes of a line of width pixels of the type, padded to words.
+uint32_t paddedLine(ZI_ImageType type, uint32_t width, ZI_StreamFlags flags) {
+    static constexpr uint32_t kBits[] = {1, 4, 8, 4, 8, 24};
+    const uint32_t bits = type == ZI_TYPE_RGB24 && (flags & ZI_STREAM_PLANAR) ? 8 : kBits[type];
+    return (width * bits + 31) / 32 * 4;
+}
+
+int convertingStream(Input& in) {
+    const ZI_ImageType type = in.byte() % 6;
+    const uint32_t width = 1 + in.byte() % 64, height = 1 + in.byte() % 40;
+    ZI_Handle image = 0;
+    check(ZI_CreateImage(instance(), width, height, 300, 300, type, &image) == ZI_OK);
+    // Pixels from the input through a put stream.
+    const uint32_t putLine = paddedLine(type, width, 0);
+    const std::vector<uint8_t> pixels = in.lines(height, putLine);
+    ZI_Handle put = 0;
+    check(ZI_PutStart(instance(), image, 0, putLine, 0, 0, &put) == ZI_OK);
+    check(ZI_Put(put, pixels.data(), 1, height) == ZI_OK);
+    check(ZI_PutFinish(put) == ZI_OK);
+
+    const uint8_t mode = in.byte();
+    ZI_GetDescriptor d{};
+    uint8_t map[256];
+    for (int i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>(255 - i);
+    const ZI_StreamFlags flags = in.byte() % 32;
+    uint32_t bandLines = in.byte() % 20;
+    if (mode % 4 == 0) {
+        // Asks for nothing.
+        d = {0, nullptr, nullptr, type, in.byte() % 32u, width, height, 0, 0, width, height};
+    } else {
+        d.map = mode % 4 == 1 ? map : nullptr;
+        d.targetType = in.byte() % 7;
+        d.options = in.byte() % 32;
+        d.displayWidth = in.byte() % 100;
+        d.displayHeight = in.byte() % 100;
+        d.x = in.byte() % 120;
+        d.y = in.byte() % 120;
+        d.width = in.byte() % 120;
+        d.height = in.byte() % 120;
+    }
+    const int slack = static_cast<int8_t>(in.byte()) % 8;
+    // The lines of the clipped sub-rectangle in the target type.
+    const uint32_t shown = d.displayWidth == 0            ? 1
+                           : d.x >= d.displayWidth        ? 1
+                           : d.x + d.width > d.displayWidth ? d.displayWidth - d.x
+                                                          : d.width;
+    const ZI_ImageType target = d.targetType < 6 ? d.targetType : 0;
+    const uint32_t need = paddedLine(target, shown, flags);
+    const uint32_t bpl = static_cast<uint32_t>(std::max<int64_t>(4, int64_t(need) + slack));
+    ZI_Handle get = 0;
+    const ZI_Result started = ZI_GetStart(instance(), image, flags, bpl, bandLines, &d, &get);
+    check(answered(started, {ZI_OK, ZI_ERR_BAD_ARGUMENT}));
+    if (started == ZI_OK) {
+        std::vector<uint8_t> all;
+        bool clean = true;
+        while (in.more(2)) {
+            const uint32_t selector = in.byte() % 4;
+            const uint32_t count = in.byte() % 24;
+            std::vector<uint8_t> lines(size_t{count} * bpl);
+            const ZI_Result got = ZI_Get(get, count ? lines.data() : nullptr, selector, count);
+            check(answered(got, {ZI_OK, ZI_ERR_BAD_ARGUMENT, ZI_ERR_PROCESSING}));
+            clean = clean && got == ZI_OK;
+            if (got == ZI_OK) all.insert(all.end(), lines.begin(), lines.end());
+        }
+        check(ZI_GetFinish(get) == ZI_OK);
+        if (mode % 4 == 0 && clean && !(flags & ZI_STREAM_PLANAR) &&
+            all.size() >= size_t{height} * bpl) {
+            // The plain stream's lines exactly.
+            ZI_Handle plain = 0;
+            check(ZI_GetStart(instance(), image, flags, bpl, 0, nullptr, &plain) == ZI_OK);
+            std::vector<uint8_t> lines(size_t{height} * bpl);
+            check(ZI_Get(plain, lines.data(), 1, height) == ZI_OK);
+            check(ZI_GetFinish(plain) == ZI_OK);
+            check(std::equal(lines.begin(), lines.end(), all.begin()));
+        }
+    } else {
+        check(get == 0);
+    }
+    check(ZI_DestroyImage(instance(), image) == ZI_OK);
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in{data, size};
+    if (size > 0 && data[0] >= 0x80) {
+        in.byte();
+        return convertingStream(in);
+    }
     const ZI_ImageType type = in.byte() % 6;
     const ZI_StreamFlags flags = in.byte() % 32;
     const uint32_t width = 1 + in.word() % 300;

@@ -15,6 +15,7 @@
 #include "icm_testprofiles.h"
 #include "zicolor.h"
 #include "ziinstance.h"
+#include "zipixels.h"
 #include "zitest.h"
 
 namespace {
@@ -290,6 +291,14 @@ TEST_F(ColorMatching, WithoutTheModuleInstancesWorkAndMatchingGives989) {
     EXPECT_NE(image, 0u);
 
     Chain chain({path(Profile::Srgb), path(Profile::Srgb)});
+    // A converting stream with any chain, for any target, is refused.
+    ZI_GetDescriptor d{};
+    d.colorChain = &chain.chain;
+    d.targetType = ZI_TYPE_GREY8;
+    d.displayWidth = d.width = d.displayHeight = d.height = 16;
+    ZI_Handle stream = 0;
+    EXPECT_EQ(ZI_GetStart(inst, image, 0, 16, 0, &d, &stream), ZI_ERR_NO_COLOR_LIBRARY);
+    EXPECT_EQ(stream, 0u);
     ZiColorWorld* w = world(0);
     instance()->ClearResult();
     EXPECT_FALSE(w->Create(&chain.chain));
@@ -329,6 +338,60 @@ TEST_F(ColorMatching, AModuleWithoutTheEntryPointsIsNotKept) {
     instance()->ClearResult();
     EXPECT_FALSE(world(0)->Create(&chain.chain));
     EXPECT_EQ(instance()->Result(), ZI_ERR_NO_COLOR_LIBRARY);
+}
+
+// The lines of a get stream on the image, with or without a descriptor.
+std::vector<uint8_t> streamLines(ZI_Handle inst, ZI_Handle image, const ZI_GetDescriptor* d,
+                                 ZI_StreamFlags flags, uint32_t bytesPerLine, uint32_t lines) {
+    ZI_Handle stream = 0;
+    std::vector<uint8_t> out(size_t{bytesPerLine} * lines);
+    EXPECT_EQ(ZI_GetStart(inst, image, flags, bytesPerLine, 4, d, &stream), ZI_OK);
+    EXPECT_EQ(ZI_Get(stream, out.data(), 1, lines), ZI_OK);
+    EXPECT_EQ(ZI_GetFinish(stream), ZI_OK);
+    return out;
+}
+
+TEST_F(ColorMatching, AConvertingStreamMatchesItsColourLines) {
+    const uint32_t w = 37, h = 9, bpl = 112;
+    const ZI_Handle image = makeImage(ZI_TYPE_RGB24, w, h);
+    zitest::fill(image, [](uint32_t x, uint32_t y, int p) { return (x * 7 + y * 29 + p * 85) & 255; });
+    ZI_GetDescriptor d{};
+    d.targetType = ZI_TYPE_RGB24;
+    d.displayWidth = d.width = w;
+    d.displayHeight = d.height = h;
+    for (ZI_StreamFlags flags : {0u, 1u, 3u}) {
+        SCOPED_TRACE(flags);
+        const std::vector<uint8_t> plain = streamLines(inst, image, nullptr, flags, bpl, h);
+        Chain same({path(Profile::Srgb), path(Profile::Srgb)});
+        d.colorChain = &same.chain;
+        const std::vector<uint8_t> matched = streamLines(inst, image, &d, flags, bpl, h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t i = 0; i < 3 * w; ++i)
+                ASSERT_LE(std::abs(matched[y * bpl + i] - plain[y * bpl + i]), 1) << y << "," << i;
+
+        // Another profile: the lines a world of the stream's kind makes.
+        Chain other({path(Profile::Srgb), path(Profile::LinearRgb)});
+        d.colorChain = &other.chain;
+        Lines expected(w, h);
+        expected.bytes = plain;
+        ZiColorWorld* world0 = world((flags & ZI_STREAM_BGR_ORDER) ? 1 : 0);
+        ASSERT_TRUE(world0->Create(&other.chain));
+        ASSERT_TRUE(match(world0, expected));
+        EXPECT_EQ(streamLines(inst, image, &d, flags, bpl, h), expected.bytes);
+    }
+    // For another target the chain is ignored; a chain that fails the
+    // check is refused.
+    Chain one({path(Profile::Srgb)});
+    d.colorChain = &one.chain;
+    d.targetType = ZI_TYPE_GREY8;
+    const std::vector<uint8_t> ignored = streamLines(inst, image, &d, 0, 40, h);
+    d.colorChain = nullptr;
+    EXPECT_EQ(streamLines(inst, image, &d, 0, 40, h), ignored);
+    d.colorChain = &one.chain;
+    d.targetType = ZI_TYPE_RGB24;
+    ZI_Handle stream = 0;
+    EXPECT_EQ(ZI_GetStart(inst, image, 0, bpl, 0, &d, &stream), ZI_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(stream, 0u);
 }
 
 TEST_F(ColorMatching, EndingOneInstanceLeavesTheOthersWorldsWorking) {

@@ -25,13 +25,21 @@ enum {
 
 /* Makes the image width x height pixels of the type. At the image's own
    size this is a type conversion (every pair of distinct types; the same
-   type gives a copy); other sizes are not offered yet (-993). Grey to
+   type gives a copy). Other sizes are resampled: fast (options 0, and
+   palette images) by replication or subsampling for equal power-of-two
+   factors, else by plain rescaling; smooth through the library's scaling
+   driver. A bilevel image reduced to grey goes through the scale-to-grey
+   reduction, colour to a palette without ZI_CONV_BEST through one ordered
+   dither, grey to bilevel with ZI_CONV_BEST and a binarization mode at
+   3/2 or twice the size through the binarizer; other pairs are resampled
+   and converted. The image keeps its resolution when scaled in place; a
+   new image takes the source's. Grey to
    bilevel thresholds at the middle, diffuses with ZI_CONV_BEST, or
    binarizes with ZI_CONV_BEST and a binarization mode; colour to palette
    dithers (ZI_CONV_BEST: diffuses) into the default palette; palettes to
    grey take the nearest grey. A conversion to bilevel in place drops the
    mask. Results: 0; -998; -997; -999 for a width or height of 0 or an
-   unknown type; -993; -1000; -992; -991. */
+   unknown type; -1000; -992; -991. */
 ZI_Result ZI_ScaleAndDepthConv(ZI_Handle instance, ZI_Handle image, uint32_t width, uint32_t height,
                                ZI_ImageType type, ZI_ConvertOptions options, ZI_Handle* newImage);
 

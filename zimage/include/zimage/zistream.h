@@ -33,8 +33,16 @@ enum {
 
 struct ZI_ColorChain;
 
-/* What a converting get stream delivers: a sub-rectangle of the image
-   mapped to a display size, in a target type. */
+/* What a converting get stream delivers: lines of the sub-rectangle (x, y,
+   width, height, in display pixels; clipped to the display, one that starts
+   beyond it becomes its last column or line) of a display on which the
+   whole image is mapped to displayWidth x displayHeight, in the target
+   type, converted with the options (ZI_ConvertOptions), through the tone
+   map when given, and colour-matched through the chain when the target is
+   24-bit (ignored for other targets). The stream renders a band of band
+   lines (0: 16) at a time and reads forward only; a descriptor that asks
+   for nothing (the image's type and size, the whole display, no map, no
+   chain) reads like a plain stream. */
 typedef struct ZI_GetDescriptor {
     uint32_t reserved;
     ZI_BrightnessContrastMap map; /* applied to each band, or null */
@@ -56,9 +64,15 @@ typedef struct ZI_GetDescriptor {
 ZI_Result ZI_GetQuery(ZI_Handle instance, ZI_Handle image, const ZI_GetDescriptor* descriptor,
                       uint32_t* bytesPerLine, uint32_t* bandLines, ZI_StreamFlags* flags);
 /* Opens a get stream on the image and writes its handle; the image must
-   outlive the stream. Converting streams (a descriptor) are not offered
-   yet. Results: 0; -998; -997; -999 for bytes per line below the padded
-   line length or a null out pointer; -993 for a descriptor; -1000; -992. */
+   outlive the stream. With a descriptor the stream converts (see above);
+   bytes per line must then hold a padded line of the sub-rectangle in the
+   target type. Results: 0; -998; -997; -999 for bytes per line below the
+   padded line length, a null out pointer, a display or target type that
+   cannot be made, a colour chain that fails its check or with planar
+   lines; -989 for a colour chain without the colour-management module;
+   -990; -1000; -992. A converting stream's ZI_Get delivers no lines past
+   the image's last line (and, reading bottom-up, past the sub-rectangle's
+   first line) and answers the result so far. */
 ZI_Result ZI_GetStart(ZI_Handle instance, ZI_Handle image, ZI_StreamFlags flags,
                       uint32_t bytesPerLine, uint32_t bandLines, const ZI_GetDescriptor* descriptor,
                       ZI_Handle* stream);
