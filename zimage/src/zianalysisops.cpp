@@ -16,7 +16,7 @@
 #include "zianalysisops.h"
 #include "ziinstance.h"
 
-ZiAnalysisCalls gZiAnalysisCalls;
+thread_local ZiAnalysisCalls gZiAnalysisCalls;
 
 namespace {
 

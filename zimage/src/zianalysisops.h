@@ -5,8 +5,8 @@
 
 #include "ziimage.h"
 
-// Calls of the library's analyses made by the workers since the start of
-// the process (tests take differences).
+// Calls of the library's analyses made by the workers on this thread
+// since it started (tests take differences).
 struct ZiAnalysisCalls {
     long copies = 0;         // analysis copies made
     long textLineMarks = 0;  // text-line markings
@@ -16,4 +16,4 @@ struct ZiAnalysisCalls {
     long orientations = 0;   // orientation and landscape tests
     long pepperWindows = 0;  // windows of pepper removal on tall pages
 };
-extern ZiAnalysisCalls gZiAnalysisCalls;
+extern thread_local ZiAnalysisCalls gZiAnalysisCalls;
