@@ -164,7 +164,15 @@ TEST_F(AnalysisTest, OrientationOfEachQuarterTurnAndAutoOrientUndoesIt) {
         EXPECT_EQ(value, row.mode0);
         ASSERT_EQ(ZI_AutoOrient(inst, page, 1, nullptr), ZI_OK);
         EXPECT_EQ(zitest::pixelsOf(page), original);
+        // A grey page: the analysis copy, at half size, tells the same.
+        const ZI_Handle turned = ZI_Rotate(inst, upright, row.turn, &page) == ZI_OK ? page : 0;
+        const ZI_Handle grey = convert(turned, ZI_TYPE_GREY8);
+        value = -1;
+        ASSERT_EQ(ZI_AutoOrientDetect(inst, grey, 1, &value), ZI_OK);
+        EXPECT_EQ(value, row.mode1);
+        EXPECT_EQ(state(grey).Copy(), nullptr);
         ZI_DestroyImage(inst, page);
+        ZI_DestroyImage(inst, grey);
     }
 }
 

@@ -196,6 +196,32 @@ TEST_F(SegmentTest, PlainRectangleAndMergeWithDestroy) {
     EXPECT_GT(black, 100u);
 }
 
+// A mask handle that names no image, found while splitting: no list is
+// handed out, the picture made so far goes, and the caller's other mask
+// stays alive and free.
+TEST_F(SegmentTest, FailedSplitKeepsTheCallersMasks) {
+    const ZI_Handle grey = page(false);
+    const ZI_Handle kept = makeImage(ZI_TYPE_BILEVEL, 100, 80);
+    const ZI_Handle gone = makeImage(ZI_TYPE_BILEVEL, 100, 80);
+    ZI_SegmentList* list = static_cast<ZI_SegmentList*>(std::malloc(8 + 2 * 24));
+    ASSERT_NE(list, nullptr);
+    list->count = 2;
+    list->entrySize = 24;
+    list->entries[0] = {10, 20, 100, 80, kept, 0};
+    list->entries[1] = {300, 20, 100, 80, gone, 0};
+    ASSERT_EQ(ZI_DestroyImage(inst, gone), ZI_OK);
+    ZiImage* pageImage = ZiImage::Find(grey);
+    ZiObject* newest = ZiObject::Newest();
+    ZI_PlacedImageList* out = nullptr;
+    EXPECT_EQ(pageImage->SegmentImage(list, 300, 300, 300, 300, &out), ZI_ERR_BAD_IMAGE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(ZiObject::Newest(), newest);
+    ZiImage* mask = ZiImage::Find(kept);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_FALSE(mask->IsHeld());
+    std::free(list);
+}
+
 // Sizes times resolutions beyond 32 bits (4960 x 4960 x 600), and a
 // resolution of 0 below a division.
 TEST_F(SegmentTest, MergeSizesIn64BitsAndZeroDpiRefused) {
