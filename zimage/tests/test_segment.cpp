@@ -145,6 +145,30 @@ TEST_F(SegmentTest, PictureResolutionHalvesThePictureAndItsPosition) {
     EXPECT_EQ(ZI_GetWidth(inst, grey), kW);
 }
 
+// A bilevel page with a dithered photo: the halftone search; no grey level
+// is known.
+TEST_F(SegmentTest, BilevelPageGivesItsHalftoneRegion) {
+    for (uint32_t dpi : {300u, 200u}) {
+        SCOPED_TRACE(dpi);
+        const ZI_Handle bilevel = makeImage(ZI_TYPE_BILEVEL, kW, kH, dpi);
+        pxmtest::drawTextPage(ZiImage::Find(bilevel)->Library(), 9);
+        for (uint32_t y = kPhoto.y; y < kPhoto.y + kPhoto.height; ++y)
+            for (uint32_t x = kPhoto.x; x < kPhoto.x + kPhoto.width; ++x)
+                zitest::setPixel(bilevel, x, y, photoLevel(x - kPhoto.x, y - kPhoto.y) < 128);
+        ZI_SegmentList* list = nullptr;
+        ASSERT_EQ(ZI_AutoSegmentsFind(inst, bilevel, &list), ZI_OK);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->count, 1u);
+        if (list->count == 1) {
+            EXPECT_NEAR(list->entries[0].x, kPhoto.x, 24);
+            EXPECT_NEAR(list->entries[0].width, kPhoto.width, 48);
+            EXPECT_EQ(list->entries[0].greyLevel, 0u);
+            EXPECT_NE(list->entries[0].mask, 0u);
+        }
+        ZI_MemFree(inst, list);
+    }
+}
+
 TEST_F(SegmentTest, TextOnlyAndBlankPages) {
     const ZI_Handle text = page(false);
     ASSERT_EQ(ZI_AutoSegmentsFind(inst, text, &segments), ZI_OK);
