@@ -31,7 +31,9 @@ uint32_t ZP_GetZImageImgHandle(int32_t page, int32_t index) {
         m.EnsureImageInstance();
         const CPage& named = m.PageFromHandle(page);
         if (index < 0 || index >= named.SegmentCount()) ZpRaise(kZpBadValue);
-        ZpNotSupported();
+        CPageImage& image = named.Segment(index).Image();
+        image.RequireInMemory();
+        return image.Handle();
     });
 }
 

@@ -1,8 +1,8 @@
-// Exports of pages and segments. Deleting a page and the segment hit of a
-// page without segments are here; the other page operations are not
-// available yet and answer 12 after their checks.
+// Exports of pages and segments. The DIB exports are not available yet and
+// answer 12 after their checks.
 #include "zpentry.h"
 #include "zplists.h"
+#include "zppage.h"
 
 namespace {
 
@@ -26,11 +26,12 @@ ZPAGE_RESULT pageQuery(int32_t page) {
 
 extern "C" {
 
-ZPAGE_RESULT ZP_CreateEmptyPage(int32_t* page, int32_t /*width*/, int32_t /*height*/,
-                                int32_t /*xDpi*/, int32_t /*yDpi*/) {
-    return ZpExport([&](CPageManager&) {
+ZPAGE_RESULT ZP_CreateEmptyPage(int32_t* page, int32_t width, int32_t height, int32_t xDpi,
+                                int32_t yDpi) {
+    return ZpExport([&](CPageManager& m) {
         ZpRequire(page != nullptr);
-        ZpNotSupported();
+        m.EnsureImageInstance();
+        *page = ZpCreatePage(m, width, height, xDpi, yDpi);
     });
 }
 
@@ -38,8 +39,7 @@ ZPAGE_RESULT ZP_CopyPage(int32_t page, int32_t* copy) {
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(page != 0);
         ZpRequire(copy != nullptr);
-        m.PageFromHandle(page);
-        ZpNotSupported();
+        *copy = ZpDuplicatePage(m, page);
     });
 }
 
@@ -50,61 +50,64 @@ ZPAGE_RESULT ZP_DeletePage(int32_t page) {
     });
 }
 
-ZPAGE_RESULT ZP_FlushPage(int32_t page, int32_t /*flag*/) {
+ZPAGE_RESULT ZP_FlushPage(int32_t page, int32_t flag) {
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(page != 0);
-        m.PageFromHandle(page);
-        ZpNotSupported();
+        ZpFlushPages(m, m.PageFromHandle(page), flag);
     });
 }
 
 ZPAGE_RESULT ZP_CachePage(int32_t page) {
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(page != 0);
-        m.PageFromHandle(page);
-        ZpNotSupported();
+        ZpCachePages(m, &m.PageFromHandle(page));
     });
 }
 
 ZPAGE_RESULT ZP_GetPageInfo(int32_t page, ZP_PAGEINFO_S* info) {
     return ZpExport([&](CPageManager& m) {
         ZpRequire(page != 0);
-        m.PageFromHandle(page);
+        const CPage& named = m.PageFromHandle(page);
         CheckRecord(info);
-        ZpNotSupported();
+        named.PageInfo(*info);
     });
 }
 
-ZPAGE_RESULT ZP_GetNumberOfSegments(int32_t page, int32_t* /*count*/) {
-    return pageQuery(page);
-}
-
-ZPAGE_RESULT ZP_GetSegmentInfo(int32_t page, int32_t /*segment*/, ZP_SEGINFO_S* info) {
+ZPAGE_RESULT ZP_GetNumberOfSegments(int32_t page, int32_t* count) {
     return ZpExport([&](CPageManager& m) {
         ZpRequire(page != 0);
-        m.PageFromHandle(page);
+        *count = m.PageFromHandle(page).SegmentCount();
+    });
+}
+
+ZPAGE_RESULT ZP_GetSegmentInfo(int32_t page, int32_t segment, ZP_SEGINFO_S* info) {
+    return ZpExport([&](CPageManager& m) {
+        ZpRequire(page != 0);
+        const CPage& named = m.PageFromHandle(page);
         CheckRecord(info);
-        ZpNotSupported();
+        named.SegmentInfo(segment, *info);
     });
 }
 
 ZPAGE_RESULT ZP_AssignProfile(int32_t page, const ZP_PROFILE_S* profile) {
     return ZpExport([&](CPageManager& m) {
         ZpRequire(page != 0);
-        m.PageFromHandle(page);
+        CPage& named = m.PageFromHandle(page);
         CheckOptionalRecord(profile);
         ZpRequire(!profile || profile->kind != ZP_PROFILE_BRIGHTNESS_CONTRAST);
-        ZpNotSupported();
+        named.AssignProfile(profile);
     });
 }
 
-int32_t ZP_SegmentHit(int32_t page, const win::POINT* /*point*/, int32_t /*displayWidth*/,
-                      int32_t /*displayHeight*/) {
+int32_t ZP_SegmentHit(int32_t page, const win::POINT* point, int32_t displayWidth,
+                      int32_t displayHeight) {
     return ZpTruthExport([&](CPageManager& m) {
         ZpRequire(page != 0);
+        const CPage& named = m.PageFromHandle(page);
         // A page without segments has nothing under any point.
-        if (m.PageFromHandle(page).SegmentCount() == 0) return 0;
-        ZpNotSupported();
+        if (named.SegmentCount() == 0) return 0;
+        ZpRequire(point != nullptr);
+        return named.SegmentHit(*point, displayWidth, displayHeight);
     });
 }
 

@@ -620,13 +620,13 @@ TEST_F(EntryTest, ChecksComeBeforeTheAnswerNotSupported) {
         {"DeleteAnnot annotation 0", [&] { return ZP_FileZWFDeleteAnnot(1, 1, 0); }, 4},
         {"CreateEmptyPage no out", [&] { return ZP_CreateEmptyPage(nullptr, 1, 1, 1, 1); }, 4},
         {"CopyPage no out", [&] { return ZP_CopyPage(1, nullptr); }, 4},
-        {"CopyPage", [&] { return ZP_CopyPage(1, &out); }, 12},
-        {"GetPageInfo unknown page first", [&] { return ZP_GetPageInfo(2, nullptr); }, 5},
+        {"CopyPage", [&] { return ZP_CopyPage(1, &out); }, 0},
+        {"GetPageInfo unknown page first", [&] { return ZP_GetPageInfo(9, nullptr); }, 5},
         {"GetPageInfo no record", [&] { return ZP_GetPageInfo(1, nullptr); }, 4},
-        {"GetSegmentInfo", [&] { return ZP_GetSegmentInfo(1, 1, &segInfo); }, 12},
+        {"GetSegmentInfo of none", [&] { return ZP_GetSegmentInfo(1, 1, &segInfo); }, 4},
         {"AssignProfile kind 2", [&] { return ZP_AssignProfile(1, &profileBc); }, 4},
         {"AssignProfile size 20", [&] { return ZP_AssignProfile(1, &profile20); }, 4},
-        {"AssignProfile", [&] { return ZP_AssignProfile(1, &profile); }, 12},
+        {"AssignProfile", [&] { return ZP_AssignProfile(1, &profile); }, 0},
         {"GetPageDIB width 0",
          [&] { return ZP_GetPageDIB(1, -1, 300, 300, 0, 10, nullptr, 0, nullptr, &dib); }, 4},
         {"GetPageDIB x dpi 0",
@@ -634,7 +634,7 @@ TEST_F(EntryTest, ChecksComeBeforeTheAnswerNotSupported) {
         {"GetPageDIB profile size 20",
          [&] { return ZP_GetPageDIB(1, -1, 300, 300, 10, 10, nullptr, 0, &profile20, &dib); }, 4},
         {"GetPageDIB unknown page before the sizes",
-         [&] { return ZP_GetPageDIB(2, -1, 300, 300, 0, 10, nullptr, 0, nullptr, &dib); }, 5},
+         [&] { return ZP_GetPageDIB(9, -1, 300, 300, 0, 10, nullptr, 0, nullptr, &dib); }, 5},
         {"GetPageDDB height negative",
          [&] {
              return ZP_GetPageDDB(1, win::HDC(), -1, 300, 300, 10, -1, nullptr, 0, nullptr, &dib);
@@ -652,8 +652,8 @@ TEST_F(EntryTest, ChecksComeBeforeTheAnswerNotSupported) {
         EXPECT_EQ(lastError(&module), c.result) << c.what;
         EXPECT_EQ(module, 0) << c.what;
     }
-    EXPECT_EQ(out, 0);
-    EXPECT_EQ(m->PageCount(), 1);
+    EXPECT_EQ(out, 2);  // the copy
+    EXPECT_EQ(m->PageCount(), 2);
 }
 
 }  // namespace
