@@ -26,7 +26,7 @@ struct PxmGreyReducePlan {
     int32_t counted;     // 1: box windows of width 2 or 4, counted where they follow one another
     int32_t uniform;     // 1: 2 x 2 box windows one after another across the row, from firstBit
     int32_t firstBit;
-    int32_t unused;  // keeps the records 8-byte aligned
+    int32_t boxed;  // 1: other box windows in one span, counted by popcount (levels in the map)
 };
 
 namespace {
@@ -188,6 +188,125 @@ __attribute__((target("avx2"))) void countedRun4(uint32_t* out, const uint8_t* r
 bool avx2() {
     static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     return ok && pxm::kernelSimd;
+}
+#endif
+
+#if defined(__x86_64__)
+// Box windows of any other shape that lie in one 64-bit span per group:
+// the window's bits of all rows side by side in one word, their set
+// pixels counted at once, the count turned into its level by the map.
+template <int CW, int CH>
+__attribute__((target("popcnt,bmi2"))) void rowBoxed(uint32_t* out, const uint8_t* row, size_t stride,
+                                                const void* spans, int32_t words,
+                                                const uint8_t* levels) {
+    constexpr uint64_t mask = (1u << CW) - 1;
+    const GroupSpan* g = static_cast<const GroupSpan*>(spans);
+    for (int32_t n = 0; n < words; ++n, ++g) {
+        // The rows in registers (an array here goes through memory), summed
+        // per pixel into a low and a high bit: the count of a window is the
+        // low bits' count plus twice the high bits'.
+        const uint8_t* p = row + g->offset;
+        const uint64_t w0 = load64(p);
+        const uint64_t w1 = CH > 1 ? load64(p + stride) : 0;
+        const uint64_t w2 = CH > 2 ? load64(p + 2 * stride) : 0;
+        const uint64_t low = w0 ^ w1 ^ w2;
+        const uint64_t high = (w0 & w1) | (w2 & (w0 ^ w1));
+        uint32_t acc = 0;
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            const int shift = g->shift[i];
+            uint64_t bits = (low >> shift) & mask;
+            if constexpr (CH > 1) bits |= ((high >> shift) & mask) * ((1u << CW) | (1u << 2 * CW));
+            acc = (acc << 4) | levels[__builtin_popcountll(bits)];
+        }
+        out[n] = acc;
+    }
+}
+
+// The same four windows at a time in the lanes of a vector (windows of
+// at most 15 pixels, so that a count indexes a 16-entry level table); the
+// eight levels are moved to their nibbles and gathered into the word.
+template <int CW, int CH>
+__attribute__((target("avx2,popcnt,bmi2"))) void rowBoxedVector(uint32_t* out, const uint8_t* row,
+                                                               size_t stride, const void* spans,
+                                                               int32_t words,
+                                                               const uint8_t* levels) {
+    constexpr uint64_t mask = (1u << CW) - 1;
+    const GroupSpan* g = static_cast<const GroupSpan*>(spans);
+    alignas(16) uint8_t table[16];
+    std::memcpy(table, levels, 16);
+    const __m256i lut = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)table));
+    const __m256i bitCounts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
+                                               1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i windowMask = _mm256_set1_epi64x((long long)mask);
+    const __m256i levelMask = _mm256_set1_epi64x(15);
+    const __m256i firstPlaces = _mm256_setr_epi64x(28, 24, 20, 16);
+    const __m256i lastPlaces = _mm256_setr_epi64x(12, 8, 4, 0);
+    const __m256i zero = _mm256_setzero_si256();
+    for (int32_t n = 0; n < words; ++n, ++g) {
+        const uint8_t* p = row + g->offset;
+        const uint64_t w0 = load64(p);
+        const uint64_t w1 = CH > 1 ? load64(p + stride) : 0;
+        const uint64_t w2 = CH > 2 ? load64(p + 2 * stride) : 0;
+        const __m256i low = _mm256_set1_epi64x((long long)(w0 ^ w1 ^ w2));
+        const __m256i high = _mm256_set1_epi64x((long long)((w0 & w1) | (w2 & (w0 ^ w1))));
+        uint64_t shifts;
+        std::memcpy(&shifts, g->shift, 8);
+        const __m128i s = _mm_cvtsi64_si128((long long)shifts);
+        __m256i v = zero;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i shift = _mm256_cvtepu8_epi64(half ? _mm_srli_si128(s, 4) : s);
+            const __m256i a = _mm256_and_si256(_mm256_srlv_epi64(low, shift), windowMask);
+            const __m256i b = _mm256_and_si256(_mm256_srlv_epi64(high, shift), windowMask);
+            const __m256i x = _mm256_or_si256(
+                a, _mm256_or_si256(_mm256_slli_epi64(b, CW), _mm256_slli_epi64(b, 2 * CW)));
+            const __m256i bytes = _mm256_add_epi8(
+                _mm256_shuffle_epi8(bitCounts, _mm256_and_si256(x, nibble)),
+                _mm256_shuffle_epi8(bitCounts, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+            const __m256i count = _mm256_sad_epu8(bytes, zero);
+            const __m256i level = _mm256_and_si256(_mm256_shuffle_epi8(lut, count), levelMask);
+            v = _mm256_or_si256(v, _mm256_sllv_epi64(level, half ? lastPlaces : firstPlaces));
+        }
+        __m128i h = _mm_or_si128(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        h = _mm_or_si128(h, _mm_unpackhi_epi64(h, h));
+        out[n] = (uint32_t)_mm_cvtsi128_si32(h);
+    }
+}
+
+template <int CH, int... CW>
+constexpr void fillBoxedVector(
+    void (*(&boxed)[8])(uint32_t*, const uint8_t*, size_t, const void*, int32_t, const uint8_t*),
+    std::integer_sequence<int, CW...>) {
+    ((boxed[CW] = rowBoxedVector<CW + 1, CH>), ...);
+}
+
+template <int CH, int... CW>
+constexpr void fillBoxed(
+    void (*(&boxed)[8])(uint32_t*, const uint8_t*, size_t, const void*, int32_t, const uint8_t*),
+    std::integer_sequence<int, CW...>) {
+    ((boxed[CW] = rowBoxed<CW + 1, CH>), ...);
+}
+
+struct BoxedTable {
+    void (*fn[3][8])(uint32_t*, const uint8_t*, size_t, const void*, int32_t, const uint8_t*);
+    void (*vector[3][8])(uint32_t*, const uint8_t*, size_t, const void*, int32_t, const uint8_t*);
+    constexpr BoxedTable() : fn{}, vector{} {
+        fillBoxed<1>(fn[0], std::make_integer_sequence<int, 8>{});
+        fillBoxed<2>(fn[1], std::make_integer_sequence<int, 8>{});
+        fillBoxed<3>(fn[2], std::make_integer_sequence<int, 8>{});
+        fillBoxedVector<1>(vector[0], std::make_integer_sequence<int, 8>{});
+        fillBoxedVector<2>(vector[1], std::make_integer_sequence<int, 8>{});
+        fillBoxedVector<3>(vector[2], std::make_integer_sequence<int, 8>{});
+    }
+};
+constexpr BoxedTable kBoxed;
+
+// A word form: it needs no vectors.
+bool popcount() {
+    static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt") &&
+                                                      __builtin_cpu_supports("bmi2"));
+    return ok;
 }
 #endif
 
@@ -418,6 +537,14 @@ PxmError pxmBuildGreyReducePlan(const PxmGreyReduceFilter* filter, int32_t c0, i
     for (int32_t i = 1; i < count && uniform; ++i) uniform = bits[i] == bits[0] + 2 * (int64_t)i;
     plan->uniform = uniform ? 1 : 0;
     plan->firstBit = (int32_t)bits[0];
+    const bool boxed = window && !counted && boxTables(filter);
+    plan->boxed = boxed ? 1 : 0;
+    if (boxed) {
+        // The level of every count of set pixels.
+        const int32_t n = cw * ch;
+        uint8_t* map = mapOf(plan);
+        for (int32_t c = 0; c <= n; ++c) map[c] = (uint8_t)(15 * (n - c) / n);
+    }
     if (counted) {
         const int32_t n = cw * ch;
         uint8_t* map = mapOf(plan);
@@ -500,6 +627,15 @@ void pxmGreyReduceRow(uint32_t* outRow, const uint32_t* srcRow, int32_t srcStrid
                                                                spansOf(plan), words, mapOf(plan));
     } else {
         const int r = plan->routine;
+#if defined(__x86_64__)
+        if (plan->boxed && popcount()) {
+            const bool vector = avx2() && plan->windowWidth * plan->windowRows <= 15;
+            (vector ? kBoxed.vector : kBoxed.fn)[r / 8][r % 8](outRow, row, stride, spansOf(plan),
+                                                               words, mapOf(plan));
+            if (outWidth % 8) outRow[outWidth / 8] &= ~((1u << (32 - 4 * (outWidth % 8))) - 1);
+            return;
+        }
+#endif
         const RowFn fn =
             plan->window ? kRoutines.window[r / 8][r % 8] : kRoutines.pixel[r / 8][r % 8];
         fn(outRow, row, stride, tables, spansOf(plan), words);

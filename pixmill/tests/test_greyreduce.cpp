@@ -71,7 +71,9 @@ TEST_F(GreyReduce, MatchesTheBoxFilterOverRatiosAndBands) {
         {3, 8, 333, 40, 5, 2, 50},  {1, 8, 257, 70, 0, 0, 20},  {1, 11, 300, 60, 3, 1, 60},
         {5, 9, 150, 45, 0, 0, 50},  {1, 16, 513, 80, 0, 0, 50}, {7, 10, 95, 33, 4, 3, 50},
         {1, 2, 200, 30, 7, 1, 50},  {1, 4, 256, 40, 3, 0, 50},  {1, 2, 2550, 6, 0, 0, 50},
-        {1, 4, 2550, 12, 0, 0, 50},
+        {1, 4, 2550, 12, 0, 0, 50}, {637, 2550, 2550, 20, 0, 0, 50}, {5, 17, 300, 40, 2, 1, 40},
+        {1, 5, 250, 40, 1, 0, 50},  {1, 6, 300, 48, 0, 0, 50},  {2, 11, 300, 50, 0, 0, 50},
+        {1, 7, 290, 45, 2, 1, 30},
     };
     // Word forms and, where the processor has them, the faster forms.
     for (bool simd : {false, true})
@@ -94,7 +96,7 @@ TEST_F(GreyReduce, MatchesTheBoxFilterOverRatiosAndBands) {
 TEST_F(GreyReduce, MatchesTheBoxFilterOnThePage) {
     pixr* page = pxmtest::makeBilevelImage(ctx);
     ASSERT_NE(page, nullptr);
-    const int ratios[][2] = {{1, 2}, {1, 3}, {1, 4}, {3, 7}, {1, 8}, {2, 5}};
+    const int ratios[][2] = {{1, 2}, {1, 3}, {1, 4}, {3, 7}, {1, 8}, {2, 5}, {637, 2550}};
     for (bool simd : {false, true})
         for (const auto& r : ratios) {
             pxm::kernelSimd = simd;
