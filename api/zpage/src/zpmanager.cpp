@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "zpexcept.h"
+#include "zpscanroad.h"
 
 void (*g_zpBeforeLists)() = nullptr;
 
@@ -25,9 +26,7 @@ CPageManager* g_live = nullptr;
 // The preview of a running scan is refreshed by the scan road, which sets
 // both pages; without them there is nothing to refresh.
 void refreshScanPreview() {
-    if (!g_live) return;
-    const CPageManager::ScanPreview& preview = g_live->Preview();
-    if (!preview.scanPage || !preview.previewPage) return;
+    if (g_live) ZpRefreshScanPreview(*g_live);
 }
 
 int32_t streamRead(void* stream, void* buffer, int32_t count) {

@@ -550,10 +550,6 @@ TEST_F(EntryTest, ChecksComeBeforeTheAnswerNotSupported) {
     ZP_PROFILE_S profileBc{profileSize, ZP_PROFILE_BRIGHTNESS_CONTRAST, nullptr, 0};
     ZP_ENHANCE_S enhance{28, 300, 300, 150, 150, 0, 2};
     ZP_ENHANCE_S enhance24{24, 300, 300, 150, 150, 0, 2};
-    ZP_SCANNERINFO_S scanner{};
-    scanner.size = 60;
-    ZP_SCANSETTINGS_S settings{};
-    settings.size = 52;
     ZP_FILEINFO_S fileInfo{};
     fileInfo.size = int32_t(sizeof fileInfo);
     ZP_FILEINFO_S fileInfo24{};
@@ -597,9 +593,7 @@ TEST_F(EntryTest, ChecksComeBeforeTheAnswerNotSupported) {
         {"DeleteSegment segment 1", [&] { return ZP_DeleteSegment(1, 1, nullptr); }, 4},
         {"DeleteSegment", [&] { return ZP_DeleteSegment(1, 2, nullptr); }, 12},
         {"GetScannerInfo no record", [&] { return ZP_GetScannerInfo(nullptr); }, 4},
-        {"GetScannerInfo", [&] { return ZP_GetScannerInfo(&scanner); }, 12},
         {"ScanToPage no record", [&] { return ZP_ScanToPage(nullptr, 0, &out); }, 4},
-        {"ScanToPage", [&] { return ZP_ScanToPage(&settings, 0, &out); }, 12},
         {"Render profile size 20",
          [&] { return ZP_Render(win::HDC(), 1, 10, 10, 0, &profile20, nullptr); }, 4},
         {"Render", [&] { return ZP_Render(win::HDC(), 1, 10, 10, 0, nullptr, nullptr); }, 12},
