@@ -600,7 +600,7 @@ TEST_F(EntryTest, ChecksComeBeforeTheAnswerNotSupported) {
         {"ScanToPage", [&] { return ZP_ScanToPage(&settings, 0, &out); }, 12},
         {"Render profile size 20",
          [&] { return ZP_Render(win::HDC(), 1, 10, 10, 0, &profile20, nullptr); }, 4},
-        {"Render", [&] { return ZP_Render(win::HDC(), 1, 10, 10, 0, nullptr, nullptr); }, 12},
+        {"Render no clip", [&] { return ZP_Render(win::HDC(), 1, 10, 10, 0, nullptr, nullptr); }, 4},
         {"PrintPage profile size 20",
          [&] {
              return ZP_PrintPage(win::HDC(), win::HDC(), 1, "", 100, nullptr, 0, 0, nullptr,
