@@ -18,7 +18,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kernel_internal.h"
 #include "pxm_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr char kSrcFile[] = "binarize";
@@ -144,6 +149,26 @@ PxmError tileThresholds(PxmContext* ctx, const PxmBinarizer* b, pixr* strip, int
     return PXM_OK;
 }
 
+#if defined(__SSE2__)
+// The least and greatest bytes of the whole 16-byte groups of [first,
+// first + bytes) in every row, into mn and mx.
+void byteRange16(const uint8_t* base, size_t stride, int32_t rows, int32_t first, int32_t bytes,
+                 uint8_t* mn, uint8_t* mx) {
+    __m128i lo = _mm_set1_epi8((char)*mn), hi = _mm_set1_epi8((char)*mx);
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* row = base + (size_t)y * stride + first;
+        for (int32_t i = 0; i + 16 <= bytes; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            lo = _mm_min_epu8(lo, v), hi = _mm_max_epu8(hi, v);
+        }
+    }
+    alignas(16) uint8_t l[16], h[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(l), lo);
+    _mm_store_si128(reinterpret_cast<__m128i*>(h), hi);
+    for (int j = 0; j < 16; ++j) *mn = std::min(*mn, l[j]), *mx = std::max(*mx, h[j]);
+}
+#endif
+
 // The darkest and lightest level of tile k of the strip.
 void tileRange(const PxmBinarizer* b, const pixr* strip, int32_t k, int32_t* lo, int32_t* hi) {
     const int32_t x0 = k * b->tileWidth;
@@ -155,10 +180,17 @@ void tileRange(const PxmBinarizer* b, const pixr* strip, int32_t k, int32_t* lo,
     const int32_t perByte = b->depth == 8 ? 1 : 2;
     const int32_t whole = ((x1 - x0) / (4 * perByte)) * 4;
     const int32_t first = x0 / perByte;
+    int32_t done = 0;  // bytes of every row already taken
+#if defined(__SSE2__)
+    if (pxm::kernelSimd && b->depth == 8) {
+        done = whole / 16 * 16;
+        byteRange16(base, strip->bytesPerLine, strip->height, first, done, &mn, &mx);
+    }
+#endif
     for (int32_t y = 0; y < strip->height; ++y) {
         const uint8_t* row = base + (size_t)y * strip->bytesPerLine;
         if (b->depth == 8) {
-            for (int32_t i = first; i < first + whole; ++i)
+            for (int32_t i = first + done; i < first + whole; ++i)
                 mn = std::min(mn, row[i]), mx = std::max(mx, row[i]);
             for (int32_t x = x0 + whole; x < x1; ++x)
                 mn = std::min(mn, row[x ^ 3]), mx = std::max(mx, row[x ^ 3]);
@@ -176,9 +208,61 @@ void tileRange(const PxmBinarizer* b, const pixr* strip, int32_t k, int32_t* lo,
     *lo = mn, *hi = mx;
 }
 
+// The 32 pixels of an 8-bit row from byte i at most t, as a word of bits
+// (pixel 0 in the top bit).
+uint32_t atMost32(const uint8_t* row, int32_t t) {
+#if defined(__SSE2__)
+    const __m128i l = _mm_set1_epi8((char)t);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16));
+    const uint32_t m = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, l), a)) |
+                       ((uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(c, l), c)) << 16);
+    // Bit j is byte j, which holds pixel j ^ 3: reversing the bytes and the
+    // nibbles of each puts pixel 0 on top.
+    const uint32_t r = __builtin_bswap32(m);
+    return ((r >> 4) & 0x0F0F0F0Fu) | ((r & 0x0F0F0F0Fu) << 4);
+#else
+    uint32_t bits = 0;
+    for (int32_t x = 0; x < 32; ++x) bits |= (uint32_t)(row[x ^ 3] <= t) << (31 - x);
+    return bits;
+#endif
+}
+
+// Thresholding of an 8-bit strip without enlargement straight into the
+// threshold buffer at row p: the bits of every tile with a threshold in
+// [0, 255], those past the page width left clear. The same bits as tile
+// copies thresholded one by one.
+void thresholdTiles8(const PxmBinarizer* b, const pixr* strip, const int32_t* th, int32_t n,
+                     int32_t p) {
+    const auto* base = reinterpret_cast<const uint8_t*>(pxm::originOf(strip));
+    pixr* T = b->thresholdBuffer;
+    uint32_t* out = pxm::originOf(T);
+    const int32_t w = b->width, tw = b->tileWidth;
+    for (int32_t y = 0; y < strip->height; ++y) {
+        const uint8_t* row = base + (size_t)y * strip->bytesPerLine;
+        uint32_t* o = pxm::rowAt(out, (size_t)(p + y), T->bytesPerLine);
+        for (int32_t k = 0; k < n; ++k) {
+            if (th[k] < 0) continue;
+            const int32_t x0 = k * tw, x1 = std::min(x0 + tw, w);
+            for (int32_t x = x0; x < x1; x += 32) {
+                // The border past the last pixel holds 32 bytes: the last
+                // group reads into it, and its bits are cleared.
+                uint32_t bits = atMost32(row + x, th[k]);
+                if (x1 - x < 32) bits &= ~0u << (32 - (x1 - x));
+                o[x >> 5] = bits;
+            }
+        }
+    }
+}
+
 // Thresholds every tile of the strip into the threshold buffer at row p.
 PxmError thresholdTiles(PxmContext* ctx, const PxmBinarizer* b, pixr* strip, const int32_t* th,
                         int32_t n, int32_t p) {
+    if (pxm::kernelSimd && b->depth == 8 && b->enlargement == PXM_ENLARGE_NONE &&
+        std::all_of(th, th + n, [](int32_t t) { return t >= -1 && t <= 255; })) {
+        thresholdTiles8(b, strip, th, n, p);
+        return PXM_OK;
+    }
     const int32_t rows = strip->height;
     const int32_t e = enlarged(rows, b->enlargement);
     const uint32_t xr = strip->xRes, yr = strip->yRes;
@@ -366,6 +450,22 @@ void widenEdges(pixr* h) {
     }
 }
 
+// Sets the pixels of r (clipped to the map) of an 8-bit map of our own to
+// v, as pxmFillRect does, without its checks on every one of the many
+// small areas.
+PxmError fillMapRect(PxmContext* ctx, pixr* map, const PxmRect* r, uint8_t v) {
+    if (!pxm::kernelSimd || r->width < 0 || r->height < 0) return pxmFillRect(ctx, map, r, &v);
+    const int32_t x0 = std::max(r->x, 0), y0 = std::max(r->y, 0);
+    const int32_t x1 = (int32_t)std::min<int64_t>((int64_t)r->x + r->width, map->width);
+    const int32_t y1 = (int32_t)std::min<int64_t>((int64_t)r->y + r->height, map->height);
+    auto* base = reinterpret_cast<uint8_t*>(pxm::originOf(map));
+    for (int32_t y = y0; y < y1; ++y) {
+        uint8_t* row = base + (size_t)y * map->bytesPerLine;
+        for (int32_t x = x0; x < x1; ++x) row[x ^ 3] = v;
+    }
+    return PXM_OK;
+}
+
 void freeAdaptiveParts(PxmContext* ctx, PxmAdaptiveBinarizer* b) {
     for (pixr** p : {&b->map, &b->distances, &b->savedMap, &b->savedDistance})
         if (*p) pxmDestroyImage(ctx, p);
@@ -410,7 +510,7 @@ PxmError adaptiveStrip(PxmContext* ctx, PxmAdaptiveBinarizer* b, pixr* s, PxmRec
         // set the whole area).
         if (err || th < 0) continue;
         const uint8_t v = (uint8_t)th;
-        err = pxmFillRect(ctx, b->map, &q, &v);
+        err = fillMapRect(ctx, b->map, &q, v);
     }
     if (rects) pxmDestroyRectList(ctx, &rects);
     if (h.p) pxmDestroyImage(ctx, &h.p);
@@ -544,7 +644,7 @@ PxmError pxmBinarizeAdaptive(PxmContext* ctx, pixr* image, int32_t mode, int32_t
         // the whole area).
         if (th < 0) continue;
         const uint8_t v = (uint8_t)th;
-        err = pxmFillRect(ctx, map.p, r, &v);
+        err = fillMapRect(ctx, map.p, r, v);
     }
     if (rects) pxmDestroyRectList(ctx, &rects);
     if (reduced.p) pxmDestroyImage(ctx, &reduced.p);

@@ -20,7 +20,12 @@
 #include <utility>
 
 #include "analysis_internal.h"
+#include "kernel_internal.h"
 #include "pxm_internal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -152,29 +157,152 @@ int32_t edgeThresholdDirect(const uint8_t* base, int32_t stride, int32_t x, int3
     return edgeResult(D, S, N, minContrast);
 }
 
+#if defined(__SSE2__)
+// The vector forms work on unpacked rows followed by kPad copies of their
+// last pixel: the copies only repeat the vertical pair of the last column,
+// which leaves the largest difference as it is.
+constexpr int32_t kPad = 16;
+
+inline __m128i absDiff16(__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+}
+inline __m128i load16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// rowMax of padded rows, as the bytes of a vector.
+inline __m128i rowMaxVector(const uint8_t* c, const uint8_t* n, int32_t w, __m128i m) {
+    for (int32_t i = 0; i < w; i += 16) {
+        const __m128i a = load16(c + i), b = load16(c + i + 1);
+        const __m128i u = load16(n + i), v = load16(n + i + 1);
+        m = _mm_max_epu8(m, _mm_max_epu8(_mm_max_epu8(absDiff16(a, b), absDiff16(a, v)),
+                                         _mm_max_epu8(absDiff16(b, u), absDiff16(a, u))));
+    }
+    return m;
+}
+
+inline int32_t largestByte(__m128i m) {
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 8));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 4));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 2));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 1));
+    return _mm_cvtsi128_si32(m) & 0xFF;
+}
+
+// rowSums of padded rows: the lanes past the row (and, for the pairs with
+// the next column, its last lane) are masked off.
+void rowSumsVector(const uint8_t* c, const uint8_t* n, int32_t w, int32_t D, int64_t* S,
+                   int64_t* N) {
+    const __m128i d = _mm_set1_epi8((char)D), zero = _mm_setzero_si128();
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i sum = zero, count = zero;
+    auto take = [&](__m128i x, __m128i y, __m128i keep) {
+        const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(absDiff16(x, y), d), keep);
+        count = _mm_add_epi64(count, _mm_sad_epu8(_mm_and_si128(hit, one), zero));
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(x, hit), zero));
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(y, hit), zero));
+    };
+    for (int32_t i = 0; i < w; i += 16) {
+        // Lanes inside the row, and those whose next column is inside too.
+        const __m128i all = _mm_cmplt_epi8(lane, _mm_set1_epi8((char)std::min(w - i, 16)));
+        const __m128i next = _mm_cmplt_epi8(lane, _mm_set1_epi8((char)std::min(w - 1 - i, 16)));
+        const __m128i a = load16(c + i), b = load16(c + i + 1);
+        const __m128i u = load16(n + i), v = load16(n + i + 1);
+        take(a, b, next);
+        take(a, v, next);
+        take(b, u, next);
+        take(a, u, all);
+    }
+    *S += _mm_cvtsi128_si64(sum) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum));
+    *N += _mm_cvtsi128_si64(count) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(count, count));
+}
+#endif
+
 template <typename Px>
 int32_t edgeThreshold(const uint32_t* data, int32_t stride, int32_t x, int32_t y, int32_t width,
                       int32_t height, int32_t minContrast) {
     if (height < 2 || width < 1) return -1;
     const auto* base = reinterpret_cast<const uint8_t*>(data);
     constexpr int32_t kStackRow = 4096;
-    uint8_t stackRows[2 * kStackRow];
+#if defined(__SSE2__)
+    constexpr int32_t kRowPad = kPad;
+#else
+    constexpr int32_t kRowPad = 0;
+#endif
+    uint8_t stackRows[2 * (kStackRow + kRowPad)];
     uint8_t* rows = stackRows;
+    const int32_t room = (width > kStackRow ? width : kStackRow) + kRowPad;
     if (width > kStackRow) {
-        rows = static_cast<uint8_t*>(pxm::heapAlloc(2 * (size_t)width));
+        rows = static_cast<uint8_t*>(pxm::heapAlloc(2 * (size_t)room));
         if (!rows) return edgeThresholdDirect<Px>(base, stride, x, y, width, height, minContrast);
     }
     uint8_t* cur = rows;
-    uint8_t* nxt = rows + (width > kStackRow ? width : kStackRow);
+    uint8_t* nxt = rows + room;
     auto unpack = [&](int32_t r, uint8_t* out) {
         const uint8_t* row = base + (size_t)(y + r) * (size_t)stride;
         if (Px::kEight)
             unpack8(row, x, width, out);
         else
             unpack4(row, x, width, out);
+        std::memset(out + width, out[width - 1], kRowPad);
     };
     int32_t D = 0;
     int64_t S = 0, N = 0;
+#if defined(__SSE2__)
+    if (pxm::kernelSimd) {
+        // A row read right after it is written waits for the stores: small
+        // areas are unpacked whole before they are read, larger ones into
+        // a ring of four rows, three rows ahead of the pair in hand. In a
+        // small area the largest difference comes first, then the pairs
+        // that reach it (all of them lie in rows whose own largest
+        // difference it is).
+        constexpr int32_t kRing = 4;
+        constexpr size_t kStackArea = 16384;
+        alignas(16) uint8_t stackArea[kStackArea];
+        const size_t pitch = ((size_t)width + kPad + 15) & ~(size_t)15;
+        const bool whole = pitch * (size_t)height <= kStackArea;
+        uint8_t* area = stackArea;
+        if (!whole && pitch * kRing > kStackArea)
+            area = static_cast<uint8_t*>(pxm::heapAlloc(pitch * kRing));
+        if (area) {
+            auto slot = [&](int32_t r) {
+                return area + pitch * (size_t)(whole ? r : r % kRing);
+            };
+            if (whole)
+                for (int32_t r = 0; r < height; ++r) unpack(r, slot(r));
+            // Calls pair(c, n) for rows r, r + 1 of the area, top to bottom.
+            auto pairs = [&](auto pair) {
+                if (!whole)
+                    for (int32_t r = 0; r < kRing - 1 && r < height; ++r) unpack(r, slot(r));
+                for (int32_t r = 0; r + 1 < height; ++r) {
+                    pair(slot(r), slot(r + 1));
+                    if (!whole && r + kRing - 1 < height) unpack(r + kRing - 1, slot(r + kRing - 1));
+                }
+            };
+            if (whole) {
+                __m128i m = _mm_setzero_si128();
+                pairs([&](const uint8_t* c, const uint8_t* n) { m = rowMaxVector(c, n, width, m); });
+                D = largestByte(m);
+                if (D > 0 && D >= minContrast)
+                    pairs([&](const uint8_t* c, const uint8_t* n) {
+                        if (largestByte(rowMaxVector(c, n, width, _mm_setzero_si128())) == D)
+                            rowSumsVector(c, n, width, D, &S, &N);
+                    });
+            } else {
+                // Wide rows: one pass, as the word form goes.
+                pairs([&](const uint8_t* c, const uint8_t* n) {
+                    const int32_t m = largestByte(rowMaxVector(c, n, width, _mm_setzero_si128()));
+                    if (m > D) D = m, S = N = 0;
+                    if (m == D && D > 0) rowSumsVector(c, n, width, D, &S, &N);
+                });
+            }
+            if (area != stackArea) pxm::heapFree(area);
+            if (rows != stackRows) pxm::heapFree(rows);
+            return edgeResult(D, S, N, minContrast);
+        }
+    }
+#endif
     unpack(0, cur);
     for (int32_t r = 0; r + 1 < height; ++r) {
         unpack(r + 1, nxt);

@@ -5,6 +5,10 @@
 #include "pxm_internal.h"
 #include "scale_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr const char* kSrcFile = "reduce5";
@@ -39,13 +43,42 @@ inline uint32_t pairs(uint32_t v) {
     }
 }
 
+#if defined(__SSE2__)
+// 8-bit rows, four output words at a time: the two rows' least (greatest)
+// bytes, then that of every byte pair in memory order, the two pairs of
+// each output word swapped back into pixel order. Returns the words done.
+template <bool Max>
+size_t row8Sse2(uint32_t* out, size_t words, const uint32_t* a, const uint32_t* b) {
+    const __m128i low = _mm_set1_epi16(0xFF);
+    auto both = [](__m128i x, __m128i y) { return Max ? _mm_max_epu8(x, y) : _mm_min_epu8(x, y); };
+    auto pairs = [&](const uint32_t* p, const uint32_t* q) {
+        const __m128i v = both(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+        const __m128i l = _mm_and_si128(v, low), h = _mm_srli_epi16(v, 8);
+        return Max ? _mm_max_epi16(l, h) : _mm_min_epi16(l, h);
+    };
+    size_t k = 0;
+    for (; k + 4 <= words; k += 4) {
+        const __m128i r =
+            _mm_packus_epi16(pairs(a + 2 * k, b + 2 * k), pairs(a + 2 * k + 4, b + 2 * k + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_shufflehi_epi16(_mm_shufflelo_epi16(r, 0xB1), 0xB1));
+    }
+    return k;
+}
+#endif
+
 template <int D, bool Max>
 void row(uint32_t* out, int32_t outWidth, const uint32_t* src, int32_t srcStride) {
     if (outWidth <= 0) return;
     const uint32_t* a = src;
     const uint32_t* b = pxm::rowAt(src, 1, (size_t)srcStride);
     const size_t words = pxm::rowWords(outWidth, D);
-    for (size_t k = 0; k < words; ++k) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    if (D == 8 && pxm::kernelSimd) k = row8Sse2<Max>(out, words, a, b);
+#endif
+    for (; k < words; ++k) {
         const uint32_t v0 = pick<D, Max>(a[2 * k], b[2 * k]);
         const uint32_t v1 = pick<D, Max>(a[2 * k + 1], b[2 * k + 1]);
         out[k] = (pairs<D, Max>(v0) << 16) | pairs<D, Max>(v1);

@@ -166,6 +166,130 @@ bool vbmi() {
                                                       __builtin_cpu_supports("avx512bw"));
     return ok && pxm::kernelSimd;
 }
+
+bool ssse3() {
+    static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+    return ok && pxm::kernelSimd;
+}
+
+bool avx2() {
+    static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return ok && pxm::kernelSimd;
+}
+
+// Halving of whole output words, 16 output bytes at a time: the pairs of
+// bytes in memory order give (a/2 + c/2 + b/2 + d/2) / 2, and the two
+// halves of every output word are swapped back into pixel order. Returns
+// the output pixels done.
+int64_t halve8Sse2(const uint8_t* t, const uint8_t* u, uint8_t* o, int64_t whole) {
+    const __m128i low7 = _mm_set1_epi8(0x7F), low8 = _mm_set1_epi16(0xFF);
+    auto pairs = [&](const uint8_t* a, const uint8_t* c) {
+        const __m128i v = _mm_add_epi8(
+            _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128((const __m128i*)a), 1), low7),
+            _mm_and_si128(_mm_srli_epi16(_mm_loadu_si128((const __m128i*)c), 1), low7));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_and_si128(v, low8), _mm_srli_epi16(v, 8)), 1);
+    };
+    int64_t x = 0;
+    for (; x + 16 <= whole; x += 16) {
+        const __m128i q =
+            _mm_packus_epi16(pairs(t + 2 * x, u + 2 * x), pairs(t + 2 * x + 16, u + 2 * x + 16));
+        const __m128i r = _mm_shufflehi_epi16(_mm_shufflelo_epi16(q, 0xB1), 0xB1);
+        _mm_storeu_si128((__m128i*)(o + x), r);
+    }
+    return x;
+}
+
+// Byte indices of the three thirds: for output byte j of a group of 16
+// (memory order; pixel j ^ 3), the byte of source vector v (0-2, 16 pixels
+// each) that holds pixel 3 (j ^ 3) + k, or 0x80 where another vector has it.
+struct ThirdIndices {
+    uint8_t at[3][3][16];  // [k][v][j]
+    ThirdIndices() {
+        for (int k = 0; k < 3; ++k)
+            for (int v = 0; v < 3; ++v)
+                for (int j = 0; j < 16; ++j) {
+                    const int p = 3 * (j ^ 3) + k;
+                    at[k][v][j] = (uint8_t)(p / 16 == v ? (p % 16) ^ 3 : 0x80);
+                }
+    }
+};
+
+// The 1/3 reduction of x < whole, 16 output pixels (48 source columns) at a
+// time: the column means of the three rows, then every third column with
+// its two neighbours. Returns the output pixels done.
+__attribute__((target("ssse3"))) int64_t third8Ssse3(const uint8_t* t, const uint8_t* m,
+                                                     const uint8_t* b, uint8_t* o, int64_t whole) {
+    static const ThirdIndices ix;
+    __m128i sel[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int v = 0; v < 3; ++v) sel[k][v] = _mm_loadu_si128((const __m128i*)ix.at[k][v]);
+    const __m128i low6 = _mm_set1_epi8(0x3F), low7 = _mm_set1_epi8(0x7F);
+    auto quarter = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi16(v, 2), low6); };
+    auto half = [&](__m128i v) { return _mm_and_si128(_mm_srli_epi16(v, 1), low7); };
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128((const __m128i*)p); };
+    int64_t x = 0;
+    for (; x + 16 <= whole; x += 16) {
+        const size_t c = 3 * (size_t)x;
+        __m128i col[3];
+        for (int v = 0; v < 3; ++v) {
+            const size_t i = c + 16 * (size_t)v;
+            col[v] = _mm_add_epi8(_mm_add_epi8(quarter(load(t + i)), half(load(m + i))),
+                                  quarter(load(b + i)));
+        }
+        __m128i k3[3];
+        for (int k = 0; k < 3; ++k)
+            k3[k] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(col[0], sel[k][0]),
+                                              _mm_shuffle_epi8(col[1], sel[k][1])),
+                                 _mm_shuffle_epi8(col[2], sel[k][2]));
+        const __m128i r = _mm_add_epi8(_mm_add_epi8(quarter(k3[0]), half(k3[1])), quarter(k3[2]));
+        _mm_storeu_si128((__m128i*)(o + x), r);
+    }
+    return x;
+}
+
+// The same, 32 output pixels (96 source columns) at a time: each 128-bit
+// lane works as the 16-byte form on 48 columns of its own, gathered from
+// the three loads by lane swaps.
+__attribute__((target("avx2"))) int64_t third8Avx2(const uint8_t* t, const uint8_t* m,
+                                                   const uint8_t* b, uint8_t* o, int64_t whole) {
+    static const ThirdIndices ix;
+    __m256i sel[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int v = 0; v < 3; ++v)
+            sel[k][v] = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)ix.at[k][v]));
+    const __m256i low6 = _mm256_set1_epi8(0x3F), low7 = _mm256_set1_epi8(0x7F);
+#define PXM_QUARTER(v) _mm256_and_si256(_mm256_srli_epi16(v, 2), low6)
+#define PXM_HALF(v) _mm256_and_si256(_mm256_srli_epi16(v, 1), low7)
+#define PXM_LOAD(p) _mm256_loadu_si256((const __m256i*)(p))
+    int64_t x = 0;
+    for (; x + 32 <= whole; x += 32) {
+        const size_t c = 3 * (size_t)x;
+        __m256i col[3];
+        for (int v = 0; v < 3; ++v) {
+            const size_t i = c + 32 * (size_t)v;
+            col[v] = _mm256_add_epi8(_mm256_add_epi8(PXM_QUARTER(PXM_LOAD(t + i)),
+                                                     PXM_HALF(PXM_LOAD(m + i))),
+                                     PXM_QUARTER(PXM_LOAD(b + i)));
+        }
+        // Lane 0 takes columns 0-47 (col0 low, col0 high, col1 low), lane 1
+        // columns 48-95 (col1 high, col2 low, col2 high).
+        const __m256i v0 = _mm256_permute2x128_si256(col[0], col[1], 0x30);
+        const __m256i v1 = _mm256_permute2x128_si256(col[0], col[2], 0x21);
+        const __m256i v2 = _mm256_permute2x128_si256(col[1], col[2], 0x30);
+        __m256i k3[3];
+        for (int k = 0; k < 3; ++k)
+            k3[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v0, sel[k][0]),
+                                                    _mm256_shuffle_epi8(v1, sel[k][1])),
+                                    _mm256_shuffle_epi8(v2, sel[k][2]));
+        const __m256i r = _mm256_add_epi8(_mm256_add_epi8(PXM_QUARTER(k3[0]), PXM_HALF(k3[1])),
+                                          PXM_QUARTER(k3[2]));
+        _mm256_storeu_si256((__m256i*)(o + x), r);
+    }
+#undef PXM_QUARTER
+#undef PXM_HALF
+#undef PXM_LOAD
+    return x;
+}
 #endif
 
 // ---- Cores ----
@@ -331,7 +455,11 @@ void pxmHalveRow8(const uint32_t* src, int32_t srcWidth, int32_t srcStride, uint
     const uint8_t* u = t + srcStride;
     uint8_t* o = bytesOf(out);
     const int64_t whole = outWidth / 4 * 4;
-    for (int64_t x = 0; x < outWidth; ++x) {
+    int64_t x = 0;
+#if defined(__x86_64__)
+    if (pxm::kernelSimd) x = halve8Sse2(t, u, o, whole);
+#endif
+    for (; x < outWidth; ++x) {
         const uint32_t a = t[(uint64_t)(2 * x) ^ 3], b = t[(uint64_t)(2 * x + 1) ^ 3];
         const uint32_t c = u[(uint64_t)(2 * x) ^ 3], d = u[(uint64_t)(2 * x + 1) ^ 3];
         o[(uint64_t)x ^ 3] =
@@ -364,7 +492,12 @@ void pxmThirdRow8(const uint32_t* src, int32_t srcWidth, int32_t srcStride, uint
     uint8_t* o = bytesOf(out);
     const int64_t whole = outWidth - outWidth % 12;
     auto px = [](const uint8_t* r, int64_t c) { return (uint32_t)r[(uint64_t)c ^ 3]; };
-    for (int64_t x = 0; x < outWidth; ++x) {
+    int64_t x = 0;
+#if defined(__x86_64__)
+    if (avx2()) x = third8Avx2(t, m, b, o, whole);
+    if (ssse3()) x += third8Ssse3(t + 3 * x, m + 3 * x, b + 3 * x, o + x, whole - x);
+#endif
+    for (; x < outWidth; ++x) {
         const int64_t c = 3 * x;
         uint32_t v;
         if (x < whole) {

@@ -4,14 +4,18 @@
 #include <pixmill/props.h>
 #include <pixmill/thrshold.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 
+#include "kernel_internal.h"
 #include "pxm_internal.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace {
@@ -595,6 +599,104 @@ void fillMap(int32_t* map, int32_t n, int32_t m) {
     }
 }
 
+#if defined(__SSE2__)
+bool hasSsse3() {
+    static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+    return ok;
+}
+
+// Widening a threshold row (pixels in order, 16 readable bytes past its
+// width) by byte shuffles: output group g of 16 bytes (memory order) takes
+// the 16 pixels from first[g] on, byte j of the group being pixel
+// pick[16 g + j] of them. Only for maps no wider than the source, where a
+// group spans at most 16 pixels.
+__attribute__((target("ssse3"))) void widenShuffled(const uint8_t* pixels, const int32_t* first,
+                                                    const uint8_t* pick, uint8_t* wide,
+                                                    size_t groups) {
+    for (size_t g = 0; g < groups; ++g) {
+        const __m128i v = _mm_loadu_si128((const __m128i*)(pixels + first[g]));
+        const __m128i m = _mm_loadu_si128((const __m128i*)(pick + 16 * g));
+        _mm_storeu_si128((__m128i*)(wide + 16 * g), _mm_shuffle_epi8(v, m));
+    }
+}
+
+bool hasAvx2() {
+    static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return ok && pxm::kernelSimd;
+}
+
+// Words [0, words) of a row of v <= t, 32 bytes of the source and the
+// widened thresholds at a time.
+__attribute__((target("avx2"))) void atMostRowAvx2(const uint8_t* s, const uint8_t* t,
+                                                   uint32_t* o, int32_t words, uint32_t flip) {
+    for (int32_t k = 0; k < words; ++k) {
+        const __m256i v = _mm256_loadu_si256((const __m256i*)(s + 32 * (size_t)k));
+        const __m256i u = _mm256_loadu_si256((const __m256i*)(t + 32 * (size_t)k));
+        const uint32_t m =
+            (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, u), v));
+        o[k] = maskToPixels(m) ^ flip;
+    }
+}
+
+// The scaled comparison row by row: each threshold row is widened once to
+// the source's width (bytes in the source's order) and compared 32 pixels
+// at a time like a threshold image of the same size. work holds the
+// widened row, the threshold row in pixel order and the byte sources.
+void compareWidened(const pixr* src, const pixr* thr, pixr* out, bool inv, const int32_t* cx,
+                    const int32_t* cy, uint8_t* work) {
+    const int32_t sw = src->width, sh = src->height, tw = thr->width;
+    int32_t words = 0;
+    size_t tailBytes = 0;
+    groupsOf(sw, &words, &tailBytes);
+    const uint32_t flip = inv ? 0xFFFFFFFFu : 0;
+    const size_t wideBytes = 32 * (size_t)words, groups = wideBytes / 16;
+    uint8_t* wide = work;
+    uint8_t* pixels = wide + wideBytes;  // tw + 16 bytes
+    uint8_t* pick = pixels + (((size_t)tw + 16 + 15) & ~(size_t)15);
+    auto* from = reinterpret_cast<int32_t*>(pick + wideBytes);
+    std::memset(wide, 0, wideBytes);
+    std::memset(pixels, 0, (size_t)tw + 16);
+    // Byte i of a widened row is pixel from[i] of its threshold row; the
+    // bytes past the width (their bits are cleared) repeat the last.
+    for (int32_t i = 0; i < (int32_t)wideBytes; ++i) from[i] = cx[std::min(i ^ 3, sw - 1)];
+    const bool shuffled = hasSsse3() && tw <= sw, avx2 = hasAvx2();
+    auto* first = reinterpret_cast<int32_t*>(from + wideBytes);
+    if (shuffled)
+        for (size_t g = 0; g < groups; ++g) {
+            int32_t lo = from[16 * g];
+            for (int j = 1; j < 16; ++j) lo = std::min(lo, from[16 * g + j]);
+            first[g] = lo;
+            for (int j = 0; j < 16; ++j) pick[16 * g + j] = (uint8_t)(from[16 * g + j] - lo);
+        }
+    const auto* so = reinterpret_cast<const uint8_t*>(pxm::originOf(src));
+    const auto* to = reinterpret_cast<const uint8_t*>(pxm::originOf(thr));
+    uint32_t* oo = pxm::originOf(out);
+    int32_t widened = -1;
+    for (int32_t y = 0; y < sh; ++y) {
+        if (cy[y] != widened) {
+            widened = cy[y];
+            const uint8_t* t = to + (size_t)widened * thr->bytesPerLine;
+            for (int32_t x = 0; x < tw; ++x) pixels[x] = t[x ^ 3];
+            if (shuffled)
+                widenShuffled(pixels, first, pick, wide, groups);
+            else
+                for (size_t i = 0; i < wideBytes; ++i) wide[i] = pixels[from[i]];
+        }
+        const uint8_t* s = so + (size_t)y * src->bytesPerLine;
+        uint32_t* o = pxm::rowAt(oo, (size_t)y, out->bytesPerLine);
+        if (avx2)
+            atMostRowAvx2(s, wide, o, words - 1, flip);
+        else
+            for (int32_t k = 0; k + 1 < words; ++k)
+                o[k] = packAtMost(s + 32 * (size_t)k, wide + 32 * (size_t)k) ^ flip;
+        alignas(16) uint8_t sTail[32] = {};
+        std::memcpy(sTail, s + 32 * (size_t)(words - 1), tailBytes);
+        o[words - 1] = packAtMost(sTail, wide + 32 * (size_t)(words - 1)) ^ flip;
+    }
+    pxmClearRowPadding(oo, sw, sh, (int32_t)out->bytesPerLine, 1);
+}
+#endif
+
 PxmError compareScaled(PxmContext* ctx, const pixr* src, const pixr* thr, pixr* out, bool inv) {
     const int32_t sw = src->width, sh = src->height;
     if (sw < 1 || sh < 1) return PXM_OK;
@@ -607,6 +709,25 @@ PxmError compareScaled(PxmContext* ctx, const pixr* src, const pixr* thr, pixr* 
     }
     fillMap(cx, sw, thr->width);
     fillMap(cy, sh, thr->height);
+#if defined(__SSE2__)
+    if (pxm::kernelSimd) {
+        // A widened row (whole groups of 32 bytes), the threshold row, the
+        // shuffles and the byte sources.
+        const size_t wideBytes = 32 * (((size_t)sw + 31) / 32);
+        const size_t bytes = wideBytes + (((size_t)thr->width + 31) & ~(size_t)15) + wideBytes +
+                             4 * wideBytes + 4 * (wideBytes / 16);
+        auto* work = static_cast<uint8_t*>(pxm::allocIn(ctx, PXM_SET_RECORDS, bytes));
+        PxmError err = PXM_ERR_NO_MEMORY;
+        if (work) {
+            compareWidened(src, thr, out, inv, cx, cy, work);
+            err = PXM_OK;
+        }
+        pxm::freeRecord(ctx, work);
+        pxm::freeRecord(ctx, cx);
+        pxm::freeRecord(ctx, cy);
+        return err;
+    }
+#endif
     const auto* so = reinterpret_cast<const uint8_t*>(pxm::originOf(src));
     const auto* to = reinterpret_cast<const uint8_t*>(pxm::originOf(thr));
     uint32_t* oo = pxm::originOf(out);

@@ -8,9 +8,12 @@
 #include <pixmill/rasterop.h>
 #include <pixmill/resconv.h>
 
+#include <functional>
+#include <iterator>
 #include <vector>
 
 #include "analysis_pages.h"
+#include "kernel_internal.h"
 #include "pages.h"
 #include "pxmfixture.h"
 
@@ -319,6 +322,62 @@ TEST_F(BinarizeTest, SixtyFourRowStripsMatchWholeImage) {
         for (int y = 0; y < whole->height; y += 3)
             for (int x = 0; x < whole->width; x += 3) set += getPixel(whole, x, y);
         EXPECT_GT(set, 0u);
+    }
+}
+
+// The vector and word forms of the kernels binarization spends its time in
+// (reductions, edge estimate, tile thresholding, nearest-value fill,
+// stretched threshold maps) give the same pages: windows of a ramped page
+// 1 to 97 pixels wide from an even and an odd column, at resolutions with
+// 32- and 64-column tiles, reductions by 2, 3 and 4, tiled in its three
+// ways of composing and with specks removed, adaptive whole and in strips.
+TEST_F(BinarizeTest, VectorAndWordFormsGiveTheSamePages) {
+    const int h = 150;
+    for (uint32_t dpi : {150u, 200u, 300u}) {
+        pixr* page = keep(rampPage(ctx, 200, h, dpi, 8));
+        for (int w = 1; w <= 97; ++w)
+            for (int x0 : {40, 77}) {
+                SCOPED_TRACE(testing::Message() << dpi << " dpi, width " << w << " from " << x0);
+                pixr* img = create(w, h, 8, dpi);
+                ASSERT_EQ(pxmImageRasterop(ctx, x0, 0, page, PXM_ROP_SRC, 0, 0, w, h, img), PXM_OK);
+                using Run = std::function<PxmError(pixr**)>;
+                const Run runs[] = {
+                    [&](pixr** o) { return pxmBinarizeImage(ctx, img, 0, kTones.t8, 1, 0, 0, o); },
+                    [&](pixr** o) { return pxmBinarizeImage(ctx, img, 0, kTones.t8, 1, 1, 0, o); },
+                    [&](pixr** o) { return pxmBinarizeImage(ctx, img, 0, kTones.t8, 1, 0, 1, o); },
+                    [&](pixr** o) { return pxmBinarizeImage(ctx, img, 0, kTones.t8, 0, 1, 0, o); },
+                    [&](pixr** o) { return pxmBinarizeAdaptive(ctx, img, 0, 40, o); },
+                    [&](pixr** o) {
+                        PxmAdaptiveBinarizer* b = nullptr;
+                        PxmError err =
+                            pxmBinarizeAdaptiveStart(ctx, w, h, 8, dpi << 16, 0, 40, o, &b);
+                        for (int y = 0; !err && y < h; y += 50) {
+                            pixr* s = nullptr;
+                            err = pxmCreateImage(ctx, w, 50, 8, dpi << 16, dpi << 16, 32, &s);
+                            if (!err)
+                                err = pxmImageRasterop(ctx, 0, y, img, PXM_ROP_SRC, 0, 0, w, 50, s);
+                            if (!err) err = pxmBinarizeAdaptiveStrip(ctx, b, s, nullptr);
+                            pxmDestroyImage(ctx, &s);
+                        }
+                        if (b) pxmBinarizeAdaptiveFinish(ctx, &b);
+                        return err;
+                    },
+                };
+                for (size_t r = 0; r < std::size(runs); ++r) {
+                    pixr* outs[2] = {};
+                    PxmError errs[2] = {};
+                    for (bool simd : {false, true}) {
+                        pxm::kernelSimd = simd;
+                        errs[simd] = runs[r](&outs[simd]);
+                        keep(outs[simd]);
+                    }
+                    pxm::kernelSimd = true;
+                    ASSERT_EQ(errs[0], errs[1]) << "run " << r;
+                    if (errs[0] == PXM_OK) {
+                        EXPECT_TRUE(sameArea(outs[0], outs[1])) << "run " << r;
+                    }
+                }
+            }
     }
 }
 

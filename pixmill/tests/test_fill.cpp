@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "heapfail.h"
+#include "kernel_internal.h"
 #include "models.h"
 #include "pxm_internal.h"
 #include "pxmfixture.h"
@@ -422,6 +423,48 @@ TEST_F(Fill, NearestValueFromOneSeed) {
               PXM_ERR_NO_KERNEL);
     pxmDestroyImage(ctx, &v);
     pxmDestroyImage(ctx, &d);
+}
+
+// The carried passes against the pixel-by-pixel ones: widths 1 to 97,
+// sparse seeds, distance rows carried in from above (some near the
+// saturation and the no-distance mark), whole buffers compared.
+TEST_F(Fill, NearestValuePassesAgreeInEveryForm) {
+    for (int w = 1; w <= 97; ++w) {
+        const int h = 2 + w % 9;
+        pixr* v0 = make(w, h, 8);
+        pixr* d0 = make(2 * w, h, 8);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (rng() % 9 == 0) setPixel(v0, x, y, 1 + rng() % 255);
+        const uint32_t far[] = {0, 3, 29999, 30000, 65534, 65535};
+        for (int x = 0; x < w; ++x) {
+            const uint32_t e = far[rng() % 6];
+            setPixel(d0, 2 * x, 0, e >> 8);
+            setPixel(d0, 2 * x + 1, 0, e & 0xFF);
+        }
+        std::vector<uint8_t> results[2][2];
+        for (bool fast : {false, true}) {
+            pixr* v = nullptr;
+            pixr* d = nullptr;
+            ASSERT_EQ(pxmDuplicateImage(ctx, v0, &v), PXM_OK);
+            ASSERT_EQ(pxmDuplicateImage(ctx, d0, &d), PXM_OK);
+            pxm::kernelSimd = fast;
+            ASSERT_EQ(pxmNearestFillPasses(v->data, w, h, (int32_t)v->bytesPerLine, 8, d->data,
+                                           (int32_t)d->bytesPerLine),
+                      PXM_OK);
+            pxm::kernelSimd = true;
+            const auto* vb = reinterpret_cast<const uint8_t*>(v->data);
+            const auto* db = reinterpret_cast<const uint8_t*>(d->data);
+            results[fast][0].assign(vb, vb + v->bufferBytes);
+            results[fast][1].assign(db, db + d->bufferBytes);
+            pxmDestroyImage(ctx, &v);
+            pxmDestroyImage(ctx, &d);
+        }
+        EXPECT_EQ(results[0][0], results[1][0]) << "values, width " << w;
+        EXPECT_EQ(results[0][1], results[1][1]) << "distances, width " << w;
+        pxmDestroyImage(ctx, &v0);
+        pxmDestroyImage(ctx, &d0);
+    }
 }
 
 TEST_F(Fill, NearestValueTiesAndPlanes) {

@@ -12,6 +12,7 @@
 #include "analysis_pages.h"
 #include "heapfail.h"
 #include "imagetest.h"
+#include "kernel_internal.h"
 
 namespace {
 
@@ -139,6 +140,62 @@ TEST_F(EdgeThreshold, MatchesThePerPixelReferenceOnRandomAreas) {
             }
             destroy({img});
         }
+    }
+}
+
+// The vector and word forms of the estimate against the reference: areas
+// 1 to 97 wide starting at odd columns, minimum contrasts below and above
+// the steepest difference. Random steps on a slope: many pairs, in every
+// direction, tie for the steepest difference with different midpoints, so
+// a pair counted twice or missed moves the answer. Tall areas as well.
+TEST_F(EdgeThreshold, VectorAndWordFormsAgreeOverWidthsAndColumns) {
+    for (int depth : {4, 8}) {
+        const int levels = depth == 8 ? 256 : 16;
+        const int slope = depth == 8 ? 40 : 4, step = depth == 8 ? 150 : 8;
+        pixr* img = random(110, 11, depth);
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 110; ++x)
+                setPixel(img, x, y, (7 * y + x % 3) % slope + step * (getPixel(img, x, y) & 1));
+        for (int w = 1; w <= 97; ++w)
+            for (int x0 : {0, 1, 3, 6, 13}) {
+                PxmRect r{};
+                r.x = x0, r.y = w % 3, r.width = w, r.height = 2 + w % 7;
+                for (int minContrast : {1, slope + step, levels}) {
+                    const int32_t want =
+                        edgeReference(img, r.x, r.y, r.width, r.height, minContrast);
+                    for (bool simd : {false, true}) {
+                        pxm::kernelSimd = simd;
+                        int32_t t = 0;
+                        ASSERT_EQ(pxmEdgeThreshold(ctx, img, &r, minContrast, &t), PXM_OK);
+                        ASSERT_EQ(t, want) << "depth " << depth << " width " << w << " at " << x0
+                                           << " simd " << simd << " min " << minContrast;
+                    }
+                    pxm::kernelSimd = true;
+                }
+            }
+        destroy({img});
+        if (depth != 8) continue;
+        // A tall area, whose rows the estimate takes a few at a time: a slope
+        // down the rows with one bright pixel in every row, brighter in rows
+        // 2 and 179, so that a row pair missed or taken twice moves the
+        // answer.
+        pixr* tall = make(100, 180, 8);
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const int bright = x == (7 * y) % 90 + 4 ? (y == 179 ? 160 : y == 2 ? 150 : 100) : 0;
+                setPixel(tall, x, y, (uint32_t)(y / 2 + bright));
+            }
+        PxmRect r{};
+        r.x = 1, r.y = 0, r.width = 97, r.height = 180;
+        const int32_t want = edgeReference(tall, r.x, r.y, r.width, r.height, 1);
+        for (bool simd : {false, true}) {
+            pxm::kernelSimd = simd;
+            int32_t t = 0;
+            ASSERT_EQ(pxmEdgeThreshold(ctx, tall, &r, 1, &t), PXM_OK);
+            ASSERT_EQ(t, want) << "tall area, simd " << simd;
+        }
+        pxm::kernelSimd = true;
+        destroy({tall});
     }
 }
 

@@ -223,7 +223,8 @@ TEST_F(Reduce, RankFailuresWriteNothing) {
     pxmDestroyImage(ctx, &out);
 }
 
-// Minimum and maximum of 2 x 2 blocks at 4 and 8 bits, output widths 1-97.
+// Minimum and maximum of 2 x 2 blocks at 4 and 8 bits, output widths 1-97,
+// in the vector and the word forms.
 TEST_F(Reduce, GreyMinimumAndMaximum) {
     using Core = PxmError (*)(uint32_t*, int32_t, int32_t, int32_t, const uint32_t*, int32_t);
     const struct {
@@ -234,31 +235,34 @@ TEST_F(Reduce, GreyMinimumAndMaximum) {
                  {8, true, pxmReduceMax8},
                  {4, false, pxmReduceMin4},
                  {4, true, pxmReduceMax4}};
-    for (const auto& c : cases)
-        for (int ow = 1; ow <= 97; ++ow) {
-            SCOPED_TRACE(::testing::Message()
-                         << "depth " << c.depth << " max " << c.max << " w " << ow);
-            const int oh = 1 + ow % 3;
-            pixr* src = ImageTest::random(2 * ow - ow % 2, 2 * oh, c.depth);
-            pixr* out = make(ow, oh, c.depth);
-            ASSERT_EQ(c.core(out->data, ow + 64, oh + 64, (int32_t)out->bytesPerLine, src->data,
-                             (int32_t)src->bytesPerLine),
-                      PXM_OK);
-            Pic want{ow, oh, {}};
-            for (int y = 0; y < oh; ++y)
-                for (int x = 0; x < ow; ++x) {
-                    auto px = [&](int sx, int sy) {
-                        return sx < src->width ? getPixel(src, sx, sy) : 0u;
-                    };
-                    const uint32_t v[] = {px(2 * x, 2 * y), px(2 * x + 1, 2 * y),
-                                          px(2 * x, 2 * y + 1), px(2 * x + 1, 2 * y + 1)};
-                    want.v.push_back(c.max ? *std::max_element(v, v + 4)
-                                           : *std::min_element(v, v + 4));
-                }
-            EXPECT_TRUE(equals(out, want));
-            pxmDestroyImage(ctx, &src);
-            pxmDestroyImage(ctx, &out);
-        }
+    for (bool simd : {false, true})
+        for (const auto& c : cases)
+            for (int ow = 1; ow <= 97; ++ow) {
+                pxm::kernelSimd = simd;
+                SCOPED_TRACE(::testing::Message() << "depth " << c.depth << " max " << c.max
+                                                  << " w " << ow << " simd " << simd);
+                const int oh = 1 + ow % 3;
+                pixr* src = ImageTest::random(2 * ow - ow % 2, 2 * oh, c.depth);
+                pixr* out = make(ow, oh, c.depth);
+                ASSERT_EQ(c.core(out->data, ow + 64, oh + 64, (int32_t)out->bytesPerLine, src->data,
+                                 (int32_t)src->bytesPerLine),
+                          PXM_OK);
+                Pic want{ow, oh, {}};
+                for (int y = 0; y < oh; ++y)
+                    for (int x = 0; x < ow; ++x) {
+                        auto px = [&](int sx, int sy) {
+                            return sx < src->width ? getPixel(src, sx, sy) : 0u;
+                        };
+                        const uint32_t v[] = {px(2 * x, 2 * y), px(2 * x + 1, 2 * y),
+                                              px(2 * x, 2 * y + 1), px(2 * x + 1, 2 * y + 1)};
+                        want.v.push_back(c.max ? *std::max_element(v, v + 4)
+                                               : *std::min_element(v, v + 4));
+                    }
+                EXPECT_TRUE(equals(out, want));
+                pxmDestroyImage(ctx, &src);
+                pxmDestroyImage(ctx, &out);
+            }
+    pxm::kernelSimd = true;
     uint32_t buf[4] = {};
     EXPECT_EQ(pxmReduceMax4(nullptr, 64, 64, 4, buf, 4), PXM_ERR_BAD_ARG);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <pixmill/resconv.h>
 
+#include <random>
 #include <vector>
 
 #include "heapfail.h"
@@ -230,6 +231,40 @@ TEST_F(ResConv, ValuesTheKernelsPromise) {
     ASSERT_EQ(pxmConvertResolution(ctx, white8, 3, 1, &out), PXM_OK);
     for (int x = 0; x < 12; ++x) EXPECT_EQ(getPixel(out, x, 0), 252u);
     destroy({white4, white8, out});
+}
+
+// The 8-bit halving and third rows in their vector and word forms: every
+// output width from 1 to 97 (whole vectors, whole words and the last
+// pixels), rows starting at every word of a 16-byte span, and the bytes
+// past the output left as they were.
+TEST_F(ResConv, ReductionRowsAgreeInEveryForm) {
+    std::mt19937 gen(97);
+    using Kernel = void (*)(const uint32_t*, int32_t, int32_t, uint32_t*, int32_t);
+    const struct {
+        Kernel kernel;
+        int factor;
+    } kernels[] = {{pxmHalveRow8, 2}, {pxmThirdRow8, 3}};
+    for (const auto& k : kernels)
+        for (int outWidth = 1; outWidth <= 97; ++outWidth)
+            for (int shift = 0; shift < 4; ++shift) {
+                const int srcWidth = k.factor * outWidth + shift % 2;
+                const int stride = 4 * ((srcWidth + 3) / 4 + 8);
+                std::vector<uint32_t> src((size_t)(k.factor * stride / 4 + 4));
+                for (uint32_t& w : src) w = gen();
+                // Levels near 255 and 0 as well, where the halves carry.
+                for (int i = 0; i < 8; ++i) src[(size_t)i] = i % 2 ? 0xFFFFFFFFu : 0x01FE01FEu;
+                const uint32_t* row = src.data() + shift;
+                std::vector<uint32_t> outs[2];
+                for (bool simd : {false, true}) {
+                    pxm::kernelSimd = simd;
+                    std::vector<uint32_t>& out = outs[simd];
+                    out.assign((size_t)outWidth / 4 + 6, 0xA5A5A5A5u);
+                    k.kernel(row, srcWidth, stride, out.data() + shift, outWidth);
+                }
+                pxm::kernelSimd = true;
+                ASSERT_EQ(outs[0], outs[1])
+                    << "factor " << k.factor << " width " << outWidth << " shift " << shift;
+            }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "kernel_internal.h"
 #include "pxm_internal.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
@@ -609,6 +610,48 @@ TEST_F(Thresh, ByImageSameSize) {
         }
     }
     pxmDestroyImage(ctx, &src);
+}
+
+// A threshold image smaller by 32 or more (here in height) is stretched over
+// the source; the widened-row form (by shuffles for maps no wider than the
+// source, byte by byte for wider ones) and the per-pixel form agree with the
+// nearest-pixel model over source widths 1 to 97 (whole and part groups of
+// 32) and maps of several widths, in both modes.
+TEST_F(Thresh, ByImageScaledFormsAgreeOverWidths) {
+    for (int sw = 1; sw <= 97; ++sw) {
+        const int sh = 40;
+        pixr* src = random(sw, sh, 8);
+        for (int tw : {1, (sw + 2) / 3, sw, sw + 20}) {
+            const int th = 1 + sw % 7;
+            pixr* thr = random(tw, th, 8);
+            for (int mode : {PXM_THRESH_INSIDE, PXM_THRESH_OUTSIDE}) {
+                pixr* outs[2] = {};
+                for (bool simd : {false, true}) {
+                    pxm::kernelSimd = simd;
+                    ASSERT_EQ(pxmThresholdByImage(ctx, src, thr, mode, &outs[simd]), PXM_OK);
+                }
+                pxm::kernelSimd = true;
+                for (pixr* out : outs) {
+                    ASSERT_TRUE(pxmtest::borderAndPaddingClear(out));
+                    bool ok = true;
+                    for (int y = 0; y < sh; ++y)
+                        for (int x = 0; x < sw; ++x) {
+                            const int tx =
+                                std::min((int)std::floor(x * (double)tw / sw + 0.5), tw - 1);
+                            const int ty =
+                                std::min((int)std::floor(y * (double)th / sh + 0.5), th - 1);
+                            const bool set = getPixel(src, x, y) <= getPixel(thr, tx, ty);
+                            ok = ok && getPixel(out, x, y) == (set == (mode == PXM_THRESH_INSIDE));
+                        }
+                    EXPECT_TRUE(ok) << sw << " over " << tw << "x" << th << " mode " << mode
+                                    << (out == outs[1] ? " widened" : " per pixel");
+                }
+                for (pixr* out : outs) pxmDestroyImage(ctx, &out);
+            }
+            pxmDestroyImage(ctx, &thr);
+        }
+        pxmDestroyImage(ctx, &src);
+    }
 }
 
 TEST_F(Thresh, ByImageRefusals) {

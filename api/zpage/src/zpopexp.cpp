@@ -1,10 +1,30 @@
 // Exports of the page operations. Each checks its arguments, names its
-// page and ends every progress task it left; the operations themselves are
-// not available yet and answer 12.
+// page and ends every progress task it left; the operations run through the
+// dispatch, in place or into a result page. Those still to come answer 12.
 #include "zpentry.h"
 #include "zplists.h"
+#include "zpoperations.h"
 
 namespace {
+
+// A per-segment operation through the dispatch.
+ZPAGE_RESULT segmentOperation(int32_t page, int32_t* out, ZpSegmentOp op, int32_t segment,
+                              const ZpSegmentArgs& args = {}) {
+    return ZpLongExport([&](CPageManager& m) {
+        ZpRequire(page != 0);
+        ZpDispatch(m, page, out,
+                   [&](CPage& p, CPage* r) { ZpSegmentOperation(m, p, r, op, segment, args); });
+    });
+}
+
+// A page operation through the dispatch.
+template <class Op>
+ZPAGE_RESULT dispatched(int32_t page, int32_t* out, Op&& op) {
+    return ZpLongExport([&](CPageManager& m) {
+        ZpRequire(page != 0);
+        ZpDispatch(m, page, out, [&](CPage& p, CPage* r) { op(m, p, r); });
+    });
+}
 
 // The shape of an operation on a page whose only check is the page.
 ZPAGE_RESULT pageOperation(int32_t page) {
@@ -19,85 +39,94 @@ ZPAGE_RESULT pageOperation(int32_t page) {
 
 extern "C" {
 
-ZPAGE_RESULT ZP_AutoEnhancePage(const ZP_ENHANCE_S* settings, int32_t page,
-                                int32_t /*previewPage*/, int32_t* /*outPage*/) {
+ZPAGE_RESULT ZP_AutoEnhancePage(const ZP_ENHANCE_S* settings, int32_t page, int32_t previewPage,
+                                int32_t* outPage) {
     return ZpLongExport([&](CPageManager& m) {
         CheckRecord(settings);
         ZpRequire(page != 0);
-        m.PageFromHandle(page);
-        ZpNotSupported();
+        CPage* preview = previewPage != 0 ? &m.PageFromHandle(previewPage) : nullptr;
+        ZpDispatch(m, page, outPage,
+                   [&](CPage& p, CPage* r) { ZpAutoEnhancePage(m, *settings, p, preview, r); });
     });
 }
 
-ZPAGE_RESULT ZP_AutoEnhanceSegment(const ZP_ENHANCE_S* settings, int32_t page, int32_t /*segment*/,
-                                   int32_t* /*outPage*/) {
+ZPAGE_RESULT ZP_AutoEnhanceSegment(const ZP_ENHANCE_S* settings, int32_t page, int32_t segment,
+                                   int32_t* outPage) {
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(page != 0);
         CheckRecord(settings);
-        m.PageFromHandle(page);
-        ZpNotSupported();
+        ZpDispatch(m, page, outPage,
+                   [&](CPage& p, CPage* r) { ZpAutoEnhanceSegment(m, *settings, p, segment, r); });
     });
 }
 
-ZPAGE_RESULT ZP_AutoCrop(int32_t page, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_AutoCrop(int32_t page, int32_t* outPage) {
+    return dispatched(page, outPage,
+                      [](CPageManager& m, CPage& p, CPage* r) { ZpAutoCrop(m, p, r); });
 }
 
-ZPAGE_RESULT ZP_AutoDeskew(int32_t page, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_AutoDeskew(int32_t page, int32_t* outPage) {
+    return dispatched(page, outPage,
+                      [](CPageManager& m, CPage& p, CPage* r) { ZpAutoDeskew(m, p, r); });
 }
 
-ZPAGE_RESULT ZP_AutoOrient(int32_t page, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_AutoOrient(int32_t page, int32_t* outPage) {
+    return dispatched(page, outPage,
+                      [](CPageManager& m, CPage& p, CPage* r) { ZpAutoOrient(m, p, r); });
 }
 
-ZPAGE_RESULT ZP_AutoSegment(int32_t page, int32_t /*textXDpi*/, int32_t /*textYDpi*/,
-                            int32_t /*pictureXDpi*/, int32_t /*pictureYDpi*/,
-                            int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_AutoSegment(int32_t page, int32_t textXDpi, int32_t textYDpi, int32_t pictureXDpi,
+                            int32_t pictureYDpi, int32_t* outPage) {
+    return dispatched(page, outPage, [&](CPageManager& m, CPage& p, CPage* r) {
+        ZpAutoSegment(m, p, textXDpi, textYDpi, pictureXDpi, pictureYDpi, r);
+    });
 }
 
-ZPAGE_RESULT ZP_Blur(int32_t page, int32_t /*segment*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_Blur(int32_t page, int32_t segment, int32_t* outPage) {
+    return segmentOperation(page, outPage, ZpSegmentOp::Blur, segment);
 }
 
-ZPAGE_RESULT ZP_ColorCorrect(int32_t page, int32_t /*segment*/, const ZP_PROFILE_S* profile,
-                             int32_t* /*outPage*/) {
+ZPAGE_RESULT ZP_ColorCorrect(int32_t page, int32_t segment, const ZP_PROFILE_S* profile,
+                             int32_t* outPage) {
     return ZpLongExport([&](CPageManager& m) {
         CheckRecord(profile);
         ZpRequire(page != 0);
-        m.PageFromHandle(page);
-        ZpNotSupported();
+        ZpDispatch(m, page, outPage, [&](CPage& p, CPage* r) {
+            ZpSegmentOperation(m, p, r, ZpSegmentOp::ColorCorrect, segment);
+        });
     });
 }
 
-ZPAGE_RESULT ZP_ConvertType(int32_t page, int32_t /*segment*/, int32_t /*imageType*/,
-                            int32_t /*option*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_ConvertType(int32_t page, int32_t segment, int32_t imageType, int32_t option,
+                            int32_t* outPage) {
+    ZpSegmentArgs args;
+    args.type = imageType;
+    args.option = option;
+    return segmentOperation(page, outPage, ZpSegmentOp::ConvertType, segment, args);
 }
 
-ZPAGE_RESULT ZP_CorrectMoire(int32_t page, int32_t /*segment*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_CorrectMoire(int32_t page, int32_t segment, int32_t* outPage) {
+    return segmentOperation(page, outPage, ZpSegmentOp::CorrectMoire, segment);
 }
 
-ZPAGE_RESULT ZP_EnhancePictures(int32_t page, int32_t /*segment*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_EnhancePictures(int32_t page, int32_t segment, int32_t* outPage) {
+    return segmentOperation(page, outPage, ZpSegmentOp::EnhancePictures, segment);
 }
 
-ZPAGE_RESULT ZP_Invert(int32_t page, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_Invert(int32_t page, int32_t* outPage) {
+    return segmentOperation(page, outPage, ZpSegmentOp::Invert, 0);
 }
 
-ZPAGE_RESULT ZP_RemoveLines(int32_t page, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_RemoveLines(int32_t page, int32_t* outPage) {
+    return segmentOperation(page, outPage, ZpSegmentOp::RemoveLines, 0);
 }
 
-ZPAGE_RESULT ZP_RemoveShading(int32_t page, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_RemoveShading(int32_t page, int32_t* outPage) {
+    return segmentOperation(page, outPage, ZpSegmentOp::RemoveShading, 0);
 }
 
-ZPAGE_RESULT ZP_RemovePepper(int32_t page, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_RemovePepper(int32_t page, int32_t* outPage) {
+    return segmentOperation(page, outPage, ZpSegmentOp::RemovePepper, 0);
 }
 
 ZPAGE_RESULT ZP_Resize(int32_t page, int32_t width, int32_t height, int32_t /*method*/,
@@ -110,12 +139,14 @@ ZPAGE_RESULT ZP_Resize(int32_t page, int32_t width, int32_t height, int32_t /*me
     });
 }
 
-ZPAGE_RESULT ZP_Sharpen(int32_t page, int32_t /*segment*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_Sharpen(int32_t page, int32_t segment, int32_t* outPage) {
+    return segmentOperation(page, outPage, ZpSegmentOp::Sharpen, segment);
 }
 
-ZPAGE_RESULT ZP_CropPageToRegion(int32_t page, const win::RECT* /*region*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_CropPageToRegion(int32_t page, const win::RECT* region, int32_t* outPage) {
+    return dispatched(page, outPage, [&](CPageManager& m, CPage& p, CPage* r) {
+        ZpCropToRegion(m, p, region, r);
+    });
 }
 
 ZPAGE_RESULT ZP_CropPageToSegment(int32_t page, int32_t /*segment*/, int32_t* /*outPage*/) {
@@ -154,14 +185,18 @@ ZPAGE_RESULT ZP_MergeSegments(int32_t page, int32_t /*imageType*/, int32_t /*xDp
     return pageOperation(page);
 }
 
-ZPAGE_RESULT ZP_AdjustBrightnessContrast(int32_t page, int32_t /*segment*/, int32_t /*brightness*/,
-                                         int32_t /*contrast*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_AdjustBrightnessContrast(int32_t page, int32_t segment, int32_t brightness,
+                                         int32_t contrast, int32_t* outPage) {
+    ZpSegmentArgs args;
+    args.brightness = brightness;
+    args.contrast = contrast;
+    return segmentOperation(page, outPage, ZpSegmentOp::BrightnessContrast, segment, args);
 }
 
-ZPAGE_RESULT ZP_ApplyGamma(int32_t page, int32_t /*segment*/, const uint8_t* /*table*/,
-                           int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_ApplyGamma(int32_t page, int32_t segment, const uint8_t* table, int32_t* outPage) {
+    ZpSegmentArgs args;
+    args.table = table;
+    return segmentOperation(page, outPage, ZpSegmentOp::Gamma, segment, args);
 }
 
 ZPAGE_RESULT ZP_ChangeResolution(int32_t page, int32_t /*segment*/, int32_t /*xDpi*/,

@@ -1,6 +1,7 @@
 // Page images: fills, palettes, swapping to temporary files and back, the
 // strip transfer through the file module, and per-image operations.
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zfile/zfile.h>
 
 #include <cstdlib>
@@ -201,13 +202,14 @@ TEST_F(PageImageTest, AReloadThatFailsLeavesTheImageOut) {
     EXPECT_FALSE(image.Flush());
 }
 
-// Opening files: create sets the compression and quality of later writes,
-// read leaves them; a swap-out sets those of a ZWF file at 100.
+// Opening files inside the module (create, read, a swap-out) leaves the
+// compression and quality of later writes: only a user's open sets them.
 TEST_F(PageImageTest, OpeningFilesAndTheWriteOptions) {
     const std::string at = path("open.tif");
+    m->SetWriteOptions(8, 60);
     const int32_t file = ZpOpenFile(*m, at.c_str(), kZpOpenCreate, 2, 75);
-    EXPECT_EQ(m->WriteCompression(), MapFileTypeToCompression(2));
-    EXPECT_EQ(m->WriteQuality(), 75);
+    EXPECT_EQ(m->WriteCompression(), 8);
+    EXPECT_EQ(m->WriteQuality(), 60);
     EXPECT_EQ(m->FileTypeOf(file), 2);
     CPageImage image(*m, patternImage(zi, 0, 16, 16, 100, 100, 1));
     const int32_t fi = m->EnsureFileInstance();
@@ -217,7 +219,6 @@ TEST_F(PageImageTest, OpeningFilesAndTheWriteOptions) {
     ZpCloseFile(*m, file);
     EXPECT_EQ(raised([&] { m->DocumentOf(file); }), kZpBadFile);
 
-    m->SetWriteOptions(8, 60);
     const int32_t read = ZpOpenFile(*m, at.c_str(), kZpOpenRead, 5, 10);
     EXPECT_EQ(m->FileTypeOf(read), 1);  // TIFF reports the first TIFF type
     EXPECT_EQ(m->WriteCompression(), 8);
@@ -225,8 +226,8 @@ TEST_F(PageImageTest, OpeningFilesAndTheWriteOptions) {
     ZpCloseFile(*m, read);
 
     ASSERT_TRUE(image.Flush());
-    EXPECT_EQ(m->WriteCompression(), MapFileTypeToCompression(0));
-    EXPECT_EQ(m->WriteQuality(), 100);
+    EXPECT_EQ(m->WriteCompression(), 8);
+    EXPECT_EQ(m->WriteQuality(), 60);
 
     const std::string missing = path("missing.zwf");
     EXPECT_EQ(raised([&] { ZpOpenFile(*m, missing.c_str(), kZpOpenRead, 0, 0); }), kZpCannotOpen);
@@ -264,7 +265,10 @@ TEST_F(PageImageTest, LongTemporaryNamesAreKeptWhole) {
     char name[kZpTempNameChars];
     ASSERT_TRUE(ZpReserveTempName(name));
     EXPECT_GT(strlen(name), 256u);
-    EXPECT_FALSE(fileExists(name));  // only the name is kept
+    // The file stays, reserved for the caller.
+    EXPECT_TRUE(fileExists(name));
+    unlink(name);
+    unlink(probe);
 
     CPageImage image(*m, patternImage(zi, 2, 10, 10, 100, 100, 5));
     const std::vector<uint8_t> before = pixelsOf(zi, image.Handle());

@@ -1,0 +1,118 @@
+// Opening the standard bilevel page stored as TIFF G4 and reading it into a
+// page through the page API (the file opened, the page read strip by strip
+// into an image of the image module, the page deleted and the file closed),
+// against libtiff's own open and decode of the same file, row by row, in the
+// same loop: the counter ratio_to_libtiff is the page API's time over
+// libtiff's (.../vs-libtiff).
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+#include <unistd.h>
+#include <zpage/zpage.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pages.h"
+#include "ratio.h"
+
+namespace {
+
+constexpr int32_t kW = pxmtest::kPageWidth;
+constexpr int32_t kH = pxmtest::kPageHeight;
+constexpr int32_t kRowBytes = (kW + 7) / 8;
+
+std::string tempPath(const char* name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/qv-bench-" + std::to_string(getpid()) + "-" +
+           name;
+}
+
+// The page as libtiff writes it: one G4 strip, 1 = black.
+bool writeG4(const std::string& path) {
+    const pxmtest::RawPage& raw = pxmtest::bilevelPage();
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    if (!t) return false;
+    bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kW) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, kH) &&
+              TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1) &&
+              TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1) &&
+              TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE) &&
+              TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4) &&
+              TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kH) &&
+              TIFFSetField(t, TIFFTAG_XRESOLUTION, double{pxmtest::kPageDpi}) &&
+              TIFFSetField(t, TIFFTAG_YRESOLUTION, double{pxmtest::kPageDpi}) &&
+              TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    std::vector<uint8_t> line(kRowBytes);
+    for (int32_t y = 0; ok && y < kH; ++y) {
+        const uint8_t* row = reinterpret_cast<const uint8_t*>(raw.origin()) +
+                             static_cast<size_t>(raw.bytesPerLine) * static_cast<size_t>(y);
+        for (int32_t k = 0; k < kRowBytes; ++k) line[k] = row[k ^ 3];
+        ok = TIFFWriteScanline(t, line.data(), static_cast<uint32_t>(y), 0) == 1;
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+bool libtiffRead(const std::string& path, std::vector<uint8_t>& rows) {
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t) return false;
+    bool ok = true;
+    for (int32_t y = 0; ok && y < kH; ++y)
+        ok = TIFFReadScanline(t, &rows[static_cast<size_t>(y) * kRowBytes],
+                              static_cast<uint32_t>(y), 0) == 1;
+    TIFFClose(t);
+    return ok;
+}
+
+bool pageRead(const std::string& path) {
+    int32_t file = 0, page = 0;
+    bool ok = ZP_OpenFile(path.c_str(), &file, 1, 0, 0) == 0;
+    ok = ok && ZP_FileReadPage(file, 1, &page) == 0;
+    if (page != 0) ok = ZP_DeletePage(page) == 0 && ok;
+    if (file != 0) ok = ZP_CloseFile(file) == 0 && ok;
+    return ok;
+}
+
+void tiffG4OpenRead(benchmark::State& state) {
+    const std::string path = tempPath("zpage.tif");
+    if (!writeG4(path) || ZP_InitInstance() != 0) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    std::vector<uint8_t> rows(static_cast<size_t>(kRowBytes) * kH);
+    double oursSeconds = 0, theirsSeconds = 0;
+    bool ok = pageRead(path);  // the sub-module instances open here
+    int64_t turn = 0;
+    for (auto _ : state) {
+        // Both in each iteration, in turns, so that drift and caches fall alike.
+        for (int k = 0; k < 2; ++k) {
+            if ((k == 0) == (turn % 2 == 0)) {
+                const auto t0 = bench::Clock::now();
+                ok = pageRead(path) && ok;
+                oursSeconds += bench::secondsSince(t0);
+            } else {
+                state.PauseTiming();
+                const auto t0 = bench::Clock::now();
+                ok = libtiffRead(path, rows) && ok;
+                theirsSeconds += bench::secondsSince(t0);
+                state.ResumeTiming();
+            }
+        }
+        ++turn;
+    }
+    ZP_EndInstance();
+    std::remove(path.c_str());
+    if (!ok) {
+        state.SkipWithError("open or read failed");
+        return;
+    }
+    bench::reportRatioTo(state, "libtiff", oursSeconds, theirsSeconds, rows.size());
+}
+
+}  // namespace
+
+BENCHMARK(tiffG4OpenRead)
+    ->Name("zpage/tiff-g4-open+read/bilevel-page/vs-libtiff")
+    ->Unit(benchmark::kMillisecond);
