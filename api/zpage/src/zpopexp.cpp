@@ -3,6 +3,7 @@
 // dispatch, in place or into a result page. Those still to come answer 12.
 #include "zpentry.h"
 #include "zplists.h"
+#include "zpgeometry.h"
 #include "zpoperations.h"
 
 namespace {
@@ -129,13 +130,13 @@ ZPAGE_RESULT ZP_RemovePepper(int32_t page, int32_t* outPage) {
     return segmentOperation(page, outPage, ZpSegmentOp::RemovePepper, 0);
 }
 
-ZPAGE_RESULT ZP_Resize(int32_t page, int32_t width, int32_t height, int32_t /*method*/,
-                       int32_t* /*outPage*/) {
+ZPAGE_RESULT ZP_Resize(int32_t page, int32_t width, int32_t height, int32_t method,
+                       int32_t* outPage) {
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(page != 0);
         ZpRequire(width != 0 && height != 0);
-        m.PageFromHandle(page);
-        ZpNotSupported();
+        ZpDispatch(m, page, outPage,
+                   [&](CPage& p, CPage* r) { ZpResize(m, p, width, height, method, r); });
     });
 }
 
@@ -149,16 +150,19 @@ ZPAGE_RESULT ZP_CropPageToRegion(int32_t page, const win::RECT* region, int32_t*
     });
 }
 
-ZPAGE_RESULT ZP_CropPageToSegment(int32_t page, int32_t /*segment*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_CropPageToSegment(int32_t page, int32_t segment, int32_t* outPage) {
+    return dispatched(page, outPage, [&](CPageManager& m, CPage& p, CPage* r) {
+        ZpCropToSegment(m, p, segment, r);
+    });
 }
 
 ZPAGE_RESULT ZP_ClearPageRegion(int32_t page, const win::RECT* /*region*/, int32_t* /*outPage*/) {
     return pageOperation(page);
 }
 
-ZPAGE_RESULT ZP_Rotate(int32_t page, int32_t /*angle*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_Rotate(int32_t page, int32_t angle, int32_t* outPage) {
+    return dispatched(page, outPage,
+                      [&](CPageManager& m, CPage& p, CPage* r) { ZpRotate(m, p, angle, r); });
 }
 
 ZPAGE_RESULT ZP_FindSegments(int32_t page, ZP_RECTLIST_S** /*list*/) {
@@ -199,9 +203,11 @@ ZPAGE_RESULT ZP_ApplyGamma(int32_t page, int32_t segment, const uint8_t* table, 
     return segmentOperation(page, outPage, ZpSegmentOp::Gamma, segment, args);
 }
 
-ZPAGE_RESULT ZP_ChangeResolution(int32_t page, int32_t /*segment*/, int32_t /*xDpi*/,
-                                 int32_t /*yDpi*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_ChangeResolution(int32_t page, int32_t segment, int32_t xDpi, int32_t yDpi,
+                                 int32_t* outPage) {
+    return dispatched(page, outPage, [&](CPageManager& m, CPage& p, CPage* r) {
+        ZpChangeResolution(m, p, segment, xDpi, yDpi, r);
+    });
 }
 
 ZPAGE_RESULT ZP_DeleteSegment(int32_t page, int32_t segment, int32_t* /*outPage*/) {
