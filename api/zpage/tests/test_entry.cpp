@@ -593,7 +593,7 @@ TEST_F(EntryTest, ChecksComeBeforeTheAnswerNotSupported) {
          [&] { return ZP_ColorCorrect(1, 0, &profile, nullptr); }, 7},
         {"Resize width 0", [&] { return ZP_Resize(1, 0, 10, 0, nullptr); }, 4},
         {"Resize height 0 before lookup", [&] { return ZP_Resize(2, 10, 0, 0, nullptr); }, 4},
-        {"Resize", [&] { return ZP_Resize(1, 10, 10, 0, nullptr); }, 12},
+        {"Resize of no segments", [&] { return ZP_Resize(1, 10, 10, 0, nullptr); }, 7},
         {"DeleteSegment segment 1", [&] { return ZP_DeleteSegment(1, 1, nullptr); }, 4},
         {"DeleteSegment", [&] { return ZP_DeleteSegment(1, 2, nullptr); }, 12},
         {"GetScannerInfo no record", [&] { return ZP_GetScannerInfo(nullptr); }, 4},
