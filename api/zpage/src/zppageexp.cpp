@@ -2,6 +2,7 @@
 #include "zpentry.h"
 #include "zplists.h"
 #include "zpmaps.h"
+#include "zpoperations.h"
 #include "zppage.h"
 #include "zpprofile.h"
 #include "zprender.h"
@@ -45,8 +46,12 @@ win::HGLOBAL pageDib(CPageManager& m, CPage& page, int32_t type, int32_t width, 
         const win::RECT met{std::max(r1.left, region->left), std::max(r1.top, region->top),
                             std::min(r1.right, region->right), std::min(r1.bottom, region->bottom)};
         if (met.left >= met.right || met.top >= met.bottom) ZpRaise(4);
-        // Cropping a page to a region is not available here yet.
-        if (!RectEqual(met, r1)) ZpNotSupported();
+        if (!RectEqual(met, r1)) {
+            // Into the copy: its segments are the page's own, so none is changed.
+            ZpCropToRegion(m, page, region, &copy);
+            width = int32_t(int64_t(width) * (region->right - region->left) / (r1.right - r1.left));
+            height = int32_t(int64_t(height) * (region->bottom - region->top) / (r1.bottom - r1.top));
+        }
     }
     if (type == -1) type = copy.Segment(0).Type();
     // Merging several segments into one is not available here yet.

@@ -138,6 +138,32 @@ TEST_F(RenderTest, SegmentDibOfABilevelPageIsAValidPackedDib) {
     win::GlobalFree(dib);
 }
 
+TEST_F(RenderTest, PageDibOfARegionCropsACopy) {
+    // Black left half, white right half; the region is the right half's
+    // top quarter, drawn at half the page's size.
+    const int32_t page = addPage({new CSegment(
+        *m, ZI_PlacedImage{0, 0, blockImage(0, 400, 200, 300, {{0, 0, 200, 200, 0}})})});
+    const win::RECT region{200, 0, 400, 50};
+    win::HGLOBAL dib{};
+    ASSERT_EQ(ZP_GetPageDIB(page, -1, 300, 300, 200, 100, &region, 0, nullptr, &dib), 0);
+    win::PackedDib packed{};
+    ASSERT_TRUE(win::LockPackedDib(dib, win::DIB_RGB_COLORS, &packed));
+    EXPECT_EQ(packed.layout.width, 100);
+    EXPECT_EQ(packed.layout.height, 25);
+    const auto* rows = static_cast<const uint8_t*>(packed.bits);
+    for (int32_t y = 0; y < 25; ++y)
+        for (int32_t x = 0; x < 12; ++x) EXPECT_EQ(rows[size_t(y) * packed.layout.rowBytes + x], 0xFF);
+    win::GlobalUnlock(dib);
+    win::GlobalFree(dib);
+    // The page itself is whole.
+    ZP_SEGINFO_S info{};
+    info.size = int32_t(sizeof info);
+    ASSERT_EQ(ZP_GetSegmentInfo(page, 1, &info), 0);
+    EXPECT_EQ(info.width, 400);
+    const win::RECT outside{500, 0, 600, 50};
+    EXPECT_EQ(ZP_GetPageDIB(page, -1, 300, 300, 200, 100, &outside, 0, nullptr, &dib), 4);
+}
+
 TEST_F(RenderTest, DeviceDibTakesTheDevicesType) {
     const int32_t page = addPage({new CSegment(
         *m, ZI_PlacedImage{0, 0, blockImage(2, 40, 30, 300, {{0, 0, 20, 30, 90}})})});
