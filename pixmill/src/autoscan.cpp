@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "autoscan_internal.h"
 #include "pxm_internal.h"
 
 namespace {
@@ -74,15 +75,7 @@ PxmError binarizeStrip(PxmContext* ctx, PxmAutoscan* s, pixr* plane, bool wantPl
     return pxmBinarizeAdaptiveStrip(ctx, s->adaptive, plane, wantPlacement ? &placement : nullptr);
 }
 
-PxmError finishBinarizer(PxmContext* ctx, PxmAutoscan* s) {
-    PxmError err = PXM_OK;
-    if (s->binarizer) err = pxmBinarizeFinish(ctx, &s->binarizer);
-    if (s->adaptive) {
-        const PxmError e = pxmBinarizeAdaptiveFinish(ctx, &s->adaptive);
-        if (!err) err = e;
-    }
-    return err;
-}
+using pxm::autoscan::finishBinarizer;
 
 void destroyRegionImages(PxmContext* ctx, PxmPictureComponent* regions, int32_t count) {
     for (int32_t i = 0; regions && i < count; ++i) pxmDestroyImage(ctx, &regions[i].image);
@@ -289,6 +282,29 @@ ComponentParams componentParams(uint32_t dpi) {
 
 }  // namespace
 
+namespace pxm::autoscan {
+
+PxmError startBinarizer(PxmContext* ctx, PxmAutoscan* s, int32_t depth, uint32_t res) {
+    const int32_t tw = s->text->width, th = s->text->height;
+    if (adaptive(s))
+        return pxmBinarizeAdaptiveStart(ctx, tw, th, depth, res, PXM_ENLARGE_NONE, kAdaptiveLimit,
+                                        &s->text, &s->adaptive);
+    return pxmBinarizeStart(ctx, tw, th, depth, res, PXM_ENLARGE_NONE, nullptr, 1, 0,
+                            (s->flags & PXM_AUTOSCAN_DESPECKLE) ? 1 : 0, &s->text, &s->binarizer);
+}
+
+PxmError finishBinarizer(PxmContext* ctx, PxmAutoscan* s) {
+    PxmError err = PXM_OK;
+    if (s->binarizer) err = pxmBinarizeFinish(ctx, &s->binarizer);
+    if (s->adaptive) {
+        const PxmError e = pxmBinarizeAdaptiveFinish(ctx, &s->adaptive);
+        if (!err) err = e;
+    }
+    return err;
+}
+
+}  // namespace pxm::autoscan
+
 extern "C" {
 
 PxmError pxmAutoscanStartTwoPass(PxmContext* ctx, int32_t width, int32_t height, uint32_t xRes,
@@ -344,14 +360,7 @@ PxmError pxmAutoscanStart(PxmContext* ctx, int32_t width, int32_t height, uint32
         s->pictureXScale = 1.0f;
         s->pictureYScale = 1.0f;
     } else if (!err) {
-        const uint32_t res = std::max(textXRes, textYRes);
-        if (adaptive(s))
-            err = pxmBinarizeAdaptiveStart(ctx, tw, th, depth, res, PXM_ENLARGE_NONE,
-                                           kAdaptiveLimit, &s->text, &s->adaptive);
-        else
-            err = pxmBinarizeStart(ctx, tw, th, depth, res, PXM_ENLARGE_NONE, nullptr, 1, 0,
-                                   (flags & PXM_AUTOSCAN_DESPECKLE) ? 1 : 0, &s->text,
-                                   &s->binarizer);
+        err = pxm::autoscan::startBinarizer(ctx, s, depth, std::max(textXRes, textYRes));
         int32_t pw = 0, ph = 0;
         if (!err) err = scaledSize(width, s->pictureXScale, &pw);
         if (!err) err = scaledSize(height, s->pictureYScale, &ph);

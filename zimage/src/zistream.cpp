@@ -240,8 +240,19 @@ bool ZiPutStream::Init(pixr* image, ZI_StreamFlags flags, uint32_t bytesPerLine)
 }
 
 ZiPutStream::~ZiPutStream() {
-    if (borderFlag_) pxmFillBorder(Context(), image_, 0);
+    Release();
+}
+
+void ZiPutStream::TidyBorder() {
+    if (borderFlag_ && image_) pxmFillBorder(Context(), image_, 0);
+}
+
+void ZiPutStream::Release() {
+    TidyBorder();
+    borderFlag_ = false;
+    image_ = nullptr;
     if (scratch_) Owner()->Free(scratch_);
+    scratch_ = nullptr;
 }
 
 void ZiPutStream::Put(const void* buffer, uint32_t planeSelector, uint32_t lineCount) {

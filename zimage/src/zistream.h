@@ -112,6 +112,13 @@ class ZiPutStream : public ZiLineStream {
     bool Init(pixr* image, ZI_StreamFlags flags, uint32_t bytesPerLine);
     void Put(const void* buffer, uint32_t planeSelector, uint32_t lineCount) override;
 
+  protected:
+    // Clears the image's border when the lines came byte-swapped, as the
+    // destructor does; Release also lets the image go, so that it may end
+    // before the stream (and the stream be set up again over another).
+    void TidyBorder();
+    void Release();
+
   private:
     bool borderFlag_ = false;
     uint8_t* scratch_ = nullptr;  // one interleaved line, for polarity and byte order

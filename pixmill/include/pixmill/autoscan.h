@@ -175,6 +175,47 @@ PxmError pxmAutoscanGetStage(PxmContext* ctx, const PxmAutoscan* state, int32_t*
    PXM_ERR_NULL_POINTER for a null pointer or state. */
 PxmError pxmAutoscanDestroy(PxmContext* ctx, PxmAutoscan** state);
 
+/* Pass ends. Each runs the steps its flags ask for, setting the stage as
+   it goes, and draws each result into the preview; a failing step ends it
+   with that step's error, temporary images released, the layers as far
+   as they got. PXM_ERR_NULL_POINTER for a null state or a layer missing. */
+/* First pass of two: the page is binarized (enlarged 2 at 75 dpi and
+   below, 3/2 up to 100 dpi), checked for text, cut, turned, straightened
+   and cut to its content as asked, and its pictures found. Then the text
+   layer of the second pass is made (secondDepth 1, 4 or 8, else
+   PXM_ERR_DEPTH_NOT_ALLOWED; grey passes through a binarization run) and
+   *area receives the area to scan at the second resolutions (16.16): the
+   content area (found before any turn when that search ran) or the whole
+   page; *stripRows 64. A page without text is processed as a picture page:
+   no area, *stripRows 0. *area must be null (PXM_ERR_OUTPUT_SET). */
+PxmError pxmAutoscanEndPreviewPass(PxmContext* ctx, PxmAutoscan* state, uint32_t secondXRes,
+                                   uint32_t secondYRes, int32_t secondDepth, PxmRect** area,
+                                   int32_t* stripRows);
+/* Second pass: the text layer finished, turned and straightened as the
+   first pass found, pictures cleared out of it, cleaned up. */
+PxmError pxmAutoscanEndAreaPass(PxmContext* ctx, PxmAutoscan* state);
+/* A single pass: the text layer finished and checked for text (none: the
+   page is processed as a picture page, a grey text layer dropped), both
+   layers cut, turned and straightened as asked, pictures found and
+   cleared out of the text layer, cleaned up. */
+PxmError pxmAutoscanEndPass(PxmContext* ctx, PxmAutoscan* state);
+/* Orientation found on *text (kept in the state); 90 turns both images. */
+PxmError pxmAutoscanOrient(PxmContext* ctx, PxmAutoscan* state, pixr** picture, pixr** text);
+/* Orientation 90 turns *image by 270 degrees clockwise (in place through a
+   scratch when allowed and the image has more than 256 rows, else into a
+   new image that replaces it); 0 and a null image do nothing. */
+PxmError pxmAutoscanTurn(PxmContext* ctx, int32_t orientation, int32_t inPlace, pixr** image);
+/* Turns *image by angle (radians): bilevel by shears in place; grey or
+   colour in place up to 0.12, beyond into a new image that replaces it, by
+   grey rotation when allowed, else by shears. A null image does nothing. */
+PxmError pxmAutoscanRotate(PxmContext* ctx, float angle, int32_t allowGrey, pixr** image);
+/* Shading and line removal of the text layer, as the flags ask. */
+PxmError pxmAutoscanCleanUp(PxmContext* ctx, PxmAutoscan* state);
+/* Cuts image (null: nothing) to rect scaled by the factors (truncated) and
+   clipped to it. */
+PxmError pxmAutoscanCutScaled(PxmContext* ctx, const PxmRect* rect, float xFactor, float yFactor,
+                              pixr* image);
+
 /* Pictures and pages without text. */
 /* Picture regions of the picture layer: components found at the layer's
    threshold, each cut out as a grey or colour image (the first takes the

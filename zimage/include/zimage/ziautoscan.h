@@ -1,9 +1,16 @@
 /* Autoscan sessions: a page analysed while it is scanned, pass by pass.
-   Sessions are not offered yet: ZI_AutoscanStart checks its arguments and
-   answers -993 (ZI_ERR_NOT_SUPPORTED); the other exports take only
-   session handles (-995 otherwise), except that ZI_TaskPutStart and
-   ZI_TaskPutFinish keep -993 for a stream and ZI_AutoscanFinish ends any
-   stream. */
+   ZI_AutoscanStart opens a session (one pass, or two when both second-pass
+   resolutions are given); each pass is ZI_TaskPutStart, its lines through
+   ZI_Put, ZI_TaskPutFinish and ZI_AutoscanPassComplete (after the first of
+   two passes: the area to scan next, empty for a page without text). Then
+   ZI_GetResultBufSize and ZI_GetResultBuf hand the page out once as a
+   ZI_PlacedImageList of new images of the instance (the caller ends
+   them), and ZI_AutoscanFinish ends the session and whatever of the page
+   was not handed out. After a list was handed out (or its making failed)
+   the session's other operations answer -993. The session-only exports
+   take only session handles (-995 otherwise); ZI_TaskPutStart and
+   ZI_TaskPutFinish keep -993 for other streams and ZI_AutoscanFinish ends
+   any stream. */
 #ifndef ZIMAGE_ZIAUTOSCAN_H
 #define ZIMAGE_ZIAUTOSCAN_H
 
@@ -57,7 +64,10 @@ ZI_Result ZI_TaskPutStart(ZI_Handle session, ZI_StreamFlags flags, uint32_t byte
 ZI_Result ZI_TaskPutFinish(ZI_Handle session);
 /* Ends a pass; after the first of two passes the area of the second. */
 ZI_Result ZI_AutoscanPassComplete(ZI_Handle session, ZI_Rect* area);
-/* The bytes of the result list, and the list (a ZI_PlacedImageList). */
+/* The bytes of the result list (null size: -999), and the list (a
+   ZI_PlacedImageList) into a buffer of that size: -999 when no size was
+   asked, or for a null buffer; bottom-up lines give the images turned
+   back upright and their places mirrored. */
 ZI_Result ZI_GetResultBufSize(ZI_Handle session, uint32_t* size);
 ZI_Result ZI_GetResultBuf(ZI_Handle session, void* buffer);
 /* Ends the session (or any stream). Always 0 once the handle is known;
