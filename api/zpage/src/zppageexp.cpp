@@ -3,6 +3,7 @@
 #include "zplists.h"
 #include "zpmaps.h"
 #include "zpoperations.h"
+#include "zpsegmentops.h"
 #include "zppage.h"
 #include "zpprofile.h"
 #include "zprender.h"
@@ -35,7 +36,8 @@ CSegment& segmentOf(CPage& page, int32_t n, int32_t& width, int32_t& height) {
 
 // The page DIB: a shared copy, cropped to the region and merged into one
 // segment when needed, whose first segment gives the DIB.
-win::HGLOBAL pageDib(CPageManager& m, CPage& page, int32_t type, int32_t width, int32_t height,
+win::HGLOBAL pageDib(CPageManager& m, CPage& page, int32_t type, int32_t xDpi, int32_t yDpi,
+                     int32_t width, int32_t height,
                      const win::RECT* region, int32_t flags, const ZP_PROFILE_S* profile) {
     CProfile given;
     if (profile != nullptr) given.CopyFrom(*profile);
@@ -54,8 +56,11 @@ win::HGLOBAL pageDib(CPageManager& m, CPage& page, int32_t type, int32_t width, 
         }
     }
     if (type == -1) type = copy.Segment(0).Type();
-    // Merging several segments into one is not available here yet.
-    if (copy.SegmentCount() > 1) ZpNotSupported();
+    if (copy.SegmentCount() > 1) {
+        ZP_SEGINFO_S info{int32_t(sizeof(ZP_SEGINFO_S)), 0, 0, xDpi, yDpi, width, height, type};
+        // The copy's own list changes; the segments it shares stay as they are.
+        ZpMergeSegments(m, copy, info, 0, nullptr, &copy);
+    }
     return ZpSegmentDib(copy, 1, width, height, nullptr, type, flags,
                         profile != nullptr ? &given : nullptr);
 }
@@ -171,7 +176,7 @@ ZPAGE_RESULT ZP_GetPageDIB(int32_t page, int32_t imageType, int32_t xDpi, int32_
         ZpRequire(width > 0 && height > 0);
         ZpRequire(xDpi != 0 && yDpi != 0);
         ZpRequire(dib != nullptr);
-        *dib = pageDib(m, m.PageFromHandle(page), imageType, width, height, region, flags, profile);
+        *dib = pageDib(m, m.PageFromHandle(page), imageType, xDpi, yDpi, width, height, region, flags, profile);
     });
 }
 
@@ -202,7 +207,7 @@ ZPAGE_RESULT ZP_GetPageDDB(int32_t page, win::HDC dc, int32_t imageType, int32_t
         CPage& named = m.PageFromHandle(page);
         if (imageType == -1 && named.SegmentCount() > 0)
             imageType = DeviceTypeFor(dc, named.CombinedType());
-        *dib = pageDib(m, named, imageType, width, height, region, flags, profile);
+        *dib = pageDib(m, named, imageType, xDpi, yDpi, width, height, region, flags, profile);
     });
 }
 
