@@ -1,5 +1,5 @@
 // Page analysis exports: colour detection, crop, orientation and skew.
-// Their workers are not offered yet: after the checks they keep -993.
+// Detected values are written only when the worker answered 0.
 #include <zimage/zianalysis.h>
 
 #include "zicall.h"
@@ -30,8 +30,15 @@ bool noChecks(const ZiCall&, const ZiImage&) {
     return true;
 }
 
-ZI_Result notOffered(ZiImage& image, ZiImage**) {
-    return ZiNotOffered(image);
+// A detecting worker writing *out only on 0.
+template <typename T, typename Detect>
+auto detect(T* out, Detect run) {
+    return [out, run](ZiImage& image, ZiImage**) {
+        T value{};
+        const ZI_Result r = run(image, &value);
+        if (r == ZI_OK) *out = value;
+        return r;
+    };
 }
 
 }  // namespace
@@ -39,33 +46,48 @@ ZI_Result notOffered(ZiImage& image, ZiImage**) {
 extern "C" {
 
 ZI_Result ZI_HasColorDetect(ZI_Handle instance, ZI_Handle image, uint32_t* hasColor) {
-    return ZiRunOperation(kHasColorDetect, instance, image, nullptr, outGiven(hasColor),
-                          notOffered);
+    return ZiRunOperation(
+        kHasColorDetect, instance, image, nullptr, outGiven(hasColor),
+        detect(hasColor, [](ZiImage& i, uint32_t* v) { return i.HasColor(v); }));
 }
 
 ZI_Result ZI_AutoCropDetect(ZI_Handle instance, ZI_Handle image, ZI_Rect* rect) {
-    return ZiRunOperation(kAutoCropDetect, instance, image, nullptr, outGiven(rect), notOffered);
+    return ZiRunOperation(
+        kAutoCropDetect, instance, image, nullptr, outGiven(rect),
+        detect(rect, [](ZiImage& i, ZI_Rect* v) { return i.DetectCropRect(v); }));
 }
 
 ZI_Result ZI_AutoCrop(ZI_Handle instance, ZI_Handle image, ZI_Handle* newImage) {
-    return ZiRunOperation(kAutoCrop, instance, image, newImage, noChecks, notOffered);
+    return ZiRunOperation(kAutoCrop, instance, image, newImage, noChecks,
+                          [](ZiImage& i, ZiImage** made) { return i.AutoCrop(made); });
 }
 
-ZI_Result ZI_AutoOrientDetect(ZI_Handle instance, ZI_Handle image, uint32_t, int32_t* rotation) {
+ZI_Result ZI_AutoOrientDetect(ZI_Handle instance, ZI_Handle image, uint32_t option,
+                              int32_t* rotation) {
     return ZiRunOperation(kAutoOrientDetect, instance, image, nullptr, outGiven(rotation),
-                          notOffered);
+                          detect(rotation, [option](ZiImage& i, int32_t* v) {
+                              return i.DetectOrientation(option, v);
+                          }));
 }
 
-ZI_Result ZI_AutoOrient(ZI_Handle instance, ZI_Handle image, uint32_t, ZI_Handle* newImage) {
-    return ZiRunOperation(kAutoOrient, instance, image, newImage, noChecks, notOffered);
+ZI_Result ZI_AutoOrient(ZI_Handle instance, ZI_Handle image, uint32_t option,
+                        ZI_Handle* newImage) {
+    return ZiRunOperation(
+        kAutoOrient, instance, image, newImage, noChecks,
+        [option](ZiImage& i, ZiImage** made) { return i.AutoOrient(option, made); });
 }
 
 ZI_Result ZI_AutoSkewDetect(ZI_Handle instance, ZI_Handle image, int32_t* angle) {
-    return ZiRunOperation(kAutoSkewDetect, instance, image, nullptr, outGiven(angle), notOffered);
+    return ZiRunOperation(
+        kAutoSkewDetect, instance, image, nullptr, outGiven(angle),
+        detect(angle, [](ZiImage& i, int32_t* v) { return i.DetectSkew(v); }));
 }
 
-ZI_Result ZI_AutoDeskew(ZI_Handle instance, ZI_Handle image, int32_t, ZI_Handle* newImage) {
-    return ZiRunOperation(kAutoDeskew, instance, image, newImage, noChecks, notOffered);
+ZI_Result ZI_AutoDeskew(ZI_Handle instance, ZI_Handle image, int32_t minimumAngle,
+                        ZI_Handle* newImage) {
+    return ZiRunOperation(
+        kAutoDeskew, instance, image, newImage, noChecks,
+        [minimumAngle](ZiImage& i, ZiImage** made) { return i.AutoDeskew(minimumAngle, made); });
 }
 
 }  // extern "C"

@@ -1,6 +1,5 @@
 // Clean-up exports: line, shading and pepper removal and automatic
-// enhancement. Their workers are not offered yet: after the checks they
-// keep -993.
+// enhancement. The middle word of the clean-up exports is not read.
 #include <zimage/zianalysis.h>
 
 #include "zicall.h"
@@ -20,28 +19,28 @@ bool noChecks(const ZiCall&, const ZiImage&) {
     return true;
 }
 
-ZI_Result notOffered(ZiImage& image, ZiImage**) {
-    return ZiNotOffered(image);
-}
-
 }  // namespace
 
 extern "C" {
 
 ZI_Result ZI_RemoveLines(ZI_Handle instance, ZI_Handle image, uint32_t, ZI_Handle* newImage) {
-    return ZiRunOperation(kRemoveLines, instance, image, newImage, noChecks, notOffered);
+    return ZiRunOperation(kRemoveLines, instance, image, newImage, noChecks,
+                          [](ZiImage& i, ZiImage** made) { return i.RemoveLines(made); });
 }
 
 ZI_Result ZI_RemoveShading(ZI_Handle instance, ZI_Handle image, uint32_t, ZI_Handle* newImage) {
-    return ZiRunOperation(kRemoveShading, instance, image, newImage, noChecks, notOffered);
+    return ZiRunOperation(kRemoveShading, instance, image, newImage, noChecks,
+                          [](ZiImage& i, ZiImage** made) { return i.RemoveShading(made); });
 }
 
 ZI_Result ZI_RemovePepper(ZI_Handle instance, ZI_Handle image, uint32_t, ZI_Handle* newImage) {
-    return ZiRunOperation(kRemovePepper, instance, image, newImage, noChecks, notOffered);
+    return ZiRunOperation(kRemovePepper, instance, image, newImage, noChecks,
+                          [](ZiImage& i, ZiImage** made) { return i.RemovePepper(made); });
 }
 
 ZI_Result ZI_AutoImageEnhance(ZI_Handle instance, ZI_Handle image, ZI_Handle* newImage) {
-    return ZiRunOperation(kAutoImageEnhance, instance, image, newImage, noChecks, notOffered);
+    return ZiRunOperation(kAutoImageEnhance, instance, image, newImage, noChecks,
+                          [](ZiImage& i, ZiImage** made) { return i.AutoEnhance(made); });
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include <pixmill/pixr.h>
 #include <zimage/ziimage.h>
+#include <zimage/zisegment.h>
 
 #include "ziobject.h"
 
@@ -209,6 +210,40 @@ class ZiImage final : public ZiOwnedObject {
     bool DiffusionActive() const;
     void EndDiffusion();
 
+    // Page analysis (zianalysisops.cpp). Result 1: nothing found; out
+    // values are written only on 0.
+    // The bilevel analysis copy of a grey or colour image (-992 for other
+    // types and when one exists).
+    ZI_Result MakeAnalysisCopy();
+    ZI_Result AnalyseTextLines();
+    ZI_Result DetectCropRect(ZI_Rect* out);
+    ZI_Result AutoCrop(ZiImage** out);
+    ZI_Result DetectSkew(int32_t* out);
+    ZI_Result AutoDeskew(int32_t minimum, ZiImage** out);
+    ZI_Result DetectOrientation(uint32_t mode, int32_t* out);
+    ZI_Result AutoOrient(uint32_t mode, ZiImage** out);
+    ZI_Result HasColor(uint32_t* out);
+
+    // Clean-up of bilevel images and enhancement of grey and colour ones
+    // (zicleanops.cpp).
+    ZI_Result RemoveShading(ZiImage** out);
+    ZI_Result RemovePepper(ZiImage** out);
+    ZI_Result RemoveLines(ZiImage** out);
+    ZI_Result AutoEnhance(ZiImage** out);
+
+    // Segments (zisegmentops.cpp). FindSegments answers 1 without text
+    // lines; the lists come from the instance's allocator.
+    ZI_Result FindSegments(ZI_SegmentList** out);
+    ZI_Result SegmentImage(const ZI_SegmentList* list, uint32_t bilevelXDpi,
+                           uint32_t bilevelYDpi, uint32_t pictureXDpi, uint32_t pictureYDpi,
+                           ZI_PlacedImageList** out);
+    ZI_Result AutoSegment(uint32_t bilevelXDpi, uint32_t bilevelYDpi, uint32_t pictureXDpi,
+                          uint32_t pictureYDpi, ZI_PlacedImageList** out);
+    // Into this image; with destroy the merged images are destroyed and
+    // their handles in the list set to 0.
+    ZI_Result MergeSegments(ZI_PlacedImageList* placed, bool destroy, uint32_t options);
+    ZI_Result MergeOne(ZiImage& image, uint32_t x, uint32_t y, ZiImage& base, uint32_t options);
+
     // Tone, filter and mask (zitone.cpp).
     ZI_Result MapThroughTable(const uint8_t* table, ZiImage** out);
     ZI_Result StretchLevels(int32_t low, int32_t high, ZiImage** out);
@@ -230,6 +265,15 @@ class ZiImage final : public ZiOwnedObject {
     ZI_Result Filter(bool blur, ZiImage** out);
     ZI_Result ConvertRow(ZI_ImageType type, uint32_t options, ZiImage* mask, ZiImage** out);
 
+    // A bilevel image itself, else its analysis copy, made when missing.
+    ZiImage* AnalysisImage();
+    // The page-corner angle and the corners' bounding rectangle.
+    ZI_Result FindPageCorners(int32_t* tenths, ZI_Rect* rect);
+    ZI_Result RemovePepperWindowed();
+
+    // Lets go of the mask without destroying it; answers it.
+    ZiImage* ReleaseMask();
+
     friend class ZiAnalysisState;
     friend class ZiConvertGetStream;  // its band image is a part of it
     void MakePart() { BecomePart(); }
@@ -247,3 +291,6 @@ class ZiImage final : public ZiOwnedObject {
     // Ends the diffusion strip and drops both caches (zibands.cpp).
     void DropRenderState();
 };
+
+// Destroys every mask image the list names, then frees the list.
+void ZiFreeSegmentList(ZiInstance* owner, ZI_SegmentList* list);

@@ -1,6 +1,6 @@
 // Segment exports: finding picture regions, splitting a page along them
-// and merging segment images. Their workers are not offered yet: after the
-// checks they keep -993.
+// and merging segment images. Lists are written when the worker did not
+// fail.
 #include <zimage/zisegment.h>
 
 #include "zicall.h"
@@ -16,8 +16,15 @@ const ZiOperationRow kAutoSegmentsFind = {"ZI_AutoSegmentsFind", ZI_OP_AUTO_SEGM
 const ZiOperationRow kAutoSegment = {"ZI_AutoSegment", ZI_OP_AUTO_SEGMENT, kZiNoPalette, true};
 const ZiOperationRow kSegmentImage = {"ZI_SegmentImage", ZI_OP_SEGMENT_IMAGE, kZiNoPalette, false};
 
-ZI_Result notOffered(ZiImage& image, ZiImage**) {
-    return ZiNotOffered(image);
+// A worker handing out a list: written unless the worker failed.
+template <typename List, typename Run>
+auto handOut(List** out, Run run) {
+    return [out, run](ZiImage& image, ZiImage**) {
+        List* list = nullptr;
+        const ZI_Result r = run(image, &list);
+        if (!ZiFailed(r)) *out = list;
+        return r;
+    };
 }
 
 // Each resolution 0 keeps -999, in argument order, then the out pointer.
@@ -37,7 +44,7 @@ ZI_Result ZI_AutoSegmentsFind(ZI_Handle instance, ZI_Handle image, ZI_SegmentLis
         [&](const ZiCall& call, const ZiImage&) {
             return call.Check(segments != nullptr, ZI_ERR_BAD_ARGUMENT);
         },
-        notOffered);
+        handOut(segments, [](ZiImage& i, ZI_SegmentList** l) { return i.FindSegments(l); }));
 }
 
 ZI_Result ZI_AutoSegment(ZI_Handle instance, ZI_Handle image, uint32_t bilevelXDpi,
@@ -47,7 +54,9 @@ ZI_Result ZI_AutoSegment(ZI_Handle instance, ZI_Handle image, uint32_t bilevelXD
     return ZiRunOperation(
         kAutoSegment, instance, image, nullptr,
         [&](const ZiCall& call, const ZiImage&) { return resolutionChecks(call, dpi, placed); },
-        notOffered);
+        handOut(placed, [&dpi](ZiImage& i, ZI_PlacedImageList** l) {
+            return i.AutoSegment(dpi[0], dpi[1], dpi[2], dpi[3], l);
+        }));
 }
 
 ZI_Result ZI_SegmentImage(ZI_Handle instance, ZI_Handle image, const ZI_SegmentList* segments,
@@ -73,13 +82,15 @@ ZI_Result ZI_SegmentImage(ZI_Handle instance, ZI_Handle image, const ZI_SegmentL
             }
             return resolutionChecks(call, dpi, placed);
         },
-        notOffered);
+        handOut(placed, [&dpi, segments](ZiImage& i, ZI_PlacedImageList** l) {
+            return i.SegmentImage(segments, dpi[0], dpi[1], dpi[2], dpi[3], l);
+        }));
 }
 
 // Merges into the target, or into the first entry's image when the target
 // is 0. No analysis copy is released.
-ZI_Result ZI_MergeSegments(ZI_Handle instance, const ZI_PlacedImageList* placed, uint32_t,
-                           ZI_Handle target, uint32_t) {
+ZI_Result ZI_MergeSegments(ZI_Handle instance, const ZI_PlacedImageList* placed,
+                           uint32_t destroyImages, ZI_Handle target, uint32_t options) {
     ZiCall call("ZI_MergeSegments");
     if (!call.Enter(instance)) return ZI_ERR_BAD_INSTANCE;
     if (!call.Check(placed && placed->count >= 1 && placed->entrySize == kPlacedEntry,
@@ -100,8 +111,13 @@ ZI_Result ZI_MergeSegments(ZI_Handle instance, const ZI_PlacedImageList* placed,
         if (!call.Check(ZiRectInside(rect, width, height), ZI_ERR_BAD_ARGUMENT))
             return call.Result();
     }
-    if (target != 0 && !call.Image(target)) return call.Result();
-    if (call.Announce(ZI_OP_MERGE_SEGMENTS)) call.Keep(ZI_ERR_NOT_SUPPORTED);
+    ZiImage* into = target != 0 ? call.Image(target) : ZiImage::Find(placed->entries[0].image);
+    if (!into) return call.Result();
+    if (call.Announce(ZI_OP_MERGE_SEGMENTS)) {
+        // With destroy set, the merged images' handles in the list become 0.
+        auto* list = const_cast<ZI_PlacedImageList*>(placed);
+        call.Keep(into->MergeSegments(list, destroyImages != 0, options));
+    }
     call.Conclude();
     return call.Result();
 }

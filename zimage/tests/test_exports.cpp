@@ -1,6 +1,7 @@
 // Every operation, segment and session export with bad arguments: the
 // codes in the order the checks come, and nothing changed, made or leaked.
-// Exports whose work is not offered yet answer -993 once the checks pass.
+// Exports whose arguments pass the checks run their workers: on these tiny
+// images they too change nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -253,12 +254,12 @@ TEST_F(ExportChecksTest, BadArgumentsGiveTheCodesInOrderAndChangeNothing) {
              return segment(&list, 300, nullptr);
          },
          ZI_ERR_BAD_ARGUMENT},
-        {"ZI_SegmentImage rect touching the edge not offered",
+        {"ZI_SegmentImage rect touching the edge passes, its empty crop fails",
          [&] {
              const ZI_SegmentList list = {1, 24, {{edge.x, edge.y, 0, 0, 0, 0}}};
              return segment(&list, 300, &placed);
          },
-         ZI_ERR_NOT_SUPPORTED},
+         ZI_ERR_PROCESSING},
         // Merging.
         {"ZI_MergeSegments unknown instance",
          [&] { return ZI_MergeSegments(grey, &one, 0, 0, 0); }, ZI_ERR_BAD_INSTANCE},
@@ -286,8 +287,8 @@ TEST_F(ExportChecksTest, BadArgumentsGiveTheCodesInOrderAndChangeNothing) {
          ZI_ERR_BAD_IMAGE},
         {"ZI_MergeSegments target without pixels", [&] { return merge({0, 0, small}, noPixels); },
          ZI_ERR_BAD_IMAGE},
-        {"ZI_MergeSegments not offered", [&] { return merge({0, 0, small}, colour); },
-         ZI_ERR_NOT_SUPPORTED},
+        {"ZI_MergeSegments of the target alone", [&] { return ZI_MergeSegments(inst, &one, 0, 0, 0); },
+         ZI_OK},
         // Block transfer.
         {"ZI_BitBlt unknown instance", [&] { return ZI_BitBlt(grey, grey, colour, 0, 0, 11); },
          ZI_ERR_BAD_INSTANCE},
@@ -333,16 +334,18 @@ TEST_F(ExportChecksTest, BadArgumentsGiveTheCodesInOrderAndChangeNothing) {
     };
     rows.insert(rows.end(), specific.begin(), specific.end());
 
-    // The staged exports pass their checks with good arguments.
+    // Exports that pass their checks with good arguments and find nothing
+    // to do on the tiny images.
     const std::vector<Row> staged = {
-        {"ZI_HasColorDetect", [&] { return ZI_HasColorDetect(inst, colour, &flag); },
-         ZI_ERR_NOT_SUPPORTED},
-        {"ZI_RemovePepper ignores its word",
-         [&] { return ZI_RemovePepper(inst, bilevel, 0xFFFFFFFFu, &out); }, ZI_ERR_NOT_SUPPORTED},
-        {"ZI_AutoDeskew", [&] { return ZI_AutoDeskew(inst, colour, 5, nullptr); },
-         ZI_ERR_NOT_SUPPORTED},
-        {"ZI_AutoSegment", [&] { return ZI_AutoSegment(inst, bilevel, 1, 1, 1, 1, &placed); },
-         ZI_ERR_NOT_SUPPORTED},
+        {"ZI_HasColorDetect without colour", [&] { return ZI_HasColorDetect(inst, colour, &flag); },
+         ZI_OK},
+        {"ZI_RemovePepper ignores its word, not the type",
+         [&] { return ZI_RemovePepper(inst, grey, 0xFFFFFFFFu, &out); },
+         ZI_ERR_TYPE_NOT_SUPPORTED},
+        {"ZI_AutoDeskew below its minimum", [&] { return ZI_AutoDeskew(inst, colour, 5, nullptr); },
+         ZI_OK},
+        {"ZI_AutoSegment without text",
+         [&] { return ZI_AutoSegment(inst, bilevel, 1, 1, 1, 1, &placed); }, ZI_BLANK_PAGE},
     };
     rows.insert(rows.end(), staged.begin(), staged.end());
 

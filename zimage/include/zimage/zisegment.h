@@ -1,6 +1,9 @@
 /* Segments: a mixed page split into a bilevel page and picture images,
-   and put back together. The arguments are checked; the operations
-   themselves are not offered yet and answer -993 (ZI_ERR_NOT_SUPPORTED). */
+   and put back together. Lists are made from the instance's allocator and
+   freed with ZI_MemFree; the mask images a segment list names belong to
+   the caller until ZI_SegmentImage gives them to the picture images.
+   Without text lines ZI_AutoSegmentsFind and ZI_AutoSegment answer 1
+   (ZI_BLANK_PAGE) and hand out no list. */
 #ifndef ZIMAGE_ZISEGMENT_H
 #define ZIMAGE_ZISEGMENT_H
 
