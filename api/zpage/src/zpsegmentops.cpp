@@ -49,30 +49,48 @@ void ZpSegmentAlong(CPageManager& m, CPage& page, const ZP_RECTLIST_S* rects, in
         list->entries[i] = {uint32_t(r.left), uint32_t(r.top), uint32_t(r.right - r.left),
                             uint32_t(r.bottom - r.top), 0, 0};
     }
-    CPageImage& image = page.Segment(0).Image();
-    image.RequireInMemory();
-    ZI_PlacedImageList* placed = nullptr;
-    ZpCheck(ZI_SegmentImage(instance, image.Handle(), list, uint32_t(textXDpi), uint32_t(textYDpi),
-                            uint32_t(pictureXDpi), uint32_t(pictureYDpi), &placed),
-            kZpModuleZimage);
+    // The image module turns the image it splits into the base entry: with
+    // a result page a copy of segment 1 is split, so the page stays whole.
+    CSegment* source = result ? new CSegment(m, page.Segment(0), kZpCopyDeep) : &page.Segment(0);
+    if (result) source->AddRef();
     CPage& target = result ? *result : page;
     const int32_t before = target.SegmentCount();
+    ZI_PlacedImageList* placed = nullptr;
     uint32_t wrapped = 0;
     try {
-        for (; placed && wrapped < placed->count; ++wrapped)
-            target.AddSegment(new CSegment(m, placed->entries[wrapped]));
+        CPageImage& image = source->Image();
+        image.RequireInMemory();
+        ZpCheck(ZI_SegmentImage(instance, image.Handle(), list, uint32_t(textXDpi),
+                                uint32_t(textYDpi), uint32_t(pictureXDpi), uint32_t(pictureYDpi),
+                                &placed),
+                kZpModuleZimage);
+        for (; placed && wrapped < placed->count; ++wrapped) {
+            const ZI_PlacedImage& entry = placed->entries[wrapped];
+            CSegment* made;
+            if (entry.image == image.Handle()) {
+                // The split image itself: shared with the segment that owns it.
+                made = new CSegment(m, *source, kZpCopySharedImage);
+                made->SetOffset(int32_t(entry.x), int32_t(entry.y));
+            } else {
+                made = new CSegment(m, entry);
+            }
+            target.AddSegment(made);
+        }
         if (placed) ZI_MemFree(instance, placed);
         placed = nullptr;
         target.Segments().Remove(0);
+        if (result) CSegment::Release(source);
     } catch (...) {
         if (placed) {
             // Images not yet taken over by a segment are ended here.
             for (uint32_t i = wrapped; i < placed->count; ++i)
-                ZI_DestroyImage(instance, placed->entries[i].image);
+                if (placed->entries[i].image != source->Image().Handle())
+                    ZI_DestroyImage(instance, placed->entries[i].image);
             ZI_MemFree(instance, placed);
         }
         if (!result && target.SegmentCount() > before)
             target.Segments().Remove(before, target.SegmentCount() - before);
+        if (result) CSegment::Release(source);
         throw;
     }
 }

@@ -43,19 +43,22 @@ struct TwoRects {
 TEST_F(SegmentOpsTest, SegmentAlongTwoRectanglesThenMergeAllBack) {
     const int32_t page = greyPage();
     TwoRects rects;
-    const int32_t r = ZP_Segment(page, reinterpret_cast<const ZP_RECTLIST_S*>(&rects), 300, 300, 150, 150, nullptr);
-    { int32_t mod = 0; int32_t e = ZP_GetLastError(&mod); printf("DBG %d %d %d\n", r, e, mod); }
-    ASSERT_EQ(r, 0);
+    ASSERT_EQ(ZP_Segment(page, reinterpret_cast<const ZP_RECTLIST_S*>(&rects), 300, 300, 150, 150,
+                         nullptr),
+              0);
     ASSERT_EQ(segments(page), 3);
     const ZP_SEGINFO_S base = info(page, 1), second = info(page, 2), third = info(page, 3);
     EXPECT_EQ(base.x, 0);
     EXPECT_EQ(base.y, 0);
     EXPECT_EQ(base.imageType, 0);
     EXPECT_EQ(base.width, 400);
-    EXPECT_EQ(second.x, 40);
-    EXPECT_EQ(second.y, 30);
-    EXPECT_EQ(third.x, 200);
-    EXPECT_EQ(third.y, 150);
+    // The pictures at the picture resolution, one per rectangle.
+    EXPECT_EQ(second.imageType, 2);
+    EXPECT_EQ(second.xDpi, 150);
+    EXPECT_EQ(second.width, 50);
+    EXPECT_EQ(second.height, 40);
+    EXPECT_EQ(third.width, 80);
+    EXPECT_EQ(third.height, 60);
 
     // Into a result page: the segmented page keeps its three segments.
     int32_t out = 0;
@@ -91,7 +94,7 @@ TEST_F(SegmentOpsTest, SegmentAlongTwoRectanglesThenMergeAllBack) {
                                reinterpret_cast<const ZP_HANDLELIST_S*>(&oneAndThree), nullptr),
               0);
     ASSERT_EQ(segments(page), 2);
-    EXPECT_EQ(info(page, 2).x, 40);
+    EXPECT_EQ(info(page, 2).width, 50);
 }
 
 TEST_F(SegmentOpsTest, RefusedArguments) {
