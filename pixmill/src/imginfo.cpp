@@ -545,8 +545,13 @@ PxmError TextLines::chainGrid() {
         };
         HeapArray<Geo> geo;
         if (!geo.allocUnset((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
-        for (int32_t i = 0; i < n; ++i)
+        // tallest: no live candidate is taller (a merge's gap limit is at
+        // most the taller height of the two).
+        int32_t tallest = 0;
+        for (int32_t i = 0; i < n; ++i) {
             geo[i] = Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
+            tallest = std::max(tallest, cand[i]->height);
+        }
         // In the first pass the candidates come by falling bottom rows, and
         // only those up to the current a grow, to bottoms no lower than a's
         // own: the walk ends at the first later candidate that ends above
@@ -690,18 +695,51 @@ PxmError TextLines::chainGrid() {
                     }
             }
         }
+        // Second pass: a merge needs rows in common and a gap of at most a
+        // fifth and the lower height, a relation of the two boxes alone.
+        // Records without such a partner at the pass's start are skipped
+        // until a line grows near them (a walk that merges nothing changes
+        // nothing).
+        HeapArray<uint8_t> partner;
+        if (pass == 1) {
+            if (!partner.alloc((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
+            for (int32_t i = 0; i < n; ++i) {
+                const Geo& gi = geo[i];
+                const int32_t hi = gi.bottom - gi.top + 1;
+                const int32_t side = std::min(fifth_, hi);
+                const int32_t c1 = colOf((int64_t)gi.right + side), r1 = rowOf(gi.bottom);
+                for (int32_t r = rowOf(gi.top); r <= r1; ++r)
+                    for (int32_t c = colOf((int64_t)gi.x - side - 1); c <= c1; ++c) {
+                        const size_t k = (size_t)r * cols + c;
+                        for (size_t q = cellStart[k]; q < cellStart[k + 1]; ++q) {
+                            const int32_t j = filed[q];
+                            if (j <= i) continue;
+                            const Geo& gj = geo[j];
+                            if (gj.top > gi.bottom || gi.top > gj.bottom) continue;
+                            const int32_t gap = gj.x <= gi.x ? gi.x - gj.right : gj.x - gi.right;
+                            if (gap <= std::min(side, gj.bottom - gj.top + 1))
+                                partner[i] = partner[j] = 1;
+                        }
+                    }
+            }
+        }
         int32_t walk = 0;
         const int32_t aCount = pass == 2 ? main_.count : n;
         for (int32_t ia = 0; ia < aCount; ++ia) {
             PxmTextBox* a = pass == 2 ? mainArr[ia] : cand[ia];
             if (!a || a->height < minH_ || (pass == 2 && a->height <= capH_)) continue;
+            if (pass == 1 && !partner[ia]) continue;
+            bool grew = false;
             const int32_t stopY = a->top - (pass == 0 ? a->height : 4 * a->height);
             const int32_t pStop = byBottom ? endAfter(stopY, ia) : firstBelow(stopY);
             // No merge reaches further sideways than this: the gap limit is at
             // most a fifth, and at most 3 a.h (first pass) or a.h (later),
-            // a.h as it grows.
+            // a.h as it grows; in the first pass also at most the taller
+            // height of a and the candidate.
             auto sideOf = [&]() {
-                return std::min<int64_t>(fifth_, (pass == 0 ? 3 : 1) * (int64_t)a->height);
+                if (pass != 0) return std::min<int64_t>(fifth_, a->height);
+                return std::min<int64_t>(
+                    {(int64_t)fifth_, 3 * (int64_t)a->height, std::max(a->height, tallest)});
             };
             int64_t side = sideOf();
             ++walk;
@@ -725,14 +763,23 @@ PxmError TextLines::chainGrid() {
                 ok = ok && heap.push(i);
                 if (ok) std::push_heap(heap.data(), heap.data() + heap.size(), std::greater<>());
             };
+            // The cells of `now` outside `seen`: whole rows above and below
+            // it, the columns either side of it within its rows.
             auto gather = [&](Cells now, Cells seen) {
-                for (int32_t r = now.r0; r <= now.r1; ++r)
+                for (int32_t r = now.r0; r <= now.r1; ++r) {
+                    const bool split = r >= seen.r0 && r <= seen.r1 && seen.c0 <= seen.c1;
+                    const int32_t skip0 = split ? std::max(seen.c0, now.c0) : INT32_MAX,
+                                  skip1 = seen.c1;
                     for (int32_t c = now.c0; c <= now.c1; ++c) {
-                        if (r >= seen.r0 && r <= seen.r1 && c >= seen.c0 && c <= seen.c1) continue;
+                        if (c == skip0) {
+                            c = skip1;
+                            continue;
+                        }
                         const size_t k = (size_t)r * cols + c;
                         for (size_t j = cellStart[k]; j < cellStart[k + 1]; ++j) consider(filed[j]);
                         for (int32_t q = cellHead[k]; q >= 0; q = nodes[q].next) consider(nodes[q].pos);
                     }
+                }
             };
             // The cells of the area a merge with a can reach: a gap of `side`
             // puts b's last column `side` + 1 left of a, or its first one
@@ -754,14 +801,17 @@ PxmError TextLines::chainGrid() {
                 bool contained = false;
                 if (!mergeable(pass, a, b, &contained)) continue;
                 const Cells before = cellsOf(a);
-                const int32_t top = a->top, bottom = a->bottom;
+                const int32_t top = a->top, bottom = a->bottom, left = a->x,
+                              right = a->x + a->width;
                 if (!contained) mergeInto(a, b);
                 cand[i] = nullptr;
                 geo[i].top = INT32_MAX;
                 setBottom(i, INT32_MAX);
                 remove(candList, b);
                 if (contained) continue;
+                grew = true;
                 if (pass != 2) {
+                    tallest = std::max(tallest, a->height);
                     setBottom(ia, a->bottom);
                     geo[ia] = Geo{a->x, a->x + a->width, a->top, a->bottom};
                     file(ia, a, before);
@@ -773,14 +823,35 @@ PxmError TextLines::chainGrid() {
                     gather(grown, none);
                 } else {
                     // Same rows and reach: of the cells met before, only the
-                    // end columns can hold boxes that were out of reach.
+                    // end columns can hold boxes that were out of reach. Of
+                    // two columns or more, a box of the first one starts
+                    // before the reach's right end and one of the last ends
+                    // after its left end: each needs a look only when a grew
+                    // on its side.
                     gather(grown, area);
-                    gather(Cells{area.c0, area.c0, area.r0, area.r1}, none);
-                    if (area.c1 != area.c0) gather(Cells{area.c1, area.c1, area.r0, area.r1}, none);
+                    const bool grewLeft = a->x != left, grewRight = a->x + a->width != right;
+                    if (area.c1 == area.c0) {
+                        if (grewLeft || grewRight)
+                            gather(Cells{area.c0, area.c0, area.r0, area.r1}, none);
+                    } else {
+                        if (grewLeft) gather(Cells{area.c0, area.c0, area.r0, area.r1}, none);
+                        if (grewRight) gather(Cells{area.c1, area.c1, area.r0, area.r1}, none);
+                    }
                 }
                 area = grown;
             }
             if (!ok) return PXM_ERR_NO_MEMORY;
+            if (pass == 1 && grew) {
+                // The grown line may be a partner of every box within its reach.
+                const Cells at = reach();
+                for (int32_t r = at.r0; r <= at.r1; ++r)
+                    for (int32_t c = at.c0; c <= at.c1; ++c) {
+                        const size_t k = (size_t)r * cols + c;
+                        for (size_t q = cellStart[k]; q < cellStart[k + 1]; ++q) partner[filed[q]] = 1;
+                        for (int32_t q = cellHead[k]; q >= 0; q = nodes[q].next)
+                            partner[nodes[q].pos] = 1;
+                    }
+            }
         }
     }
     return PXM_OK;

@@ -200,13 +200,37 @@ TEST_F(TextLineTest, GridWalkChainsAsThePlainWalk) {
     // Random blobs of text sizes, taller ones and some lines of words, on
     // pages where chains cross; then rows of specks whose gaps straddle the
     // reach of the searches, on the whole page or (where the page verdict
-    // counts linked records) in a corner of it: the walks over grids
+    // counts linked records) in a corner of it; then rows of specks between
+    // blobs of one taller height at gaps about that height (the sideways
+    // reach of a walk is bounded by the tallest record): the walks over grids
     // (chaining, and the neighbour searches after it) must give the same
-    // lines as the walks over every record.
-    for (int seed = 1; seed <= 13; ++seed) {
+    // lines as the walks over every record. Last, a line that takes a small
+    // blob only in the second pass (four times lower, at the least text
+    // height) and so comes within reach of a line listed between the two,
+    // which had nothing in reach when the pass began: that line's own walk
+    // joins them.
+    for (int seed = 1; seed <= 17; ++seed) {
         std::mt19937 r(seed);
         pixr* page = make(1400, 1200, 1);
-        if (seed == 13) {
+        if (seed == 17) {
+            for (int k = 0; k < 6; ++k) fill(page, {100 + 18 * k, 400, 10, 24});
+            fill(page, {205, 409, 6, 6});
+            for (int k = 0; k < 6; ++k) fill(page, {227 + 18 * k, 399, 10, 24});
+        } else if (seed >= 14) {
+            const int H = seed == 14 ? 8 : seed == 15 ? 11 : 16;
+            for (int k = 0; k < 30; ++k) {
+                const int g = H - 2 + k % 4, y = 20 + 38 * k;
+                for (int j = 0, x = 10; j < 16; ++j) {
+                    if (j % 2 == 0) {
+                        fill(page, {x, y + (H - 6) / 2, 3, 6});
+                        x += 3 + g;
+                    } else {
+                        fill(page, {x, y, 4, H});
+                        x += 4 + g;
+                    }
+                }
+            }
+        } else if (seed == 13) {
             // Stacks of blobs that keep each other but are not linked, and a
             // line of words, within 600 x 500.
             for (int k = 0; k < 6 * 12; ++k) fill(page, {30 + 95 * (k % 6), 20 + 34 * (k / 6), 14, 12});
