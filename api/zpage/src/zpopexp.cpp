@@ -1,9 +1,13 @@
 // Exports of the page operations. Each checks its arguments, names its
 // page and ends every progress task it left; the operations run through the
 // dispatch, in place or into a result page. Those still to come answer 12.
+#include <algorithm>
+
 #include "zpentry.h"
 #include "zplists.h"
+#include "zpgeometry.h"
 #include "zpoperations.h"
+#include "zpsegmentops.h"
 
 namespace {
 
@@ -129,13 +133,13 @@ ZPAGE_RESULT ZP_RemovePepper(int32_t page, int32_t* outPage) {
     return segmentOperation(page, outPage, ZpSegmentOp::RemovePepper, 0);
 }
 
-ZPAGE_RESULT ZP_Resize(int32_t page, int32_t width, int32_t height, int32_t /*method*/,
-                       int32_t* /*outPage*/) {
+ZPAGE_RESULT ZP_Resize(int32_t page, int32_t width, int32_t height, int32_t method,
+                       int32_t* outPage) {
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(page != 0);
         ZpRequire(width != 0 && height != 0);
-        m.PageFromHandle(page);
-        ZpNotSupported();
+        ZpDispatch(m, page, outPage,
+                   [&](CPage& p, CPage* r) { ZpResize(m, p, width, height, method, r); });
     });
 }
 
@@ -149,16 +153,19 @@ ZPAGE_RESULT ZP_CropPageToRegion(int32_t page, const win::RECT* region, int32_t*
     });
 }
 
-ZPAGE_RESULT ZP_CropPageToSegment(int32_t page, int32_t /*segment*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_CropPageToSegment(int32_t page, int32_t segment, int32_t* outPage) {
+    return dispatched(page, outPage, [&](CPageManager& m, CPage& p, CPage* r) {
+        ZpCropToSegment(m, p, segment, r);
+    });
 }
 
 ZPAGE_RESULT ZP_ClearPageRegion(int32_t page, const win::RECT* /*region*/, int32_t* /*outPage*/) {
     return pageOperation(page);
 }
 
-ZPAGE_RESULT ZP_Rotate(int32_t page, int32_t /*angle*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_Rotate(int32_t page, int32_t angle, int32_t* outPage) {
+    return dispatched(page, outPage,
+                      [&](CPageManager& m, CPage& p, CPage* r) { ZpRotate(m, p, angle, r); });
 }
 
 ZPAGE_RESULT ZP_FindSegments(int32_t page, ZP_RECTLIST_S** /*list*/) {
@@ -173,16 +180,32 @@ ZPAGE_RESULT ZP_FreeRectList(int32_t page) {
     });
 }
 
-ZPAGE_RESULT ZP_Segment(int32_t page, const ZP_RECTLIST_S* /*list*/, int32_t /*textXDpi*/,
-                        int32_t /*textYDpi*/, int32_t /*pictureXDpi*/, int32_t /*pictureYDpi*/,
-                        int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_Segment(int32_t page, const ZP_RECTLIST_S* list, int32_t textXDpi,
+                        int32_t textYDpi, int32_t pictureXDpi, int32_t pictureYDpi,
+                        int32_t* outPage) {
+    return dispatched(page, outPage, [&](CPageManager& m, CPage& p, CPage* r) {
+        ZpSegmentAlong(m, p, list, textXDpi, textYDpi, pictureXDpi, pictureYDpi, r);
+    });
 }
 
-ZPAGE_RESULT ZP_MergeSegments(int32_t page, int32_t /*imageType*/, int32_t /*xDpi*/,
-                              int32_t /*yDpi*/, int32_t /*flag*/,
-                              const ZP_HANDLELIST_S* /*segments*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_MergeSegments(int32_t page, int32_t imageType, int32_t xDpi, int32_t yDpi,
+                              int32_t flag, const ZP_HANDLELIST_S* segments, int32_t* outPage) {
+    return dispatched(page, outPage, [&](CPageManager& m, CPage& p, CPage* r) {
+        if (imageType < 0 || imageType > 5 || xDpi <= 0 || yDpi <= 0) ZpRaise(kZpBadArgument);
+        // Segment 1 is the base of every merge.
+        if (segments && (segments->count < 1 || segments->handles[0] != 1))
+            ZpRaise(kZpBadArgument);
+        if (p.SegmentCount() < 2) ZpRaise(kZpSegmentCount);
+        // Segment 1's information at the asked type and resolution.
+        ZP_SEGINFO_S info{};
+        p.Segment(0).Info(info);
+        info.width = int32_t(int64_t(info.width) * xDpi / std::max(info.xDpi, 1));
+        info.height = int32_t(int64_t(info.height) * yDpi / std::max(info.yDpi, 1));
+        info.xDpi = xDpi;
+        info.yDpi = yDpi;
+        info.imageType = imageType;
+        ZpMergeSegments(m, p, info, flag, segments, r);
+    });
 }
 
 ZPAGE_RESULT ZP_AdjustBrightnessContrast(int32_t page, int32_t segment, int32_t brightness,
@@ -199,9 +222,11 @@ ZPAGE_RESULT ZP_ApplyGamma(int32_t page, int32_t segment, const uint8_t* table, 
     return segmentOperation(page, outPage, ZpSegmentOp::Gamma, segment, args);
 }
 
-ZPAGE_RESULT ZP_ChangeResolution(int32_t page, int32_t /*segment*/, int32_t /*xDpi*/,
-                                 int32_t /*yDpi*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_ChangeResolution(int32_t page, int32_t segment, int32_t xDpi, int32_t yDpi,
+                                 int32_t* outPage) {
+    return dispatched(page, outPage, [&](CPageManager& m, CPage& p, CPage* r) {
+        ZpChangeResolution(m, p, segment, xDpi, yDpi, r);
+    });
 }
 
 ZPAGE_RESULT ZP_DeleteSegment(int32_t page, int32_t segment, int32_t* /*outPage*/) {

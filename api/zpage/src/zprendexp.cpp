@@ -1,18 +1,25 @@
-// Exports of rendering and printing: checks and the page named; the
-// drawing and print operations are not available yet and answer 12.
+// Exports of rendering and printing. The palette and print operations are
+// not available yet and answer 12 after their checks.
 #include "zpentry.h"
 #include "zplists.h"
+#include "zppage.h"
+#include "zpprofile.h"
+#include "zprender.h"
 
 extern "C" {
 
-ZPAGE_RESULT ZP_Render(win::HDC /*dc*/, int32_t page, int32_t /*displayHeight*/,
-                       int32_t /*displayWidth*/, int32_t /*flags*/, const ZP_PROFILE_S* profile,
-                       const win::RECT* /*clip*/) {
+ZPAGE_RESULT ZP_Render(win::HDC dc, int32_t page, int32_t displayHeight, int32_t displayWidth,
+                       int32_t flags, const ZP_PROFILE_S* profile, const win::RECT* clip) {
     return ZpExport([&](CPageManager& m) {
         ZpRequire(page != 0);
         CheckOptionalRecord(profile);
-        m.PageFromHandle(page);
-        ZpNotSupported();
+        CPage& named = m.PageFromHandle(page);
+        ZpRequire(clip != nullptr);
+        if (named.SegmentCount() == 0) return;
+        CProfile given;
+        if (profile != nullptr) given.CopyFrom(*profile);
+        ZpRenderPage(dc, named, displayHeight, displayWidth, flags,
+                     profile != nullptr ? &given : nullptr, *clip);
     });
 }
 

@@ -1,0 +1,227 @@
+// Geometric page operations: segments keep their places on the page grid
+// while the page is resized, changes resolution, rotates or is cropped to
+// one segment.
+#include "zpgeometry.h"
+
+#include <zpage/zptasks.h>
+
+#include <algorithm>
+
+#include "zpentry.h"
+#include "zpmanager.h"
+#include "zppage.h"
+
+namespace {
+
+// (p + (q + 1) / 2) / q, unsigned.
+int32_t nearest(int64_t p, int64_t q) {
+    const uint32_t uq = uint32_t(q);
+    return int32_t((uint32_t(p) + (uq + 1) / 2) / uq);
+}
+
+class CTaskScope {
+  public:
+    CTaskScope(CPageManager& m, int32_t type, int32_t total) : m_progress(m.Progress()) {
+        m_progress.PushTask(type, total);
+    }
+    ~CTaskScope() {
+        try {
+            m_progress.PopTask();
+        } catch (...) {
+        }
+    }
+    CTaskScope(const CTaskScope&) = delete;
+    CTaskScope& operator=(const CTaskScope&) = delete;
+    void Step() { m_progress.Step(); }
+
+  private:
+    CProgressTracker& m_progress;
+};
+
+// Segment i with new pixels from fn(source, out or null); with a result
+// page into a new segment (empty image) stored at index i of it.
+template <class Fn>
+CSegment& newPixels(CPageManager& m, CPage& page, CPage* result, int32_t i, Fn&& fn) {
+    CSegment& source = page.Segment(i);
+    if (!result) {
+        fn(source.Image(), nullptr);
+        return source;
+    }
+    CSegment* made = new CSegment(m, source, kZpCopyEmptyImage);
+    try {
+        fn(source.Image(), &made->Image());
+    } catch (...) {
+        CSegment::Release(made);
+        throw;
+    }
+    result->Segments().Set(i, made);
+    return *made;
+}
+
+// Segment i keeping its pixels: with a result page a segment sharing the
+// image stored at index i of it.
+CSegment& samePixels(CPageManager& m, CPage& page, CPage* result, int32_t i) {
+    CSegment& source = page.Segment(i);
+    if (!result) return source;
+    CSegment* made = new CSegment(m, source, kZpCopySharedImage);
+    result->Segments().Set(i, made);
+    return *made;
+}
+
+}  // namespace
+
+void ZpResize(CPageManager& m, CPage& page, int32_t a, int32_t b, int32_t method, CPage* result) {
+    if (a == 0 || b == 0) ZpRaise(kZpBadArgument);
+    if (page.SegmentCount() == 0) ZpRaise(kZpSegmentCount);
+    CSegment& first = page.Segment(0);
+    const int64_t w0 = first.Width(), h0 = first.Height();
+    const int64_t x0 = first.XDpi(), y0 = first.YDpi();
+    const int32_t nxPage = method == 1 ? nearest(a * x0, w0) : int32_t(x0);
+    const int32_t nyPage = method == 1 ? nearest(b * y0, h0) : int32_t(y0);
+    int32_t cx = int32_t(x0), cy = int32_t(y0);
+    if (method != 0 && (a < w0 || b < h0)) {
+        cx = nxPage;
+        cy = nyPage;
+    }
+    const int32_t count = page.SegmentCount();
+    CTaskScope task(m, ZP_TASK_RESIZE, count);
+    for (int32_t i = 0; i < count; ++i) {
+        CSegment& s = page.Segment(i);
+        const int64_t x = s.X(), y = s.Y(), w = s.Width(), h = s.Height();
+        const int64_t xd = s.XDpi(), yd = s.YDpi();
+        int32_t nx = int32_t(xd), ny = int32_t(yd);
+        if (method != 0) {
+            if (method == 2) {
+                if (a < w0) nx = nearest(w0 * xd, a);
+                if (b < h0) ny = nearest(h0 * yd, b);
+            }
+            nx = std::min(nx, cx);
+            ny = std::min(ny, cy);
+        }
+        int32_t nw = a, nh = b;
+        if (i > 0) {
+            nw = method == 0 || w0 < a ? nearest(a * w, w0)
+                 : method == 1         ? nearest(w * nx, xd)
+                 : nx == cx            ? int32_t(w * nx * a / xd / w0)
+                                       : int32_t(w);
+            nh = method == 0 || h0 < b ? nearest(b * h, h0)
+                 : method == 1         ? nearest(h * ny, yd)
+                 : ny == cy            ? int32_t(h * ny * b / yd / h0)
+                                       : int32_t(h);
+        }
+        const bool changesResolution = nx != xd || ny != yd;
+        CSegment* done;
+        if (method == 0 || i == 0 || w0 < a || h0 < b || changesResolution) {
+            done = &newPixels(m, page, result, i,
+                              [&](CPageImage& image, CPageImage* out) { image.Scale(nw, nh, out); });
+            if (method != 0 && changesResolution && !(method == 2 && i == 0))
+                done->SetResolution(nx, ny);
+        } else {
+            done = &samePixels(m, page, result, i);
+        }
+        done->SetOffset(nearest(a * x, w0), nearest(b * y, h0));
+        task.Step();
+    }
+}
+
+void ZpChangeResolution(CPageManager& m, CPage& page, int32_t n, int32_t rx, int32_t ry,
+                        CPage* result) {
+    const int32_t count = page.SegmentCount();
+    if (n < 0 || n > count) ZpRaise(kZpBadArgument);
+    if (count == 0) return;
+    CSegment& first = page.Segment(0);
+    const int64_t x0 = first.XDpi(), y0 = first.YDpi();
+    const bool all = n <= 1;
+    const int64_t u = all ? rx : x0, t = all ? ry : y0;
+    CTaskScope task(m, ZP_TASK_RESOLUTION, count);
+    int64_t d = first.Width(), f = first.Height();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!all && i != n - 1) continue;
+        CSegment& s = page.Segment(i);
+        const int64_t x = s.X(), y = s.Y(), w = s.Width(), h = s.Height();
+        const int64_t xd = s.XDpi(), yd = s.YDpi();
+        int64_t e = w, g = h;
+        if (!(n == 1 && i > 0)) {
+            e = rx * w / xd;
+            g = ry * h / yd;
+        }
+        if (i == 0) {
+            d = e;
+            f = g;
+        }
+        CSegment* done;
+        int64_t px = xd, py = yd;
+        if (e == w && g == h) {
+            done = &samePixels(m, page, result, i);
+        } else {
+            if (i > 0) {
+                while (e > 0 && d < u * x / x0 + u * e / rx) --e;
+                while (g > 0 && f < t * y / y0 + t * g / ry) --g;
+            }
+            done = &newPixels(m, page, result, i, [&](CPageImage& image, CPageImage* out) {
+                image.Scale(int32_t(e), int32_t(g), out);
+            });
+            done->SetResolution(rx, ry);
+            px = rx;
+            py = ry;
+        }
+        int64_t k = u * x / x0;
+        while (k > 0 && k + u * e / px > d) --k;
+        int64_t l = t * y / y0;
+        while (l > 0 && l + t * g / py > f) --l;
+        done->SetOffset(int32_t(k), int32_t(l));
+        task.Step();
+    }
+}
+
+void ZpRotate(CPageManager& m, CPage& page, int32_t angle, CPage* result) {
+    if (angle == 0 || angle == 3600 || angle == -3600) return;
+    const int32_t count = page.SegmentCount();
+    if (count > 1 && angle % 900 != 0) ZpRaise(kZpNothingProcessed);
+    if (angle < -3599 || angle >= 3600) ZpRaise(kZpBadArgument);
+    if (count == 0) return;
+    const int64_t wPage = page.Segment(0).Width(), hPage = page.Segment(0).Height();
+    CTaskScope task(m, ZP_TASK_ROTATE, count);
+    CPage& target = result ? *result : page;
+    for (int32_t i = 0; i < count; ++i) {
+        CSegment& s = page.Segment(i);
+        const int64_t x = s.X(), y = s.Y(), w = s.Width(), h = s.Height();
+        CSegment& done = newPixels(m, page, result, i, [&](CPageImage& image, CPageImage* out) {
+            image.Rotate(angle, out);
+        });
+        if (i > 0) {
+            const int64_t x0 = target.Segment(0).XDpi(), y0 = target.Segment(0).YDpi();
+            const int64_t u = w * x0 / std::max(done.XDpi(), 1);
+            const int64_t v = h * y0 / std::max(done.YDpi(), 1);
+            int64_t nx = x, ny = y;
+            if (angle == 1800 || angle == -1800) {
+                nx = wPage - u - x;
+                ny = hPage - v - y;
+            } else if (angle == 900 || angle == -2700) {
+                nx = y;
+                ny = wPage - u - x;
+            } else if (angle == -900 || angle == 2700) {
+                nx = hPage - v - y;
+                ny = x;
+            }
+            done.SetOffset(int32_t(std::max<int64_t>(nx, 0)), int32_t(std::max<int64_t>(ny, 0)));
+        }
+        task.Step();
+    }
+}
+
+void ZpCropToSegment(CPageManager& m, CPage& page, int32_t n, CPage* result) {
+    const int32_t count = page.SegmentCount();
+    if (n < 1 || n > count) ZpRaise(kZpBadArgument);
+    if (count == 1) return;
+    if (result) {
+        CSegment* kept = new CSegment(m, page.Segment(n - 1), kZpCopySharedImage);
+        kept->SetOffset(0, 0);
+        result->Segments().RemoveAll();
+        result->AddSegment(kept);
+        return;
+    }
+    page.Segments().Remove(0, n - 1);
+    page.Segments().Remove(1, count - n);
+    page.Segment(0).SetOffset(0, 0);
+}
