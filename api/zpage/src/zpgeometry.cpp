@@ -19,24 +19,6 @@ int32_t nearest(int64_t p, int64_t q) {
     return int32_t((uint32_t(p) + (uq + 1) / 2) / uq);
 }
 
-class CTaskScope {
-  public:
-    CTaskScope(CPageManager& m, int32_t type, int32_t total) : m_progress(m.Progress()) {
-        m_progress.PushTask(type, total);
-    }
-    ~CTaskScope() {
-        try {
-            m_progress.PopTask();
-        } catch (...) {
-        }
-    }
-    CTaskScope(const CTaskScope&) = delete;
-    CTaskScope& operator=(const CTaskScope&) = delete;
-    void Step() { m_progress.Step(); }
-
-  private:
-    CProgressTracker& m_progress;
-};
 
 // Segment i with new pixels from fn(source, out or null); with a result
 // page into a new segment (empty image) stored at index i of it.
@@ -84,7 +66,7 @@ void ZpResize(CPageManager& m, CPage& page, int32_t a, int32_t b, int32_t method
         cy = nyPage;
     }
     const int32_t count = page.SegmentCount();
-    CTaskScope task(m, ZP_TASK_RESIZE, count);
+    CTaskScope task(m.Progress(), ZP_TASK_RESIZE, count);
     for (int32_t i = 0; i < count; ++i) {
         CSegment& s = page.Segment(i);
         const int64_t x = s.X(), y = s.Y(), w = s.Width(), h = s.Height();
@@ -133,7 +115,7 @@ void ZpChangeResolution(CPageManager& m, CPage& page, int32_t n, int32_t rx, int
     const int64_t x0 = first.XDpi(), y0 = first.YDpi();
     const bool all = n <= 1;
     const int64_t u = all ? rx : x0, t = all ? ry : y0;
-    CTaskScope task(m, ZP_TASK_RESOLUTION, count);
+    CTaskScope task(m.Progress(), ZP_TASK_RESOLUTION, count);
     int64_t d = first.Width(), f = first.Height();
     for (int32_t i = 0; i < count; ++i) {
         if (!all && i != n - 1) continue;
@@ -181,7 +163,7 @@ void ZpRotate(CPageManager& m, CPage& page, int32_t angle, CPage* result) {
     if (angle < -3599 || angle >= 3600) ZpRaise(kZpBadArgument);
     if (count == 0) return;
     const int64_t wPage = page.Segment(0).Width(), hPage = page.Segment(0).Height();
-    CTaskScope task(m, ZP_TASK_ROTATE, count);
+    CTaskScope task(m.Progress(), ZP_TASK_ROTATE, count);
     CPage& target = result ? *result : page;
     for (int32_t i = 0; i < count; ++i) {
         CSegment& s = page.Segment(i);

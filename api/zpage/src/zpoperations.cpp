@@ -57,25 +57,6 @@ win::RECT unite(const win::RECT& a, const win::RECT& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-// A task popped on every way out.
-class CTask {
-  public:
-    CTask(CPageManager& m, int32_t type, int32_t total) : m_progress(m.Progress()) {
-        m_progress.PushTask(type, total);
-    }
-    ~CTask() {
-        try {
-            m_progress.PopTask();
-        } catch (...) {
-        }
-    }
-    CTask(const CTask&) = delete;
-    CTask& operator=(const CTask&) = delete;
-    void Step() { m_progress.Step(); }
-
-  private:
-    CProgressTracker& m_progress;
-};
 
 struct SegmentOpRow {
     ZpSegmentOp op;
@@ -172,7 +153,7 @@ void convertSegment(CPageManager& m, CPage& page, int32_t n, int32_t width, int3
     if (n < 1 || n > page.SegmentCount()) ZpRaise(kZpBadArgument);
     CSegment& s = page.Segment(n - 1);
     if (s.Type() == type && s.Width() == width && s.Height() == height) return;
-    CTask task(m, ZP_TASK_CONVERT_TYPE, -1);
+    CTaskScope task(m.Progress(), ZP_TASK_CONVERT_TYPE, -1);
     changeSegment(m, page, result, n - 1, [&](CPageImage& image, CPageImage* out) {
         image.ScaleAndConvert(width, height, type, method, out);
     });
@@ -224,7 +205,7 @@ void ZpSegmentOperation(CPageManager& m, CPage& page, CPage* result, ZpSegmentOp
     int32_t total = int32_t(chosen.size());
     if (op == ZpSegmentOp::ColorCorrect) total = -1;
     if (isBilevelOnly(op)) total = 1;
-    CTask task(m, row.task, total);
+    CTaskScope task(m.Progress(), row.task, total);
     int32_t changed = 0;
     for (const int32_t i : chosen) {
         if (passes(op, page.Segment(i).Type(), args)) {
@@ -241,7 +222,7 @@ void ZpSegmentOperation(CPageManager& m, CPage& page, CPage* result, ZpSegmentOp
 
 void ZpAutoOrient(CPageManager& m, CPage& page, CPage* result) {
     requireSegments(page);
-    CTask task(m, ZP_TASK_ORIENT, page.SegmentCount());
+    CTaskScope task(m.Progress(), ZP_TASK_ORIENT, page.SegmentCount());
     for (int32_t i = 0; i < page.SegmentCount(); ++i) {
         changeSegment(
             m, page, result, i, [](CPageImage& image, CPageImage* out) { image.AutoOrient(out); },
@@ -252,7 +233,7 @@ void ZpAutoOrient(CPageManager& m, CPage& page, CPage* result) {
 
 void ZpAutoDeskew(CPageManager& m, CPage& page, CPage* result) {
     if (page.SegmentCount() != 1) ZpRaise(kZpSegmentCount);
-    CTask task(m, ZP_TASK_DESKEW, -1);
+    CTaskScope task(m.Progress(), ZP_TASK_DESKEW, -1);
     changeSegment(
         m, page, result, 0, [](CPageImage& image, CPageImage* out) { image.AutoDeskew(out); },
         true);
@@ -260,7 +241,7 @@ void ZpAutoDeskew(CPageManager& m, CPage& page, CPage* result) {
 
 void ZpAutoCrop(CPageManager& m, CPage& page, CPage* result) {
     requireSegments(page);
-    CTask task(m, ZP_TASK_CROP, -1);
+    CTaskScope task(m.Progress(), ZP_TASK_CROP, -1);
     if (page.SegmentCount() == 1) {
         changeSegment(m, page, result, 0,
                       [](CPageImage& image, CPageImage* out) { image.AutoCrop(out); });
@@ -289,7 +270,7 @@ void ZpAutoCrop(CPageManager& m, CPage& page, CPage* result) {
 void ZpCropToRegion(CPageManager& m, CPage& page, const win::RECT* region, CPage* result) {
     if (!region || region->right <= region->left || region->bottom <= region->top)
         ZpRaise(kZpBadArgument);
-    CTask task(m, ZP_TASK_CROP, -1);
+    CTaskScope task(m.Progress(), ZP_TASK_CROP, -1);
     requireSegments(page);
     const win::RECT g = *region;
     CSegment& first = page.Segment(0);
@@ -336,7 +317,7 @@ void ZpCropToRegion(CPageManager& m, CPage& page, const win::RECT* region, CPage
 
 void ZpAutoSegment(CPageManager& m, CPage& page, int32_t textXDpi, int32_t textYDpi,
                    int32_t pictureXDpi, int32_t pictureYDpi, CPage* result) {
-    CTask task(m, ZP_TASK_SEGMENT, -1);
+    CTaskScope task(m.Progress(), ZP_TASK_SEGMENT, -1);
     if (page.SegmentCount() != 1) ZpRaise(kZpSegmentCount);
     const int32_t type = page.Segment(0).Type();
     if (type == 3 || type == 4) ZpRaise(kZpNothingProcessed);
@@ -385,7 +366,7 @@ void ZpAutoEnhancePage(CPageManager& m, const ZP_ENHANCE_S& settings, CPage& pag
         keptWidth = v.Width();
         keptHeight = v.Height();
     }
-    CTask task(m, ZP_TASK_ENHANCE, -1);
+    CTaskScope task(m.Progress(), ZP_TASK_ENHANCE, -1);
     using Step = void (*)(CPageManager&, const ZP_ENHANCE_S&, CPage&, CPage*);
     struct Row {
         int32_t flag;
@@ -466,7 +447,7 @@ void ZpAutoEnhanceSegment(CPageManager& m, const ZP_ENHANCE_S& settings, CPage& 
         for (const Row& row : kSteps) {
             if ((settings.flags & row.flag) == 0) continue;
             if (row.flag >= 128 && n != 1) ZpRaise(kZpBadArgument);
-            CTask task(m, row.task, 1);
+            CTaskScope task(m.Progress(), row.task, 1);
             switch (row.flag) {
                 case 2:
                     image.AutoCrop(nullptr);

@@ -59,6 +59,27 @@ private:
     std::vector<ZpTask> m_tasks;
 };
 
+// A task pushed for a scope and popped on every way out.
+class CTaskScope {
+  public:
+    CTaskScope(CProgressTracker& progress, int32_t type, int32_t total = -1)
+        : m_progress(progress) {
+        m_progress.PushTask(type, total);
+    }
+    ~CTaskScope() {
+        try {
+            m_progress.PopTask();
+        } catch (...) {
+        }
+    }
+    CTaskScope(const CTaskScope&) = delete;
+    CTaskScope& operator=(const CTaskScope&) = delete;
+    void Step() { m_progress.Step(); }
+
+  private:
+    CProgressTracker& m_progress;
+};
+
 // Image module operation code -> task type; 0 for a code without one.
 int32_t MapTaskType(int32_t operation);
 

@@ -11,31 +11,9 @@
 #include "zpmanager.h"
 #include "zppage.h"
 
-namespace {
-
-class CTaskScope {
-  public:
-    CTaskScope(CPageManager& m, int32_t type) : m_progress(m.Progress()) {
-        m_progress.PushTask(type, -1);
-    }
-    ~CTaskScope() {
-        try {
-            m_progress.PopTask();
-        } catch (...) {
-        }
-    }
-    CTaskScope(const CTaskScope&) = delete;
-    CTaskScope& operator=(const CTaskScope&) = delete;
-
-  private:
-    CProgressTracker& m_progress;
-};
-
-}  // namespace
-
 void ZpSegmentAlong(CPageManager& m, CPage& page, const ZP_RECTLIST_S* rects, int32_t textXDpi,
                     int32_t textYDpi, int32_t pictureXDpi, int32_t pictureYDpi, CPage* result) {
-    CTaskScope task(m, ZP_TASK_SEGMENT);
+    CTaskScope task(m.Progress(), ZP_TASK_SEGMENT);
     if (rects == nullptr || rects->count < 1) ZpRaise(kZpBadArgument);
     if (page.SegmentCount() == 0) ZpRaise(kZpSegmentCount);
     const ZI_Handle instance = m.EnsureImageInstance();
@@ -100,7 +78,7 @@ void ZpMergeSegments(CPageManager& m, CPage& page, const ZP_SEGINFO_S& info, int
     if (list != nullptr && (list->count < 1 || list->handles[0] != 1)) ZpRaise(kZpBadArgument);
     const int32_t count = page.SegmentCount();
     if (count < 2) ZpRaise(kZpSegmentCount);
-    CTaskScope task(m, ZP_TASK_MERGE_SEGMENTS);
+    CTaskScope task(m.Progress(), ZP_TASK_MERGE_SEGMENTS);
     const int32_t n = list ? list->count : count;
     for (int32_t k = 0; list && k < n; ++k)
         if (list->handles[k] < 1 || list->handles[k] > count) ZpRaise(kZpBadArgument);
