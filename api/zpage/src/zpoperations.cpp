@@ -57,7 +57,6 @@ win::RECT unite(const win::RECT& a, const win::RECT& b) {
             std::max(a.bottom, b.bottom)};
 }
 
-
 struct SegmentOpRow {
     ZpSegmentOp op;
     int32_t task;
