@@ -207,3 +207,52 @@ void ZpCropToSegment(CPageManager& m, CPage& page, int32_t n, CPage* result) {
     page.Segments().Remove(1, count - n);
     page.Segment(0).SetOffset(0, 0);
 }
+
+namespace {
+
+// How b sticks out of g: 7 on the right only, 11 the left only, 13 below
+// only, 14 above only, 0 on several sides; 15 when it lies inside.
+int32_t relation(const win::RECT& b, const win::RECT& g) {
+    int32_t k = 15;
+    if (b.right > g.right) k = 7;
+    if (b.left < g.left) k &= ~4;
+    if (b.top < g.top) k &= ~1;
+    if (b.bottom > g.bottom) k &= ~2;
+    return k == 0 ? -1 : k;
+}
+
+}  // namespace
+
+void ZpClearRegion(CPageManager& m, CPage& page, const win::RECT& g, CPage* result) {
+    CTaskScope task(m.Progress(), ZP_TASK_CLEAR, -1);
+    CPage& target = result ? *result : page;
+    for (int32_t i = target.SegmentCount() - 1; i >= 1; --i)
+        if (target.SegmentInside(i, g)) target.Segments().Remove(i);
+    for (int32_t i = 0; i < target.SegmentCount(); ++i) {
+        if (!target.SegmentMeets(i, g)) continue;
+        const win::RECT b = target.PageRect(i);
+        const win::RECT onGrid{std::max(b.left, g.left), std::max(b.top, g.top),
+                               std::min(b.right, g.right), std::min(b.bottom, g.bottom)};
+        const win::RECT px = target.ToSegmentPixels(i, onGrid);
+        const int32_t w = target.Segment(i).Width(), h = target.Segment(i).Height();
+        const int32_t k = i == 0 ? -1 : relation(b, g);
+        if (k == 0) continue;
+        win::RECT keep{0, 0, w, h};
+        switch (k) {
+            case 7: keep.left = px.right; break;
+            case 11: keep.right = px.left; break;
+            case 13: keep.top = px.bottom; break;
+            case 14: keep.bottom = px.top; break;
+            default: break;
+        }
+        const bool crops = k == 7 || k == 11 || k == 13 || k == 14;
+        CSegment& done = newPixels(m, target, result, i, [&](CPageImage& image, CPageImage* out) {
+            if (crops)
+                image.Crop(keep, out);
+            else
+                image.Clear(px, out);
+        });
+        if (k == 7) done.SetOffset(onGrid.right, done.Y());
+        if (k == 13) done.SetOffset(done.X(), onGrid.bottom);
+    }
+}

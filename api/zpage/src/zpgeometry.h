@@ -1,7 +1,10 @@
 // Geometric page operations run through the page-operation dispatch: resize,
-// change of resolution, rotation and crop to one segment.
+// change of resolution, rotation, crop to one segment and clearing of a
+// region.
 #ifndef ZPAGE_ZPGEOMETRY_H
 #define ZPAGE_ZPGEOMETRY_H
+
+#include <win/types.h>
 
 #include <cstdint>
 
@@ -17,5 +20,8 @@ void ZpChangeResolution(CPageManager& manager, CPage& page, int32_t segment, int
 // Tenths of a degree, counter-clockwise.
 void ZpRotate(CPageManager& manager, CPage& page, int32_t angle, CPage* result);
 void ZpCropToSegment(CPageManager& manager, CPage& page, int32_t segment, CPage* result);
+// Whites out the region (on the page grid); segments lying in it go, those
+// sticking out on one side only are cut to that side.
+void ZpClearRegion(CPageManager& manager, CPage& page, const win::RECT& region, CPage* result);
 
 #endif

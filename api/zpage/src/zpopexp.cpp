@@ -1,6 +1,6 @@
 // Exports of the page operations. Each checks its arguments, names its
 // page and ends every progress task it left; the operations run through the
-// dispatch, in place or into a result page. Those still to come answer 12.
+// dispatch, in place or into a result page.
 #include <algorithm>
 
 #include "zpentry.h"
@@ -27,15 +27,6 @@ ZPAGE_RESULT dispatched(int32_t page, int32_t* out, Op&& op) {
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(page != 0);
         ZpDispatch(m, page, out, [&](CPage& p, CPage* r) { op(m, p, r); });
-    });
-}
-
-// The shape of an operation on a page whose only check is the page.
-ZPAGE_RESULT pageOperation(int32_t page) {
-    return ZpLongExport([&](CPageManager& m) {
-        ZpRequire(page != 0);
-        m.PageFromHandle(page);
-        ZpNotSupported();
     });
 }
 
@@ -159,8 +150,11 @@ ZPAGE_RESULT ZP_CropPageToSegment(int32_t page, int32_t segment, int32_t* outPag
     });
 }
 
-ZPAGE_RESULT ZP_ClearPageRegion(int32_t page, const win::RECT* /*region*/, int32_t* /*outPage*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_ClearPageRegion(int32_t page, const win::RECT* region, int32_t* outPage) {
+    return dispatched(page, outPage, [&](CPageManager& m, CPage& p, CPage* r) {
+        if (!region) ZpRaise(kZpBadArgument);
+        ZpClearRegion(m, p, *region, r);
+    });
 }
 
 ZPAGE_RESULT ZP_Rotate(int32_t page, int32_t angle, int32_t* outPage) {
@@ -168,16 +162,16 @@ ZPAGE_RESULT ZP_Rotate(int32_t page, int32_t angle, int32_t* outPage) {
                       [&](CPageManager& m, CPage& p, CPage* r) { ZpRotate(m, p, angle, r); });
 }
 
-ZPAGE_RESULT ZP_FindSegments(int32_t page, ZP_RECTLIST_S** /*list*/) {
-    return pageOperation(page);
+ZPAGE_RESULT ZP_FindSegments(int32_t page, ZP_RECTLIST_S** list) {
+    return ZpLongExport([&](CPageManager& m) {
+        ZpRequire(page != 0);
+        ZpFindSegments(m, m.PageFromHandle(page), list);
+    });
 }
 
 ZPAGE_RESULT ZP_FreeRectList(int32_t page) {
     // No check: page 0 names no page (5).
-    return ZpExport([&](CPageManager& m) {
-        m.PageFromHandle(page);
-        ZpNotSupported();
-    });
+    return ZpExport([&](CPageManager& m) { ZpFreeRectList(m.PageFromHandle(page)); });
 }
 
 ZPAGE_RESULT ZP_Segment(int32_t page, const ZP_RECTLIST_S* list, int32_t textXDpi,

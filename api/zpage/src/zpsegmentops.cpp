@@ -8,8 +8,51 @@
 #include <vector>
 
 #include "zpentry.h"
+#include "zplists.h"
 #include "zpmanager.h"
 #include "zppage.h"
+
+void ZpFindSegments(CPageManager& m, CPage& page, ZP_RECTLIST_S** out) {
+    if (out == nullptr) ZpRaise(kZpBadArgument);
+    CTaskScope task(m.Progress(), ZP_TASK_FIND_SEGMENTS);
+    page.SetRectList(nullptr);
+    *out = nullptr;
+    if (page.SegmentCount() == 0) ZpRaise(kZpSegmentCount);
+    const ZI_Handle instance = m.EnsureImageInstance();
+    ZI_SegmentList* found = nullptr;
+    // The list and the masks the search made for its entries (no one else
+    // holds them).
+    auto release = [&] {
+        if (!found) return;
+        for (uint32_t i = 0; i < found->count; ++i)
+            if (found->entries[i].mask != 0) ZI_DestroyImage(instance, found->entries[i].mask);
+        ZI_MemFree(instance, found);
+        found = nullptr;
+    };
+    try {
+        CPageImage& image = page.Segment(0).Image();
+        image.RequireInMemory();
+        ZpCheck(ZI_AutoSegmentsFind(instance, image.Handle(), &found), kZpModuleZimage);
+        const int32_t n = found ? int32_t(found->count) : 0;
+        ZP_RECTLIST_S* list = NewRectList(n);
+        for (int32_t i = 0; i < n; ++i) {
+            const ZI_Segment& e = found->entries[i];
+            list->rects[i] = {int32_t(e.x), int32_t(e.y), int32_t(e.x + e.width),
+                              int32_t(e.y + e.height)};
+        }
+        page.SetRectList(list);
+        *out = list;
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
+}
+
+void ZpFreeRectList(CPage& page) {
+    if (page.RectList() == nullptr) ZpRaise(kZpBadArgument);
+    page.SetRectList(nullptr);
+}
 
 void ZpSegmentAlong(CPageManager& m, CPage& page, const ZP_RECTLIST_S* rects, int32_t textXDpi,
                     int32_t textYDpi, int32_t pictureXDpi, int32_t pictureYDpi, CPage* result) {

@@ -10,6 +10,11 @@
 class CPage;
 class CPageManager;
 
+// Candidate picture rectangles of segment 1, kept by the page (the list
+// held before is freed) until ZpFreeRectList.
+void ZpFindSegments(CPageManager& manager, CPage& page, ZP_RECTLIST_S** out);
+// A page without a kept list raises 4.
+void ZpFreeRectList(CPage& page);
 void ZpSegmentAlong(CPageManager& manager, CPage& page, const ZP_RECTLIST_S* rects,
                     int32_t textXDpi, int32_t textYDpi, int32_t pictureXDpi,
                     int32_t pictureYDpi, CPage* result);

@@ -1,7 +1,9 @@
 // Geometric page operations through their exports: segments keep their
 // places on the page grid when the page is resized, changes resolution,
-// rotates or is cropped to one segment; in place and into a result page.
+// rotates, is cropped to one segment or has a region cleared; in place and
+// into a result page.
 #include <memory>
+#include <vector>
 
 #include "zpfixture.h"
 
@@ -117,6 +119,82 @@ TEST_F(GeometryTest, ChangeResolutionOfTheGridOrOneSegment) {
     EXPECT_EQ(second.x, 100);
     EXPECT_EQ(info(page, 1).width, 2550);
     EXPECT_EQ(ZP_ChangeResolution(page, 3, 150, 150, nullptr), 4);
+}
+
+// Grey of w x h at 300 dpi at (x, y), patterned.
+CSegment* greySegment(CPageManager& m, ZI_Handle zi, uint32_t w, uint32_t h, int32_t x, int32_t y,
+                      uint32_t seed) {
+    return new CSegment(m, ZI_PlacedImage{uint32_t(x), uint32_t(y),
+                                          patternImage(zi, 2, w, h, 300, 300, seed)});
+}
+
+TEST_F(GeometryTest, ClearRegionWhitesItAndCutsSegmentsStickingOut) {
+    // Region {10, 10, 150, 180} over: segment 1 200 x 200; segment 2 inside
+    // it (removed); segment 3 sticking out on the right only (cut to its
+    // right part); segment 4 out on the right and below (its part cleared).
+    const win::RECT region{10, 10, 150, 180};
+    for (bool intoResult : {false, true}) {
+        SCOPED_TRACE(intoResult);
+        auto p = std::make_unique<CPage>(*m, 0, 0, 300, 300);
+        p->AddSegment(greySegment(*m, zi, 200, 200, 0, 0, 1));
+        p->AddSegment(greySegment(*m, zi, 60, 40, 20, 20, 2));
+        p->AddSegment(greySegment(*m, zi, 100, 50, 100, 120, 3));
+        p->AddSegment(greySegment(*m, zi, 40, 40, 130, 160, 4));
+        CPage& source = *p;
+        const int32_t page = m->AddPage(std::move(p));
+        const std::vector<uint8_t> first = pixelsOf(zi, source.Segment(0).Image().Handle());
+        const std::vector<uint8_t> third = pixelsOf(zi, source.Segment(2).Image().Handle());
+        const std::vector<uint8_t> fourth = pixelsOf(zi, source.Segment(3).Image().Handle());
+        int32_t out = 0;
+        ASSERT_EQ(ZP_ClearPageRegion(page, &region, intoResult ? &out : nullptr), 0);
+        const int32_t cleared = intoResult ? out : page;
+        int32_t count = 0;
+        ASSERT_EQ(ZP_GetNumberOfSegments(cleared, &count), 0);
+        ASSERT_EQ(count, 3);
+        CPage& done = m->PageFromHandle(cleared);
+
+        const std::vector<uint8_t> one = pixelsOf(zi, done.Segment(0).Image().Handle());
+        ASSERT_EQ(one.size(), first.size());
+        for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 0; x < 200; ++x) {
+                const size_t at = size_t(y) * 200 + size_t(x);
+                const bool in = x >= 10 && x < 150 && y >= 10 && y < 180;
+                ASSERT_EQ(one[at], in ? 255 : first[at]) << x << "," << y;
+            }
+
+        // The right half of segment 3, now at the region's right edge.
+        const ZP_SEGINFO_S cut = info(cleared, 2);
+        EXPECT_EQ(cut.x, 150);
+        EXPECT_EQ(cut.y, 120);
+        ASSERT_EQ(cut.width, 50);
+        ASSERT_EQ(cut.height, 50);
+        const std::vector<uint8_t> two = pixelsOf(zi, done.Segment(1).Image().Handle());
+        for (int32_t y = 0; y < 50; ++y)
+            for (int32_t x = 0; x < 50; ++x)
+                ASSERT_EQ(two[size_t(y) * 50 + x], third[size_t(y) * 100 + 50 + x]);
+
+        // Segment 4 keeps its place; its top-left 20 x 20 is white.
+        const ZP_SEGINFO_S corner = info(cleared, 3);
+        EXPECT_EQ(corner.x, 130);
+        EXPECT_EQ(corner.y, 160);
+        const std::vector<uint8_t> three = pixelsOf(zi, done.Segment(2).Image().Handle());
+        ASSERT_EQ(three.size(), fourth.size());
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                const size_t at = size_t(y) * 40 + size_t(x);
+                ASSERT_EQ(three[at], x < 20 && y < 20 ? 255 : fourth[at]) << x << "," << y;
+            }
+
+        if (intoResult) {
+            // The source page is untouched.
+            ASSERT_EQ(ZP_GetNumberOfSegments(page, &count), 0);
+            EXPECT_EQ(count, 4);
+            EXPECT_EQ(pixelsOf(zi, source.Segment(0).Image().Handle()), first);
+            EXPECT_EQ(pixelsOf(zi, source.Segment(2).Image().Handle()), third);
+        }
+    }
+    const int32_t page = twoSegmentPage(100, 100, 300, 10, 10);
+    EXPECT_EQ(ZP_ClearPageRegion(page, nullptr, nullptr), 4);
 }
 
 TEST_F(GeometryTest, CropToSegmentLeavesThatSegmentAtTheOrigin) {
