@@ -14,42 +14,16 @@
 
 #include "pages.h"
 #include "ratio.h"
+#include "zipage.h"
 #include "ziimage.h"
 
 namespace {
-
-constexpr uint32_t kStrip = 64;
-
-// The standard bilevel page in a module image, through a put stream
-// (caller lines are bytes left to right; bilevel ones inverted).
-ZI_Handle pageImage(ZI_Handle instance, const pxmtest::RawPage& page) {
-    ZI_Handle image = 0, put = 0;
-    if (ZI_CreateImage(instance, uint32_t(page.width), uint32_t(page.height), pxmtest::kPageDpi,
-                       pxmtest::kPageDpi, ZI_TYPE_BILEVEL, &image) != 0)
-        return 0;
-    const uint32_t lineBytes = uint32_t(page.width + 7) / 8;
-    const uint32_t bytesPerLine = (lineBytes + 3) / 4 * 4;
-    std::vector<uint8_t> lines(size_t{bytesPerLine} * uint32_t(page.height));
-    for (int32_t y = 0; y < page.height; ++y) {
-        const auto* row = reinterpret_cast<const uint8_t*>(page.origin()) +
-                          size_t(y) * size_t(page.bytesPerLine);
-        uint8_t* line = lines.data() + size_t(y) * bytesPerLine;
-        for (uint32_t x = 0; x < lineBytes; ++x) line[x] = row[x ^ 3];
-    }
-    bool ok = ZI_PutStart(instance, image, ZI_STREAM_INVERT, bytesPerLine, 0, 0, &put) == 0;
-    for (uint32_t y = 0; ok && y < uint32_t(page.height); y += kStrip) {
-        const uint32_t n = std::min<uint32_t>(kStrip, uint32_t(page.height) - y);
-        ok = ZI_Put(put, lines.data() + size_t(y) * bytesPerLine, 1, n) == 0;
-    }
-    ok = ZI_PutFinish(put) == 0 && ok;
-    return ok ? image : 0;
-}
 
 void skewVersusLibrary(benchmark::State& state) {
     const pxmtest::RawPage& page = pxmtest::bilevelPage();
     ZI_Handle instance = 0;
     ZI_InitInstance(0, nullptr, &instance);
-    const ZI_Handle handle = pageImage(instance, page);
+    const ZI_Handle handle = bench::zimagePage(instance, page, ZI_TYPE_BILEVEL);
     bool ok = handle != 0 && ZI_Rotate(instance, handle, 20, nullptr) == 0;
     ZiImage* image = ok ? ZiImage::Find(handle) : nullptr;
     double oursSeconds = 0, theirsSeconds = 0;

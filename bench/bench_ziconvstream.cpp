@@ -9,44 +9,17 @@
 
 #include "pages.h"
 #include "ratio.h"
+#include "zipage.h"
 
 namespace {
 
-constexpr uint32_t kStrip = 64;
 constexpr uint32_t kBand = 16;
-
-// A module image holding the bilevel page, its lines put in through a put
-// stream (library words are little-endian with the leftmost pixel
-// highest, caller lines bytes left to right; stored bits with the invert
-// flag).
-ZI_Handle pageImage(ZI_Handle instance, const pxmtest::RawPage& page) {
-    ZI_Handle image = 0, put = 0;
-    if (ZI_CreateImage(instance, uint32_t(page.width), uint32_t(page.height), pxmtest::kPageDpi,
-                       pxmtest::kPageDpi, ZI_TYPE_BILEVEL, &image) != 0)
-        return 0;
-    const uint32_t lineBytes = uint32_t(page.width + 7) / 8;
-    const uint32_t bytesPerLine = (lineBytes + 3) / 4 * 4;
-    std::vector<uint8_t> lines(size_t{bytesPerLine} * uint32_t(page.height));
-    for (int32_t y = 0; y < page.height; ++y) {
-        const auto* row = reinterpret_cast<const uint8_t*>(page.origin()) +
-                          size_t(y) * size_t(page.bytesPerLine);
-        uint8_t* line = lines.data() + size_t(y) * bytesPerLine;
-        for (uint32_t x = 0; x < lineBytes; ++x) line[x] = row[x ^ 3];
-    }
-    bool ok = ZI_PutStart(instance, image, ZI_STREAM_INVERT, bytesPerLine, 0, 0, &put) == 0;
-    for (uint32_t y = 0; ok && y < uint32_t(page.height); y += kStrip) {
-        const uint32_t n = std::min<uint32_t>(kStrip, uint32_t(page.height) - y);
-        ok = ZI_Put(put, lines.data() + size_t(y) * bytesPerLine, 1, n) == 0;
-    }
-    ok = ZI_PutFinish(put) == 0 && ok;
-    return ok ? image : 0;
-}
 
 void displayRoad(benchmark::State& state) {
     const pxmtest::RawPage& page = pxmtest::bilevelPage();
     ZI_Handle instance = 0;
     ZI_InitInstance(0, nullptr, &instance);
-    const ZI_Handle image = pageImage(instance, page);
+    const ZI_Handle image = bench::zimagePage(instance, page, ZI_TYPE_BILEVEL);
     ZI_GetDescriptor d{};
     d.targetType = ZI_TYPE_GREY4;
     d.displayWidth = d.width = uint32_t(page.width) / 4;

@@ -15,38 +15,9 @@
 
 #include "pages.h"
 #include "ratio.h"
+#include "zipage.h"
 
 namespace {
-
-constexpr uint32_t kStrip = 64;
-
-// A module image holding the page: its lines put in through a put stream
-// (library words are little-endian with the leftmost pixel highest, caller
-// lines are bytes left to right).
-ZI_Handle pageImage(ZI_Handle instance, const pxmtest::RawPage& page, ZI_ImageType type) {
-    ZI_Handle image = 0, put = 0;
-    if (ZI_CreateImage(instance, uint32_t(page.width), uint32_t(page.height), pxmtest::kPageDpi,
-                       pxmtest::kPageDpi, type, &image) != 0)
-        return 0;
-    const uint32_t lineBytes = uint32_t(page.width * page.depth + 7) / 8;
-    const uint32_t bytesPerLine = (lineBytes + 3) / 4 * 4;
-    std::vector<uint8_t> lines(size_t{bytesPerLine} * uint32_t(page.height));
-    for (int32_t y = 0; y < page.height; ++y) {
-        const auto* row = reinterpret_cast<const uint8_t*>(page.origin()) +
-                          size_t(y) * size_t(page.bytesPerLine);
-        uint8_t* line = lines.data() + size_t(y) * bytesPerLine;
-        for (uint32_t x = 0; x < lineBytes; ++x) line[x] = row[x ^ 3];
-    }
-    // Bilevel caller lines hold the stored bits only with the invert flag.
-    const ZI_StreamFlags flags = type == ZI_TYPE_BILEVEL ? ZI_STREAM_INVERT : 0;
-    bool ok = ZI_PutStart(instance, image, flags, bytesPerLine, 0, 0, &put) == 0;
-    for (uint32_t y = 0; ok && y < uint32_t(page.height); y += kStrip) {
-        const uint32_t n = std::min<uint32_t>(kStrip, uint32_t(page.height) - y);
-        ok = ZI_Put(put, lines.data() + size_t(y) * bytesPerLine, 1, n) == 0;
-    }
-    ok = ZI_PutFinish(put) == 0 && ok;
-    return ok ? image : 0;
-}
 
 enum class Op { Invert, Rotate90 };
 
@@ -70,7 +41,7 @@ void versusLibrary(benchmark::State& state, Op op, bool bilevel) {
     ZI_Handle instance = 0;
     ZI_InitInstance(0, nullptr, &instance);
     const ZI_Handle image =
-        pageImage(instance, page, bilevel ? ZI_TYPE_BILEVEL : ZI_TYPE_GREY8);
+        bench::zimagePage(instance, page, bilevel ? ZI_TYPE_BILEVEL : ZI_TYPE_GREY8);
     pixr* reference = bilevel ? pxmtest::makeBilevelImage(ctx) : pxmtest::makeGreyImage(ctx);
     bool ok = image != 0 && reference != nullptr;
     double oursSeconds = 0, theirsSeconds = 0;

@@ -15,6 +15,7 @@
 
 #include "pages.h"
 #include "ratio.h"
+#include "zipage.h"
 #include "zpentry.h"
 #include "zpmanager.h"
 #include "zppage.h"
@@ -22,27 +23,6 @@
 namespace {
 
 constexpr int32_t kDw = 1024, kDh = 768;
-
-// A module image holding the bilevel page (stored bits, 1 black).
-ZI_Handle pageImage(ZI_Handle instance, const pxmtest::RawPage& page) {
-    ZI_Handle image = 0, put = 0;
-    if (ZI_CreateImage(instance, uint32_t(page.width), uint32_t(page.height), pxmtest::kPageDpi,
-                       pxmtest::kPageDpi, ZI_TYPE_BILEVEL, &image) != 0)
-        return 0;
-    const uint32_t lineBytes = uint32_t(page.width + 7) / 8;
-    const uint32_t bytesPerLine = (lineBytes + 3) / 4 * 4;
-    std::vector<uint8_t> lines(size_t{bytesPerLine} * uint32_t(page.height));
-    for (int32_t y = 0; y < page.height; ++y) {
-        const auto* row = reinterpret_cast<const uint8_t*>(page.origin()) +
-                          size_t(y) * size_t(page.bytesPerLine);
-        uint8_t* line = lines.data() + size_t(y) * bytesPerLine;
-        for (uint32_t x = 0; x < lineBytes; ++x) line[x] = row[x ^ 3];
-    }
-    bool ok = ZI_PutStart(instance, image, ZI_STREAM_INVERT, bytesPerLine, 0, 0, &put) == 0;
-    ok = ok && ZI_Put(put, lines.data(), 1, uint32_t(page.height)) == 0;
-    ok = ZI_PutFinish(put) == 0 && ok;
-    return ok ? image : 0;
-}
 
 void renderToGrey(benchmark::State& state) {
     const pxmtest::RawPage& raw = pxmtest::bilevelPage();
@@ -52,7 +32,7 @@ void renderToGrey(benchmark::State& state) {
     }
     CPageManager& m = *ZpManager();
     const ZI_Handle instance = m.EnsureImageInstance();
-    const ZI_Handle image = pageImage(instance, raw);
+    const ZI_Handle image = bench::zimagePage(instance, raw, ZI_TYPE_BILEVEL);
     bool ok = image != 0;
     int32_t page = 0;
     if (ok) {
