@@ -14,33 +14,11 @@
 
 #include "pages.h"
 #include "ratio.h"
+#include "zipage.h"
 
 namespace {
 
 constexpr uint32_t kStrip = 64;
-
-// The grey page as caller lines: pixels left to right, padded to words.
-struct CallerPage {
-    uint32_t bytesPerLine = 0;
-    std::vector<uint8_t> lines;
-};
-
-const CallerPage& callerPage() {
-    static const CallerPage page = [] {
-        const pxmtest::RawPage& raw = pxmtest::greyPage();
-        CallerPage p;
-        p.bytesPerLine = static_cast<uint32_t>((raw.width + 3) / 4 * 4);
-        p.lines.resize(size_t{p.bytesPerLine} * raw.height);
-        for (int32_t y = 0; y < raw.height; ++y) {
-            const auto* row = reinterpret_cast<const uint8_t*>(raw.origin()) +
-                              size_t(y) * size_t(raw.bytesPerLine);
-            uint8_t* line = p.lines.data() + size_t(y) * p.bytesPerLine;
-            for (int32_t x = 0; x < raw.width; ++x) line[x] = row[x ^ 3];
-        }
-        return p;
-    }();
-    return page;
-}
 
 ZI_Handle instance() {
     static const ZI_Handle h = [] {
@@ -57,7 +35,7 @@ struct Run {
 };
 
 bool scan(Run& run) {
-    const CallerPage& page = callerPage();
+    const bench::CallerPage& page = bench::callerGreyPage();
     ZI_AutoscanParams params{};
     params.size = 60;
     params.width = pxmtest::kPageWidth;

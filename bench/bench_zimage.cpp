@@ -11,33 +11,11 @@
 
 #include "pages.h"
 #include "ratio.h"
+#include "zipage.h"
 
 namespace {
 
 constexpr uint32_t kStrip = 64;
-
-// The grey page as caller lines: pixels left to right, padded to words.
-struct CallerPage {
-    uint32_t bytesPerLine = 0;
-    std::vector<uint8_t> lines;
-};
-
-const CallerPage& callerPage() {
-    static const CallerPage page = [] {
-        const pxmtest::RawPage& raw = pxmtest::greyPage();
-        CallerPage p;
-        p.bytesPerLine = static_cast<uint32_t>((raw.width + 3) / 4 * 4);
-        p.lines.resize(size_t{p.bytesPerLine} * raw.height);
-        for (int32_t y = 0; y < raw.height; ++y) {
-            const auto* row = reinterpret_cast<const uint8_t*>(raw.origin()) +
-                              size_t(y) * size_t(raw.bytesPerLine);
-            uint8_t* line = p.lines.data() + size_t(y) * p.bytesPerLine;
-            for (int32_t x = 0; x < raw.width; ++x) line[x] = row[x ^ 3];
-        }
-        return p;
-    }();
-    return page;
-}
 
 // An instance with an image of the page's size, for the whole program.
 struct Session {
@@ -81,7 +59,7 @@ bool getPage(ZI_StreamFlags flags, uint8_t* lines, uint32_t bytesPerLine) {
 }
 
 void put(benchmark::State& state, ZI_StreamFlags flags) {
-    const CallerPage& page = callerPage();
+    const bench::CallerPage& page = bench::callerGreyPage();
     bool ok = true;
     bench::timedRatio(state, pxmtest::greyPage().bytes(),
                       [&] { ok = putPage(flags, page.lines.data(), page.bytesPerLine) && ok; });
@@ -89,7 +67,7 @@ void put(benchmark::State& state, ZI_StreamFlags flags) {
 }
 
 void get(benchmark::State& state, ZI_StreamFlags flags) {
-    const CallerPage& page = callerPage();
+    const bench::CallerPage& page = bench::callerGreyPage();
     std::vector<uint8_t> lines(page.lines.size());
     bool ok = putPage(flags, page.lines.data(), page.bytesPerLine);
     bench::timedRatio(state, pxmtest::greyPage().bytes(),

@@ -42,4 +42,27 @@ inline ZI_Handle zimagePage(ZI_Handle instance, const pxmtest::RawPage& page, ZI
     return ok ? image : 0;
 }
 
+// The grey page as caller lines: pixels left to right, padded to words.
+struct CallerPage {
+    uint32_t bytesPerLine = 0;
+    std::vector<uint8_t> lines;
+};
+
+inline const CallerPage& callerGreyPage() {
+    static const CallerPage page = [] {
+        const pxmtest::RawPage& raw = pxmtest::greyPage();
+        CallerPage p;
+        p.bytesPerLine = static_cast<uint32_t>((raw.width + 3) / 4 * 4);
+        p.lines.resize(size_t{p.bytesPerLine} * raw.height);
+        for (int32_t y = 0; y < raw.height; ++y) {
+            const auto* row = reinterpret_cast<const uint8_t*>(raw.origin()) +
+                              size_t(y) * size_t(raw.bytesPerLine);
+            uint8_t* line = p.lines.data() + size_t(y) * p.bytesPerLine;
+            for (int32_t x = 0; x < raw.width; ++x) line[x] = row[x ^ 3];
+        }
+        return p;
+    }();
+    return page;
+}
+
 }  // namespace bench
