@@ -519,38 +519,65 @@ PxmError TextLines::chainPlain() {
 PxmError TextLines::chainGrid() {
     using pxm::imginfo::GrowArray;
     // The main records in list order; merged ones go null and are squeezed
-    // out before the next pass (the order does not change otherwise).
+    // out before a pass that builds its grid anew (the order does not
+    // change otherwise).
     HeapArray<PxmTextBox*> mainPos, tallPos;
     int32_t mainSlots = 0;
+    // The candidates' boxes as a compact copy (right = x + width, top
+    // INT32_MAX once merged away), kept as they grow; the set-up below
+    // reads only the copy. The first pass's copy, grid and cell lists serve
+    // the second pass too (their boxes are kept up to date).
+    struct Geo {
+        int32_t x, right, top, bottom;
+    };
+    struct Node {
+        int32_t pos, next;
+    };
+    HeapArray<Geo> geo;
+    HeapArray<int32_t> minBottom, cellHead, stamp, filed;
+    HeapArray<size_t> cellStart;
+    GrowArray<Node> nodes;
+    GrowArray<int32_t> heap;
+    int32_t n = 0, tallest = 0, leaves = 1, walk = 0;
+    bool byBottom = false;
+    // Grid cells hold the positions of the boxes over them, in one block
+    // cell by cell; a grown record is filed again in lists per cell.
+    // Cells about two text heights wide and one high (powers of two).
+    int32_t shiftX = 4, shiftY = 3;
+    while (shiftX < 8 && (1 << (shiftX + 1)) <= 2 * clusters_[dom_].mean) ++shiftX;
+    while (shiftY < 8 && (1 << (shiftY + 1)) <= clusters_[dom_].mean) ++shiftY;
+    const int32_t cols = std::max(1, (W_ + (1 << shiftX) - 1) >> shiftX),
+                  rows = std::max(1, (H_ + (1 << shiftY) - 1) >> shiftY);
+    const size_t cells = (size_t)cols * rows;
     for (int32_t pass = 0; pass < 3; ++pass) {
         if (!main_.head || (pass == 2 && !tall_.head)) break;
         BoxList& candList = pass == 2 ? tall_ : main_;
+        // Reused while at least half the first pass's slots still hold a
+        // record; otherwise building anew for the few left is cheaper.
+        const bool reuse = pass == 1 && 2 * (int64_t)main_.count >= mainSlots;
         if (pass == 0) {
             if (toArray(main_, mainPos) != PXM_OK) return PXM_ERR_NO_MEMORY;
-        } else {
+            mainSlots = main_.count;
+        } else if (!reuse) {
             int32_t k = 0;
             for (int32_t i = 0; i < mainSlots; ++i)
                 if (mainPos[i]) mainPos[k++] = mainPos[i];
+            mainSlots = main_.count;
+            if (pass == 2 && toArray(tall_, tallPos) != PXM_OK) return PXM_ERR_NO_MEMORY;
         }
-        mainSlots = main_.count;
-        if (pass == 2 && toArray(tall_, tallPos) != PXM_OK) return PXM_ERR_NO_MEMORY;
         HeapArray<PxmTextBox*>& cand = pass == 2 ? tallPos : mainPos;
         HeapArray<PxmTextBox*>& mainArr = mainPos;
-        const int32_t n = candList.count;
-        // The candidates' boxes as a compact copy (right = x + width, top
-        // INT32_MAX once merged away), kept as they grow; the
-        // set-up below reads only the copy.
-        struct Geo {
-            int32_t x, right, top, bottom;
-        };
-        HeapArray<Geo> geo;
-        if (!geo.allocUnset((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
-        // tallest: no live candidate is taller (a merge's gap limit is at
-        // most the taller height of the two).
-        int32_t tallest = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            geo[i] = Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
-            tallest = std::max(tallest, cand[i]->height);
+        if (!reuse) {
+            n = candList.count;
+            if (!geo.allocUnset((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
+            // tallest: no live candidate is taller (a merge's gap limit is at
+            // most the taller height of the two).
+            tallest = 0;
+            for (int32_t i = 0; i < n; ++i) {
+                geo[i] =
+                    Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
+                tallest = std::max(tallest, cand[i]->height);
+            }
         }
         // In the first pass the candidates come by falling bottom rows, and
         // only those up to the current a grow, to bottoms no lower than a's
@@ -558,18 +585,18 @@ PxmError TextLines::chainGrid() {
         // the stop row, by the bottoms as they were (galloping from where
         // the last search ended). Otherwise a tree of the least bottom row
         // of the live candidates over positions finds it.
-        bool byBottom = pass == 0;
+        byBottom = pass == 0;
         for (int32_t i = 1; byBottom && i < n; ++i) byBottom = geo[i].bottom <= geo[i - 1].bottom;
-        int32_t leaves = 1;
+        leaves = 1;
         while (leaves < n) leaves <<= 1;
-        HeapArray<int32_t> minBottom;
         if (!minBottom.allocUnset(byBottom ? (size_t)n : 2 * (size_t)leaves))
             return PXM_ERR_NO_MEMORY;
         if (byBottom) {
             for (int32_t i = 0; i < n; ++i) minBottom[i] = geo[i].bottom;
         } else {
             for (int32_t k = 0; k < 2 * leaves; ++k) minBottom[k] = INT32_MAX;
-            for (int32_t i = 0; i < n; ++i) minBottom[leaves + i] = geo[i].bottom;
+            for (int32_t i = 0; i < n; ++i)
+                minBottom[leaves + i] = geo[i].top == INT32_MAX ? INT32_MAX : geo[i].bottom;
             for (int32_t k = leaves - 1; k >= 1; --k)
                 minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
         }
@@ -616,26 +643,14 @@ PxmError TextLines::chainGrid() {
             while (k < leaves) k = minBottom[2 * k] < row ? 2 * k : 2 * k + 1;
             return k - leaves;
         };
-        // Grid cells hold the positions of the boxes over them, in one block
-        // cell by cell; a grown record is filed again in lists per cell.
-        // Cells about two text heights wide and one high (powers of two).
-        int32_t shiftX = 4, shiftY = 3;
-        while (shiftX < 8 && (1 << (shiftX + 1)) <= 2 * clusters_[dom_].mean) ++shiftX;
-        while (shiftY < 8 && (1 << (shiftY + 1)) <= clusters_[dom_].mean) ++shiftY;
-        const int32_t cols = std::max(1, (W_ + (1 << shiftX) - 1) >> shiftX),
-                      rows = std::max(1, (H_ + (1 << shiftY) - 1) >> shiftY);
-        const size_t cells = (size_t)cols * rows;
-        HeapArray<int32_t> cellHead, stamp;
-        HeapArray<size_t> cellStart;
-        if (!cellHead.allocUnset(cells) || !cellStart.alloc(cells + 1) ||
-            !stamp.alloc((size_t)std::max(n, 1)))
-            return PXM_ERR_NO_MEMORY;
-        for (size_t k = 0; k < cells; ++k) cellHead[k] = -1;
-        struct Node {
-            int32_t pos, next;
-        };
-        GrowArray<Node> nodes;
-        GrowArray<int32_t> heap;
+        if (!reuse) {
+            if (!cellHead.allocUnset(cells) || !cellStart.alloc(cells + 1) ||
+                !stamp.alloc((size_t)std::max(n, 1)))
+                return PXM_ERR_NO_MEMORY;
+            for (size_t k = 0; k < cells; ++k) cellHead[k] = -1;
+            nodes.clear();
+            walk = 0;
+        }
         auto cellOf = [](int64_t v, int32_t shift, int32_t count) {
             int64_t c = v < 0 ? 0 : v >> shift;
             return (int32_t)(c >= count ? count - 1 : c);
@@ -674,8 +689,7 @@ PxmError TextLines::chainGrid() {
             }
         };
         const Cells none{1, 0, 1, 0};
-        HeapArray<int32_t> filed;
-        {
+        if (!reuse) {
             size_t total = 0;
             for (int32_t i = 0; i < n; ++i) {
                 const Cells at = geoCells(geo[i]);
@@ -699,31 +713,32 @@ PxmError TextLines::chainGrid() {
         // fifth and the lower height, a relation of the two boxes alone.
         // Records without such a partner at the pass's start are skipped
         // until a line grows near them (a walk that merges nothing changes
-        // nothing).
+        // nothing). A live box is filed in every cell it covers (the first
+        // pass's block or the lists of its growth).
         HeapArray<uint8_t> partner;
         if (pass == 1) {
             if (!partner.alloc((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
             for (int32_t i = 0; i < n; ++i) {
                 const Geo& gi = geo[i];
+                if (gi.top == INT32_MAX) continue;
                 const int32_t hi = gi.bottom - gi.top + 1;
                 const int32_t side = std::min(fifth_, hi);
+                auto pair = [&](int32_t j) {
+                    if (j <= i) return;
+                    const Geo& gj = geo[j];
+                    if (gj.top > gi.bottom || gi.top > gj.bottom) return;  // also merged away
+                    const int32_t gap = gj.x <= gi.x ? gi.x - gj.right : gj.x - gi.right;
+                    if (gap <= std::min(side, gj.bottom - gj.top + 1)) partner[i] = partner[j] = 1;
+                };
                 const int32_t c1 = colOf((int64_t)gi.right + side), r1 = rowOf(gi.bottom);
                 for (int32_t r = rowOf(gi.top); r <= r1; ++r)
                     for (int32_t c = colOf((int64_t)gi.x - side - 1); c <= c1; ++c) {
                         const size_t k = (size_t)r * cols + c;
-                        for (size_t q = cellStart[k]; q < cellStart[k + 1]; ++q) {
-                            const int32_t j = filed[q];
-                            if (j <= i) continue;
-                            const Geo& gj = geo[j];
-                            if (gj.top > gi.bottom || gi.top > gj.bottom) continue;
-                            const int32_t gap = gj.x <= gi.x ? gi.x - gj.right : gj.x - gi.right;
-                            if (gap <= std::min(side, gj.bottom - gj.top + 1))
-                                partner[i] = partner[j] = 1;
-                        }
+                        for (size_t q = cellStart[k]; q < cellStart[k + 1]; ++q) pair(filed[q]);
+                        for (int32_t q = cellHead[k]; q >= 0; q = nodes[q].next) pair(nodes[q].pos);
                     }
             }
         }
-        int32_t walk = 0;
         const int32_t aCount = pass == 2 ? main_.count : n;
         for (int32_t ia = 0; ia < aCount; ++ia) {
             PxmTextBox* a = pass == 2 ? mainArr[ia] : cand[ia];
