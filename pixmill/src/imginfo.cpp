@@ -181,39 +181,29 @@ bool Grid::build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t heig
     cols_ = std::max(1, (width + cell_ - 1) / cell_);
     rows_ = std::max(1, (height + cell_ - 1) / cell_);
     size_t cells = (size_t)cols_ * rows_;
-    if (!start_.alloc(cells + 1)) return false;
+    if (!start_.alloc(cells + 1) || !boxes_.allocUnset((size_t)std::max(n, 1))) return false;
     size_t total = 0;
     for (int32_t i = 0; i < n; ++i) {
+        const PxmTextBox* b = recs[i];
+        boxes_[i] = GridBox{b->x, b->width, b->top, b->bottom, b->height, b->centre};
         int32_t c0, c1, r0, r1;
-        span(recs[i], &c0, &c1, &r0, &r1);
+        span(boxes_[i], &c0, &c1, &r0, &r1);
         for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t c = c0; c <= c1; ++c) ++start_[(size_t)r * cols_ + c + 1];
+            for (int32_t c = c0; c <= c1; ++c) ++start_[(size_t)r * cols_ + c];
         total += (size_t)(c1 - c0 + 1) * (r1 - r0 + 1);
     }
-    for (size_t k = 1; k <= cells; ++k) start_[k] += start_[k - 1];
+    // Each cell's end, then filled from there down (boxes in falling
+    // order), which leaves each cell's start.
+    for (size_t k = 1; k < cells; ++k) start_[k] += start_[k - 1];
+    start_[cells] = total;
     if (!items_.allocUnset(std::max<size_t>(total, 1))) return false;
-    HeapArray<int32_t> fillAt;
-    if (!fillAt.alloc(cells)) return false;
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = n; i-- > 0;) {
         int32_t c0, c1, r0, r1;
-        span(recs[i], &c0, &c1, &r0, &r1);
-        const PxmTextBox* b = recs[i];
-        const Item it{i, c0, r0,
-                      GridBox{b->x, b->width, b->top, b->bottom, b->height, b->centre}};
+        span(boxes_[i], &c0, &c1, &r0, &r1);
         for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t c = c0; c <= c1; ++c) {
-                size_t k = (size_t)r * cols_ + c;
-                items_[start_[k] + fillAt[k]++] = it;
-            }
+            for (int32_t c = c0; c <= c1; ++c) items_[--start_[(size_t)r * cols_ + c]] = i;
     }
     return true;
-}
-
-void Grid::span(const PxmTextBox* b, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1) const {
-    *c0 = std::clamp(b->x >> shift_, 0, cols_ - 1);
-    *c1 = std::clamp((b->x + std::max(b->width, 1) - 1) >> shift_, 0, cols_ - 1);
-    *r0 = std::clamp(b->top >> shift_, 0, rows_ - 1);
-    *r1 = std::clamp(b->bottom >> shift_, 0, rows_ - 1);
 }
 
 }  // namespace pxm::imginfo
