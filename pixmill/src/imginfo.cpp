@@ -572,18 +572,16 @@ PxmError TextLines::chainGrid() {
         // In the first pass the candidates come by falling bottom rows, and
         // only those up to the current a grow, to bottoms no lower than a's
         // own: the walk ends at the first later candidate that ends above
-        // the stop row, by the bottoms as they were (galloping from where
-        // the last search ended). Otherwise a tree of the least bottom row
-        // of the live candidates over positions finds it.
+        // the stop row, by the bottoms as they were (those of the copy after
+        // a: a merge leaves a box's bottom there), galloping from where the
+        // last search ended. Otherwise a tree of the least bottom row of the
+        // live candidates over positions finds it.
         byBottom = pass == 0;
         for (int32_t i = 1; byBottom && i < n; ++i) byBottom = geo[i].bottom <= geo[i - 1].bottom;
         leaves = 1;
         while (leaves < n) leaves <<= 1;
-        if (!minBottom.allocUnset(byBottom ? (size_t)n : 2 * (size_t)leaves))
-            return PXM_ERR_NO_MEMORY;
-        if (byBottom) {
-            for (int32_t i = 0; i < n; ++i) minBottom[i] = geo[i].bottom;
-        } else {
+        if (!byBottom) {
+            if (!minBottom.allocUnset(2 * (size_t)leaves)) return PXM_ERR_NO_MEMORY;
             for (int32_t k = 0; k < 2 * leaves; ++k) minBottom[k] = INT32_MAX;
             for (int32_t i = 0; i < n; ++i)
                 minBottom[leaves + i] = geo[i].top == INT32_MAX ? INT32_MAX : geo[i].bottom;
@@ -592,12 +590,12 @@ PxmError TextLines::chainGrid() {
         }
         int32_t cursor = 0;
         auto endAfter = [&](int32_t row, int32_t after) {
-            const int32_t* b0 = minBottom.data();
+            const Geo* g = geo.data();
             const int32_t lo = after + 1, p = std::clamp(cursor, lo, n);
             int32_t from = lo, to = p;  // the end lies in [from, to]
-            if (p == n || b0[p] < row) {
+            if (p == n || g[p].bottom < row) {
                 int32_t step = 1, q = p - 1;
-                while (q >= lo && b0[q] < row) {
+                while (q >= lo && g[q].bottom < row) {
                     to = q;
                     step *= 2;
                     q = p - step;
@@ -606,16 +604,22 @@ PxmError TextLines::chainGrid() {
             } else {
                 int32_t step = 1, q = p + 1;
                 from = p + 1;
-                while (q < n && b0[q] >= row) {
+                while (q < n && g[q].bottom >= row) {
                     from = q + 1;
                     step *= 2;
                     q = (int32_t)std::min<int64_t>((int64_t)p + step, n);
                 }
                 to = std::min(q, n);
             }
-            const int32_t* end = std::partition_point(
-                b0 + from, b0 + to, [row](int32_t bottom) { return bottom >= row; });
-            return cursor = (int32_t)(end - b0);
+            // The first position of [from, to) ending above row (to if none).
+            while (from < to) {
+                const int32_t mid = from + (to - from) / 2;
+                if (g[mid].bottom >= row)
+                    from = mid + 1;
+                else
+                    to = mid;
+            }
+            return cursor = from;
         };
         auto setBottom = [&](int32_t i, int32_t bottom) {
             if (byBottom) return;
@@ -684,19 +688,19 @@ PxmError TextLines::chainGrid() {
             for (int32_t i = 0; i < n; ++i) {
                 const Cells at = geoCells(geo[i]);
                 for (int32_t r = at.r0; r <= at.r1; ++r)
-                    for (int32_t c = at.c0; c <= at.c1; ++c) ++cellStart[(size_t)r * cols + c + 1];
+                    for (int32_t c = at.c0; c <= at.c1; ++c) ++cellStart[(size_t)r * cols + c];
                 total += (size_t)(at.c1 - at.c0 + 1) * (at.r1 - at.r0 + 1);
             }
-            for (size_t k = 1; k <= cells; ++k) cellStart[k] += cellStart[k - 1];
-            HeapArray<size_t> fillAt;
-            if (!filed.allocUnset(total) || !fillAt.alloc(cells)) return PXM_ERR_NO_MEMORY;
-            for (int32_t i = 0; i < n; ++i) {
+            // Each cell's end, then filled from there down (positions in
+            // falling order), which leaves each cell's start.
+            for (size_t k = 1; k < cells; ++k) cellStart[k] += cellStart[k - 1];
+            cellStart[cells] = total;
+            if (!filed.allocUnset(total)) return PXM_ERR_NO_MEMORY;
+            for (int32_t i = n; i-- > 0;) {
                 const Cells at = geoCells(geo[i]);
                 for (int32_t r = at.r0; r <= at.r1; ++r)
-                    for (int32_t c = at.c0; c <= at.c1; ++c) {
-                        size_t k = (size_t)r * cols + c;
-                        filed[cellStart[k] + fillAt[k]++] = i;
-                    }
+                    for (int32_t c = at.c0; c <= at.c1; ++c)
+                        filed[--cellStart[(size_t)r * cols + c]] = i;
             }
         }
         // Second pass: a merge needs rows in common and a gap of at most a
