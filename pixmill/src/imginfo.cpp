@@ -575,16 +575,26 @@ PxmError TextLines::chainGrid() {
         // the stop row, by the bottoms as they were (those of the copy after
         // a: a merge leaves a box's bottom there), galloping from where the
         // last search ended. Otherwise a tree of the least bottom row of the
-        // live candidates over positions finds it.
+        // live candidates over blocks of positions finds it.
         byBottom = pass == 0;
         for (int32_t i = 1; byBottom && i < n; ++i) byBottom = geo[i].bottom <= geo[i - 1].bottom;
+        constexpr int32_t kBlock = 16;  // positions per leaf
+        auto liveBottom = [&](int32_t i) {
+            return geo[i].top == INT32_MAX ? INT32_MAX : geo[i].bottom;
+        };
+        auto blockMin = [&](int32_t b) {
+            int32_t v = INT32_MAX;
+            for (int32_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i)
+                v = std::min(v, liveBottom(i));
+            return v;
+        };
+        const int32_t blocks = (n + kBlock - 1) / kBlock;
         leaves = 1;
-        while (leaves < n) leaves <<= 1;
+        while (leaves < blocks) leaves <<= 1;
         if (!byBottom) {
             if (!minBottom.allocUnset(2 * (size_t)leaves)) return PXM_ERR_NO_MEMORY;
-            for (int32_t k = 0; k < 2 * leaves; ++k) minBottom[k] = INT32_MAX;
-            for (int32_t i = 0; i < n; ++i)
-                minBottom[leaves + i] = geo[i].top == INT32_MAX ? INT32_MAX : geo[i].bottom;
+            for (int32_t k = 0; k < leaves; ++k)
+                minBottom[leaves + k] = k < blocks ? blockMin(k) : INT32_MAX;
             for (int32_t k = leaves - 1; k >= 1; --k)
                 minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
         }
@@ -621,10 +631,11 @@ PxmError TextLines::chainGrid() {
             }
             return cursor = from;
         };
-        auto setBottom = [&](int32_t i, int32_t bottom) {
+        // After position i's copy changed.
+        auto setBottom = [&](int32_t i) {
             if (byBottom) return;
-            int32_t k = leaves + i;
-            minBottom[k] = bottom;
+            int32_t k = leaves + i / kBlock;
+            minBottom[k] = blockMin(i / kBlock);
             for (k >>= 1; k >= 1; k >>= 1) {
                 const int32_t v = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
                 if (minBottom[k] == v) break;  // nothing above changes
@@ -635,7 +646,9 @@ PxmError TextLines::chainGrid() {
             if (minBottom[1] >= row) return n;
             int32_t k = 1;
             while (k < leaves) k = minBottom[2 * k] < row ? 2 * k : 2 * k + 1;
-            return k - leaves;
+            int32_t i = (k - leaves) * kBlock;
+            while (liveBottom(i) >= row) ++i;
+            return i;
         };
         if (!reuse) {
             if (!cellHead.allocUnset(cells) || !cellStart.alloc(cells + 1) ||
@@ -815,14 +828,14 @@ PxmError TextLines::chainGrid() {
                 if (!contained) mergeInto(a, b);
                 cand[i] = nullptr;
                 geo[i].top = INT32_MAX;
-                setBottom(i, INT32_MAX);
+                setBottom(i);
                 remove(candList, b);
                 if (contained) continue;
                 grew = true;
                 if (pass != 2) {
                     tallest = std::max(tallest, a->height);
-                    setBottom(ia, a->bottom);
                     geo[ia] = Geo{a->x, a->x + a->width, a->top, a->bottom};
+                    setBottom(ia);
                     file(ia, a, before);
                 }
                 const int64_t oldSide = side;
