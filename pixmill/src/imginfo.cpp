@@ -75,50 +75,6 @@ PxmError markPage(PxmContext* ctx, const pixr* page, pixr** maskOut, uint32_t fa
     return PXM_OK;
 }
 
-void BoxList::unlink(PxmTextBox* b) {
-    if (b->previous)
-        b->previous->next = b->next;
-    else
-        head = b->next;
-    if (b->next) b->next->previous = b->previous;
-    b->next = b->previous = nullptr;
-    --count;
-}
-
-void BoxList::pushFront(PxmTextBox* b) {
-    b->previous = nullptr;
-    b->next = head;
-    if (head) head->previous = b;
-    head = b;
-    ++count;
-}
-
-void BoxList::insertAfter(PxmTextBox* pos, PxmTextBox* b) {
-    b->previous = pos;
-    b->next = pos->next;
-    if (pos->next) pos->next->previous = b;
-    pos->next = b;
-    ++count;
-}
-
-void BoxList::pushBack(PxmTextBox* b, PxmTextBox*& tail) {
-    if (tail)
-        insertAfter(tail, b);
-    else
-        pushFront(b);
-    tail = b;
-}
-
-void BoxList::freeAll(PxmContext* ctx) {
-    for (PxmTextBox* b = head; b;) {
-        PxmTextBox* next = b->next;
-        freeRecord(ctx, b);
-        b = next;
-    }
-    head = nullptr;
-    count = 0;
-}
-
 BoxPool::~BoxPool() {
     while (block_) {
         Block* previous = block_->previous;
@@ -130,11 +86,15 @@ BoxPool::~BoxPool() {
 bool BoxPool::grow() {
     // Blocks double from 256 boxes up to 8192.
     const size_t cap = cap_ ? std::min<size_t>(2 * cap_, 8192) : 256;
-    const size_t bytes = offsetof(Block, boxes) + cap * sizeof(PxmTextBox);
-    auto* b = static_cast<Block*>(callocIn(ctx_, PXM_SET_RECORDS, 1, bytes));
+    const size_t bytes = sizeof(Block) + alignof(LineBox) - 1 + cap * sizeof(LineBox);
+    // Left unset: every box taken is written in full before it is read.
+    auto* b = static_cast<Block*>(allocIn(ctx_, PXM_SET_RECORDS, bytes));
     if (!b) return false;
     b->previous = block_;
     block_ = b;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(b + 1);
+    boxes_ = reinterpret_cast<LineBox*>((at + alignof(LineBox) - 1) &
+                                        ~(uintptr_t)(alignof(LineBox) - 1));
     cap_ = cap;
     used_ = 0;
     return true;
@@ -142,10 +102,11 @@ bool BoxPool::grow() {
 
 // A new record of one component (x, y in bordered-buffer coordinates),
 // put at the head of a collector's list.
-static void startTextBox(PxmTextBox* b, int32_t x, int32_t y, int32_t width, int32_t height,
-                         int32_t pixels, int32_t runs, PxmTextBox** head) {
+template <class Box>
+static void startTextBox(Box* b, int32_t x, int32_t y, int32_t width, int32_t height,
+                         int32_t pixels, int32_t runs, Box** head) {
     b->x = x - 32;
-    b->top = b->y = y - 32;
+    b->top = y - 32;
     b->width = width;
     b->height = height;
     b->bottom = b->top + height - 1;
@@ -153,8 +114,11 @@ static void startTextBox(PxmTextBox* b, int32_t x, int32_t y, int32_t width, int
     b->runs = runs;
     b->members = 1;
     b->centre = b->top + (int32_t)((2 * (int64_t)height + 1) / 4);
-    b->centreSum = b->centre;
     b->heightSum = height;
+    if constexpr (std::is_same_v<Box, PxmTextBox>) {
+        b->y = b->top;
+        b->centreSum = b->centre;
+    }
     b->next = *head;
     b->previous = nullptr;
     if (*head) (*head)->previous = b;
@@ -166,15 +130,14 @@ int collectPooled(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t h
     (void)seedX;
     (void)seedRow;
     auto* col = reinterpret_cast<PoolCollector*>(user);
-    PxmTextBox* b = col->pool->take();
+    LineBox* b = col->pool->take();
     if (!b) return PXM_FAIL(col->ctx, PXM_ERR_NO_MEMORY);
     startTextBox(b, x, y, width, height, pixels, runs, &col->head);
     ++col->count;
     return 0;
 }
 
-bool Grid::build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height,
-                 int32_t cellSize) {
+bool Grid::build(LineBox* const* recs, int32_t n, int32_t width, int32_t height, int32_t cellSize) {
     shift_ = 0;  // the cell size rounded down to a power of two
     while (shift_ < 30 && (2 << shift_) <= cellSize) ++shift_;
     cell_ = 1 << shift_;
@@ -184,7 +147,7 @@ bool Grid::build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t heig
     if (!start_.alloc(cells + 1) || !boxes_.allocUnset((size_t)std::max(n, 1))) return false;
     size_t total = 0;
     for (int32_t i = 0; i < n; ++i) {
-        const PxmTextBox* b = recs[i];
+        const LineBox* b = recs[i];
         boxes_[i] = GridBox{b->x, b->width, b->top, b->bottom, b->height, b->centre};
         int32_t c0, c1, r0, r1;
         span(boxes_[i], &c0, &c1, &r0, &r1);
@@ -212,6 +175,8 @@ using pxm::imginfo::BoxList;
 using pxm::imginfo::Grid;
 using pxm::imginfo::GridBox;
 using pxm::imginfo::HeapArray;
+using pxm::imginfo::LineBox;
+using pxm::imginfo::LineList;
 
 namespace {
 
@@ -235,7 +200,8 @@ template <class A, class B>
 inline bool colsOverlap(const A* a, const B* b) {
     return b->x < a->x + a->width && a->x < b->x + b->width;
 }
-inline bool inside(const PxmTextBox* b, const PxmTextBox* a) {  // b inside a
+template <class Box>
+inline bool inside(const Box* b, const Box* a) {  // b inside a
     return a->top <= b->top && b->bottom <= a->bottom && a->x <= b->x &&
            b->x + b->width <= a->x + a->width;
 }
@@ -256,16 +222,18 @@ inline bool sharesLine(const A* a, const B* b) {
     return rowsOverlapStrict(a, b) && ((a->top < b->centre && b->centre < a->bottom) ||
                                        (b->top < a->centre && a->centre < b->bottom));
 }
-inline bool weak(const PxmTextBox* b, int32_t h) {
+template <class Box>
+inline bool weak(const Box* b, int32_t h) {
     return b->members < 6 && (b->width <= 3 * h || b->members < 3);
 }
 
 // a takes the union of a's and b's boxes and their sums.
-void mergeInto(PxmTextBox* a, const PxmTextBox* b) {
+template <class Box>
+void mergeInto(Box* a, const Box* b) {
     int32_t top = std::min(a->top, b->top), bottom = std::max(a->bottom, b->bottom);
     int32_t x = std::min(a->x, b->x);
     int32_t right = std::max(a->x + a->width, b->x + b->width);
-    a->top = a->y = top;
+    a->top = top;
     a->bottom = bottom;
     a->x = x;
     a->width = right - x;
@@ -276,8 +244,11 @@ void mergeInto(PxmTextBox* a, const PxmTextBox* b) {
     add(a->pixels, b->pixels);
     add(a->members, b->members);
     add(a->runs, b->runs);
-    add(a->centreSum, b->centreSum);
     add(a->heightSum, b->heightSum);
+    if constexpr (std::is_same_v<Box, PxmTextBox>) {
+        a->y = top;
+        add(a->centreSum, b->centreSum);
+    }
 }
 
 // Summary of a block of candidates for the chaining walk: a block whose
@@ -300,7 +271,7 @@ class TextLines {
     // weak-record step and the page verdict (recs[i] goes null when record
     // i is removed; the boxes do not change there).
     struct Search {
-        HeapArray<PxmTextBox*> recs;
+        HeapArray<LineBox*> recs;
         int32_t n = 0;
         Grid grid;
     };
@@ -310,7 +281,7 @@ class TextLines {
     PxmError chain();
     PxmError chainPlain();
     PxmError chainGrid();
-    bool mergeable(int32_t pass, const PxmTextBox* a, const PxmTextBox* b, bool* contained) const;
+    bool mergeable(int32_t pass, const LineBox* a, const LineBox* b, bool* contained) const;
     void leftovers();
     PxmError verdictTall(bool* examined);
     void joinTall();
@@ -320,24 +291,24 @@ class TextLines {
     PxmError mark(pixr* mask);
 
     // Records live in the pool until the call ends.
-    void remove(BoxList& list, PxmTextBox* b) { list.unlink(b); }
-    PxmError toArray(const BoxList& list, HeapArray<PxmTextBox*>& out);
+    void remove(LineList& list, LineBox* b) { list.unlink(b); }
+    PxmError toArray(const LineList& list, HeapArray<LineBox*>& out);
     PxmError buildSearch(Search& s);
 
     PxmContext* ctx_;
     const pixr* page_;
     int32_t dpi_, W_, H_, fifth_;
     pxm::imginfo::BoxPool pool_;
-    BoxList main_, tall_;
+    LineList main_, tall_;
     HeapArray<Cluster> clusters_;
     int32_t clusterCount_ = 0, dom_ = 0;
     int32_t minH_ = 0, maxH_ = 0, capH_ = 0;
 };
 
-PxmError TextLines::toArray(const BoxList& list, HeapArray<PxmTextBox*>& out) {
+PxmError TextLines::toArray(const LineList& list, HeapArray<LineBox*>& out) {
     if (!out.allocUnset((size_t)std::max(list.count, 1))) return PXM_ERR_NO_MEMORY;
     int32_t i = 0;
-    for (PxmTextBox* b = list.head; b; b = b->next) out[i++] = b;
+    for (LineBox* b = list.head; b; b = b->next) out[i++] = b;
     return PXM_OK;
 }
 
@@ -357,7 +328,7 @@ PxmError TextLines::collect() {
 PxmError TextLines::clusters() {
     HeapArray<int32_t> hist;
     if (!hist.alloc((size_t)H_ + 2)) return PXM_ERR_NO_MEMORY;
-    for (PxmTextBox* b = main_.head; b; b = b->next) {
+    for (LineBox* b = main_.head; b; b = b->next) {
         int32_t h = b->height;
         ++hist[h - 1];
         ++hist[h];
@@ -408,9 +379,9 @@ PxmError TextLines::clusters() {
 // their order), in one walk.
 void TextLines::filter() {
     const int32_t domEnd = clusters_[dom_].end;
-    PxmTextBox* tail = nullptr;
-    for (PxmTextBox* b = main_.head; b;) {
-        PxmTextBox* next = b->next;
+    LineBox* tail = nullptr;
+    for (LineBox* b = main_.head; b;) {
+        LineBox* next = b->next;
         int64_t w = b->width, h = b->height, p = b->pixels, r = b->runs;
         bool drop = (w > W_ / 2 && w > 8 * h && w > 2 * dpi_ && r < w - h) ||
                     (w > dpi_ && h < domEnd &&
@@ -429,7 +400,7 @@ void TextLines::filter() {
 }
 
 // Steps of the chaining test for a and a candidate b whose rows overlap a's.
-bool TextLines::mergeable(int32_t pass, const PxmTextBox* a, const PxmTextBox* b,
+bool TextLines::mergeable(int32_t pass, const LineBox* a, const LineBox* b,
                           bool* containedOut) const {
     const int32_t domMean = clusters_[dom_].mean;
     const int32_t lo = std::min(a->height, b->height);
@@ -448,8 +419,8 @@ bool TextLines::mergeable(int32_t pass, const PxmTextBox* a, const PxmTextBox* b
     }
     const bool contained = pass >= 1 && b->height <= a->height && inside(b, a);
     bool merge = hi <= limit || contained;
-    const PxmTextBox* L = b->x <= a->x ? b : a;
-    const PxmTextBox* R = L == b ? a : b;
+    const LineBox* L = b->x <= a->x ? b : a;
+    const LineBox* R = L == b ? a : b;
     if (merge) {
         int32_t gap = R->x - (L->x + L->width);
         int32_t g = pass == 0 ? (hi > fifth_ ? hi / 2 : hi) : lo;
@@ -474,18 +445,18 @@ PxmError TextLines::chain() {
 PxmError TextLines::chainPlain() {
     for (int32_t pass = 0; pass < 3; ++pass) {
         if (!main_.head || (pass == 2 && !tall_.head)) break;
-        BoxList& candList = pass == 2 ? tall_ : main_;
-        HeapArray<PxmTextBox*> cand, mainArr;
+        LineList& candList = pass == 2 ? tall_ : main_;
+        HeapArray<LineBox*> cand, mainArr;
         PxmError err = toArray(candList, cand);
         if (err == PXM_OK) err = toArray(main_, mainArr);
         if (err != PXM_OK) return err;
         const int32_t n = candList.count, aCount = main_.count;
         for (int32_t ia = 0; ia < aCount; ++ia) {
-            PxmTextBox* a = mainArr[ia];
+            LineBox* a = mainArr[ia];
             if (!a || a->height < minH_ || (pass == 2 && a->height <= capH_)) continue;
             const int32_t stopY = a->top - (pass == 0 ? a->height : 4 * a->height);
             for (int32_t i = 0; i < n; ++i) {
-                PxmTextBox* b = cand[i];
+                LineBox* b = cand[i];
                 if (!b || b == a) continue;
                 if (b->bottom < stopY) break;
                 if (!rowsOverlap(a, b)) continue;
@@ -511,7 +482,7 @@ PxmError TextLines::chainGrid() {
     // The main records in list order; merged ones go null and are squeezed
     // out before a pass that builds its grid anew (the order does not
     // change otherwise).
-    HeapArray<PxmTextBox*> mainPos, tallPos;
+    HeapArray<LineBox*> mainPos, tallPos;
     int32_t mainSlots = 0;
     // The candidates' boxes as a compact copy (right = x + width, top
     // INT32_MAX once merged away), kept as they grow; the set-up below
@@ -541,7 +512,7 @@ PxmError TextLines::chainGrid() {
     const size_t cells = (size_t)cols * rows;
     for (int32_t pass = 0; pass < 3; ++pass) {
         if (!main_.head || (pass == 2 && !tall_.head)) break;
-        BoxList& candList = pass == 2 ? tall_ : main_;
+        LineList& candList = pass == 2 ? tall_ : main_;
         // Reused while at least half the first pass's slots still hold a
         // record; otherwise building anew for the few left is cheaper.
         const bool reuse = pass == 1 && 2 * (int64_t)main_.count >= mainSlots;
@@ -555,8 +526,8 @@ PxmError TextLines::chainGrid() {
             mainSlots = main_.count;
             if (pass == 2 && toArray(tall_, tallPos) != PXM_OK) return PXM_ERR_NO_MEMORY;
         }
-        HeapArray<PxmTextBox*>& cand = pass == 2 ? tallPos : mainPos;
-        HeapArray<PxmTextBox*>& mainArr = mainPos;
+        HeapArray<LineBox*>& cand = pass == 2 ? tallPos : mainPos;
+        HeapArray<LineBox*>& mainArr = mainPos;
         if (!reuse) {
             n = candList.count;
             if (!geo.allocUnset((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
@@ -669,7 +640,7 @@ PxmError TextLines::chainGrid() {
             int32_t c0, c1, r0, r1;
         };
         // Boxes lie within the page: their cells need no clamping.
-        auto cellsOf = [&](const PxmTextBox* b) {
+        auto cellsOf = [&](const LineBox* b) {
             return Cells{b->x >> shiftX, (b->x + b->width - 1) >> shiftX, b->top >> shiftY,
                          b->bottom >> shiftY};
         };
@@ -677,7 +648,7 @@ PxmError TextLines::chainGrid() {
             return Cells{g.x >> shiftX, (g.right - 1) >> shiftX, g.top >> shiftY, g.bottom >> shiftY};
         };
         // Files position i in the cells of b outside `known`.
-        auto file = [&](int32_t i, const PxmTextBox* b, Cells known) {
+        auto file = [&](int32_t i, const LineBox* b, Cells known) {
             Cells at = cellsOf(b);
             auto put = [&](int32_t r, int32_t c) {
                 size_t k = (size_t)r * cols + c;
@@ -748,7 +719,7 @@ PxmError TextLines::chainGrid() {
         }
         const int32_t aCount = pass == 2 ? main_.count : n;
         for (int32_t ia = 0; ia < aCount; ++ia) {
-            PxmTextBox* a = pass == 2 ? mainArr[ia] : cand[ia];
+            LineBox* a = pass == 2 ? mainArr[ia] : cand[ia];
             if (!a || a->height < minH_ || (pass == 2 && a->height <= capH_)) continue;
             if (pass == 1 && !partner[ia]) continue;
             bool grew = false;
@@ -818,7 +789,7 @@ PxmError TextLines::chainGrid() {
                 const int32_t i = heap.back();
                 heap.pop();
                 cur = i;
-                PxmTextBox* b = cand[i];
+                LineBox* b = cand[i];
                 if (!b || !rowsOverlap(a, b)) continue;
                 bool contained = false;
                 if (!mergeable(pass, a, b, &contained)) continue;
@@ -880,8 +851,8 @@ PxmError TextLines::chainGrid() {
 }
 
 void TextLines::leftovers() {
-    for (PxmTextBox* b = main_.head; b;) {
-        PxmTextBox* next = b->next;
+    for (LineBox* b = main_.head; b;) {
+        LineBox* next = b->next;
         int32_t w = b->width, h = b->height;
         if (h < minH_ || 8 * w < h || (h <= minH_ && w <= minH_)) remove(main_, b);
         b = next;
@@ -899,7 +870,7 @@ PxmError TextLines::verdictTall(bool* examined) {
     *examined = false;
     if (!tall_.head || !main_.head) return PXM_OK;
     *examined = true;
-    HeapArray<PxmTextBox*> recs;
+    HeapArray<LineBox*> recs;
     HeapArray<int32_t> slots;  // inside and overlapping records of one tall box
     if (toArray(main_, recs) != PXM_OK || !slots.allocUnset(2 * (size_t)main_.count))
         return PXM_ERR_NO_MEMORY;
@@ -907,8 +878,8 @@ PxmError TextLines::verdictTall(bool* examined) {
     Grid grid;
     if (!grid.build(recs.data(), n0, W_, H_, gridCell(clusters_[dom_].mean)))
         return PXM_ERR_NO_MEMORY;
-    for (PxmTextBox* T = tall_.head; T;) {
-        PxmTextBox* nextT = T->next;
+    for (LineBox* T = tall_.head; T;) {
+        LineBox* nextT = T->next;
         if (!main_.head) {
             remove(tall_, T);
             T = nextT;
@@ -918,7 +889,7 @@ PxmError TextLines::verdictTall(bool* examined) {
         int32_t* over = slots.data() + n0;
         int32_t nIn = 0, nOver = 0;
         grid.query(T->x, T->top, T->x + T->width - 1, T->bottom, [&](int32_t i) {
-            const PxmTextBox* b = recs[i];
+            const LineBox* b = recs[i];
             if (!b) return;
             if (inside(b, T))
                 in[nIn++] = i;
@@ -931,7 +902,7 @@ PxmError TextLines::verdictTall(bool* examined) {
         int32_t wide = 0;
         int32_t bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
         for (int32_t k = 0; k < nIn; ++k) {
-            const PxmTextBox* b = recs[in[k]];
+            const LineBox* b = recs[in[k]];
             sumW += b->width;
             sumH += b->height;
             sumA += (int64_t)b->height * b->width;
@@ -961,10 +932,10 @@ PxmError TextLines::verdictTall(bool* examined) {
         } else {
             int32_t withNeighbour = 0;
             for (int32_t p = 0; p < nIn; ++p) {
-                const PxmTextBox* bi = recs[in[p]];
+                const LineBox* bi = recs[in[p]];
                 for (int32_t q = 0; q < nIn; ++q) {
                     if (q == p) continue;
-                    const PxmTextBox* bj = recs[in[q]];
+                    const LineBox* bj = recs[in[q]];
                     if (!(2 * bj->height <= bj->width && bj->height <= 2 * bi->height &&
                           bi->height <= 2 * bj->height))
                         continue;
@@ -991,7 +962,7 @@ PxmError TextLines::verdictTall(bool* examined) {
             const int32_t minW = code == 10 ? 2 : 4, minM = code == 10 ? 2 : 6;
             int32_t left = 0;
             for (int32_t k = 0; k < nIn; ++k) {
-                const PxmTextBox* b = recs[in[k]];
+                const LineBox* b = recs[in[k]];
                 if (b->height < 1 || b->width <= minW * b->height || b->members < minM)
                     drop(in[k]);
                 else
@@ -999,14 +970,14 @@ PxmError TextLines::verdictTall(bool* examined) {
             }
             if (left <= 3)
                 for (int32_t k = 0; k < nIn; ++k) {
-                    const PxmTextBox* b = recs[in[k]];
+                    const LineBox* b = recs[in[k]];
                     if (b && (b->height < 1 || 2 * (b->width / b->height) <= b->members))
                         drop(in[k]);
                 }
         }
         int32_t k3 = 0;
         for (int32_t k = 0; k < nOver; ++k) {
-            const PxmTextBox* b = recs[over[k]];
+            const LineBox* b = recs[over[k]];
             if (b && 2 * b->height < b->width && b->members > 3) ++k3;
         }
         if (k3 == 0 || k3 < (2 * nOver) / 3)
@@ -1018,29 +989,27 @@ PxmError TextLines::verdictTall(bool* examined) {
 }
 
 void TextLines::joinTall() {
-    for (PxmTextBox* T = tall_.head; T; T = T->next) {
+    for (LineBox* T = tall_.head; T; T = T->next) {
         if (T->heightSum >= 2) continue;
         bool again = true;
         while (again) {
             again = false;
             int32_t members = T->members;
-            for (PxmTextBox* U = tall_.head; U;) {
-                PxmTextBox* nextU = U->next;
+            for (LineBox* U = tall_.head; U;) {
+                LineBox* nextU = U->next;
                 if (U != T && U->heightSum < 2 && U->top <= T->centre && T->centre <= U->bottom) {
                     int32_t mh = std::min(T->height, U->height);
                     int32_t tol = (3 * mh) / 4;
-                    const PxmTextBox* L = U->x <= T->x ? U : T;
-                    const PxmTextBox* R = L == U ? T : U;
+                    const LineBox* L = U->x <= T->x ? U : T;
+                    const LineBox* R = L == U ? T : U;
                     int32_t gap = R->x - (L->x + L->width);
                     if (std::abs(T->height - U->height) <= tol &&
                         std::abs(T->top - U->top) <= tol &&
                         std::abs(T->bottom - U->bottom) <= tol && gap < std::min(mh / 4, fifth_)) {
                         int32_t inner = T->heightSum;
-                        int32_t centreSum = T->centreSum;
                         mergeInto(T, U);
                         // Only pixels, runs and members are summed.
                         T->heightSum = inner;
-                        T->centreSum = centreSum;
                         if (nextU == T) nextU = T->next;
                         remove(tall_, U);
                     }
@@ -1053,13 +1022,13 @@ void TextLines::joinTall() {
 }
 
 void TextLines::keepTall() {
-    for (PxmTextBox* T = tall_.head; T;) {
-        PxmTextBox* next = T->next;
+    for (LineBox* T = tall_.head; T;) {
+        LineBox* next = T->next;
         tall_.unlink(T);
         if (T->members < 6 && (T->width <= 3 * T->height || T->members < 3)) {
             // dropped (the pool holds it)
         } else {
-            PxmTextBox* pos = main_.head;
+            LineBox* pos = main_.head;
             while (pos && !(pos->bottom < T->bottom)) pos = pos->next;
             if (pos)
                 main_.insertAfter(pos, T);
@@ -1081,12 +1050,12 @@ PxmError TextLines::buildSearch(Search& s) {
 
 void TextLines::weakRecords(Search& s) {
     if (!main_.head) return;
-    HeapArray<PxmTextBox*>& recs = s.recs;
+    HeapArray<LineBox*>& recs = s.recs;
     const Grid& grid = s.grid;
     const int32_t n = s.n;
     const int32_t far = std::max(W_, H_) + 1;
     for (int32_t ia = 0; ia < n; ++ia) {
-        const PxmTextBox* a = recs[ia];
+        const LineBox* a = recs[ia];
         if (!weak(a, a->height)) continue;
         // V, S, E as (gap, index); index -1: none found. V is searched in
         // a's columns, S and E in a's rows, each within r of a.
@@ -1137,12 +1106,12 @@ void TextLines::weakRecords(Search& s) {
         const int64_t r1 = (int64_t)a->height + 1;
         searchV(r1);
         if (vi < 0 || vGap > r1) searchV(r);
-        const PxmTextBox* V = vi >= 0 ? recs[vi] : nullptr;
+        const LineBox* V = vi >= 0 ? recs[vi] : nullptr;
         const bool nearV = V && vGap < 3 * a->height && similarHeight(a, V);
         // S and E only count when V alone does not keep a, or a is taller
         // than wide (the plain walk looks for them always).
         if (!nearV || a->height > a->width || pxm::imginfo::plainChainWalk) searchS(r);
-        const PxmTextBox* S = si >= 0 ? recs[si] : nullptr;
+        const LineBox* S = si >= 0 ? recs[si] : nullptr;
         bool keep = false;
         if (nearV) {
             keep = true;
@@ -1176,7 +1145,7 @@ void TextLines::weakRecords(Search& s) {
 
 void TextLines::pageVerdict(Search& s) {
     if (!main_.head) return;
-    HeapArray<PxmTextBox*>& recs = s.recs;
+    HeapArray<LineBox*>& recs = s.recs;
     const Grid& grid = s.grid;
     const int32_t n = main_.count;
     const int32_t smallCut =
@@ -1184,7 +1153,7 @@ void TextLines::pageVerdict(Search& s) {
     int32_t wide = 0, small = 0, smallWide = 0, linked = 0;
     int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     for (int32_t ia = 0; ia < s.n; ++ia) {
-        const PxmTextBox* a = recs[ia];
+        const LineBox* a = recs[ia];
         if (!a) continue;
         bool isWide = 4 * a->height < a->width;
         if (isWide) ++wide;
@@ -1207,7 +1176,7 @@ void TextLines::pageVerdict(Search& s) {
                              (n / 2 > wide || (n < 20 && n / 5 > wide));
     int32_t seen = 0;
     for (int32_t ia = 0; ia < s.n && (plain || weakMatters); ++ia) {
-        const PxmTextBox* a = recs[ia];
+        const LineBox* a = recs[ia];
         if (!a) continue;
         if (!plain && n >= 20 && (linked >= n / 2 || linked + (n - seen) < n / 2)) break;
         ++seen;
@@ -1235,13 +1204,13 @@ void TextLines::pageVerdict(Search& s) {
                        (small > 2 * n / 3 && n >= 21 && smallWide < small / 5 && wide < n / 4);
     if (prune)
         for (int32_t ia = 0; ia < s.n; ++ia) {
-            PxmTextBox* a = recs[ia];
+            LineBox* a = recs[ia];
             if (a && (a->width < 8 * a->height || a->members < 3)) remove(main_, a);
         }
 }
 
 PxmError TextLines::mark(pixr* mask) {
-    for (PxmTextBox* b = main_.head; b; b = b->next) {
+    for (LineBox* b = main_.head; b; b = b->next) {
         PxmError err = pxmImageRasterop(ctx_, 0, 0, nullptr, PXM_ROP_SET, b->x, b->top, b->width,
                                         b->bottom - b->top + 1, mask);
         if (err != PXM_OK) return err;

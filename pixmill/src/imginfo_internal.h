@@ -92,18 +92,65 @@ class GrowArray {
 // record (the reference for the grid walks).
 extern bool plainChainWalk;
 
-// Doubly linked list of text boxes with its count.
-struct BoxList {
-    PxmTextBox* head = nullptr;
+// Doubly linked list of text boxes (PxmTextBox or LineBox) with its count.
+template <class Box>
+struct BoxListOf {
+    Box* head = nullptr;
     int32_t count = 0;
-    void unlink(PxmTextBox* b);
-    void pushFront(PxmTextBox* b);
-    void insertAfter(PxmTextBox* pos, PxmTextBox* b);
-    void pushBack(PxmTextBox* b, PxmTextBox*& tail);
-    void freeAll(PxmContext* ctx);
+    void unlink(Box* b) {
+        if (b->previous)
+            b->previous->next = b->next;
+        else
+            head = b->next;
+        if (b->next) b->next->previous = b->previous;
+        b->next = b->previous = nullptr;
+        --count;
+    }
+    void pushFront(Box* b) {
+        b->previous = nullptr;
+        b->next = head;
+        if (head) head->previous = b;
+        head = b;
+        ++count;
+    }
+    void insertAfter(Box* pos, Box* b) {
+        b->previous = pos;
+        b->next = pos->next;
+        if (pos->next) pos->next->previous = b;
+        pos->next = b;
+        ++count;
+    }
+    void pushBack(Box* b, Box*& tail) {
+        if (tail)
+            insertAfter(tail, b);
+        else
+            pushFront(b);
+        tail = b;
+    }
+    // Frees records made one by one through the context's record set.
+    void freeAll(PxmContext* ctx) {
+        for (Box* b = head; b;) {
+            Box* next = b->next;
+            freeRecord(ctx, b);
+            b = next;
+        }
+        head = nullptr;
+        count = 0;
+    }
 };
 
-// Text boxes made in blocks from the context's record set (a few calls for
+// The text-line marking's own record: the fields of a PxmTextBox it reads,
+// one cache line each.
+struct alignas(64) LineBox {
+    LineBox* next;
+    LineBox* previous;
+    int32_t x, width, height, centre, pixels, members, runs, heightSum, top, bottom;
+};
+
+using BoxList = BoxListOf<PxmTextBox>;
+using LineList = BoxListOf<LineBox>;
+
+// Line boxes made in blocks from the context's record set (a few calls for
 // a whole page instead of one per record) and freed all at once with the
 // pool. Records of a pool are never freed one by one.
 class BoxPool {
@@ -112,27 +159,28 @@ class BoxPool {
     ~BoxPool();
     BoxPool(const BoxPool&) = delete;
     BoxPool& operator=(const BoxPool&) = delete;
-    // A zeroed box, or null when a block cannot be made.
-    PxmTextBox* take() {
+    // A box left unset (the taker sets every field), or null when a block
+    // cannot be made.
+    LineBox* take() {
         if (used_ == cap_ && !grow()) return nullptr;
-        return &block_->boxes[used_++];
+        return &boxes_[used_++];
     }
 
   private:
     struct Block {
-        Block* previous;
-        PxmTextBox boxes[1];  // cap_ of them
+        Block* previous;  // the boxes follow at the next line boundary
     };
     bool grow();
     PxmContext* ctx_;
     Block* block_ = nullptr;
+    LineBox* boxes_ = nullptr;
     size_t used_ = 0, cap_ = 0;
 };
 
 // User value of the text-line marking's own component callback: the list it
 // puts records at the front of (counted) and the pool they come from.
 struct PoolCollector {
-    PxmTextBox* head;
+    LineBox* head;
     int32_t count;
     BoxPool* pool;
     PxmContext* ctx;
@@ -153,7 +201,7 @@ struct GridBox {
 // answers false. The boxes must not change while the grid is used.
 class Grid {
   public:
-    bool build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height, int32_t cellSize);
+    bool build(LineBox* const* recs, int32_t n, int32_t width, int32_t height, int32_t cellSize);
     template <typename Fn>
     void query(int64_t x0, int64_t y0, int64_t x1, int64_t y1, Fn fn) const {
         int32_t c0 = clampCell(x0, cols_), c1 = clampCell(x1, cols_);
