@@ -1109,8 +1109,11 @@ void TextLines::weakRecords(Search& s) {
         const LineBox* V = vi >= 0 ? recs[vi] : nullptr;
         const bool nearV = V && vGap < 3 * a->height && similarHeight(a, V);
         // S and E only count when V alone does not keep a, or a is taller
-        // than wide (the plain walk looks for them always).
-        if (!nearV || a->height > a->width || pxm::imginfo::plainChainWalk) searchS(r);
+        // than wide and V weak: V, the nearest of all here, then decides
+        // with S (the plain walk looks for them always).
+        const bool plain = pxm::imginfo::plainChainWalk;
+        const bool vDecides = !plain && nearV && a->height > a->width && !weak(V, a->height);
+        if (!nearV || (a->height > a->width && !vDecides) || plain) searchS(r);
         const LineBox* S = si >= 0 ? recs[si] : nullptr;
         bool keep = false;
         if (nearV) {
@@ -1122,7 +1125,7 @@ void TextLines::weakRecords(Search& s) {
                 keep = true;
         }
         if (!keep && ei >= 0 && eGap < 3 * a->height) keep = true;
-        if (keep && a->height > a->width) {
+        if (keep && a->height > a->width && !vDecides) {
             // The nearest V and S wherever they are: widen the windows.
             for (int64_t rv = r; (vi < 0 || vGap > rv) && rv < far;) {
                 rv = std::min<int64_t>(rv * 2, far);
