@@ -5,6 +5,7 @@
 #include "zibands.h"
 
 #include <zimage/ziconvert.h>
+#include <pixmill/prxform.h>
 #include <zimage/zigeom.h>
 
 #include <cstring>
@@ -32,6 +33,7 @@ const Tables kTables;
 
 ZiDisplayCache::~ZiDisplayCache() {
     DropReducer();
+    DropGreyBand();
     DropDither();
 }
 
@@ -47,6 +49,23 @@ void ZiDisplayCache::DropReducer() {
 void ZiDisplayCache::DropDither() {
     if (dither_) KeepLibrary(pxmDestroyDitherTable(Context(), &dither_));
     dither_ = nullptr;
+}
+
+void ZiDisplayCache::DropGreyBand() {
+    Destroy(greyBand_);
+    greyBand_ = nullptr;
+}
+
+ZiImage* ZiDisplayCache::GreyBand(uint32_t width, uint32_t height, uint32_t xDpi, uint32_t yDpi) {
+    if (greyBand_ && (greyBand_->Width() != width || greyBand_->Height() != height ||
+                      greyBand_->XDpi() != xDpi || greyBand_->YDpi() != yDpi))
+        DropGreyBand();
+    return greyBand_;
+}
+
+void ZiDisplayCache::KeepGreyBand(ZiImage* band) {
+    DropGreyBand();
+    greyBand_ = band;
 }
 
 bool ZiDisplayCache::PrepareReducer(const ZiImage& image, uint32_t x, uint32_t sourceSize,
@@ -99,6 +118,7 @@ bool ZiDisplayCache::PrepareReducer(const ZiImage& image, uint32_t x, uint32_t s
 
 bool ZiDisplayCache::PrepareDither(ZI_ImageType paletteType, const uint8_t* levels) {
     DropReducer();
+    DropGreyBand();
     // Kept per palette type and level table: another tone map makes a new one.
     if (dither_ && ditherType_ == paletteType &&
         std::memcmp(ditherLevels_, levels, sizeof ditherLevels_) == 0)
@@ -264,6 +284,30 @@ ZI_Result ZiImage::RenderBand(uint32_t x, uint32_t y, uint32_t w, uint32_t h, Zi
             Done(pxmFloydStripFirst(ctx, 0, source.library_, 0, 0, strip->State(),
                                     band.library_));
         Destroy(temp);
+        return owner->Result();
+    }
+
+    // Bilevel to 8-bit grey, reducing: the cached reducer into a 4-bit band
+    // kept between bands, widened into the band in place. The pixels are
+    // those of the plain way below; a band the image's end cuts short gets
+    // a fresh 4-bit band as that way does.
+    if (t == ZI_TYPE_BILEVEL && T == ZI_TYPE_GREY8 && B < w) {
+        const bool partial = Height() <= uint64_t{y} + h && N > uint64_t{B} * h / w;
+        ZiDisplayCache* cache = partial ? nullptr : DisplayCache();
+        if (!partial && !cache) return owner->Result();
+        ZiImage* grey = partial ? nullptr : cache->GreyBand(B, N, band.XDpi(), band.YDpi());
+        if (!grey) {
+            grey = Create(owner, ZI_TYPE_GREY4, B, N, band.XDpi(), band.YDpi());
+            if (!grey) return owner->Result();
+            if (!partial) {
+                grey->MakePart();
+                cache->KeepGreyBand(grey);
+            }
+        }
+        if (!ZiFailed(RenderBand(x, y, w, h, *grey, dx, dy, options, nullptr)) &&
+            Done(pxmConvertGrey4To8(ctx, grey->library_, &band.library_)) && table)
+            band.MapThroughTable(table, nullptr);
+        if (partial) Destroy(grey);
         return owner->Result();
     }
 
