@@ -194,7 +194,7 @@ TEST_F(BandTest, ABilevelPageReducedToEightBitGreyIsItsFourBitGreyWidened) {
     for (int i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>((i * 7 + 3) & 255);
     struct Size {
         uint32_t w, h;
-    } sizes[] = {{200, 250}, {301, 333}, {799, 997}};
+    } sizes[] = {{200, 250}, {301, 333}, {298, 260}, {799, 997}, {13, 17}};
     for (const Size& z : sizes) {
         const uint32_t bpl = lineBytes(ZI_TYPE_GREY8, z.w), bpl4 = lineBytes(ZI_TYPE_GREY4, z.w);
         for (uint32_t band : {16u, 1u, 7u, 64u, 0u}) {
