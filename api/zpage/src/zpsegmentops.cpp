@@ -70,11 +70,14 @@ void ZpRegridSegments(CPageManager& m, CPage& page, int32_t fromX, int32_t fromY
     for (int32_t i = 1; i < page.SegmentCount(); ++i) {
         CSegment* s = &page.Segment(i);
         int64_t x = ZpOnGrid(s->X(), x0, fromX), y = ZpOnGrid(s->Y(), y0, fromY);
-        // Rounding must not push a segment that fitted out of segment 1.
-        const int64_t w = int64_t(s->Width()) * x0 / std::max(s->XDpi(), 1);
-        const int64_t h = int64_t(s->Height()) * y0 / std::max(s->YDpi(), 1);
-        if (x + w > w0) x = std::max<int64_t>(w0 - w, 0);
-        if (y + h > h0) y = std::max<int64_t>(h0 - h, 0);
+        // Rounding (of the offset, and of the size by one of the segment's
+        // pixels) must not push a segment that fitted out of segment 1; one
+        // sticking out further stays as it is.
+        const int64_t xd = std::max(s->XDpi(), 1), yd = std::max(s->YDpi(), 1);
+        const int64_t w = int64_t(s->Width()) * x0 / xd, h = int64_t(s->Height()) * y0 / yd;
+        const int64_t slackX = (x0 + xd - 1) / xd + 1, slackY = (y0 + yd - 1) / yd + 1;
+        if (x + w > w0 && x + w - w0 <= slackX) x = std::max<int64_t>(w0 - w, 0);
+        if (y + h > h0 && y + h - h0 <= slackY) y = std::max<int64_t>(h0 - h, 0);
         if (x == s->X() && y == s->Y()) continue;
         if (s->UseCount() > 1) {
             // Held by another page too: a copy sharing the image moves.

@@ -15,8 +15,9 @@ class CSegment;
 // v from a grid of `from` dpi onto one of `to` dpi, rounded to nearest.
 int32_t ZpOnGrid(int64_t v, int64_t to, int64_t from);
 // Moves every segment after the first from a page grid of (fromX, fromY)
-// dpi onto segment 1's grid, kept inside segment 1 where it fits; a segment
-// another page holds too is replaced by a copy sharing its image.
+// dpi onto segment 1's grid, kept inside segment 1 where rounding alone
+// would push it out; a segment another page holds too is replaced by a
+// copy sharing its image.
 void ZpRegridSegments(CPageManager& manager, CPage& page, int32_t fromX, int32_t fromY);
 // Replaces segment 1 of the target by the base of an image-module split of
 // source's image and appends the pictures, taking over the list's images

@@ -287,6 +287,23 @@ TEST_F(SegmentOpsTest, SegmentPlacesPicturesOnThePageGrid) {
     }
 }
 
+// A picture whose rounded size would reach one pixel past the page is kept
+// inside it, so that the page merges back.
+TEST_F(SegmentOpsTest, RoundingKeepsAPictureInsideThePage) {
+    const int32_t page = pageOf(*m, {{0, 0, blockImage(zi, 400, 300, 300, {{1, 0, 400, 300}})}});
+    struct {
+        int32_t count = 1;
+        win::RECT rects[1] = {{1, 0, 400, 300}};
+    } one;
+    ASSERT_EQ(ZP_Segment(page, reinterpret_cast<const ZP_RECTLIST_S*>(&one), 300, 300, 150, 150,
+                         nullptr),
+              0);
+    ASSERT_EQ(segments(page), 2);
+    EXPECT_EQ(show(pageRects(*m, page)[1]), "0,0,400,300");
+    int32_t out = 0;
+    EXPECT_EQ(ZP_MergeSegments(page, 2, 300, 300, 0, nullptr, &out), 0);
+}
+
 // A later segment of another resolution keeps its place on the page when
 // segment 1 is split into a base of a new resolution; the base becomes
 // segment 1.
