@@ -1,6 +1,6 @@
-// Exports of printing. A print that enters while another runs is refused
-// with 12 before anything of the running one is touched (its progress tasks
-// included).
+// Exports of printing. A print that enters while another runs answers 12
+// and touches nothing: the running print's progress tasks and last error
+// stay as they are.
 #include "zpentry.h"
 #include "zplists.h"
 #include "zppage.h"
@@ -10,7 +10,7 @@
 namespace {
 
 ZPAGE_RESULT refuseSecondPrint() {
-    return ZpExport([](CPageManager&) { ZpRaise(kZpNotSupported); });
+    return ZpManager() != nullptr ? kZpNotSupported : kZpUnexpected;
 }
 
 }  // namespace

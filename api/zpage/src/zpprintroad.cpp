@@ -94,20 +94,31 @@ ZPR_IMAGEDESC_S overlayRecord(const CPage& page, const ZP_OVERLAY_S& overlay) {
     return d;
 }
 
-// The one print call: claims the road and sets the page's print state;
-// on every way out removes the temporary segments (last first), frees the
-// overlay records and forgets the print state.
-class CPrintCall {
+// The claim of the one print call, taken before anything else (the task's
+// first report may already reach a client that prints again).
+class CPrintClaim {
   public:
-    CPrintCall(CPage& page, const CProfile* profile, const ZP_OVERLAYLIST_S* overlays)
-        : m_page(page) {
+    CPrintClaim() {
         if (g_printing.exchange(true)) ZpRaise(kZpNotSupported);
+    }
+    ~CPrintClaim() { g_printing.store(false); }
+    CPrintClaim(const CPrintClaim&) = delete;
+    CPrintClaim& operator=(const CPrintClaim&) = delete;
+};
+
+// The page's print state for one call; on every way out the temporary
+// segments are removed (last first), the overlay records freed and the
+// print state forgotten.
+class CPrintState {
+  public:
+    CPrintState(CPage& page, const CProfile* profile, const ZP_OVERLAYLIST_S* overlays)
+        : m_page(page) {
         g_printed = &page;
         page.SetPrintProfile(profile);
         page.SetPrintOverlays(overlays);
         page.SetOverlayFlag(0);
     }
-    ~CPrintCall() {
+    ~CPrintState() {
         CSegmentArray& segments = m_page.Segments();
         for (int32_t i = segments.Count() - 1; i >= 0; --i) {
             if (segments.At(i)->IsTemporary()) segments.Remove(i);
@@ -116,10 +127,9 @@ class CPrintCall {
         m_page.SetPrintOverlays(nullptr);
         m_page.SetPrintProfile(nullptr);
         g_printed = nullptr;
-        g_printing.store(false);
     }
-    CPrintCall(const CPrintCall&) = delete;
-    CPrintCall& operator=(const CPrintCall&) = delete;
+    CPrintState(const CPrintState&) = delete;
+    CPrintState& operator=(const CPrintState&) = delete;
 
   private:
     CPage& m_page;
@@ -207,11 +217,12 @@ void ZpPrintInfo(CPage& page, win::HDC dc, int32_t segment, int32_t scale, const
 void ZpPrintPage(CPageManager& m, CPage& page, win::HDC dc, win::HDC infoDc, const char* device,
                  int32_t scale, const win::RECT* region, int32_t row, int32_t column,
                  const ZP_OVERLAYLIST_S* overlays, const CProfile* profile) {
+    CPrintClaim claim;
     CTaskScope task(m.Progress(), ZP_TASK_PRINT, -1);
     // A list without entries counts as none.
     if (overlays != nullptr && overlays->count < 0) ZpRaise(kZpBadArgument);
     if (overlays != nullptr && overlays->count == 0) overlays = nullptr;
-    CPrintCall call(page, profile, overlays);
+    CPrintState state(page, profile, overlays);
     const int32_t count = page.SegmentCount();
     if (count == 0) ZpRaise(kZpBadArgument);
     if (overlays != nullptr) {
@@ -239,9 +250,10 @@ void ZpPrintPage(CPageManager& m, CPage& page, win::HDC dc, win::HDC infoDc, con
 void ZpPrintSegment(CPageManager& m, CPage& page, win::HDC dc, win::HDC infoDc,
                     const char* device, int32_t scale, int32_t segment, int32_t row,
                     int32_t column, const CProfile* profile) {
+    CPrintClaim claim;
     CTaskScope task(m.Progress(), ZP_TASK_PRINT, -1);
     if (segment < 1 || segment > page.SegmentCount()) ZpRaise(kZpBadArgument);
-    CPrintCall call(page, profile, nullptr);
+    CPrintState state(page, profile, nullptr);
     // The segment alone, from its own origin; its print rectangle and its
     // sheets are in its own pixels, which the engine measures the region in.
     ZPR_IMAGEDESC_S d = segmentRecord(page, segment - 1);
