@@ -495,6 +495,12 @@ TEST_F(PrintTest, PrintSegmentTakesSegmentsOneToTheCount) {
         EXPECT_EQ(ZP_GetLastError(&module), 4);
         EXPECT_EQ(module, 0);
     }
+    // A page without segments has nothing to print.
+    const int32_t empty = m->AddPage(std::make_unique<CPage>(*m, 0, 0, 300, 300));
+    ZP_PRINTINFO_S info{24, 0, 0, 0, 0, 0};
+    EXPECT_EQ(ZP_PrintInfo(ic, empty, 1, 100, nullptr, &info), 4);
+    EXPECT_EQ(ZP_PrintPage(dc, ic, empty, "PDF", 100, nullptr, 0, 0, nullptr, nullptr), 4);
+    EXPECT_EQ(ZP_PrintSegment(dc, ic, empty, "PDF", 100, 1, 0, 0, nullptr), 4);
     // The last segment, a whole one and one sheet of it.
     std::string pdf;
     ASSERT_EQ(printJob("PDF",
