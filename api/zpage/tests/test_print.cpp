@@ -390,6 +390,40 @@ TEST_F(PrintTest, PrintedPageEqualsThePage) {
     expectSameSegments(handle, before);
 }
 
+// A two-colour printer below 300 dpi gets error-diffused bands: bilevel,
+// made at the page grid's resolution.
+TEST_F(PrintTest, TwoColourPrinterGetsBilevelBands) {
+    const int32_t handle = addPage(layeredPage());
+    const auto before = snapshot(handle);
+    std::string pdf;
+    ASSERT_EQ(printJob(printtest::kMono,
+                       [&](HDC dc, HDC ic) {
+                           return ZP_PrintPage(dc, ic, handle, printtest::kMono, 100, nullptr, 0,
+                                               0, nullptr, nullptr);
+                       },
+                       &pdf),
+              0);
+    expectSameSegments(handle, before);
+    // At 50 dpi a device pixel is 6 x 6 of the page's.
+    const Sheet sheet = readSheet(pdf, 200, 4, 4 * 100, 4 * 67);
+    ASSERT_FALSE(sheet.pixels.empty());
+    size_t rampBlack = 0, rampWhite = 0, blank = 0;
+    for (int y = 0; y < 67; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const COLORREF c = sheet.at(x, y);
+            if (x >= 9 && x < 38 && y >= 7 && y < 28) {  // within the grey ramp
+                rampBlack += c == RGB(0, 0, 0);
+                rampWhite += c == kWhite;
+            } else if (y >= 50 && x < 46) {  // white on the page
+                blank += c != kWhite;
+            }
+        }
+    }
+    EXPECT_GT(rampBlack, 50u);
+    EXPECT_GT(rampWhite, 50u);
+    EXPECT_EQ(blank, 0u);
+}
+
 // Row 2 of a page three sheets tall at ten times its size: the sheet shows
 // the page's second band, and nothing beyond it.
 TEST_F(PrintTest, SheetRow2Of3IsTheSecondBand) {
