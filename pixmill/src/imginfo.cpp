@@ -144,16 +144,29 @@ bool Grid::build(LineBox* const* recs, int32_t n, int32_t width, int32_t height,
     cols_ = std::max(1, (width + cell_ - 1) / cell_);
     rows_ = std::max(1, (height + cell_ - 1) / cell_);
     size_t cells = (size_t)cols_ * rows_;
-    if (!start_.alloc(cells + 1) || !boxes_.allocUnset((size_t)std::max(n, 1))) return false;
+    // Each box's cells (first cell, columns and rows covered), worked out once.
+    struct Cover {
+        int32_t first, cols, rows;
+    };
+    HeapArray<Cover> cover;
+    if (!start_.alloc(cells + 1) || !boxes_.allocUnset((size_t)std::max(n, 1)) ||
+        !cover.allocUnset((size_t)std::max(n, 1)))
+        return false;
     size_t total = 0;
     for (int32_t i = 0; i < n; ++i) {
         const LineBox* b = recs[i];
         boxes_[i] = GridBox{b->x, b->width, b->top, b->bottom, b->height, b->centre};
         int32_t c0, c1, r0, r1;
         span(boxes_[i], &c0, &c1, &r0, &r1);
-        for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t c = c0; c <= c1; ++c) ++start_[(size_t)r * cols_ + c];
-        total += (size_t)(c1 - c0 + 1) * (r1 - r0 + 1);
+        const int32_t first = r0 * cols_ + c0, nc = c1 - c0 + 1, nr = r1 - r0 + 1;
+        cover[i] = Cover{first, nc, nr};
+        if (nc == 1 && nr == 1) {
+            ++start_[(size_t)first];
+        } else {
+            for (int32_t r = 0; r < nr; ++r)
+                for (int32_t c = 0; c < nc; ++c) ++start_[(size_t)first + (size_t)r * cols_ + c];
+        }
+        total += (size_t)nc * nr;
     }
     // Each cell's end, then filled from there down (boxes in falling
     // order), which leaves each cell's start.
@@ -161,10 +174,14 @@ bool Grid::build(LineBox* const* recs, int32_t n, int32_t width, int32_t height,
     start_[cells] = total;
     if (!items_.allocUnset(std::max<size_t>(total, 1))) return false;
     for (int32_t i = n; i-- > 0;) {
-        int32_t c0, c1, r0, r1;
-        span(boxes_[i], &c0, &c1, &r0, &r1);
-        for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t c = c0; c <= c1; ++c) items_[--start_[(size_t)r * cols_ + c]] = i;
+        const Cover cv = cover[i];
+        if (cv.cols == 1 && cv.rows == 1) {
+            items_[--start_[(size_t)cv.first]] = i;
+        } else {
+            for (int32_t r = 0; r < cv.rows; ++r)
+                for (int32_t c = 0; c < cv.cols; ++c)
+                    items_[--start_[(size_t)cv.first + (size_t)r * cols_ + c]] = i;
+        }
     }
     return true;
 }
