@@ -1114,6 +1114,38 @@ void TextLines::weakRecords(Search& s) {
                 }
             });
         };
+        // V off the plain walk: the grid's rows of cells in a's columns,
+        // from a's own outward, while a box in the next could be as near as
+        // the best so far and within `limit`. Exact up to the limit.
+        auto nearestV = [&](int64_t limit) {
+            const int32_t c0 = grid.col(a->x), c1 = grid.col((int64_t)a->x + a->width - 1);
+            const int32_t ra0 = grid.row(a->top), ra1 = grid.row(a->bottom), sh = grid.shift();
+            auto visit = [&](int32_t i, const GridBox& b) {
+                if (!colsOverlap(a, &b)) return;
+                int32_t gap;
+                if (b.top > a->bottom)
+                    gap = b.top - a->bottom;
+                else if (b.bottom < a->top)
+                    gap = a->top - b.bottom;
+                else
+                    return;
+                if (gap <= limit && better(gap, i, vGap, vi) && recs[i] && i != ia) {
+                    vGap = gap;
+                    vi = i;
+                }
+            };
+            for (int32_t row = ra0; row <= ra1; ++row) grid.rowCells(c0, c1, row, visit);
+            // Boxes first filed further out end (or start) past a cell edge.
+            for (int32_t row = ra0 - 1; row >= 0; --row) {
+                if ((int64_t)a->top - ((int64_t)(row + 1) << sh) + 1 > std::min<int64_t>(vGap, limit))
+                    break;
+                grid.rowCells(c0, c1, row, visit);
+            }
+            for (int32_t row = ra1 + 1; row < grid.rows(); ++row) {
+                if (((int64_t)row << sh) - a->bottom > std::min<int64_t>(vGap, limit)) break;
+                grid.rowCells(c0, c1, row, visit);
+            }
+        };
         // A neighbour found at a gap the window searched holds all of (up to
         // r rows above and below, up to r - 1 columns aside) is the nearest
         // of all; the tests below need those nearer than 3 a.h, so a small
@@ -1121,14 +1153,18 @@ void TextLines::weakRecords(Search& s) {
         // line, boxes nearer than a's height mostly have been chained).
         int64_t r = 3 * (int64_t)a->height + 1;
         const int64_t r1 = (int64_t)a->height + 1;
-        searchV(r1);
-        if (vi < 0 || vGap > r1) searchV(r);
+        const bool plain = pxm::imginfo::plainChainWalk;
+        if (plain) {
+            searchV(r1);
+            if (vi < 0 || vGap > r1) searchV(r);
+        } else {
+            nearestV(r - 1);
+        }
         const LineBox* V = vi >= 0 ? recs[vi] : nullptr;
         const bool nearV = V && vGap < 3 * a->height && similarHeight(a, V);
         // S and E only count when V alone does not keep a, or a is taller
         // than wide and V weak: V, the nearest of all here, then decides
         // with S (the plain walk looks for them always).
-        const bool plain = pxm::imginfo::plainChainWalk;
         const bool vDecides = !plain && nearV && a->height > a->width && !weak(V, a->height);
         if (!nearV || (a->height > a->width && !vDecides) || plain) searchS(r);
         const LineBox* S = si >= 0 ? recs[si] : nullptr;
@@ -1144,9 +1180,13 @@ void TextLines::weakRecords(Search& s) {
         if (!keep && ei >= 0 && eGap < 3 * a->height) keep = true;
         if (keep && a->height > a->width && !vDecides) {
             // The nearest V and S wherever they are: widen the windows.
-            for (int64_t rv = r; (vi < 0 || vGap > rv) && rv < far;) {
-                rv = std::min<int64_t>(rv * 2, far);
-                searchV(rv);
+            if (!plain) {
+                if (vi < 0) nearestV(INT32_MAX);
+            } else {
+                for (int64_t rv = r; (vi < 0 || vGap > rv) && rv < far;) {
+                    rv = std::min<int64_t>(rv * 2, far);
+                    searchV(rv);
+                }
             }
             for (int64_t rs = r; (si < 0 || sGap >= rs) && rs < far;) {
                 rs = std::min<int64_t>(rs * 2, far);

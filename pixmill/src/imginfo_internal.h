@@ -235,6 +235,22 @@ class Grid {
             }
     }
 
+    // Cell column and row of a page position (clamped to the grid), the
+    // rows of cells, and the shift that makes a cell row's first page row.
+    int32_t col(int64_t x) const { return clampCell(x, cols_); }
+    int32_t row(int64_t y) const { return clampCell(y, rows_); }
+    int32_t rows() const { return rows_; }
+    int32_t shift() const { return shift_; }
+    // Every box filed in the cells of columns c0..c1 of cell row r, by index
+    // and copy; a box filed in several of them is visited in each.
+    template <typename Fn>
+    void rowCells(int32_t c0, int32_t c1, int32_t r, Fn fn) const {
+        const size_t k = (size_t)r * cols_;
+        const int32_t* it = &items_[0] + start_[k + c0];
+        const int32_t* end = &items_[0] + start_[k + c1 + 1];
+        for (; it != end; ++it) fn(*it, boxes_[*it]);
+    }
+
   private:
     int32_t cellOf(int32_t v, int32_t n) const { return std::clamp(v >> shift_, 0, n - 1); }
     void span(const GridBox& b, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1) const {
