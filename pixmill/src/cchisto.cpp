@@ -1,11 +1,16 @@
 // Run-count histogram of a grey image.
 #include <pixmill/hist.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "kernel_internal.h"
 #include "pxm_internal.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -136,9 +141,147 @@ void scanVector(const uint8_t* const* rows, int32_t w, Counts* counts) {
 }
 #endif
 
+#if defined(__x86_64__)
+#define QV_RUNS_COMPRESS 1
+#define QV_WIDE_TARGET __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt")))
+// Rows of the compressing scan: two groups of 16, one per 128-bit half.
+constexpr int kWideRows = 32;
+// Bytes read ahead in every row of it.
+constexpr size_t kAhead = 512;
+constexpr int kTables = 8;
+
+// Two 16 x 16 byte transposes at once, one per half; four stages in
+// registers.
+QV_WIDE_TARGET __attribute__((always_inline)) inline void transposeHalves(__m256i* x) {
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        __m256i y[16];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            y[2 * i] = _mm256_unpacklo_epi8(x[i], x[i + 8]);
+            y[2 * i + 1] = _mm256_unpackhi_epi8(x[i], x[i + 8]);
+        }
+#pragma GCC unroll 16
+        for (int i = 0; i < 16; ++i) x[i] = y[i];
+    }
+}
+
+// Reversal levels of one kind, packed as they occur and counted now and
+// then.
+struct Events {
+    static constexpr uint32_t kRoom = 4096;
+    uint8_t level[kRoom + 16 * kWideRows + 32];  // a block and a store's spill more
+    uint32_t n = 0;
+    uint32_t hist[kTables][256] = {};  // tables in turn keep repeated levels apart
+
+    void flush() {
+        uint32_t i = 0;
+        for (; i + kTables <= n; i += kTables)
+#pragma GCC unroll 8
+            for (int k = 0; k < kTables; ++k) ++hist[k][level[i + k]];
+        for (; i < n; ++i) ++hist[0][level[i]];
+        n = 0;
+    }
+};
+
+// The vector scan of 32 rows with the reversals packed by byte compression,
+// so that only the lanes that reverse reach the counts. Levels biased by 128
+// as above. Lanes outside active read a row of the first half again and
+// count nothing.
+template <bool Invert>
+QV_WIDE_TARGET void scanCompress(const uint8_t* const* rows, uint32_t active, int32_t w,
+                                 Events& rises, Events& falls, Counts* counts) {
+    const __m256i flip = _mm256_set1_epi8((char)(Invert ? 0x7F : 0x80));
+    alignas(32) uint8_t tb[kWideRows];
+    for (int l = 0; l < kWideRows; ++l) tb[l] = rows[l][3];
+    __m256i t = _mm256_xor_si256(_mm256_load_si256((const __m256i*)tb), flip);
+    __m256i r = _mm256_setzero_si256();  // 0xFF: rising
+    uint32_t nr = rises.n, nf = falls.n;
+    uint8_t *const riseAt = rises.level, *const fallAt = falls.level;
+    const int32_t blocks = w / 16;
+    for (int32_t j = 0; j < blocks; ++j) {
+        const size_t at = 16 * (size_t)j;
+        // More rows than streams the processor follows ahead.
+        if ((j & 3) == 0)
+            for (int l = 0; l < kWideRows; ++l)
+                _mm_prefetch((const char*)(rows[l] + at + kAhead), _MM_HINT_T0);
+        __m256i c[16];
+        for (int l = 0; l < 16; ++l)
+            c[l] = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)(rows[l] + at))),
+                _mm_loadu_si128((const __m128i*)(rows[l + 16] + at)), 1);
+        transposeHalves(c);
+        // c[b] holds byte b of every row, pixel b ^ 3 of the block.
+#pragma GCC unroll 16
+        for (int q = 0; q < 16; ++q) {
+            const __m256i p = _mm256_xor_si256(c[q ^ 3], flip);
+            const __m256i up = _mm256_cmpgt_epi8(p, t), down = _mm256_cmpgt_epi8(t, p);
+            // A rise while falling: count(t - 1) - 1; a fall while rising: + 1.
+            const __mmask32 rise = _mm256_movepi8_mask(_mm256_andnot_si256(r, up)) & active;
+            const __mmask32 fall = _mm256_movepi8_mask(_mm256_and_si256(r, down)) & active;
+            _mm256_storeu_si256((__m256i*)(riseAt + nr), _mm256_maskz_compress_epi8(rise, t));
+            _mm256_storeu_si256((__m256i*)(fallAt + nf), _mm256_maskz_compress_epi8(fall, t));
+            nr += (uint32_t)__builtin_popcount(rise);
+            nf += (uint32_t)__builtin_popcount(fall);
+            // t follows p where p goes on in r's direction (r ? up : down);
+            // r turns where p goes against it (r ? ~down : up).
+            const __m256i follow = _mm256_ternarylogic_epi32(r, up, down, 0xCA);
+            t = _mm256_ternarylogic_epi32(follow, p, t, 0xCA);
+            r = _mm256_ternarylogic_epi32(r, down, up, 0x3A);
+        }
+        if (nr > Events::kRoom) rises.n = nr, rises.flush(), nr = 0;
+        if (nf > Events::kRoom) falls.n = nf, falls.flush(), nf = 0;
+    }
+    rises.n = nr;
+    falls.n = nf;
+    _mm256_store_si256((__m256i*)tb, t);
+    const uint32_t rm = (uint32_t)_mm256_movemask_epi8(r);
+    for (int l = 0; l < kWideRows; ++l) {
+        if (!((active >> l) & 1)) continue;
+        Lane lane{tb[l] ^ 0x80, (rm >> l) & 1 ? -1 : 0, counts[l % kVecRows]};
+        finishRow<Invert>(rows[l], 16 * blocks, w, lane);
+    }
+}
+
+bool compressKernel() {
+    static const bool ok =
+        (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi2") &&
+                                   __builtin_cpu_supports("avx512vl") &&
+                                   __builtin_cpu_supports("avx512bw") &&
+                                   __builtin_cpu_supports("popcnt"));
+    return ok && pxm::kernelSimd;
+}
+#endif
+
 template <int D, bool Invert>
 void scanRows(const uint32_t* origin, size_t stride, int32_t w, int32_t h, Counts* counts) {
     int32_t y = 0;
+#if defined(QV_RUNS_COMPRESS)
+    if (D == 8 && h >= kVecRows && compressKernel()) {
+        Events* ev = static_cast<Events*>(pxm::heapAlloc(2 * sizeof(Events)));
+        if (ev) {
+            Events& rises = *new (ev) Events;
+            Events& falls = *new (ev + 1) Events;
+            // Groups of 32 rows, then one of 16 to 31 with its missing rows
+            // standing in for nothing.
+            for (; y + kVecRows <= h; y += kWideRows) {
+                const int32_t n = std::min(kWideRows, h - y);
+                const uint8_t* rows[kWideRows];
+                for (int l = 0; l < kWideRows; ++l)
+                    rows[l] = reinterpret_cast<const uint8_t*>(
+                        pxm::rowAt(origin, (size_t)(y + (l < n ? l : l - kVecRows)), stride));
+                scanCompress<Invert>(rows, n == 32 ? ~0u : (1u << n) - 1, w, rises, falls, counts);
+            }
+            if (y > h) y = h;
+            rises.flush();
+            falls.flush();
+            for (int v = 0; v < 256; ++v)
+                for (int k = 0; k < kTables; ++k)
+                    counts[0][v ^ 0x80] += (int32_t)(falls.hist[k][v] - rises.hist[k][v]);
+            pxm::heapFree(ev);
+        }
+    }
+#endif
 #if defined(__SSE2__)
     if constexpr (D == 8) {
         for (; y + kVecRows <= h; y += kVecRows) {
