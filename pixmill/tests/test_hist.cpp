@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel_internal.h"
+#include "pages.h"
 #include "pxm_internal.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
@@ -293,8 +294,8 @@ TEST_F(Hist, RunCountsFollowTheRules) {
 }
 
 // Page-like images of every width class the scans split rows into (vector
-// blocks of 16, word groups, tails) and heights around the 16-row groups,
-// through the vector and the word forms.
+// blocks of 16, word groups, tails) and heights around the groups of 16 and
+// 64 rows, through the vector and the word forms.
 TEST_F(Hist, RunCountsOfPatternsMatchTheRules) {
     enum Pattern { Noise, Flat, Extremes, Text, Stripes };
     const struct {
@@ -328,7 +329,7 @@ TEST_F(Hist, RunCountsOfPatternsMatchTheRules) {
     for (const auto& pt : patterns)
         for (int depth : {4, 8})
             for (int w : {1, 15, 16, 17, 33, 1000})
-                for (int h : {1, 15, 16, 17, 33}) {
+                for (int h : {1, 15, 16, 17, 33, 64, 81}) {
                     pixr* img = nullptr;
                     ASSERT_EQ(pxmCreateImage(ctx, w, h, depth, kRes, kRes, 32, &img), PXM_OK);
                     for (int y = 0; y < h; ++y)
@@ -351,6 +352,23 @@ TEST_F(Hist, RunCountsOfPatternsMatchTheRules) {
                             }
                     pxmDestroyImage(ctx, &img);
                 }
+}
+
+// The standard grey page: every form gives the same differences.
+TEST_F(Hist, RunCountsOfTheGreyPageAgreeAcrossForms) {
+    pixr* page = pxmtest::makeGreyImage(ctx);
+    ASSERT_NE(page, nullptr);
+    for (int direction : {PXM_RUNS_DARK, PXM_RUNS_LIGHT}) {
+        PxmHist *fast = nullptr, *plain = nullptr;
+        ASSERT_EQ(pxmRunCountHist(ctx, page, direction, 1, &fast), PXM_OK);
+        pxm::kernelSimd = false;
+        ASSERT_EQ(pxmRunCountHist(ctx, page, direction, 1, &plain), PXM_OK);
+        pxm::kernelSimd = true;
+        EXPECT_EQ(counts(fast, -1, 256), counts(plain, -1, 256)) << "dir " << direction;
+        pxmFreeHist(ctx, &fast);
+        pxmFreeHist(ctx, &plain);
+    }
+    pxmDestroyImage(ctx, &page);
 }
 
 TEST_F(Hist, RunCountRecordsAndImages) {
