@@ -191,6 +191,21 @@ struct Events {
         for (; i < bytes; i += 2) ++to[from[i] | (uint32_t)from[i + 1] << 8];
     }
 
+    // After a block of the scan, with n levels packed and those before c
+    // counted: a chunk more is counted, and when the room is used up all
+    // whole pairs are and what is left moves to the front.
+    void follow(uint32_t& n, uint32_t& c) {
+        if (n - c >= kChunk) countPairs(pairs, level + c, kChunk), c += kChunk;
+        if (n > kRoom) {
+            const uint32_t whole = (n - c) & ~1u;
+            countPairs(pairs, level + c, whole);
+            c += whole;
+            std::memmove(level, level + c, n - c);
+            n -= c;
+            c = 0;
+        }
+    }
+
     // Count of every level: the pairs and an odd level left over.
     void total(uint32_t* hist) {
         countPairs(pairs, level, n & ~1u);
@@ -257,10 +272,8 @@ QV_PACKED_TARGET void scanPacked(const uint8_t* const* rows, uint64_t active, in
             t = _mm512_mask_mov_epi8(t, (up & r) | (down & ~r), p);
             r ^= rise | fall;
         }
-        if (nr - cr >= kChunk) Events::countPairs(rises.pairs, riseAt + cr, kChunk), cr += kChunk;
-        if (nf - cf >= kChunk) Events::countPairs(falls.pairs, fallAt + cf, kChunk), cf += kChunk;
-        if (nr > Events::kRoom) std::memmove(riseAt, riseAt + cr, nr - cr), nr -= cr, cr = 0;
-        if (nf > Events::kRoom) std::memmove(fallAt, fallAt + cf, nf - cf), nf -= cf, cf = 0;
+        rises.follow(nr, cr);
+        falls.follow(nf, cf);
     }
     std::memmove(riseAt, riseAt + cr, nr - cr);
     std::memmove(fallAt, fallAt + cf, nf - cf);

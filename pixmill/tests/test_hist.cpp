@@ -297,7 +297,7 @@ TEST_F(Hist, RunCountsFollowTheRules) {
 // blocks of 16, word groups, tails) and heights around the groups of 16 and
 // 64 rows, through the vector and the word forms.
 TEST_F(Hist, RunCountsOfPatternsMatchTheRules) {
-    enum Pattern { Noise, Flat, Extremes, Text, Stripes };
+    enum Pattern { Noise, Flat, Extremes, Text, Stripes, Zigzag };
     const struct {
         Pattern pattern;
         const char* name;
@@ -305,7 +305,8 @@ TEST_F(Hist, RunCountsOfPatternsMatchTheRules) {
                     {Flat, "flat"},
                     {Extremes, "extremes"},
                     {Text, "text"},
-                    {Stripes, "stripes"}};
+                    {Stripes, "stripes"},
+                    {Zigzag, "zigzag"}};
     // 8-bit level of pixel (x, y); 4-bit images take its top four bits.
     auto level = [&](Pattern pattern, int x, int y) -> int {
         switch (pattern) {
@@ -323,6 +324,9 @@ TEST_F(Hist, RunCountsOfPatternsMatchTheRules) {
         }
         case Stripes:
             return (x / 5 + y) % 3 * 120;
+        case Zigzag:
+            // A reversal at every pixel after the first.
+            return x == 0 ? 128 : x % 2 ? 192 : 64;
         }
         return 0;
     };
