@@ -1,5 +1,5 @@
-// Exports of rendering and printing. The palette and print operations are
-// not available yet and answer 12 after their checks.
+// Exports of rendering. The palette operation is not available yet and
+// answers 12 after its checks.
 #include "zpentry.h"
 #include "zplists.h"
 #include "zppage.h"
@@ -27,39 +27,6 @@ ZPAGE_RESULT ZP_GetPalette(win::HDC /*dc*/, int32_t page, int32_t /*flags*/,
                            win::LOGPALETTE* /*palette*/) {
     return ZpExport([&](CPageManager& m) {
         ZpRequire(page != 0);
-        m.PageFromHandle(page);
-        ZpNotSupported();
-    });
-}
-
-ZPAGE_RESULT ZP_PrintInfo(win::HDC /*dc*/, int32_t page, int32_t /*segment*/, int32_t /*scale*/,
-                          const win::RECT* /*region*/, ZP_PRINTINFO_S* /*info*/) {
-    return ZpExport([&](CPageManager& m) {
-        ZpRequire(page != 0);
-        m.PageFromHandle(page);
-        ZpNotSupported();
-    });
-}
-
-ZPAGE_RESULT ZP_PrintPage(win::HDC /*dc*/, win::HDC /*infoDc*/, int32_t page,
-                          const char* /*device*/, int32_t /*scale*/, const win::RECT* /*region*/,
-                          int32_t /*sheetRow*/, int32_t /*sheetColumn*/,
-                          const ZP_OVERLAYLIST_S* /*overlays*/, const ZP_PROFILE_S* profile) {
-    return ZpLongExport([&](CPageManager& m) {
-        ZpRequire(page != 0);
-        CheckOptionalRecord(profile);
-        m.PageFromHandle(page);
-        ZpNotSupported();
-    });
-}
-
-ZPAGE_RESULT ZP_PrintSegment(win::HDC /*dc*/, win::HDC /*infoDc*/, int32_t page,
-                             const char* /*device*/, int32_t /*scale*/, int32_t /*segment*/,
-                             int32_t /*sheetRow*/, int32_t /*sheetColumn*/,
-                             const ZP_PROFILE_S* profile) {
-    return ZpLongExport([&](CPageManager& m) {
-        ZpRequire(page != 0);
-        CheckOptionalRecord(profile);
         m.PageFromHandle(page);
         ZpNotSupported();
     });
