@@ -1118,7 +1118,8 @@ void TextLines::weakRecords(Search& s) {
         // from a's own outward, while a box in the next could be as near as
         // the best so far and within `limit`. Exact up to the limit.
         auto nearestV = [&](int64_t limit) {
-            const int32_t c0 = grid.col(a->x), c1 = grid.col((int64_t)a->x + a->width - 1);
+            const int32_t c0 = grid.col(a->x);
+            const int32_t c1 = grid.col((int64_t)a->x + std::max(a->width, 1) - 1);
             const int32_t ra0 = grid.row(a->top), ra1 = grid.row(a->bottom), sh = grid.shift();
             auto visit = [&](int32_t i, const GridBox& b) {
                 if (!colsOverlap(a, &b)) return;
@@ -1137,12 +1138,13 @@ void TextLines::weakRecords(Search& s) {
             for (int32_t row = ra0; row <= ra1; ++row) grid.rowCells(c0, c1, row, visit);
             // Boxes first filed further out end (or start) past a cell edge.
             for (int32_t row = ra0 - 1; row >= 0; --row) {
-                if ((int64_t)a->top - ((int64_t)(row + 1) << sh) + 1 > std::min<int64_t>(vGap, limit))
-                    break;
+                const int64_t least = (int64_t)a->top - ((int64_t)(row + 1) << sh) + 1;
+                if (least > std::min<int64_t>(vGap, limit)) break;
                 grid.rowCells(c0, c1, row, visit);
             }
             for (int32_t row = ra1 + 1; row < grid.rows(); ++row) {
-                if (((int64_t)row << sh) - a->bottom > std::min<int64_t>(vGap, limit)) break;
+                const int64_t least = ((int64_t)row << sh) - a->bottom;
+                if (least > std::min<int64_t>(vGap, limit)) break;
                 grid.rowCells(c0, c1, row, visit);
             }
         };

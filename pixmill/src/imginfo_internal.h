@@ -248,7 +248,7 @@ class Grid {
         const size_t k = (size_t)r * cols_;
         const int32_t* it = &items_[0] + start_[k + c0];
         const int32_t* end = &items_[0] + start_[k + c1 + 1];
-        for (; it != end; ++it) fn(*it, boxes_[*it]);
+        for (; it < end; ++it) fn(*it, boxes_[*it]);
     }
 
   private:
