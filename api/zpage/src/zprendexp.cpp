@@ -1,8 +1,9 @@
-// Exports of rendering and printing. The palette and print operations are
-// not available yet and answer 12 after their checks.
+// Exports of rendering and printing. The print operations are not
+// available yet and answer 12 after their checks.
 #include "zpentry.h"
 #include "zplists.h"
 #include "zppage.h"
+#include "zppalette.h"
 #include "zpprofile.h"
 #include "zprender.h"
 
@@ -23,12 +24,13 @@ ZPAGE_RESULT ZP_Render(win::HDC dc, int32_t page, int32_t displayHeight, int32_t
     });
 }
 
-ZPAGE_RESULT ZP_GetPalette(win::HDC /*dc*/, int32_t page, int32_t /*flags*/,
-                           win::LOGPALETTE* /*palette*/) {
+ZPAGE_RESULT ZP_GetPalette(win::HDC dc, int32_t page, int32_t flags, win::LOGPALETTE* palette) {
     return ZpExport([&](CPageManager& m) {
         ZpRequire(page != 0);
-        m.PageFromHandle(page);
-        ZpNotSupported();
+        CPage& named = m.PageFromHandle(page);
+        // The record is written; without one there is nothing to answer in.
+        ZpRequire(palette != nullptr);
+        ZpPagePalette(dc, named, flags, *palette);
     });
 }
 
