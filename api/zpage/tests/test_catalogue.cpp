@@ -716,3 +716,121 @@ TEST_F(CatalogueTest, EveryExportRefusesBadArgumentsAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class WiredExports : public PageTest {
+  protected:
+    // A page of segments of the types, each 40 x 30 at 100 dpi, at (10 i, 5 i).
+    int32_t pageOf(const std::vector<int32_t>& types) {
+        auto page = std::make_unique<CPage>(*m, 0, 0, 100, 100);
+        for (size_t i = 0; i < types.size(); ++i) {
+            const ZI_Handle image = patternImage(zi, types[i], 40, 30, 100, 100, uint32_t(i + 1));
+            page->AddSegment(new CSegment(*m, ZI_PlacedImage{uint32_t(10 * i), uint32_t(5 * i), image}));
+        }
+        return m->AddPage(std::move(page));
+    }
+    std::vector<int32_t> offsets(int32_t page) {
+        std::vector<int32_t> out;
+        int32_t count = 0;
+        EXPECT_EQ(ZP_GetNumberOfSegments(page, &count), 0);
+        for (int32_t n = 1; n <= count; ++n) {
+            ZP_SEGINFO_S info{};
+            info.size = int32_t(sizeof info);
+            EXPECT_EQ(ZP_GetSegmentInfo(page, n, &info), 0);
+            out.push_back(info.x);
+        }
+        return out;
+    }
+};
+
+TEST_F(WiredExports, DeleteSegmentRemovesOneSegmentInPlaceOrIntoAResultPage) {
+    const int32_t kTypes[] = {ZI_TYPE_BILEVEL, ZI_TYPE_GREY8, ZI_TYPE_RGB24};
+    const std::vector<int32_t> types(std::begin(kTypes), std::end(kTypes));
+    // In place: the page's own handle names the page without segment 2.
+    int32_t page = pageOf(types);
+    ASSERT_EQ(ZP_DeleteSegment(page, 2, nullptr), 0);
+    EXPECT_EQ(offsets(page), (std::vector<int32_t>{0, 20}));
+    ASSERT_EQ(ZP_DeleteSegment(page, 2, nullptr), 0);
+    EXPECT_EQ(offsets(page), (std::vector<int32_t>{0}));
+    EXPECT_EQ(ZP_DeleteSegment(page, 2, nullptr), 4);
+    EXPECT_EQ(m->PageCount(), 1);
+
+    // Into a result page: the page stays whole.
+    page = pageOf(types);
+    int32_t result = 0;
+    ASSERT_EQ(ZP_DeleteSegment(page, 3, &result), 0);
+    EXPECT_NE(result, page);
+    EXPECT_EQ(offsets(page), (std::vector<int32_t>{0, 10, 20}));
+    EXPECT_EQ(offsets(result), (std::vector<int32_t>{0, 10}));
+
+    // A copy sharing the segments loses one; the source keeps all three,
+    // pixels and all.
+    int32_t copy = 0;
+    ASSERT_EQ(ZP_CopyPage(page, &copy), 0);
+    const std::vector<uint8_t> third = pixelsOf(zi, m->PageFromHandle(page).Segment(2).Image().Handle());
+    ASSERT_EQ(ZP_DeleteSegment(copy, 2, nullptr), 0);
+    EXPECT_EQ(offsets(copy), (std::vector<int32_t>{0, 20}));
+    EXPECT_EQ(offsets(page), (std::vector<int32_t>{0, 10, 20}));
+    EXPECT_EQ(pixelsOf(zi, m->PageFromHandle(page).Segment(2).Image().Handle()), third);
+    EXPECT_EQ(pixelsOf(zi, m->PageFromHandle(copy).Segment(1).Image().Handle()), third);
+}
+
+TEST_F(WiredExports, GetPaletteFollowsTheCombinedTypeOnFourAndEightBitDevices) {
+    // The image module's default palette, and the pattern palette of the
+    // first palette segment (seed 2: it is segment 2 below).
+    uint8_t standard[768];
+    ASSERT_EQ(ZI_GetDefaultPalette(zi, 8, standard), 0);
+    auto ramp = [](int entries) {
+        std::vector<uint8_t> rgb;
+        for (int i = 0; i < entries; ++i)
+            rgb.insert(rgb.end(), 3, uint8_t(i * (255 / (entries - 1))));
+        return rgb;
+    };
+    std::vector<uint8_t> pattern(48);
+    for (int i = 0; i < 48; ++i) pattern[size_t(i)] = uint8_t(i * 37 + 2);
+    const std::vector<uint8_t> defaults(standard, standard + 768);
+    const std::vector<uint8_t> none;
+    struct Case {
+        const char* what;
+        std::vector<int32_t> types;
+        int depth, flags;
+        const std::vector<uint8_t>& want;
+    };
+    const std::vector<uint8_t> two = ramp(2), sixteen = ramp(16), grey = ramp(256);
+    const Case cases[] = {
+        {"bilevel", {ZI_TYPE_BILEVEL}, 8, 0, two},
+        {"bilevel shown as grey", {ZI_TYPE_BILEVEL}, 8, 1, grey},
+        {"bilevel, 4-bit device", {ZI_TYPE_BILEVEL}, 4, 0, two},
+        {"grey", {ZI_TYPE_GREY8}, 8, 0, grey},
+        {"colour", {ZI_TYPE_RGB24}, 8, 0, defaults},
+        {"colour on a 24-bit device", {ZI_TYPE_RGB24}, 24, 0, none},
+        {"bilevel on a 1-bit device", {ZI_TYPE_BILEVEL}, 1, 0, none},
+        {"bilevel and four-bit grey", {ZI_TYPE_BILEVEL, ZI_TYPE_GREY4}, 8, 0, sixteen},
+        {"two bilevel shown as grey", {ZI_TYPE_BILEVEL, ZI_TYPE_BILEVEL}, 8, 1, grey},
+        {"bilevel and a palette", {ZI_TYPE_BILEVEL, ZI_TYPE_PALETTE4}, 8, 0, pattern},
+        {"bilevel and colour", {ZI_TYPE_BILEVEL, ZI_TYPE_RGB24}, 4, 0, defaults},
+        {"no segments", {}, 8, 0, none},
+    };
+    std::vector<uint8_t> record(sizeof(win::LOGPALETTE) + 256 * sizeof(win::PALETTEENTRY), 0xEE);
+    auto* lp = reinterpret_cast<win::LOGPALETTE*>(record.data());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t page = pageOf(c.types);
+        win::HDC dc = win::CreateScreenDC(16, 16, c.depth, 1);
+        ASSERT_EQ(ZP_GetPalette(dc, page, c.flags, lp), 0);
+        win::DeleteDC(dc);
+        EXPECT_EQ(lp->palVersion, 0x300);
+        ASSERT_EQ(size_t(lp->palNumEntries), c.want.size() / 3);
+        std::vector<uint8_t> got;
+        const win::PALETTEENTRY* entries = lp->palPalEntry;
+        for (int i = 0; i < lp->palNumEntries; ++i) {
+            got.insert(got.end(), {entries[i].peRed, entries[i].peGreen, entries[i].peBlue});
+            EXPECT_EQ(entries[i].peFlags, 0);
+        }
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(ZP_DeletePage(page), 0);
+    }
+}
+
+}  // namespace
