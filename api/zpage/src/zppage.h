@@ -7,6 +7,7 @@
 #include <zpage/zprecords.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "zppageimage.h"
 #include "zpprofile.h"
@@ -77,9 +78,18 @@ class CPage : public CCacheable {
     void WriteToFile(int32_t file, int32_t compression, int32_t quality);
 
     // Print state and the last segment search, owned by the roads that set
-    // them.
+    // them. The overlay list and the print profile stay their owners'; the
+    // overlay records are the page's.
     int32_t OverlayFlag() const { return m_overlayFlag; }
     void SetOverlayFlag(int32_t flag) { m_overlayFlag = flag; }
+    const ZP_OVERLAYLIST_S* PrintOverlays() const { return m_overlays; }
+    void SetPrintOverlays(const ZP_OVERLAYLIST_S* list) { m_overlays = list; }
+    uint8_t* OverlayRecords() const { return m_overlayRecords.get(); }
+    void SetOverlayRecords(std::unique_ptr<uint8_t[]> records) {
+        m_overlayRecords = std::move(records);
+    }
+    const CProfile* PrintProfile() const { return m_printProfile; }
+    void SetPrintProfile(const CProfile* profile) { m_printProfile = profile; }
     ZP_RECTLIST_S* RectList() const { return m_rectList; }
     // The page owns the list from then on (the one held before is freed).
     void SetRectList(ZP_RECTLIST_S* list);
@@ -88,8 +98,8 @@ class CPage : public CCacheable {
     int32_t m_handle = 0;
     int32_t m_overlayFlag = 0;
     const ZP_OVERLAYLIST_S* m_overlays = nullptr;
-    void* m_overlayImages = nullptr;
-    const void* m_printProfile = nullptr;
+    std::unique_ptr<uint8_t[]> m_overlayRecords;
+    const CProfile* m_printProfile = nullptr;
     CProfile m_profile;
     CSegmentArray m_segments;
     CPageManager* m_manager = nullptr;

@@ -378,12 +378,20 @@ void ZpAutoScanToPage(CPageManager& m, const ZP_SCANSETTINGS_S& settings,
             changed = true;
         }
         const int32_t r = setup.resolution;
+        int32_t resolution = r;
         if (r != textX && 2 * r != textX && 2 * textX != 3 * r && textX > 0) {
-            if (setup.scanAreaIndex == ZS_CUSTOM_AREA) scaleArea(setup.scanArea, textX, r);
-            setup.resolution = textX;
+            resolution = textX;
             changed = true;
         }
-        if (changed) setup.resolution = ZpNearestResolution(m, setup.colortype, setup.resolution);
+        if (changed) {
+            // A scanner offering no resolution keeps the one asked for.
+            const int32_t nearest = ZpNearestResolution(m, setup.colortype, resolution);
+            resolution = nearest > 0 ? nearest : r;
+        }
+        // A custom area follows to the resolution scanned at.
+        if (resolution != r && setup.scanAreaIndex == ZS_CUSTOM_AREA)
+            scaleArea(setup.scanArea, resolution, r);
+        setup.resolution = resolution;
         if ((enhance.flags & 16) == 0) params.mode = ZI_AUTOSCAN_MODE_PAGE;
     }
     if (setup.colortype != 0) {
@@ -422,9 +430,13 @@ void ZpAutoScanToPage(CPageManager& m, const ZP_SCANSETTINGS_S& settings,
         second.resolution = int32_t(params.secondXDpi);
         second.colortype = MapZiTypeToColorType(params.secondType);
         second.scanAreaIndex = ZS_CUSTOM_AREA;
+        // The area lies in the first pass's picture, on the second pass's
+        // grid: moved by where the first pass's area began on the scanner.
         // Right and bottom exclusive, as every scan area.
-        second.scanArea = BoxToRect(
-            {int32_t(area.x), int32_t(area.y), int32_t(area.width), int32_t(area.height)});
+        win::RECT origin{setup.scanArea.left, setup.scanArea.top, 0, 0};
+        scaleArea(origin, second.resolution, setup.resolution);
+        second.scanArea = BoxToRect({origin.left + int32_t(area.x), origin.top + int32_t(area.y),
+                                     int32_t(area.width), int32_t(area.height)});
         second.brightnessSetting = second.colortype != 0 ? 3 : callerBrightness;
         second.contrastSetting = second.colortype != 0 ? 3 : callerContrast;
         progress.PopTask();

@@ -33,7 +33,6 @@ struct Row {
     std::function<int64_t()> call;
     int64_t result;
     int32_t code, module;  // last error afterwards
-    bool printRoad = false;  // needs the print road built
 };
 
 std::string slurp(const std::string& path) {
@@ -133,14 +132,6 @@ class CatalogueTest : public PageTest {
         s.secondAnnot = ZP_FileZWFReadAnnotInfo(file, 1, 2, &second);
         s.closedBytes = slurp(closed);
         return s;
-    }
-
-    // The first print export that still answers "not supported" on good
-    // arguments tells that the print road is not built.
-    bool printRoadBuilt() {
-        ZP_PRINTINFO_S info{};
-        info.size = int32_t(sizeof info);
-        return ZP_PrintInfo(dc, page, 1, 100, nullptr, &info) != ZP_ERR_NOT_SUPPORTED;
     }
 
     int32_t page = 0, file = 0;
@@ -407,14 +398,13 @@ TEST_F(CatalogueTest, EveryExportRefusesBadArgumentsAndChangesNothing) {
         {"ZP_PrintInfo", "unknown page",
          [&] { return ZP_PrintInfo(dc, kUnknown, 1, 100, nullptr, &printInfo); }, 5, 5, 0},
         {"ZP_PrintInfo", "no device context",
-         [&] { return ZP_PrintInfo(win::HDC(), page, 1, 100, nullptr, &printInfo); }, 4, 4, 0,
-         true},
+         [&] { return ZP_PrintInfo(win::HDC(), page, 1, 100, nullptr, &printInfo); }, 4, 4, 0},
         {"ZP_PrintInfo", "no record", [&] { return ZP_PrintInfo(dc, page, 1, 100, nullptr, nullptr); },
-         4, 4, 0, true},
+         4, 4, 0},
         {"ZP_PrintInfo", "size 20",
-         [&] { return ZP_PrintInfo(dc, page, 1, 100, nullptr, &printInfo20); }, 4, 4, 0, true},
+         [&] { return ZP_PrintInfo(dc, page, 1, 100, nullptr, &printInfo20); }, 4, 4, 0},
         {"ZP_PrintInfo", "segment 3",
-         [&] { return ZP_PrintInfo(dc, page, 3, 100, nullptr, &printInfo); }, 4, 4, 0, true},
+         [&] { return ZP_PrintInfo(dc, page, 3, 100, nullptr, &printInfo); }, 4, 4, 0},
         {"ZP_PrintPage", "page 0",
          [&] {
              return ZP_PrintPage(dc, dc, 0, "printer", 100, nullptr, 0, 0, nullptr, nullptr);
@@ -439,11 +429,9 @@ TEST_F(CatalogueTest, EveryExportRefusesBadArgumentsAndChangesNothing) {
          [&] { return ZP_PrintSegment(dc, dc, kUnknown, "printer", 100, 1, 0, 0, nullptr); }, 5, 5,
          0},
         {"ZP_PrintSegment", "segment 0",
-         [&] { return ZP_PrintSegment(dc, dc, page, "printer", 100, 0, 0, 0, nullptr); }, 4, 4, 0,
-         true},
+         [&] { return ZP_PrintSegment(dc, dc, page, "printer", 100, 0, 0, 0, nullptr); }, 4, 4, 0},
         {"ZP_PrintSegment", "segment 3",
-         [&] { return ZP_PrintSegment(dc, dc, page, "printer", 100, 3, 0, 0, nullptr); }, 4, 4, 0,
-         true},
+         [&] { return ZP_PrintSegment(dc, dc, page, "printer", 100, 3, 0, 0, nullptr); }, 4, 4, 0},
 
         // Files.
         {"ZP_OpenFile", "no handle out",
@@ -682,14 +670,8 @@ TEST_F(CatalogueTest, EveryExportRefusesBadArgumentsAndChangesNothing) {
     EXPECT_EQ(declared.size(), 96u);
     EXPECT_EQ(named, declared);
 
-    const bool printRoad = printRoadBuilt();
     const State before = state();
-    int skipped = 0;
     for (const Row& row : rows) {
-        if (row.printRoad && !printRoad) {
-            ++skipped;
-            continue;
-        }
         const std::string what = std::string(row.name) + ": " + row.what;
         out = 0;
         dib = win::HGLOBAL();
@@ -710,9 +692,6 @@ TEST_F(CatalogueTest, EveryExportRefusesBadArgumentsAndChangesNothing) {
         EXPECT_TRUE(state() == before) << what;
         EXPECT_FALSE(fileExists(created.c_str())) << what;
     }
-    if (skipped != 0)
-        std::printf("%d rows of the print road skipped: it still answers 12 (not supported)\n",
-                    skipped);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Scans into pages over SANE's test backend (a private configuration),
-// compared with the test picture read from SANE directly; the preview page
-// a scan redraws; the thumbnail page and the scanner pass-through.
+// compared with the test picture read from SANE directly; automatic scans
+// of a page of text and a photo over our own backend (qvtest_sane.cpp),
+// compared with the image module's session fed what SANE delivers; the
+// preview page a scan redraws; the thumbnail page and the scanner
+// pass-through.
 #include <gtest/gtest.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
@@ -8,10 +11,15 @@
 #include <zimage/zimage.h>
 #include <zpage/zpage.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "scratch.h"
 #include "twain_test.h"
 #include "zpentry.h"
 #include "zpfixture.h"
@@ -108,6 +116,122 @@ std::vector<uint8_t> expectedPixels(const Picture& p) {
     return out;
 }
 
+// Our own scanner, the tests' SANE backend "qvtest": a 300-dpi page of
+// text lines (ink 30 on paper 230) and a photo, a dark patch of changing
+// colour, 1200 x 1630 pixels.
+constexpr int32_t kPageWidth = 1200, kPageHeight = 1630;
+constexpr win::RECT kPhoto{600, 760, 1020, 1180};
+
+std::string drawnPage() {
+    std::vector<uint8_t> ink(size_t(kPageWidth) * kPageHeight, 0);
+    // Text stops 30 pixels short of the photo.
+    auto nearPhoto = [](int32_t x, int32_t y) {
+        return x + 30 >= kPhoto.left && x < kPhoto.right + 30 && y + 30 >= kPhoto.top &&
+               y < kPhoto.bottom + 30;
+    };
+    auto fill = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+        if (nearPhoto(x, y) || nearPhoto(x + w, y + h)) return;
+        for (int32_t yy = y; yy < y + h && yy < kPageHeight; ++yy)
+            for (int32_t xx = x; xx < x + w && xx < kPageWidth; ++xx)
+                ink[size_t(yy) * kPageWidth + size_t(xx)] = 1;
+    };
+    std::mt19937 rng(11);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    constexpr int32_t margin = 100;
+    int line = 0;
+    for (int32_t base = margin + 34; base + 14 < kPageHeight - margin; base += 50, ++line) {
+        int32_t x = margin + (line % 7 == 0 ? 60 : 0);
+        const int32_t end =
+            line % 7 == 6 ? kPageWidth - margin - pick(200, 700) : kPageWidth - margin;
+        while (x + 40 < end) {
+            for (int k = 0, letters = pick(2, 9); k < letters && x + 16 < end; ++k) {
+                const int32_t w = pick(11, 17), kind = pick(0, 9);
+                const int32_t top = base - 22 - (kind == 0 ? 12 : 0);
+                fill(x, top, 3, base + (kind == 1 ? 11 : 0) - top);
+                fill(x, base - 22, w, 3);
+                if (kind > 5) fill(x, base - 3, w, 3);
+                x += w + 4;
+            }
+            x += pick(16, 28);
+        }
+    }
+    std::string ppm =
+        "P6\n" + std::to_string(kPageWidth) + " " + std::to_string(kPageHeight) + "\n255\n";
+    for (int32_t y = 0; y < kPageHeight; ++y)
+        for (int32_t x = 0; x < kPageWidth; ++x) {
+            if (x >= kPhoto.left && x < kPhoto.right && y >= kPhoto.top && y < kPhoto.bottom) {
+                const double u = (x - kPhoto.left) / 420.0, v = (y - kPhoto.top) / 420.0;
+                const int level = int(40 + 60 * u + 30 * std::sin(9 * v));
+                ppm += char(std::min(level + 50, 255));
+                ppm += char(level);
+                ppm += char(std::max(level - 30, 0));
+            } else {
+                ppm.append(3, char(ink[size_t(y) * kPageWidth + size_t(x)] ? 30 : 230));
+            }
+        }
+    return ppm;
+}
+
+// SANE's configuration naming our backend alone, with the page and the
+// extra settings of qvtest.conf.
+void useOwnScanner(const std::string& conf) {
+    static const std::string page = [] {
+        const std::string path = kerneltest::inScratch("page.ppm");
+        kerneltest::writeFile(path, drawnPage());
+        return path;
+    }();
+    // SANE's dll backend looks for backends in these folders first.
+    static const bool found = [] {
+        std::string folders = QV_TEST_BACKEND_DIR;
+        const char* old = std::getenv("LD_LIBRARY_PATH");
+        if (old != nullptr && *old != '\0') folders += std::string(":") + old;
+        return setenv("LD_LIBRARY_PATH", folders.c_str(), 1) == 0;
+    }();
+    ASSERT_TRUE(found);
+    twaintest::useSane(twaintest::kTwoDevices, "qvtest\n");
+    kerneltest::writeFile(kerneltest::inScratch("sane") + "/qvtest.conf",
+                          "page " + page + "\ndpi 300\n" + conf);
+}
+
+// What qvtest:0 delivers in the mode at dpi (0: the device's own) of the
+// area (pixels at dpi; null: the whole page).
+Picture readOwn(const char* mode, int32_t dpi, const win::RECT* area = nullptr) {
+    Picture p;
+    SANE_Int version = 0;
+    EXPECT_EQ(sane_init(&version, nullptr), SANE_STATUS_GOOD);
+    SANE_Handle h = nullptr;
+    EXPECT_EQ(sane_open("qvtest:0", &h), SANE_STATUS_GOOD);
+    if (h != nullptr) {
+        char modeText[16] = {};
+        std::strncpy(modeText, mode, sizeof modeText - 1);
+        setOption(h, SANE_NAME_SCAN_MODE, modeText);
+        const SANE_Int res = dpi;
+        if (dpi != 0) setOption(h, SANE_NAME_SCAN_RESOLUTION, &res);
+        if (area != nullptr) {
+            const int32_t edges[4] = {area->left, area->top, area->right, area->bottom};
+            const char* names[4] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X,
+                                    SANE_NAME_SCAN_BR_Y};
+            for (int i = 0; i < 4; ++i) {
+                const SANE_Fixed mm = SANE_FIX(edges[i] * 25.4 / dpi);
+                setOption(h, names[i], &mm);
+            }
+        }
+        if (sane_start(h) == SANE_STATUS_GOOD) {
+            sane_get_parameters(h, &p.params);
+            std::vector<uint8_t> bytes;
+            uint8_t chunk[4096];
+            SANE_Int n = 0;
+            while (sane_read(h, chunk, sizeof chunk, &n) == SANE_STATUS_GOOD)
+                bytes.insert(bytes.end(), chunk, chunk + n);
+            p.frames.push_back(std::move(bytes));
+        }
+        sane_cancel(h);
+        sane_close(h);
+    }
+    sane_exit();
+    return p;
+}
+
 ZP_SCANSETTINGS_S settings(int32_t colortype, int32_t dpi) {
     ZP_SCANSETTINGS_S s{};
     s.size = sizeof s;
@@ -142,7 +266,38 @@ class ScanTest : public zptest::PageTest {
         twaintest::useSane(testConf(conf));
         ASSERT_EQ(ZP_InitializeScanSource("test:0", 1, session_.Window()), 0);
     }
+    // Our own scanner with those lines of qvtest.conf, opened through TWAIN.
+    void openOwn(const std::string& conf = "") {
+        useOwnScanner(conf);
+        ASSERT_EQ(ZP_InitializeScanSource("qvtest:0", 1, session_.Window()), 0);
+    }
     void close() { EXPECT_EQ(ZP_DeInitializeScanSource(), 0); }
+
+    // The page's segments are the list's images at the list's places: type,
+    // size, resolution and pixels; the list's images are destroyed.
+    void expectSegmentsOf(int32_t handle, const std::vector<ZI_PlacedImage>& want) {
+        CPage& page = m->PageFromHandle(handle);
+        EXPECT_EQ(page.SegmentCount(), int32_t(want.size()));
+        for (size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (int32_t(i) < page.SegmentCount()) {
+                ZP_SEGINFO_S info{};
+                info.size = sizeof info;
+                EXPECT_EQ(ZP_GetSegmentInfo(handle, int32_t(i) + 1, &info), 0);
+                const ZI_Handle got = page.Segment(int32_t(i)).Image().Handle();
+                const ZI_Handle image = want[i].image;
+                EXPECT_EQ(info.x, int32_t(want[i].x));
+                EXPECT_EQ(info.y, int32_t(want[i].y));
+                EXPECT_EQ(ZI_GetImageType(zi, got), ZI_GetImageType(zi, image));
+                EXPECT_EQ(uint32_t(info.width), ZI_GetWidth(zi, image));
+                EXPECT_EQ(uint32_t(info.height), ZI_GetHeight(zi, image));
+                EXPECT_EQ(uint32_t(info.xDpi), ZI_GetXResolution(zi, image));
+                EXPECT_EQ(uint32_t(info.yDpi), ZI_GetYResolution(zi, image));
+                EXPECT_TRUE(zptest::pixelsOf(zi, got) == zptest::pixelsOf(zi, image));
+            }
+            ZI_DestroyImage(zi, want[i].image);
+        }
+    }
 
     struct Session : twaintest::SessionTest {
         void SetUpSession() { SetUp(); }
@@ -281,34 +436,47 @@ TEST_F(ScanTest, AFailedScanLeavesNoPageAndEndsTheScan) {
     close();
 }
 
-// The list an autoscan session of those parameters makes of the picture
-// fed at once (lines padded to 32 bits): {x, y, image} entries.
-std::vector<ZI_PlacedImage> analysedDirectly(ZI_Handle zi, const Picture& p,
-                                             const ZI_AutoscanParams& params,
-                                             ZI_StreamFlags flags) {
+// One pass of a picture's first frame into a session, fed at once (lines
+// padded to 32 bits), and the pass completed into *area.
+void feedPass(ZI_Handle session, const Picture& p, ZI_StreamFlags flags, ZI_Rect* area) {
     const size_t bpl = size_t(p.params.bytes_per_line);
     const size_t padded = (bpl + 3) & ~size_t(3);
     std::vector<uint8_t> lines(padded * size_t(p.params.lines));
     for (size_t y = 0; y < size_t(p.params.lines); ++y)
         std::memcpy(lines.data() + y * padded, p.frames[0].data() + y * bpl, bpl);
-    ZI_Handle session = 0;
-    std::vector<ZI_PlacedImage> list;
-    EXPECT_EQ(ZI_AutoscanStart(zi, &params, 0, &session), 0);
     EXPECT_EQ(ZI_TaskPutStart(session, flags, uint32_t(padded), 64, 0), 0);
     EXPECT_EQ(ZI_Put(session, lines.data(), 1, uint32_t(p.params.lines)), 0);
     EXPECT_EQ(ZI_TaskPutFinish(session), 0);
-    ZI_Rect area{};
-    EXPECT_EQ(ZI_AutoscanPassComplete(session, &area), 0);
+    *area = ZI_Rect{};
+    EXPECT_EQ(ZI_AutoscanPassComplete(session, area), 0);
+}
+
+// The session's result list, {x, y, image} entries; the session ended.
+std::vector<ZI_PlacedImage> resultOf(ZI_Handle session) {
+    std::vector<ZI_PlacedImage> list;
     uint32_t size = 0;
     EXPECT_EQ(ZI_GetResultBufSize(session, &size), 0);
     std::vector<uint8_t> buffer(size);
     EXPECT_EQ(ZI_GetResultBuf(session, buffer.data()), 0);
     uint32_t count = 0;
-    std::memcpy(&count, buffer.data(), 4);
-    list.resize(count);
-    std::memcpy(list.data(), buffer.data() + 8, sizeof(ZI_PlacedImage) * count);
+    if (size >= 8) std::memcpy(&count, buffer.data(), 4);
+    if (size >= 8 + sizeof(ZI_PlacedImage) * count) {
+        list.resize(count);
+        std::memcpy(list.data(), buffer.data() + 8, sizeof(ZI_PlacedImage) * count);
+    }
     ZI_AutoscanFinish(session);
     return list;
+}
+
+// The list an autoscan session of those parameters makes of the picture.
+std::vector<ZI_PlacedImage> analysedDirectly(ZI_Handle zi, const Picture& p,
+                                             const ZI_AutoscanParams& params,
+                                             ZI_StreamFlags flags) {
+    ZI_Handle session = 0;
+    EXPECT_EQ(ZI_AutoscanStart(zi, &params, 0, &session), 0);
+    ZI_Rect area{};
+    feedPass(session, p, flags, &area);
+    return resultOf(session);
 }
 
 TEST_F(ScanTest, AnAutomaticScanGivesTheSegmentsOfTheResultList) {
@@ -424,6 +592,190 @@ TEST_F(ScanTest, AFailedAutomaticScanLeavesNoPage) {
     // The source is free again.
     EXPECT_EQ(ZP_AutoScanToPage(&s, &enhance, 0, 0, &handle), 0);
     EXPECT_EQ(m->PageCount(), pagesBefore + 1);
+    close();
+}
+
+// A list holds a picture: an entry after the first of grey or colour.
+bool holdsPicture(ZI_Handle zi, const std::vector<ZI_PlacedImage>& list) {
+    for (size_t i = 1; i < list.size(); ++i) {
+        const ZI_ImageType type = ZI_GetImageType(zi, list[i].image);
+        if (type == ZI_TYPE_GREY8 || type == ZI_TYPE_RGB24) return true;
+    }
+    return false;
+}
+
+ZI_AutoscanParams autoscanParams(const Picture& p, int32_t dpi, ZI_ImageType type, int32_t text,
+                                 int32_t picture) {
+    ZI_AutoscanParams params{};
+    params.size = 60;
+    params.width = uint32_t(p.params.pixels_per_line);
+    params.height = uint32_t(p.params.lines);
+    params.xDpi = params.yDpi = uint32_t(dpi);
+    params.type = type;
+    params.mode = 3;
+    params.textXDpi = params.textYDpi = uint32_t(text);
+    params.pictureXDpi = params.pictureYDpi = uint32_t(picture);
+    return params;
+}
+
+TEST_F(ScanTest, AnAutomaticScanOfTextAndAPhotoGivesItsSegments) {
+    const struct {
+        const char* name;
+        const char* mode;
+        int32_t colortype;
+        ZI_ImageType type;
+        int32_t dpi, text, picture;
+    } cases[] = {
+        {"grey", "Gray", 2, ZI_TYPE_GREY8, 300, 300, 100},
+        // Twice the scan resolution, or two thirds of it, is the text's:
+        // scanned as asked.
+        {"grey at 150 dpi", "Gray", 2, ZI_TYPE_GREY8, 150, 300, 150},
+        {"grey at 200 dpi", "Gray", 2, ZI_TYPE_GREY8, 200, 300, 100},
+        {"colour", "Color", 3, ZI_TYPE_RGB24, 150, 300, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useOwnScanner("");
+        const Picture picture = readOwn(c.mode, c.dpi);
+        ASSERT_FALSE(picture.frames.empty());
+        const std::vector<ZI_PlacedImage> want = analysedDirectly(
+            zi, picture, autoscanParams(picture, c.dpi, c.type, c.text, c.picture), 0);
+        EXPECT_TRUE(holdsPicture(zi, want));
+
+        openOwn();
+        ZP_SCANSETTINGS_S s = settings(c.colortype, c.dpi);
+        const ZP_ENHANCE_S enhance{28, c.text, c.text, c.picture, c.picture, 0, 16};
+        int32_t handle = 0;
+        ASSERT_EQ(ZP_AutoScanToPage(&s, &enhance, 0, 0, &handle), 0);
+        expectSegmentsOf(handle, want);
+        EXPECT_EQ(ZP_DeletePage(handle), 0);
+        close();
+    }
+}
+
+// Two passes: the page at the picture resolution, then the area the first
+// pass names at the text resolution, on the scanner's page wherever the
+// first pass's area began.
+TEST_F(ScanTest, ATwoPassScanScansTheAreaTheFirstPassNames) {
+    const struct {
+        const char* name;
+        const char* mode;
+        int32_t colortype;
+        ZI_ImageType type;
+        int32_t flags;
+        bool custom;  // the first pass scans kArea, else the page
+        const char* secondMode;
+        ZI_ImageType secondType;
+        ZI_StreamFlags secondFlags;
+    } cases[] = {
+        {"grey", "Gray", 2, ZI_TYPE_GREY8, 16, false, "Lineart", ZI_TYPE_BILEVEL, ZI_STREAM_INVERT},
+        {"grey, an area away from the corner", "Gray", 2, ZI_TYPE_GREY8, 16, true, "Lineart",
+         ZI_TYPE_BILEVEL, ZI_STREAM_INVERT},
+        // Shading removal: the second pass in the best grey.
+        {"colour, shading removed", "Color", 3, ZI_TYPE_RGB24, 16 | 256, true, "Gray",
+         ZI_TYPE_GREY8, 0},
+    };
+    // At 300 dpi, and at the first pass's 100.
+    constexpr win::RECT kArea{90, 120, 1140, 1560};
+    constexpr win::RECT kFirstArea{30, 40, 380, 520};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useOwnScanner("");
+        const Picture first = readOwn(c.mode, 100, c.custom ? &kFirstArea : nullptr);
+        ASSERT_FALSE(first.frames.empty());
+        ZI_AutoscanParams params = autoscanParams(first, 100, c.type, 300, 100);
+        params.secondXDpi = params.secondYDpi = 300;
+        params.secondType = c.secondType;
+        ZI_Handle session = 0;
+        ASSERT_EQ(ZI_AutoscanStart(zi, &params, 0, &session), 0);
+        ZI_Rect area{};
+        feedPass(session, first, 0, &area);
+        ASSERT_NE(area.width, 0u);
+        ASSERT_NE(area.height, 0u);
+        const int32_t left = c.custom ? kArea.left : 0, top = c.custom ? kArea.top : 0;
+        const win::RECT second{left + int32_t(area.x), top + int32_t(area.y),
+                               left + int32_t(area.x + area.width),
+                               top + int32_t(area.y + area.height)};
+        feedPass(session, readOwn(c.secondMode, 300, &second), c.secondFlags, &area);
+        const std::vector<ZI_PlacedImage> want = resultOf(session);
+        EXPECT_TRUE(holdsPicture(zi, want));
+
+        openOwn();
+        ZP_SCANSETTINGS_S s = settings(c.colortype, 300);
+        if (c.custom) {
+            s.scanAreaIndex = -1;
+            s.scanArea = kArea;
+        }
+        const ZP_ENHANCE_S enhance{28, 300, 300, 100, 100, 0, c.flags};
+        int32_t handle = 0;
+        ASSERT_EQ(ZP_AutoScanToPage(&s, &enhance, 1, 0, &handle), 0);
+        expectSegmentsOf(handle, want);
+        EXPECT_EQ(ZP_DeletePage(handle), 0);
+        close();
+    }
+}
+
+// A scanner of a few resolutions: the nearest is the first of the closest;
+// a one-pass scan moved to it scans the custom area the caller asked for.
+TEST_F(ScanTest, AScanMovedToTheNearestResolutionKeepsItsArea) {
+    openOwn("resolutions 100 200 400\n");
+    const struct {
+        int32_t asked, nearest;
+    } nearest[] = {{100, 100}, {300, 200}, {150, 100}, {250, 200}, {1000, 400}, {10, 100}};
+    for (const auto& n : nearest) {
+        int32_t got = -1;
+        EXPECT_EQ(ZP_IsValidResolution(n.asked, &got), 0);
+        EXPECT_EQ(got, n.nearest) << n.asked;
+    }
+    close();
+
+    // Asked at 100 dpi for a text resolution of 300: scanned at 200.
+    constexpr win::RECT kAsked{20, 30, 380, 520};
+    constexpr win::RECT kScanned{40, 60, 760, 1040};
+    const Picture picture = readOwn("Gray", 200, &kScanned);
+    ASSERT_FALSE(picture.frames.empty());
+    const std::vector<ZI_PlacedImage> want =
+        analysedDirectly(zi, picture, autoscanParams(picture, 200, ZI_TYPE_GREY8, 300, 100), 0);
+    ASSERT_FALSE(want.empty());
+    // The text layer covers the area at the text resolution.
+    EXPECT_EQ(ZI_GetWidth(zi, want[0].image), uint32_t(kAsked.right - kAsked.left) * 3);
+
+    openOwn("resolutions 100 200 400\n");
+    ZP_SCANSETTINGS_S s = settings(2, 100);
+    s.scanAreaIndex = -1;
+    s.scanArea = kAsked;
+    const ZP_ENHANCE_S enhance{28, 300, 300, 100, 100, 0, 16};
+    int32_t handle = 0;
+    ASSERT_EQ(ZP_AutoScanToPage(&s, &enhance, 0, 0, &handle), 0);
+    expectSegmentsOf(handle, want);
+    EXPECT_EQ(ZP_DeletePage(handle), 0);
+    close();
+}
+
+// A scanner whose resolution list the scanning module reads as empty (its
+// first entry is 0): the query finds no nearest one (0), and an automatic
+// scan stays at the caller's resolution.
+TEST_F(ScanTest, AScannerOfferingNoResolutionScansAtTheAskedOne) {
+    openOwn("resolutions 0 300\n");
+    int32_t got = -1;
+    EXPECT_EQ(ZP_IsValidResolution(200, &got), 0);
+    EXPECT_EQ(got, 0);
+    close();
+
+    // The device scans at its own 300 dpi.
+    const Picture picture = readOwn("Gray", 0);
+    ASSERT_FALSE(picture.frames.empty());
+    ASSERT_EQ(picture.params.pixels_per_line, kPageWidth);
+    const std::vector<ZI_PlacedImage> want =
+        analysedDirectly(zi, picture, autoscanParams(picture, 300, ZI_TYPE_GREY8, 200, 100), 0);
+
+    openOwn("resolutions 0 300\n");
+    ZP_SCANSETTINGS_S s = settings(2, 300);
+    const ZP_ENHANCE_S enhance{28, 200, 200, 100, 100, 0, 16};
+    int32_t handle = 0;
+    ASSERT_EQ(ZP_AutoScanToPage(&s, &enhance, 0, 0, &handle), 0);
+    expectSegmentsOf(handle, want);
+    EXPECT_EQ(ZP_DeletePage(handle), 0);
     close();
 }
 

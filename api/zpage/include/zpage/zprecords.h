@@ -206,10 +206,12 @@ typedef struct ZP_HANDLELIST_S {
     int32_t handles[1];
 } ZP_HANDLELIST_S;
 
-/* One print overlay: the caller's image, placed on the page. */
+/* One print overlay: a rectangle of the page filled with one colour. The
+   colour's three bytes stay the caller's; on 64-bit the pointer makes the
+   entry 24 bytes. */
 typedef struct ZP_OVERLAY_S {
-    uint32_t image; /* image module handle */
-    win::RECT place;
+    const uint8_t* colour; /* red, green, blue */
+    win::RECT place;       /* on the page grid, right and bottom excluded */
 } ZP_OVERLAY_S;
 
 typedef struct ZP_OVERLAYLIST_S {
@@ -236,7 +238,8 @@ static_assert(sizeof(ZP_SEGINFO_S) == 32);
 static_assert(sizeof(ZP_PAGEINFO_S) == 36);
 static_assert(sizeof(ZP_SCANSETTINGS_S) == 52);
 static_assert(sizeof(ZP_SCANNERINFO_S) == 60);
-static_assert(sizeof(ZP_OVERLAY_S) == 20);
-static_assert(ZP_RECTLIST_BYTES(2) == 36 && ZP_HANDLELIST_BYTES(2) == 12 && ZP_OVERLAYLIST_BYTES(2) == 44);
+static_assert(sizeof(ZP_OVERLAY_S) == (sizeof(void*) == 4 ? 20 : 24));
+static_assert(ZP_RECTLIST_BYTES(2) == 36 && ZP_HANDLELIST_BYTES(2) == 12);
+static_assert(ZP_OVERLAYLIST_BYTES(2) == (sizeof(void*) == 4 ? 44 : 56));
 
 #endif
