@@ -7,6 +7,7 @@
 #include <zimage/ziconvert.h>
 #include <zimage/zigeom.h>
 
+#include <bit>
 #include <cstring>
 
 #include "zicall.h"
@@ -28,10 +29,62 @@ struct Tables {
 };
 const Tables kTables;
 
+// Rows of a 4-bit grey image widened into an 8-bit one of the same size,
+// each pixel v becoming 17 v and the bits after the width cleared: the
+// pixels of the library's 4-to-8 conversion, 32 pixels a step.
+bool widenGrey4(PxmContext* ctx, const pixr* from, pixr* to) {
+    uint32_t* src = nullptr;
+    uint32_t* out = nullptr;
+    if (pxmGetOrigin(ctx, from, &src) != PXM_OK || pxmGetOrigin(ctx, to, &out) != PXM_OK ||
+        from->width != to->width || from->height != to->height || from->depth != 4 ||
+        to->depth != 8)
+        return false;
+    static_assert(std::endian::native == std::endian::little);
+    using V16 = uint8_t __attribute__((vector_size(16)));
+    using V4 = uint32_t __attribute__((vector_size(16)));
+    const auto w = static_cast<size_t>(from->width);
+    const size_t outWords = (8 * w + 31) / 32, srcWords = (4 * w + 31) / 32;
+    const uint32_t last = w % 4 ? ~0u << (32 - 8 * (w % 4)) : ~0u;
+    // Two 8-bit pixels of a 4-bit byte, the first the high byte.
+    auto pair = [](uint32_t b) { return (17 * (b >> 4)) << 8 | 17 * (b & 15); };
+    for (int32_t y = 0; y < from->height; ++y) {
+        const auto* s = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(src) +
+                                                          size_t(y) * from->bytesPerLine);
+        auto* o = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) +
+                                              size_t(y) * to->bytesPerLine);
+        size_t k = 0;
+        // Four source words at a time: the nibbles of each byte doubled and
+        // interleaved low first give the output words of a source word in
+        // swapped order.
+        for (; 2 * (k + 4) <= outWords; k += 4) {
+            V16 v;
+            std::memcpy(&v, s + k, sizeof v);
+            V16 lo = v & 15, hi = v >> 4;
+            lo |= lo << 4;
+            hi |= hi << 4;
+            const V4 a = reinterpret_cast<V4>(__builtin_shufflevector(
+                lo, hi, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+            const V4 b = reinterpret_cast<V4>(__builtin_shufflevector(
+                lo, hi, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+            const V4 words[2] = {__builtin_shufflevector(a, a, 1, 0, 3, 2),
+                                 __builtin_shufflevector(b, b, 1, 0, 3, 2)};
+            std::memcpy(o + 2 * k, words, sizeof words);
+        }
+        for (; k < srcWords; ++k) {
+            const uint32_t word = s[k];
+            if (2 * k < outWords) o[2 * k] = pair(word >> 24) << 16 | pair((word >> 16) & 255);
+            if (2 * k + 1 < outWords) o[2 * k + 1] = pair((word >> 8) & 255) << 16 | pair(word & 255);
+        }
+        o[outWords - 1] &= last;
+    }
+    return true;
+}
+
 }  // namespace
 
 ZiDisplayCache::~ZiDisplayCache() {
     DropReducer();
+    DropGreyBand();
     DropDither();
 }
 
@@ -47,6 +100,23 @@ void ZiDisplayCache::DropReducer() {
 void ZiDisplayCache::DropDither() {
     if (dither_) KeepLibrary(pxmDestroyDitherTable(Context(), &dither_));
     dither_ = nullptr;
+}
+
+void ZiDisplayCache::DropGreyBand() {
+    Destroy(greyBand_);
+    greyBand_ = nullptr;
+}
+
+ZiImage* ZiDisplayCache::GreyBand(uint32_t width, uint32_t height, uint32_t xDpi, uint32_t yDpi) {
+    if (greyBand_ && (greyBand_->Width() != width || greyBand_->Height() != height ||
+                      greyBand_->XDpi() != xDpi || greyBand_->YDpi() != yDpi))
+        DropGreyBand();
+    return greyBand_;
+}
+
+void ZiDisplayCache::KeepGreyBand(ZiImage* band) {
+    DropGreyBand();
+    greyBand_ = band;
 }
 
 bool ZiDisplayCache::PrepareReducer(const ZiImage& image, uint32_t x, uint32_t sourceSize,
@@ -99,6 +169,7 @@ bool ZiDisplayCache::PrepareReducer(const ZiImage& image, uint32_t x, uint32_t s
 
 bool ZiDisplayCache::PrepareDither(ZI_ImageType paletteType, const uint8_t* levels) {
     DropReducer();
+    DropGreyBand();
     // Kept per palette type and level table: another tone map makes a new one.
     if (dither_ && ditherType_ == paletteType &&
         std::memcmp(ditherLevels_, levels, sizeof ditherLevels_) == 0)
@@ -264,6 +335,33 @@ ZI_Result ZiImage::RenderBand(uint32_t x, uint32_t y, uint32_t w, uint32_t h, Zi
             Done(pxmFloydStripFirst(ctx, 0, source.library_, 0, 0, strip->State(),
                                     band.library_));
         Destroy(temp);
+        return owner->Result();
+    }
+
+    // Bilevel to 8-bit grey, reducing: the cached reducer into a 4-bit band
+    // kept between bands, widened into the band in place. The pixels are
+    // those of the plain way below; a band the image's end cuts short gets
+    // a fresh 4-bit band as that way does.
+    if (t == ZI_TYPE_BILEVEL && T == ZI_TYPE_GREY8 && B < w) {
+        const bool partial = Height() <= uint64_t{y} + h && N > uint64_t{B} * h / w;
+        ZiDisplayCache* cache = partial ? nullptr : DisplayCache();
+        if (!partial && !cache) return owner->Result();
+        ZiImage* grey = partial ? nullptr : cache->GreyBand(B, N, band.XDpi(), band.YDpi());
+        if (!grey) {
+            grey = Create(owner, ZI_TYPE_GREY4, B, N, band.XDpi(), band.YDpi());
+            if (!grey) return owner->Result();
+            if (!partial) {
+                grey->MakePart();
+                cache->KeepGreyBand(grey);
+            }
+        }
+        if (!ZiFailed(RenderBand(x, y, w, h, *grey, dx, dy, options, nullptr))) {
+            if (!widenGrey4(ctx, grey->library_, band.library_))
+                Keep(ZI_ERR_PROCESSING);
+            else if (table)
+                band.MapThroughTable(table, nullptr);
+        }
+        if (partial) Destroy(grey);
         return owner->Result();
     }
 

@@ -24,16 +24,24 @@ class ZiDisplayCache final : public ZiOwnedObject {
     const PxmGreyReduceFilter* Filter() const { return filter_; }
     const PxmGreyReducePlan* Plan() const { return plan_; }
     const PxmDitherTable* DitherTable() const { return dither_; }
+    // The 4-bit grey band kept between bands, or null when there is none
+    // of that size and resolution (another is dropped). The dither's
+    // coming drops it too.
+    ZiImage* GreyBand(uint32_t width, uint32_t height, uint32_t xDpi, uint32_t yDpi);
+    // Keeps a band image (a part) in place of the one kept.
+    void KeepGreyBand(ZiImage* band);
 
   private:
     void DropReducer();
     void DropPlan();
     void DropDither();
+    void DropGreyBand();
 
     PxmGreyReduceFilter* filter_ = nullptr;
     uint32_t filterSource_ = 0, filterDest_ = 0;
     PxmGreyReducePlan* plan_ = nullptr;
     uint32_t planX_ = 0, planSource_ = 0, planDest_ = 0, planWidth_ = 0;
+    ZiImage* greyBand_ = nullptr;
     PxmDitherTable* dither_ = nullptr;
     ZI_ImageType ditherType_ = -1;
     uint8_t ditherLevels_[256] = {};

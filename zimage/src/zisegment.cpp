@@ -3,6 +3,8 @@
 // fail.
 #include <zimage/zisegment.h>
 
+#include <algorithm>
+
 #include "zicall.h"
 
 namespace {
@@ -97,7 +99,7 @@ ZI_Result ZI_MergeSegments(ZI_Handle instance, const ZI_PlacedImageList* placed,
                     ZI_ERR_BAD_ARGUMENT))
         return call.Result();
     const ZI_PlacedImage* entry = placed->entries;
-    uint32_t width = 0, height = 0;
+    uint32_t width = 0, height = 0, xDpi = 0, yDpi = 0;
     for (uint32_t i = 0; i < placed->count; ++i, ++entry) {
         if (!call.Check(entry->image != 0, ZI_ERR_BAD_ARGUMENT)) return call.Result();
         const ZiImage* image = ZiImage::Find(entry->image);
@@ -105,9 +107,18 @@ ZI_Result ZI_MergeSegments(ZI_Handle instance, const ZI_PlacedImageList* placed,
         if (i == 0) {
             width = image->Width();
             height = image->Height();
+            xDpi = image->XDpi();
+            yDpi = image->YDpi();
             continue;
         }
-        const ZI_Rect rect = {entry->x, entry->y, image->Width(), image->Height()};
+        // Places are on the first image's grid: so are the sizes checked.
+        const auto onGrid = [](uint32_t size, uint32_t to, uint32_t from) {
+            if (to == 0 || from == 0 || to == from) return size;
+            return static_cast<uint32_t>(
+                std::min<uint64_t>(uint64_t{size} * to / from, UINT32_MAX));
+        };
+        const ZI_Rect rect = {entry->x, entry->y, onGrid(image->Width(), xDpi, image->XDpi()),
+                              onGrid(image->Height(), yDpi, image->YDpi())};
         if (!call.Check(ZiRectInside(rect, width, height), ZI_ERR_BAD_ARGUMENT))
             return call.Result();
     }

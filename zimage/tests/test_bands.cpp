@@ -184,6 +184,48 @@ TEST_F(BandTest, DiffusionToBilevelCarriesItsErrorAcrossBands) {
               plain(scaled(grey, w, h, ZI_TYPE_BILEVEL, 0)));
 }
 
+// Reduced into 8-bit grey bands, a bilevel page gives its 4-bit grey bands
+// widened to 8 bits (and then mapped) in any bands, either reading
+// direction and display sizes whose last band the page's end cuts short;
+// at a quarter that is the widened scale to grey of the whole page.
+TEST_F(BandTest, ABilevelPageReducedToEightBitGreyIsItsFourBitGreyWidened) {
+    const ZI_Handle bilevel = page(ZI_TYPE_BILEVEL, 800, 1000);
+    uint8_t map[256];
+    for (int i = 0; i < 256; ++i) map[i] = static_cast<uint8_t>((i * 7 + 3) & 255);
+    struct Size {
+        uint32_t w, h;
+    } sizes[] = {{200, 250}, {301, 333}, {298, 260}, {799, 997}, {13, 17}};
+    for (const Size& z : sizes) {
+        const uint32_t bpl = lineBytes(ZI_TYPE_GREY8, z.w), bpl4 = lineBytes(ZI_TYPE_GREY4, z.w);
+        for (uint32_t band : {16u, 1u, 7u, 64u, 0u}) {
+            for (const ZI_StreamFlags flags : {0u, uint32_t{ZI_STREAM_BOTTOM_UP}}) {
+                const Bytes four = render(bilevel, descriptor(ZI_TYPE_GREY4, z.w, z.h), band, flags);
+                ASSERT_EQ(four.size(), size_t{bpl4} * z.h);
+                for (const bool withMap : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << z.w << " x " << z.h << " bands of " << band
+                                                    << " flags " << flags
+                                                    << (withMap ? " mapped" : ""));
+                    ZI_GetDescriptor d = descriptor(ZI_TYPE_GREY8, z.w, z.h);
+                    if (withMap) d.map = map;
+                    const Bytes lines = render(bilevel, d, band, flags);
+                    ASSERT_EQ(lines.size(), size_t{bpl} * z.h);
+                    size_t wrong = 0;
+                    for (uint32_t y = 0; y < z.h; ++y)
+                        for (uint32_t x = 0; x < z.w; ++x) {
+                            const uint8_t byte = four[size_t{y} * bpl4 + x / 2];
+                            const uint8_t v = uint8_t(17 * (x % 2 ? byte & 15 : byte >> 4));
+                            wrong += lines[size_t{y} * bpl + x] != (withMap ? map[v] : v);
+                        }
+                    EXPECT_EQ(wrong, 0u);
+                }
+            }
+        }
+    }
+    const Bytes whole = plain(
+        scaled(scaled(bilevel, 200, 250, ZI_TYPE_GREY4, 0), 200, 250, ZI_TYPE_GREY8, 0));
+    EXPECT_EQ(render(bilevel, descriptor(ZI_TYPE_GREY8, 200, 250), 16), whole);
+}
+
 TEST_F(BandTest, ABilevelPageShownDeeperGoesThroughGreyAndTakesTheMapOnce) {
     const ZI_Handle bilevel = page(ZI_TYPE_BILEVEL, 40, 30);
     uint8_t map[256];

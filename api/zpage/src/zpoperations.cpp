@@ -13,6 +13,7 @@
 #include "zpmaps.h"
 #include "zppage.h"
 #include "zpsegment.h"
+#include "zpsegmentops.h"
 
 namespace {
 
@@ -322,35 +323,27 @@ void ZpAutoSegment(CPageManager& m, CPage& page, int32_t textXDpi, int32_t textY
     if (type == 3 || type == 4) ZpRaise(kZpNothingProcessed);
     const ZI_Handle instance = m.EnsureImageInstance();
     CSegment* copy = nullptr;
-    if (result) copy = new CSegment(m, page.Segment(0), kZpCopyDeep);
+    if (result) {
+        copy = new CSegment(m, page.Segment(0), kZpCopyDeep);
+        copy->AddRef();
+    }
+    CSegment& source = copy ? *copy : page.Segment(0);
     CPage& target = result ? *result : page;
-    ZI_PlacedImageList* placed = nullptr;
-    uint32_t wrapped = 0;
     try {
-        CPageImage& image = copy ? copy->Image() : page.Segment(0).Image();
+        CPageImage& image = source.Image();
         image.RequireInMemory();
+        ZI_PlacedImageList* placed = nullptr;
         ZpCheck(ZI_AutoSegment(instance, image.Handle(), uint32_t(textXDpi), uint32_t(textYDpi),
                                uint32_t(pictureXDpi), uint32_t(pictureYDpi), &placed),
                 kZpModuleZimage);
-        for (; placed && wrapped < placed->count; ++wrapped) {
-            CSegment* segment = new CSegment(m, placed->entries[wrapped]);
-            target.AddSegment(segment);
-        }
-        if (placed) ZI_MemFree(instance, placed);
-        placed = nullptr;
-        target.Segments().Remove(0);
+        ZpTakeSplit(m, target, source, placed, nullptr);
+        // The pictures' places are in pixels of the picture resolution.
+        ZpRegridSegments(m, target, pictureXDpi, pictureYDpi);
     } catch (...) {
-        if (placed) {
-            // Images not yet taken over by a segment are the caller's to end.
-            for (uint32_t i = wrapped; i < placed->count; ++i)
-                ZI_DestroyImage(instance, placed->entries[i].image);
-            ZI_MemFree(instance, placed);
-        }
-        if (!result && page.SegmentCount() > 1) page.Segments().Remove(1, page.SegmentCount() - 1);
-        if (copy) CSegment::Release(copy);
+        CSegment::Release(copy);
         throw;
     }
-    if (copy) CSegment::Release(copy);
+    CSegment::Release(copy);
 }
 
 void ZpAutoEnhancePage(CPageManager& m, const ZP_ENHANCE_S& settings, CPage& page, CPage* preview,

@@ -4,6 +4,7 @@
 
 #include <zpage/zptasks.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,78 @@ void ZpFreeRectList(CPage& page) {
     page.SetRectList(nullptr);
 }
 
+int32_t ZpOnGrid(int64_t v, int64_t to, int64_t from) {
+    if (from <= 0 || to == from) return int32_t(v);
+    const int64_t t = v < 0 ? -v : v;
+    const int64_t r = (t * to + from / 2) / from;
+    return int32_t(v < 0 ? -r : r);
+}
+
+void ZpRegridSegments(CPageManager& m, CPage& page, int32_t fromX, int32_t fromY) {
+    if (page.SegmentCount() == 0) return;
+    CSegment& base = page.Segment(0);
+    const int64_t x0 = base.XDpi(), y0 = base.YDpi();
+    const int64_t w0 = base.Width(), h0 = base.Height();
+    for (int32_t i = 1; i < page.SegmentCount(); ++i) {
+        CSegment* s = &page.Segment(i);
+        int64_t x = ZpOnGrid(s->X(), x0, fromX), y = ZpOnGrid(s->Y(), y0, fromY);
+        // Rounding (of the offset, and of the size by one of the segment's
+        // pixels) must not push a segment that fitted out of segment 1; one
+        // sticking out further stays as it is.
+        const int64_t xd = std::max(s->XDpi(), 1), yd = std::max(s->YDpi(), 1);
+        const int64_t w = int64_t(s->Width()) * x0 / xd, h = int64_t(s->Height()) * y0 / yd;
+        const int64_t slackX = (x0 + xd - 1) / xd + 1, slackY = (y0 + yd - 1) / yd + 1;
+        if (x + w > w0 && x + w - w0 <= slackX) x = std::max<int64_t>(w0 - w, 0);
+        if (y + h > h0 && y + h - h0 <= slackY) y = std::max<int64_t>(h0 - h, 0);
+        if (x == s->X() && y == s->Y()) continue;
+        if (s->UseCount() > 1) {
+            // Held by another page too: a copy sharing the image moves.
+            s = new CSegment(m, *s, kZpCopySharedImage);
+            page.Segments().Set(i, s);
+        }
+        s->SetOffset(int32_t(x), int32_t(y));
+    }
+}
+
+void ZpTakeSplit(CPageManager& m, CPage& target, CSegment& source, ZI_PlacedImageList* placed,
+                 const ZI_SegmentList* corners) {
+    const ZI_Handle instance = m.EnsureImageInstance();
+    const ZI_Handle split = source.Image().Handle();
+    const uint32_t count = placed ? placed->count : 0;
+    std::vector<CSegment*> made;
+    try {
+        made.reserve(count);
+        for (uint32_t k = 0; k < count; ++k) {
+            const ZI_PlacedImage& entry = placed->entries[k];
+            if (entry.image == split) {
+                // The split image itself: shared with the segment that owns
+                // it, which may end before this one.
+                made.push_back(new CSegment(m, source, kZpCopySharedImage));
+                made.back()->SetOffset(0, 0);
+                continue;
+            }
+            made.push_back(new CSegment(m, entry));
+            if (corners && k >= 1 && k <= corners->count)
+                made.back()->SetOffset(int32_t(corners->entries[k - 1].x),
+                                       int32_t(corners->entries[k - 1].y));
+        }
+    } catch (...) {
+        for (CSegment* s : made) CSegment::Release(s);
+        // Images not yet taken over by a segment are ended here.
+        for (uint32_t k = uint32_t(made.size()); k < count; ++k)
+            if (placed->entries[k].image != split)
+                ZI_DestroyImage(instance, placed->entries[k].image);
+        if (placed) ZI_MemFree(instance, placed);
+        throw;
+    }
+    if (placed) ZI_MemFree(instance, placed);
+    if (made.empty()) return;
+    // The base becomes segment 1 (later segments keep their places after
+    // it); the pictures follow.
+    target.Segments().Set(0, made[0]);
+    for (size_t k = 1; k < made.size(); ++k) target.AddSegment(made[k]);
+}
+
 void ZpSegmentAlong(CPageManager& m, CPage& page, const ZP_RECTLIST_S* rects, int32_t textXDpi,
                     int32_t textYDpi, int32_t pictureXDpi, int32_t pictureYDpi, CPage* result) {
     CTaskScope task(m.Progress(), ZP_TASK_SEGMENT);
@@ -75,45 +148,25 @@ void ZpSegmentAlong(CPageManager& m, CPage& page, const ZP_RECTLIST_S* rects, in
     CSegment* source = result ? new CSegment(m, page.Segment(0), kZpCopyDeep) : &page.Segment(0);
     if (result) source->AddRef();
     CPage& target = result ? *result : page;
-    const int32_t before = target.SegmentCount();
-    ZI_PlacedImageList* placed = nullptr;
-    uint32_t wrapped = 0;
     try {
+        // The rectangles and later segments are on the grid of segment 1
+        // as it was; the pictures go to their rectangles' corners, not to
+        // the picture resolution's positions the image module gives.
+        const int32_t xr = source->XDpi(), yr = source->YDpi();
         CPageImage& image = source->Image();
         image.RequireInMemory();
+        ZI_PlacedImageList* placed = nullptr;
         ZpCheck(ZI_SegmentImage(instance, image.Handle(), list, uint32_t(textXDpi),
                                 uint32_t(textYDpi), uint32_t(pictureXDpi), uint32_t(pictureYDpi),
                                 &placed),
                 kZpModuleZimage);
-        for (; placed && wrapped < placed->count; ++wrapped) {
-            const ZI_PlacedImage& entry = placed->entries[wrapped];
-            CSegment* made;
-            if (entry.image == image.Handle()) {
-                // The split image itself: shared with the segment that owns it.
-                made = new CSegment(m, *source, kZpCopySharedImage);
-                made->SetOffset(int32_t(entry.x), int32_t(entry.y));
-            } else {
-                made = new CSegment(m, entry);
-            }
-            target.AddSegment(made);
-        }
-        if (placed) ZI_MemFree(instance, placed);
-        placed = nullptr;
-        target.Segments().Remove(0);
-        if (result) CSegment::Release(source);
+        ZpTakeSplit(m, target, *source, placed, list);
+        ZpRegridSegments(m, target, xr, yr);
     } catch (...) {
-        if (placed) {
-            // Images not yet taken over by a segment are ended here.
-            for (uint32_t i = wrapped; i < placed->count; ++i)
-                if (placed->entries[i].image != source->Image().Handle())
-                    ZI_DestroyImage(instance, placed->entries[i].image);
-            ZI_MemFree(instance, placed);
-        }
-        if (!result && target.SegmentCount() > before)
-            target.Segments().Remove(before, target.SegmentCount() - before);
         if (result) CSegment::Release(source);
         throw;
     }
+    if (result) CSegment::Release(source);
 }
 
 void ZpMergeSegments(CPageManager& m, CPage& page, const ZP_SEGINFO_S& info, int32_t options,
@@ -138,6 +191,8 @@ void ZpMergeSegments(CPageManager& m, CPage& page, const ZP_SEGINFO_S& info, int
     }
     CSegment* merged = new CSegment(m, info);
     CPage& target = result ? *result : page;
+    // The segments left unmerged sit on the old segment 1's grid.
+    const int32_t x0 = page.Segment(0).XDpi(), y0 = page.Segment(0).YDpi();
     try {
         ZpCheck(ZI_MergeSegments(instance, placed, 0, merged->Image().Handle(), uint32_t(options)),
                 kZpModuleZimage);
@@ -147,8 +202,15 @@ void ZpMergeSegments(CPageManager& m, CPage& page, const ZP_SEGINFO_S& info, int
         throw;
     }
     if (list) {
-        for (int32_t k = n - 1; k >= 1; --k) target.Segments().Remove(list->handles[k] - 1);
+        // From the highest number down, each once, so that exactly the
+        // listed segments go whatever the list's order.
+        std::vector<int32_t> gone(list->handles + 1, list->handles + n);
+        std::sort(gone.begin(), gone.end());
+        gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+        for (auto k = gone.rbegin(); k != gone.rend(); ++k)
+            if (*k > 1) target.Segments().Remove(*k - 1);
     } else {
         target.Segments().Remove(1, target.SegmentCount() - 1);
     }
+    ZpRegridSegments(m, target, x0, y0);
 }

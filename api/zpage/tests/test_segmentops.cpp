@@ -3,8 +3,11 @@
 #include <win/dib.h>
 #include <win/memory.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "textpage.h"
@@ -183,6 +186,227 @@ TEST_F(SegmentOpsTest, SegmentAlongTwoRectanglesThenMergeAllBack) {
               0);
     ASSERT_EQ(segments(page), 2);
     EXPECT_EQ(info(page, 2).width, 50);
+}
+
+// A white 8-bit grey image with the blocks at level 64.
+ZI_Handle blockImage(ZI_Handle zi, uint32_t w, uint32_t h, uint32_t dpi,
+                     std::initializer_list<win::RECT> blocks) {
+    std::vector<uint8_t> lines(size_t(w) * h, 255);
+    for (const win::RECT& b : blocks)
+        for (int32_t y = b.top; y < b.bottom; ++y)
+            for (int32_t x = b.left; x < b.right; ++x) lines[size_t(y) * w + size_t(x)] = 64;
+    ZI_Handle image = 0;
+    EXPECT_EQ(ZI_CreateImage(zi, w, h, dpi, dpi, 2, &image), 0);
+    ZI_Handle stream = 0;
+    EXPECT_EQ(ZI_PutStart(zi, image, 0, w, 0, 0, &stream), 0);
+    EXPECT_EQ(ZI_Put(stream, lines.data(), 1, h), 0);
+    ZI_PutFinish(stream);
+    return image;
+}
+
+// Page of segments {image, offset}: the first defines the grid.
+int32_t pageOf(CPageManager& m, std::initializer_list<ZI_PlacedImage> entries) {
+    auto page = std::make_unique<CPage>(m, 0, 0, 300, 300);
+    for (const ZI_PlacedImage& e : entries) page->AddSegment(new CSegment(m, e));
+    return m.AddPage(std::move(page));
+}
+
+std::vector<win::RECT> pageRects(CPageManager& m, int32_t handle) {
+    CPage& page = m.PageFromHandle(handle);
+    std::vector<win::RECT> rects;
+    for (int32_t i = 0; i < page.SegmentCount(); ++i) rects.push_back(page.PageRect(i));
+    return rects;
+}
+
+std::string show(const win::RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
+}
+
+// The pictures of a split land where their rectangles were, on the grid of
+// the new bilevel segment 1, whatever the picture resolution; merged back
+// at the first resolution the picture blocks cover their old places.
+TEST_F(SegmentOpsTest, SegmentPlacesPicturesOnThePageGrid) {
+    struct Case {
+        int32_t text, picture;
+    } cases[] = {{300, 150}, {150, 300}, {150, 150}, {300, 300}, {200, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("text " + std::to_string(c.text) + " picture " + std::to_string(c.picture));
+        TwoRects rects;
+        const int32_t page =
+            pageOf(*m, {{0, 0, blockImage(zi, 400, 300, 300, {rects.rects[0], rects.rects[1]})}});
+        ASSERT_EQ(ZP_Segment(page, reinterpret_cast<const ZP_RECTLIST_S*>(&rects), c.text,
+                             c.text, c.picture, c.picture, nullptr),
+                  0);
+        ASSERT_EQ(segments(page), 3);
+        EXPECT_EQ(info(page, 1).xDpi, c.text);
+        EXPECT_EQ(info(page, 2).xDpi, c.picture);
+        const std::vector<win::RECT> got = pageRects(*m, page);
+        EXPECT_EQ(got[0].left, 0);
+        EXPECT_EQ(got[0].top, 0);
+        EXPECT_NEAR(got[0].right, 400 * c.text / 300, 1);
+        EXPECT_NEAR(got[0].bottom, 300 * c.text / 300, 1);
+        // One picture pixel of slack on the far edges for sizes that round.
+        const int32_t slack = c.text / c.picture + 1;
+        for (int k = 0; k < 2; ++k) {
+            const win::RECT& r = rects.rects[k];
+            const auto on = [&](int32_t v) { return (v * c.text + 150) / 300; };
+            SCOPED_TRACE("picture " + std::to_string(k + 1) + " at " + show(got[k + 1]));
+            EXPECT_EQ(got[k + 1].left, on(r.left));
+            EXPECT_EQ(got[k + 1].top, on(r.top));
+            EXPECT_NEAR(got[k + 1].right, on(r.right), slack);
+            EXPECT_NEAR(got[k + 1].bottom, on(r.bottom), slack);
+        }
+
+        int32_t out = 0;
+        ASSERT_EQ(ZP_MergeSegments(page, 2, 300, 300, 0, nullptr, &out), 0);
+        CPage& merged = m->PageFromHandle(out);
+        ASSERT_EQ(merged.SegmentCount(), 1);
+        const ZI_Handle image = merged.Segment(0).Image().Handle();
+        const int32_t w = int32_t(ZI_GetWidth(zi, image)), h = int32_t(ZI_GetHeight(zi, image));
+        ASSERT_NEAR(w, 400, 1);
+        ASSERT_NEAR(h, 300, 1);
+        const std::vector<uint8_t> px = pixelsOf(zi, image);
+        // Inside each block (a margin for the edges' filtering) the picture,
+        // around it the white text layer.
+        const int32_t margin = 2 * (300 / std::min(c.text, c.picture)) + 1;
+        size_t wrong = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                bool inside = false, near = false;
+                for (const win::RECT& r : rects.rects) {
+                    inside |= x >= r.left + margin && x < r.right - margin &&
+                              y >= r.top + margin && y < r.bottom - margin;
+                    near |= x >= r.left - margin && x < r.right + margin &&
+                            y >= r.top - margin && y < r.bottom + margin;
+                }
+                const uint8_t v = px[size_t(y) * size_t(w) + size_t(x)];
+                if ((inside && v != 64) || (!near && v != 255)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// A picture whose rounded size would reach one pixel past the page is kept
+// inside it, so that the page merges back.
+TEST_F(SegmentOpsTest, RoundingKeepsAPictureInsideThePage) {
+    const int32_t page = pageOf(*m, {{0, 0, blockImage(zi, 400, 300, 300, {{1, 0, 400, 300}})}});
+    struct {
+        int32_t count = 1;
+        win::RECT rects[1] = {{1, 0, 400, 300}};
+    } one;
+    ASSERT_EQ(ZP_Segment(page, reinterpret_cast<const ZP_RECTLIST_S*>(&one), 300, 300, 150, 150,
+                         nullptr),
+              0);
+    ASSERT_EQ(segments(page), 2);
+    EXPECT_EQ(show(pageRects(*m, page)[1]), "0,0,400,300");
+    int32_t out = 0;
+    EXPECT_EQ(ZP_MergeSegments(page, 2, 300, 300, 0, nullptr, &out), 0);
+}
+
+// A later segment of another resolution keeps its place on the page when
+// segment 1 is split into a base of a new resolution; the base becomes
+// segment 1.
+TEST_F(SegmentOpsTest, SegmentMovesLaterSegmentsOntoTheNewGrid) {
+    for (const bool intoResult : {false, true}) {
+        SCOPED_TRACE(intoResult ? "into a result page" : "in place");
+        const win::RECT block{40, 30, 140, 110};
+        const int32_t page =
+            pageOf(*m, {{0, 0, blockImage(zi, 400, 300, 300, {block})},
+                        {300, 200, patternImage(zi, 2, 50, 40, 150, 150, 5)}});
+        const ZI_Handle later = m->PageFromHandle(page).Segment(1).Image().Handle();
+        struct {
+            int32_t count = 1;
+            win::RECT rects[1] = {{40, 30, 140, 110}};
+        } one;
+        int32_t out = 0;
+        ASSERT_EQ(ZP_Segment(page, reinterpret_cast<const ZP_RECTLIST_S*>(&one), 150, 150, 150,
+                             150, intoResult ? &out : nullptr),
+                  0);
+        const int32_t made = intoResult ? out : page;
+        ASSERT_EQ(segments(made), 3);
+        const ZP_SEGINFO_S base = info(made, 1);
+        EXPECT_EQ(base.imageType, 0);
+        EXPECT_EQ(base.width, 200);
+        EXPECT_EQ(base.xDpi, 150);
+        EXPECT_EQ(m->PageFromHandle(made).Segment(1).Image().Handle(), later);
+        const std::vector<win::RECT> got = pageRects(*m, made);
+        EXPECT_EQ(show(got[1]), show({150, 100, 200, 140}));
+        EXPECT_EQ(show(got[2]), show({20, 15, 70, 55}));
+        if (intoResult) {
+            // The source page is whole: its later segment did not move.
+            ASSERT_EQ(segments(page), 2);
+            EXPECT_EQ(show(pageRects(*m, page)[1]), show({300, 200, 400, 280}));
+            EXPECT_EQ(info(page, 1).xDpi, 300);
+        }
+    }
+}
+
+// Segments left out of a merge to another resolution keep their place on
+// the page; exactly the listed segments go, whatever the list's order.
+TEST_F(SegmentOpsTest, MergeKeepsUnmergedSegmentsInPlace) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> numbers;
+        bool intoResult;
+        std::vector<std::string> left;  // page rectangles after segment 1
+    } cases[] = {
+        {"1 2 into a result page", {1, 2}, true, {"150,100,175,120", "0,140,10,150"}},
+        {"1 3 2 in place", {1, 3, 2}, false, {"0,140,10,150"}},
+        {"1 4 2 4 in place", {1, 4, 2, 4}, false, {"150,100,175,120"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t page = pageOf(*m, {{0, 0, patternImage(zi, 2, 400, 300, 300, 300, 3)},
+                                         {40, 30, patternImage(zi, 2, 50, 40, 150, 150, 5)},
+                                         {300, 200, patternImage(zi, 2, 25, 20, 150, 150, 6)},
+                                         {0, 280, patternImage(zi, 2, 20, 20, 300, 300, 7)}});
+        std::vector<int32_t> list{int32_t(c.numbers.size())};
+        list.insert(list.end(), c.numbers.begin(), c.numbers.end());
+        int32_t out = 0;
+        ASSERT_EQ(ZP_MergeSegments(page, 2, 150, 150, 0,
+                                   reinterpret_cast<const ZP_HANDLELIST_S*>(list.data()),
+                                   c.intoResult ? &out : nullptr),
+                  0);
+        const int32_t made = c.intoResult ? out : page;
+        const std::vector<win::RECT> got = pageRects(*m, made);
+        ASSERT_EQ(got.size(), c.left.size() + 1);
+        EXPECT_EQ(show(got[0]), "0,0,200,150");
+        for (size_t k = 0; k < c.left.size(); ++k) EXPECT_EQ(show(got[k + 1]), c.left[k]);
+        if (c.intoResult) {
+            const std::vector<win::RECT> source = pageRects(*m, page);
+            ASSERT_EQ(source.size(), 4u);
+            EXPECT_EQ(show(source[2]), "300,200,350,240");
+            EXPECT_EQ(show(source[3]), "0,280,20,300");
+        }
+    }
+}
+
+// Automatic segmentation leaves a live bilevel base as segment 1 (the page
+// stays whole with a result page) and its pictures on the page grid, not
+// at their picture-resolution positions.
+TEST_F(SegmentOpsTest, AutoSegmentPlacesPicturesOnThePageGrid) {
+    for (const bool intoResult : {false, true}) {
+        SCOPED_TRACE(intoResult ? "into a result page" : "in place");
+        const int32_t page = pageOf(*m, {{0, 0, textPage(zi, true)}});
+        int32_t out = 0;
+        ASSERT_EQ(ZP_AutoSegment(page, 300, 300, 150, 150, intoResult ? &out : nullptr), 0);
+        const int32_t made = intoResult ? out : page;
+        ASSERT_EQ(segments(made), 2);
+        const ZP_SEGINFO_S base = info(made, 1);
+        EXPECT_EQ(base.imageType, 0);
+        EXPECT_EQ(base.width, 1400);
+        EXPECT_EQ(info(made, 2).xDpi, 150);
+        const win::RECT photo = pageRects(*m, made)[1];
+        EXPECT_NEAR(photo.left, 150, 24);
+        EXPECT_NEAR(photo.top, 450, 24);
+        EXPECT_NEAR(photo.right, 1250, 48);
+        EXPECT_NEAR(photo.bottom, 1090, 48);
+        if (intoResult) {
+            ASSERT_EQ(segments(page), 1);
+            EXPECT_EQ(info(page, 1).imageType, 2);
+        }
+    }
 }
 
 TEST_F(SegmentOpsTest, RefusedArguments) {

@@ -1,6 +1,7 @@
 // Checking DIB headers and finding the parts of a DIB.
 #include <win/error.h>
 
+#include <bit>
 #include <cstring>
 
 #include "dibrows.h"
@@ -98,7 +99,45 @@ DibRows::DibRows(const DibLayout& layout, const BITMAPINFO* info, const void* bi
         }
         colours_[i] = mono ? toMono(px) : px;
     }
+    greyRamp_ = layout.bitCount == 8;
+    for (uint32_t i = 0; greyRamp_ && i < 256; ++i)
+        greyRamp_ = colours_[i] == (kAlpha | (i * 0x010101u));
 }
+
+namespace {
+
+// Pixels of 8-bit values under the ascending grey ramp, computed rather
+// than looked up: each value doubled into 16 bits, those doubled into 32,
+// alpha made opaque; sixteen at a time by interleaving.
+void greyPixels(const uint8_t* s, int n, uint32_t* out) {
+    static_assert(std::endian::native == std::endian::little);
+    using V16 = uint8_t __attribute__((vector_size(16)));
+    using V8 = uint16_t __attribute__((vector_size(16)));
+    using V4 = uint32_t __attribute__((vector_size(16)));
+    const V4 alpha = {kAlpha, kAlpha, kAlpha, kAlpha};
+    auto spread = [&](V16 pairs, uint32_t* to) {
+        const V8 h = reinterpret_cast<V8>(pairs);
+        const V4 p0 = reinterpret_cast<V4>(__builtin_shufflevector(h, h, 0, 8, 1, 9, 2, 10, 3, 11));
+        const V4 p1 =
+            reinterpret_cast<V4>(__builtin_shufflevector(h, h, 4, 12, 5, 13, 6, 14, 7, 15));
+        const V4 p[2] = {p0 | alpha, p1 | alpha};
+        std::memcpy(to, p, sizeof p);
+    };
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        V16 v;
+        std::memcpy(&v, s + i, sizeof v);
+        spread(__builtin_shufflevector(v, v, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7,
+                                       23),
+               out + i);
+        spread(__builtin_shufflevector(v, v, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30,
+                                       15, 31),
+               out + i + 8);
+    }
+    for (; i < n; ++i) out[i] = kAlpha | (uint32_t(s[i]) * 0x010101u);
+}
+
+}  // namespace
 
 bool DibRows::hasRow(int y) const {
     const uint32_t scan = layout_.topDown ? uint32_t(y) : uint32_t(layout_.height - 1 - y);
@@ -137,6 +176,10 @@ void DibRows::fetch(int y, int x, int n, uint32_t* out) {
             }
             break;
         case 8:
+            if (greyRamp_) {
+                greyPixels(row + x, n, out);
+                break;
+            }
             for (int i = 0; i < n; ++i) out[i] = colours_[row[x + i]];
             break;
         default:  // 24

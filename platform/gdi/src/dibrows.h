@@ -36,6 +36,8 @@ class DibRows : public RowSource {
     uint32_t first_, count_;
     bool mono_;
     uint32_t colours_[256];
+    // An 8-bit DIB whose table is the ascending grey ramp.
+    bool greyRamp_ = false;
     // Bits of the merged rows: set in all of them, set in any of them.
     std::vector<uint8_t> all_, any_;
     // Four destination pixels for the pair masks of a byte, made for the

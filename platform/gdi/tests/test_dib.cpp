@@ -168,6 +168,52 @@ TEST(Dib, ShortTablesShowBlackBeyondTheirEnd) {
     EXPECT_EQ(got, (std::vector<COLORREF>{RGB(10, 20, 30), RGB(40, 50, 60), 0, 0}));
 }
 
+// 8-bit DIBs under the ascending grey ramp are drawn without their table's
+// lookups: every width and source column shows what a 24-bit DIB of the
+// same greys shows, and a table one entry off the ramp still shows that
+// entry.
+TEST(Dib, GreyRampDibsShowTheirGreys) {
+    std::mt19937 rng(5);
+    std::vector<COLORREF> ramp;
+    for (int i = 0; i < 256; ++i) ramp.push_back(RGB(i, i, i));
+    std::vector<COLORREF> offRamp = ramp;
+    offRamp[200] = RGB(200, 200, 201);
+    struct Case {
+        int width, xSrc;
+        const std::vector<COLORREF>* table;
+    } cases[] = {{1, 0, &ramp},  {15, 0, &ramp},  {16, 0, &ramp},   {17, 0, &ramp},
+                 {37, 5, &ramp}, {64, 17, &ramp}, {37, 3, &offRamp}, {64, 0, &offRamp}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + " from " + std::to_string(c.xSrc) +
+                     (c.table == &ramp ? "" : " off the ramp"));
+        const int w = c.width + c.xSrc, h = 3;
+        std::vector<uint8_t> values(size_t(w) * h);
+        for (uint8_t& v : values) v = uint8_t(rng());
+        values[0] = 200;
+        values.back() = 255;
+        Dib grey = makeDib(DibSpec{w, h, 8, false, false, *c.table, {}},
+                           [&](int x, int y) { return values[size_t(y) * w + x]; });
+        Dib rgb = makeDib(DibSpec{w, h, 24, false, false, {}, {}}, [&](int x, int y) {
+            return (*c.table)[values[size_t(y) * w + x]];
+        });
+        std::vector<COLORREF> shown[2];
+        const Dib* dibs[2] = {&grey, &rgb};
+        for (int k = 0; k < 2; ++k) {
+            OwnedDc screen(CreateScreenDC(c.width, h, 24, 1));
+            ASSERT_EQ(SetDIBitsToDevice(screen, 0, 0, DWORD(c.width), DWORD(h), c.xSrc, 0, 0,
+                                        UINT(h), dibs[k]->bits(), dibs[k]->info(), DIB_RGB_COLORS),
+                      h);
+            shown[k] = readDc(screen, c.width, h);
+        }
+        EXPECT_EQ(shown[0], shown[1]);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(shown[0][size_t(y) * c.width + x],
+                          (*c.table)[values[size_t(y) * w + x + c.xSrc]])
+                    << x << "," << y;
+    }
+}
+
 // Headers outside the accepted formats are refused by every call.
 TEST(Dib, BadHeadersAreRefused) {
     struct Case {
