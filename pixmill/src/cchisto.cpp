@@ -1,11 +1,16 @@
 // Run-count histogram of a grey image.
 #include <pixmill/hist.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "kernel_internal.h"
 #include "pxm_internal.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -136,9 +141,196 @@ void scanVector(const uint8_t* const* rows, int32_t w, Counts* counts) {
 }
 #endif
 
+#if defined(__x86_64__)
+#define QV_RUNS_PACKED 1
+#define QV_PACKED_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt")))
+// Rows of the packing scan: four groups of 16, one per 128-bit lane.
+constexpr int kWideRows = 64;
+// Bytes read ahead in every row of it.
+constexpr size_t kAhead = 256;
+// Levels counted per block of the scan and kind: more than a block of the
+// standard page yields.
+constexpr uint32_t kChunk = 256;
+
+// Four 16 x 16 byte transposes at once, one per 128-bit lane; four stages
+// in registers.
+QV_PACKED_TARGET __attribute__((always_inline)) inline void transposeLanes(__m512i* x) {
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        __m512i y[16];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            y[2 * i] = _mm512_unpacklo_epi8(x[i], x[i + 8]);
+            y[2 * i + 1] = _mm512_unpackhi_epi8(x[i], x[i + 8]);
+        }
+#pragma GCC unroll 16
+        for (int i = 0; i < 16; ++i) x[i] = y[i];
+    }
+}
+
+// Reversal levels of one kind (rises or falls), packed as they occur and
+// counted by pairs: one count in a table of every two levels (a, b) stands
+// for one of a and one of b.
+struct Events {
+    static constexpr uint32_t kRoom = 4096;
+    uint8_t level[kRoom + 16 * kWideRows + 64];  // a block and a store's spill more
+    uint32_t n = 0;
+    uint32_t* pairs = nullptr;  // 65536 counts
+
+    // Counts the pairs of bytes from .. from + bytes (bytes even).
+    static void countPairs(uint32_t* to, const uint8_t* from, uint32_t bytes) {
+        uint32_t i = 0;
+        for (; i + 8 <= bytes; i += 8) {
+            uint64_t four;
+            std::memcpy(&four, from + i, 8);
+            ++to[four & 0xFFFF];
+            ++to[(four >> 16) & 0xFFFF];
+            ++to[(four >> 32) & 0xFFFF];
+            ++to[four >> 48];
+        }
+        for (; i < bytes; i += 2) ++to[from[i] | (uint32_t)from[i + 1] << 8];
+    }
+
+    // After a block of the scan, with n levels packed and those before c
+    // counted: a chunk more is counted, and when the room is used up all
+    // whole pairs are and what is left moves to the front.
+    void follow(uint32_t& n, uint32_t& c) {
+        if (n - c >= kChunk) countPairs(pairs, level + c, kChunk), c += kChunk;
+        if (n > kRoom) {
+            const uint32_t whole = (n - c) & ~1u;
+            countPairs(pairs, level + c, whole);
+            c += whole;
+            std::memmove(level, level + c, n - c);
+            n -= c;
+            c = 0;
+        }
+    }
+
+    // Count of every level: the pairs and an odd level left over.
+    void total(uint32_t* hist) {
+        countPairs(pairs, level, n & ~1u);
+        for (uint32_t a = 0; a < 256; ++a) {
+            uint32_t sum = 0;
+            for (uint32_t b = 0; b < 256; ++b) {
+                sum += pairs[a << 8 | b];
+                hist[b] += pairs[a << 8 | b];
+            }
+            hist[a] += sum;
+        }
+        if (n & 1) ++hist[level[n - 1]];
+        n = 0;
+    }
+};
+
+// The vector scan of 64 rows, one per byte lane, with the levels of the
+// reversals packed by byte compression, so that only the lanes that reverse
+// reach the counts. Levels are compared unsigned; bright runs swap the
+// compares (and the counts go to inverted levels). Lanes outside active
+// (Full false) read a row of the first 16 again and count nothing.
+template <bool Invert, bool Full>
+QV_PACKED_TARGET void scanPacked(const uint8_t* const* rows, uint64_t active, int32_t w,
+                                 Events& rises, Events& falls, Counts* counts) {
+    alignas(64) uint8_t tb[kWideRows];
+    for (int l = 0; l < kWideRows; ++l) tb[l] = rows[l][3];
+    __m512i t = _mm512_load_si512((const void*)tb);
+    __mmask64 r = 0;  // set: rising
+    // Levels are counted a chunk a block behind their packing (from cr and
+    // cf), so that the counting overlaps the scan.
+    uint32_t nr = rises.n, nf = falls.n, cr = 0, cf = 0;
+    uint8_t *const riseAt = rises.level, *const fallAt = falls.level;
+    const int32_t blocks = w / 16;
+    for (int32_t j = 0; j < blocks; ++j) {
+        const size_t at = 16 * (size_t)j;
+        // More rows than streams the processor follows ahead: a quarter of
+        // them per block, each row once per 64 bytes.
+        for (int l = (j & 3) * 16, e = l + 16; l < e; ++l)
+            _mm_prefetch((const char*)(rows[l] + at + kAhead), _MM_HINT_T0);
+        __m512i x[16];
+        for (int l = 0; l < 16; ++l) {
+            __m512i v = _mm512_castsi128_si512(_mm_loadu_si128((const __m128i*)(rows[l] + at)));
+            v = _mm512_inserti32x4(v, _mm_loadu_si128((const __m128i*)(rows[l + 16] + at)), 1);
+            v = _mm512_inserti32x4(v, _mm_loadu_si128((const __m128i*)(rows[l + 32] + at)), 2);
+            x[l] = _mm512_inserti32x4(v, _mm_loadu_si128((const __m128i*)(rows[l + 48] + at)), 3);
+        }
+        transposeLanes(x);
+        // x[b] holds byte b of every row, pixel b ^ 3 of the block.
+#pragma GCC unroll 16
+        for (int q = 0; q < 16; ++q) {
+            const __m512i p = x[q ^ 3];
+            const __mmask64 above = _mm512_cmpgt_epu8_mask(p, t), below = _mm512_cmplt_epu8_mask(p, t);
+            const __mmask64 up = Invert ? below : above, down = Invert ? above : below;
+            // A rise while falling: count(t - 1) - 1; a fall while rising: + 1.
+            const __mmask64 rise = up & ~r, fall = down & r;
+            const __mmask64 riseSeen = Full ? rise : rise & active;
+            const __mmask64 fallSeen = Full ? fall : fall & active;
+            _mm512_storeu_si512((void*)(riseAt + nr), _mm512_maskz_compress_epi8(riseSeen, t));
+            _mm512_storeu_si512((void*)(fallAt + nf), _mm512_maskz_compress_epi8(fallSeen, t));
+            nr += (uint32_t)__builtin_popcountll(riseSeen);
+            nf += (uint32_t)__builtin_popcountll(fallSeen);
+            // t follows p where p goes on in r's direction; r turns where p
+            // goes against it.
+            t = _mm512_mask_mov_epi8(t, (up & r) | (down & ~r), p);
+            r ^= rise | fall;
+        }
+        rises.follow(nr, cr);
+        falls.follow(nf, cf);
+    }
+    std::memmove(riseAt, riseAt + cr, nr - cr);
+    std::memmove(fallAt, fallAt + cf, nf - cf);
+    rises.n = nr - cr;
+    falls.n = nf - cf;
+    _mm512_store_si512((void*)tb, t);
+    for (int l = 0; l < kWideRows; ++l) {
+        if (!Full && !((active >> l) & 1)) continue;
+        Lane lane{Invert ? 255 - tb[l] : tb[l], (r >> l) & 1 ? -1 : 0, counts[l % kVecRows]};
+        finishRow<Invert>(rows[l], 16 * blocks, w, lane);
+    }
+}
+
+bool packedKernel() {
+    static const bool ok =
+        (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi2") &&
+                                   __builtin_cpu_supports("avx512bw") &&
+                                   __builtin_cpu_supports("avx512f") &&
+                                   __builtin_cpu_supports("popcnt"));
+    return ok && pxm::kernelSimd;
+}
+
+// Scratch of the packed scan: the two pair tables, then the two packing
+// buffers.
+constexpr size_t kPackedWords = 2 * 65536 + (2 * sizeof(Events) + 3) / 4;
+#endif
+
 template <int D, bool Invert>
-void scanRows(const uint32_t* origin, size_t stride, int32_t w, int32_t h, Counts* counts) {
+void scanRows(const uint32_t* origin, size_t stride, int32_t w, int32_t h, Counts* counts,
+              [[maybe_unused]] uint32_t* scratch) {
     int32_t y = 0;
+#if defined(QV_RUNS_PACKED)
+    if (D == 8 && h >= kVecRows && scratch) {
+        Events& rises = *new (scratch + 2 * 65536) Events;
+        Events& falls = *new (&rises + 1) Events;
+        rises.pairs = scratch;
+        falls.pairs = scratch + 65536;
+        // Groups of 64 rows, then one of 16 to 63 with its missing rows
+        // standing in for nothing.
+        for (; y + kVecRows <= h; y += kWideRows) {
+            const int32_t n = std::min(kWideRows, h - y);
+            const uint8_t* rows[kWideRows];
+            for (int l = 0; l < kWideRows; ++l)
+                rows[l] = reinterpret_cast<const uint8_t*>(
+                    pxm::rowAt(origin, (size_t)(y + (l < n ? l : l % kVecRows)), stride));
+            if (n == kWideRows)
+                scanPacked<Invert, true>(rows, ~0ull, w, rises, falls, counts);
+            else
+                scanPacked<Invert, false>(rows, (1ull << n) - 1, w, rises, falls, counts);
+        }
+        if (y > h) y = h;
+        uint32_t up[256] = {}, down[256] = {};
+        rises.total(up);
+        falls.total(down);
+        for (int v = 0; v < 256; ++v) counts[0][Invert ? 255 - v : v] += (int32_t)(down[v] - up[v]);
+    }
+#endif
 #if defined(__SSE2__)
     if constexpr (D == 8) {
         for (; y + kVecRows <= h; y += kVecRows) {
@@ -193,12 +385,20 @@ PxmError pxmRunCountHist(PxmContext* ctx, const pixr* image, int32_t direction, 
         Counts counts[kVecRows] = {};
         const uint32_t* origin = pxm::originOf(plane);
         const size_t stride = plane->bytesPerLine;
+#if defined(QV_RUNS_PACKED)
+        // Without its scratch the packed scan leaves all to the other forms.
+        const bool packed = plane->depth == 8 && rows >= kVecRows && packedKernel();
+        pxm::Scratch scratch(ctx, packed ? kPackedWords : 0, sizeof(uint32_t));
+        uint32_t* const words = scratch.as<uint32_t>();
+#else
+        uint32_t* const words = nullptr;
+#endif
         if (plane->depth == 8)
-            dark ? scanRows<8, false>(origin, stride, w, rows, counts)
-                 : scanRows<8, true>(origin, stride, w, rows, counts);
+            dark ? scanRows<8, false>(origin, stride, w, rows, counts, words)
+                 : scanRows<8, true>(origin, stride, w, rows, counts, words);
         else
-            dark ? scanRows<4, false>(origin, stride, w, rows, counts)
-                 : scanRows<4, true>(origin, stride, w, rows, counts);
+            dark ? scanRows<4, false>(origin, stride, w, rows, counts, words)
+                 : scanRows<4, true>(origin, stride, w, rows, counts, words);
         // Bright runs were counted on inverted levels: level v at 256 - v.
         for (int32_t v = -1; v <= 256; ++v) {
             int32_t sum = 0;

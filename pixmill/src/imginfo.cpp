@@ -75,50 +75,6 @@ PxmError markPage(PxmContext* ctx, const pixr* page, pixr** maskOut, uint32_t fa
     return PXM_OK;
 }
 
-void BoxList::unlink(PxmTextBox* b) {
-    if (b->previous)
-        b->previous->next = b->next;
-    else
-        head = b->next;
-    if (b->next) b->next->previous = b->previous;
-    b->next = b->previous = nullptr;
-    --count;
-}
-
-void BoxList::pushFront(PxmTextBox* b) {
-    b->previous = nullptr;
-    b->next = head;
-    if (head) head->previous = b;
-    head = b;
-    ++count;
-}
-
-void BoxList::insertAfter(PxmTextBox* pos, PxmTextBox* b) {
-    b->previous = pos;
-    b->next = pos->next;
-    if (pos->next) pos->next->previous = b;
-    pos->next = b;
-    ++count;
-}
-
-void BoxList::pushBack(PxmTextBox* b, PxmTextBox*& tail) {
-    if (tail)
-        insertAfter(tail, b);
-    else
-        pushFront(b);
-    tail = b;
-}
-
-void BoxList::freeAll(PxmContext* ctx) {
-    for (PxmTextBox* b = head; b;) {
-        PxmTextBox* next = b->next;
-        freeRecord(ctx, b);
-        b = next;
-    }
-    head = nullptr;
-    count = 0;
-}
-
 BoxPool::~BoxPool() {
     while (block_) {
         Block* previous = block_->previous;
@@ -130,11 +86,15 @@ BoxPool::~BoxPool() {
 bool BoxPool::grow() {
     // Blocks double from 256 boxes up to 8192.
     const size_t cap = cap_ ? std::min<size_t>(2 * cap_, 8192) : 256;
-    const size_t bytes = offsetof(Block, boxes) + cap * sizeof(PxmTextBox);
-    auto* b = static_cast<Block*>(callocIn(ctx_, PXM_SET_RECORDS, 1, bytes));
+    const size_t bytes = sizeof(Block) + alignof(LineBox) - 1 + cap * sizeof(LineBox);
+    // Left unset: every box taken is written in full before it is read.
+    auto* b = static_cast<Block*>(allocIn(ctx_, PXM_SET_RECORDS, bytes));
     if (!b) return false;
     b->previous = block_;
     block_ = b;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(b + 1);
+    boxes_ = reinterpret_cast<LineBox*>((at + alignof(LineBox) - 1) &
+                                        ~(uintptr_t)(alignof(LineBox) - 1));
     cap_ = cap;
     used_ = 0;
     return true;
@@ -142,10 +102,11 @@ bool BoxPool::grow() {
 
 // A new record of one component (x, y in bordered-buffer coordinates),
 // put at the head of a collector's list.
-static void startTextBox(PxmTextBox* b, int32_t x, int32_t y, int32_t width, int32_t height,
-                         int32_t pixels, int32_t runs, PxmTextBox** head) {
+template <class Box>
+static void startTextBox(Box* b, int32_t x, int32_t y, int32_t width, int32_t height,
+                         int32_t pixels, int32_t runs, Box** head) {
     b->x = x - 32;
-    b->top = b->y = y - 32;
+    b->top = y - 32;
     b->width = width;
     b->height = height;
     b->bottom = b->top + height - 1;
@@ -153,8 +114,11 @@ static void startTextBox(PxmTextBox* b, int32_t x, int32_t y, int32_t width, int
     b->runs = runs;
     b->members = 1;
     b->centre = b->top + (int32_t)((2 * (int64_t)height + 1) / 4);
-    b->centreSum = b->centre;
     b->heightSum = height;
+    if constexpr (std::is_same_v<Box, PxmTextBox>) {
+        b->y = b->top;
+        b->centreSum = b->centre;
+    }
     b->next = *head;
     b->previous = nullptr;
     if (*head) (*head)->previous = b;
@@ -166,54 +130,43 @@ int collectPooled(uintptr_t user, int32_t x, int32_t y, int32_t width, int32_t h
     (void)seedX;
     (void)seedRow;
     auto* col = reinterpret_cast<PoolCollector*>(user);
-    PxmTextBox* b = col->pool->take();
+    LineBox* b = col->pool->take();
     if (!b) return PXM_FAIL(col->ctx, PXM_ERR_NO_MEMORY);
     startTextBox(b, x, y, width, height, pixels, runs, &col->head);
     ++col->count;
     return 0;
 }
 
-bool Grid::build(PxmTextBox* const* recs, int32_t n, int32_t width, int32_t height,
-                 int32_t cellSize) {
+bool Grid::build(LineBox* const* recs, int32_t n, int32_t width, int32_t height, int32_t cellSize) {
     shift_ = 0;  // the cell size rounded down to a power of two
     while (shift_ < 30 && (2 << shift_) <= cellSize) ++shift_;
     cell_ = 1 << shift_;
     cols_ = std::max(1, (width + cell_ - 1) / cell_);
     rows_ = std::max(1, (height + cell_ - 1) / cell_);
     size_t cells = (size_t)cols_ * rows_;
-    if (!start_.alloc(cells + 1)) return false;
+    if (!start_.alloc(cells + 1) || !boxes_.allocUnset((size_t)std::max(n, 1))) return false;
     size_t total = 0;
     for (int32_t i = 0; i < n; ++i) {
+        const LineBox* b = recs[i];
+        boxes_[i] = GridBox{b->x, b->width, b->top, b->bottom, b->height, b->centre};
         int32_t c0, c1, r0, r1;
-        span(recs[i], &c0, &c1, &r0, &r1);
+        span(boxes_[i], &c0, &c1, &r0, &r1);
         for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t c = c0; c <= c1; ++c) ++start_[(size_t)r * cols_ + c + 1];
+            for (int32_t c = c0; c <= c1; ++c) ++start_[(size_t)r * cols_ + c];
         total += (size_t)(c1 - c0 + 1) * (r1 - r0 + 1);
     }
-    for (size_t k = 1; k <= cells; ++k) start_[k] += start_[k - 1];
+    // Each cell's end, then filled from there down (boxes in falling
+    // order), which leaves each cell's start.
+    for (size_t k = 1; k < cells; ++k) start_[k] += start_[k - 1];
+    start_[cells] = total;
     if (!items_.allocUnset(std::max<size_t>(total, 1))) return false;
-    HeapArray<int32_t> fillAt;
-    if (!fillAt.alloc(cells)) return false;
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = n; i-- > 0;) {
         int32_t c0, c1, r0, r1;
-        span(recs[i], &c0, &c1, &r0, &r1);
-        const PxmTextBox* b = recs[i];
-        const Item it{i, c0, r0,
-                      GridBox{b->x, b->width, b->top, b->bottom, b->height, b->centre}};
+        span(boxes_[i], &c0, &c1, &r0, &r1);
         for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t c = c0; c <= c1; ++c) {
-                size_t k = (size_t)r * cols_ + c;
-                items_[start_[k] + fillAt[k]++] = it;
-            }
+            for (int32_t c = c0; c <= c1; ++c) items_[--start_[(size_t)r * cols_ + c]] = i;
     }
     return true;
-}
-
-void Grid::span(const PxmTextBox* b, int32_t* c0, int32_t* c1, int32_t* r0, int32_t* r1) const {
-    *c0 = std::clamp(b->x >> shift_, 0, cols_ - 1);
-    *c1 = std::clamp((b->x + std::max(b->width, 1) - 1) >> shift_, 0, cols_ - 1);
-    *r0 = std::clamp(b->top >> shift_, 0, rows_ - 1);
-    *r1 = std::clamp(b->bottom >> shift_, 0, rows_ - 1);
 }
 
 }  // namespace pxm::imginfo
@@ -222,6 +175,8 @@ using pxm::imginfo::BoxList;
 using pxm::imginfo::Grid;
 using pxm::imginfo::GridBox;
 using pxm::imginfo::HeapArray;
+using pxm::imginfo::LineBox;
+using pxm::imginfo::LineList;
 
 namespace {
 
@@ -245,7 +200,8 @@ template <class A, class B>
 inline bool colsOverlap(const A* a, const B* b) {
     return b->x < a->x + a->width && a->x < b->x + b->width;
 }
-inline bool inside(const PxmTextBox* b, const PxmTextBox* a) {  // b inside a
+template <class Box>
+inline bool inside(const Box* b, const Box* a) {  // b inside a
     return a->top <= b->top && b->bottom <= a->bottom && a->x <= b->x &&
            b->x + b->width <= a->x + a->width;
 }
@@ -266,16 +222,18 @@ inline bool sharesLine(const A* a, const B* b) {
     return rowsOverlapStrict(a, b) && ((a->top < b->centre && b->centre < a->bottom) ||
                                        (b->top < a->centre && a->centre < b->bottom));
 }
-inline bool weak(const PxmTextBox* b, int32_t h) {
+template <class Box>
+inline bool weak(const Box* b, int32_t h) {
     return b->members < 6 && (b->width <= 3 * h || b->members < 3);
 }
 
 // a takes the union of a's and b's boxes and their sums.
-void mergeInto(PxmTextBox* a, const PxmTextBox* b) {
+template <class Box>
+void mergeInto(Box* a, const Box* b) {
     int32_t top = std::min(a->top, b->top), bottom = std::max(a->bottom, b->bottom);
     int32_t x = std::min(a->x, b->x);
     int32_t right = std::max(a->x + a->width, b->x + b->width);
-    a->top = a->y = top;
+    a->top = top;
     a->bottom = bottom;
     a->x = x;
     a->width = right - x;
@@ -286,8 +244,11 @@ void mergeInto(PxmTextBox* a, const PxmTextBox* b) {
     add(a->pixels, b->pixels);
     add(a->members, b->members);
     add(a->runs, b->runs);
-    add(a->centreSum, b->centreSum);
     add(a->heightSum, b->heightSum);
+    if constexpr (std::is_same_v<Box, PxmTextBox>) {
+        a->y = top;
+        add(a->centreSum, b->centreSum);
+    }
 }
 
 // Summary of a block of candidates for the chaining walk: a block whose
@@ -310,7 +271,7 @@ class TextLines {
     // weak-record step and the page verdict (recs[i] goes null when record
     // i is removed; the boxes do not change there).
     struct Search {
-        HeapArray<PxmTextBox*> recs;
+        HeapArray<LineBox*> recs;
         int32_t n = 0;
         Grid grid;
     };
@@ -320,7 +281,7 @@ class TextLines {
     PxmError chain();
     PxmError chainPlain();
     PxmError chainGrid();
-    bool mergeable(int32_t pass, const PxmTextBox* a, const PxmTextBox* b, bool* contained) const;
+    bool mergeable(int32_t pass, const LineBox* a, const LineBox* b, bool* contained) const;
     void leftovers();
     PxmError verdictTall(bool* examined);
     void joinTall();
@@ -330,24 +291,24 @@ class TextLines {
     PxmError mark(pixr* mask);
 
     // Records live in the pool until the call ends.
-    void remove(BoxList& list, PxmTextBox* b) { list.unlink(b); }
-    PxmError toArray(const BoxList& list, HeapArray<PxmTextBox*>& out);
+    void remove(LineList& list, LineBox* b) { list.unlink(b); }
+    PxmError toArray(const LineList& list, HeapArray<LineBox*>& out);
     PxmError buildSearch(Search& s);
 
     PxmContext* ctx_;
     const pixr* page_;
     int32_t dpi_, W_, H_, fifth_;
     pxm::imginfo::BoxPool pool_;
-    BoxList main_, tall_;
+    LineList main_, tall_;
     HeapArray<Cluster> clusters_;
     int32_t clusterCount_ = 0, dom_ = 0;
     int32_t minH_ = 0, maxH_ = 0, capH_ = 0;
 };
 
-PxmError TextLines::toArray(const BoxList& list, HeapArray<PxmTextBox*>& out) {
+PxmError TextLines::toArray(const LineList& list, HeapArray<LineBox*>& out) {
     if (!out.allocUnset((size_t)std::max(list.count, 1))) return PXM_ERR_NO_MEMORY;
     int32_t i = 0;
-    for (PxmTextBox* b = list.head; b; b = b->next) out[i++] = b;
+    for (LineBox* b = list.head; b; b = b->next) out[i++] = b;
     return PXM_OK;
 }
 
@@ -367,7 +328,7 @@ PxmError TextLines::collect() {
 PxmError TextLines::clusters() {
     HeapArray<int32_t> hist;
     if (!hist.alloc((size_t)H_ + 2)) return PXM_ERR_NO_MEMORY;
-    for (PxmTextBox* b = main_.head; b; b = b->next) {
+    for (LineBox* b = main_.head; b; b = b->next) {
         int32_t h = b->height;
         ++hist[h - 1];
         ++hist[h];
@@ -418,9 +379,9 @@ PxmError TextLines::clusters() {
 // their order), in one walk.
 void TextLines::filter() {
     const int32_t domEnd = clusters_[dom_].end;
-    PxmTextBox* tail = nullptr;
-    for (PxmTextBox* b = main_.head; b;) {
-        PxmTextBox* next = b->next;
+    LineBox* tail = nullptr;
+    for (LineBox* b = main_.head; b;) {
+        LineBox* next = b->next;
         int64_t w = b->width, h = b->height, p = b->pixels, r = b->runs;
         bool drop = (w > W_ / 2 && w > 8 * h && w > 2 * dpi_ && r < w - h) ||
                     (w > dpi_ && h < domEnd &&
@@ -439,7 +400,7 @@ void TextLines::filter() {
 }
 
 // Steps of the chaining test for a and a candidate b whose rows overlap a's.
-bool TextLines::mergeable(int32_t pass, const PxmTextBox* a, const PxmTextBox* b,
+bool TextLines::mergeable(int32_t pass, const LineBox* a, const LineBox* b,
                           bool* containedOut) const {
     const int32_t domMean = clusters_[dom_].mean;
     const int32_t lo = std::min(a->height, b->height);
@@ -458,8 +419,8 @@ bool TextLines::mergeable(int32_t pass, const PxmTextBox* a, const PxmTextBox* b
     }
     const bool contained = pass >= 1 && b->height <= a->height && inside(b, a);
     bool merge = hi <= limit || contained;
-    const PxmTextBox* L = b->x <= a->x ? b : a;
-    const PxmTextBox* R = L == b ? a : b;
+    const LineBox* L = b->x <= a->x ? b : a;
+    const LineBox* R = L == b ? a : b;
     if (merge) {
         int32_t gap = R->x - (L->x + L->width);
         int32_t g = pass == 0 ? (hi > fifth_ ? hi / 2 : hi) : lo;
@@ -484,18 +445,18 @@ PxmError TextLines::chain() {
 PxmError TextLines::chainPlain() {
     for (int32_t pass = 0; pass < 3; ++pass) {
         if (!main_.head || (pass == 2 && !tall_.head)) break;
-        BoxList& candList = pass == 2 ? tall_ : main_;
-        HeapArray<PxmTextBox*> cand, mainArr;
+        LineList& candList = pass == 2 ? tall_ : main_;
+        HeapArray<LineBox*> cand, mainArr;
         PxmError err = toArray(candList, cand);
         if (err == PXM_OK) err = toArray(main_, mainArr);
         if (err != PXM_OK) return err;
         const int32_t n = candList.count, aCount = main_.count;
         for (int32_t ia = 0; ia < aCount; ++ia) {
-            PxmTextBox* a = mainArr[ia];
+            LineBox* a = mainArr[ia];
             if (!a || a->height < minH_ || (pass == 2 && a->height <= capH_)) continue;
             const int32_t stopY = a->top - (pass == 0 ? a->height : 4 * a->height);
             for (int32_t i = 0; i < n; ++i) {
-                PxmTextBox* b = cand[i];
+                LineBox* b = cand[i];
                 if (!b || b == a) continue;
                 if (b->bottom < stopY) break;
                 if (!rowsOverlap(a, b)) continue;
@@ -519,68 +480,103 @@ PxmError TextLines::chainPlain() {
 PxmError TextLines::chainGrid() {
     using pxm::imginfo::GrowArray;
     // The main records in list order; merged ones go null and are squeezed
-    // out before the next pass (the order does not change otherwise).
-    HeapArray<PxmTextBox*> mainPos, tallPos;
+    // out before a pass that builds its grid anew (the order does not
+    // change otherwise).
+    HeapArray<LineBox*> mainPos, tallPos;
     int32_t mainSlots = 0;
+    // The candidates' boxes as a compact copy (right = x + width, top
+    // INT32_MAX once merged away), kept as they grow; the set-up below
+    // reads only the copy. The first pass's copy, grid and cell lists serve
+    // the second pass too (their boxes are kept up to date).
+    struct Geo {
+        int32_t x, right, top, bottom;
+    };
+    struct Node {
+        int32_t pos, next;
+    };
+    HeapArray<Geo> geo;
+    HeapArray<int32_t> minBottom, cellHead, stamp, filed;
+    HeapArray<size_t> cellStart;
+    GrowArray<Node> nodes;
+    GrowArray<int32_t> heap;
+    int32_t n = 0, tallest = 0, leaves = 1, walk = 0;
+    bool byBottom = false;
+    // Grid cells hold the positions of the boxes over them, in one block
+    // cell by cell; a grown record is filed again in lists per cell.
+    // Cells about two text heights wide and one high (powers of two).
+    int32_t shiftX = 4, shiftY = 3;
+    while (shiftX < 8 && (1 << (shiftX + 1)) <= 2 * clusters_[dom_].mean) ++shiftX;
+    while (shiftY < 8 && (1 << (shiftY + 1)) <= clusters_[dom_].mean) ++shiftY;
+    const int32_t cols = std::max(1, (W_ + (1 << shiftX) - 1) >> shiftX),
+                  rows = std::max(1, (H_ + (1 << shiftY) - 1) >> shiftY);
+    const size_t cells = (size_t)cols * rows;
     for (int32_t pass = 0; pass < 3; ++pass) {
         if (!main_.head || (pass == 2 && !tall_.head)) break;
-        BoxList& candList = pass == 2 ? tall_ : main_;
+        LineList& candList = pass == 2 ? tall_ : main_;
+        // Reused while at least half the first pass's slots still hold a
+        // record; otherwise building anew for the few left is cheaper.
+        const bool reuse = pass == 1 && 2 * (int64_t)main_.count >= mainSlots;
         if (pass == 0) {
             if (toArray(main_, mainPos) != PXM_OK) return PXM_ERR_NO_MEMORY;
-        } else {
+            mainSlots = main_.count;
+        } else if (!reuse) {
             int32_t k = 0;
             for (int32_t i = 0; i < mainSlots; ++i)
                 if (mainPos[i]) mainPos[k++] = mainPos[i];
+            mainSlots = main_.count;
+            if (pass == 2 && toArray(tall_, tallPos) != PXM_OK) return PXM_ERR_NO_MEMORY;
         }
-        mainSlots = main_.count;
-        if (pass == 2 && toArray(tall_, tallPos) != PXM_OK) return PXM_ERR_NO_MEMORY;
-        HeapArray<PxmTextBox*>& cand = pass == 2 ? tallPos : mainPos;
-        HeapArray<PxmTextBox*>& mainArr = mainPos;
-        const int32_t n = candList.count;
-        // The candidates' boxes as a compact copy (right = x + width, top
-        // INT32_MAX once merged away), kept as they grow; the
-        // set-up below reads only the copy.
-        struct Geo {
-            int32_t x, right, top, bottom;
-        };
-        HeapArray<Geo> geo;
-        if (!geo.allocUnset((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
-        // tallest: no live candidate is taller (a merge's gap limit is at
-        // most the taller height of the two).
-        int32_t tallest = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            geo[i] = Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
-            tallest = std::max(tallest, cand[i]->height);
+        HeapArray<LineBox*>& cand = pass == 2 ? tallPos : mainPos;
+        HeapArray<LineBox*>& mainArr = mainPos;
+        if (!reuse) {
+            n = candList.count;
+            if (!geo.allocUnset((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
+            // tallest: no live candidate is taller (a merge's gap limit is at
+            // most the taller height of the two).
+            tallest = 0;
+            for (int32_t i = 0; i < n; ++i) {
+                geo[i] =
+                    Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
+                tallest = std::max(tallest, cand[i]->height);
+            }
         }
         // In the first pass the candidates come by falling bottom rows, and
         // only those up to the current a grow, to bottoms no lower than a's
         // own: the walk ends at the first later candidate that ends above
-        // the stop row, by the bottoms as they were (galloping from where
-        // the last search ended). Otherwise a tree of the least bottom row
-        // of the live candidates over positions finds it.
-        bool byBottom = pass == 0;
+        // the stop row, by the bottoms as they were (those of the copy after
+        // a: a merge leaves a box's bottom there), galloping from where the
+        // last search ended. Otherwise a tree of the least bottom row of the
+        // live candidates over blocks of positions finds it.
+        byBottom = pass == 0;
         for (int32_t i = 1; byBottom && i < n; ++i) byBottom = geo[i].bottom <= geo[i - 1].bottom;
-        int32_t leaves = 1;
-        while (leaves < n) leaves <<= 1;
-        HeapArray<int32_t> minBottom;
-        if (!minBottom.allocUnset(byBottom ? (size_t)n : 2 * (size_t)leaves))
-            return PXM_ERR_NO_MEMORY;
-        if (byBottom) {
-            for (int32_t i = 0; i < n; ++i) minBottom[i] = geo[i].bottom;
-        } else {
-            for (int32_t k = 0; k < 2 * leaves; ++k) minBottom[k] = INT32_MAX;
-            for (int32_t i = 0; i < n; ++i) minBottom[leaves + i] = geo[i].bottom;
+        constexpr int32_t kBlock = 16;  // positions per leaf
+        auto liveBottom = [&](int32_t i) {
+            return geo[i].top == INT32_MAX ? INT32_MAX : geo[i].bottom;
+        };
+        auto blockMin = [&](int32_t b) {
+            int32_t v = INT32_MAX;
+            for (int32_t i = b * kBlock, e = std::min(n, i + kBlock); i < e; ++i)
+                v = std::min(v, liveBottom(i));
+            return v;
+        };
+        const int32_t blocks = (n + kBlock - 1) / kBlock;
+        leaves = 1;
+        while (leaves < blocks) leaves <<= 1;
+        if (!byBottom) {
+            if (!minBottom.allocUnset(2 * (size_t)leaves)) return PXM_ERR_NO_MEMORY;
+            for (int32_t k = 0; k < leaves; ++k)
+                minBottom[leaves + k] = k < blocks ? blockMin(k) : INT32_MAX;
             for (int32_t k = leaves - 1; k >= 1; --k)
                 minBottom[k] = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
         }
         int32_t cursor = 0;
         auto endAfter = [&](int32_t row, int32_t after) {
-            const int32_t* b0 = minBottom.data();
+            const Geo* g = geo.data();
             const int32_t lo = after + 1, p = std::clamp(cursor, lo, n);
             int32_t from = lo, to = p;  // the end lies in [from, to]
-            if (p == n || b0[p] < row) {
+            if (p == n || g[p].bottom < row) {
                 int32_t step = 1, q = p - 1;
-                while (q >= lo && b0[q] < row) {
+                while (q >= lo && g[q].bottom < row) {
                     to = q;
                     step *= 2;
                     q = p - step;
@@ -589,21 +585,28 @@ PxmError TextLines::chainGrid() {
             } else {
                 int32_t step = 1, q = p + 1;
                 from = p + 1;
-                while (q < n && b0[q] >= row) {
+                while (q < n && g[q].bottom >= row) {
                     from = q + 1;
                     step *= 2;
                     q = (int32_t)std::min<int64_t>((int64_t)p + step, n);
                 }
                 to = std::min(q, n);
             }
-            const int32_t* end = std::partition_point(
-                b0 + from, b0 + to, [row](int32_t bottom) { return bottom >= row; });
-            return cursor = (int32_t)(end - b0);
+            // The first position of [from, to) ending above row (to if none).
+            while (from < to) {
+                const int32_t mid = from + (to - from) / 2;
+                if (g[mid].bottom >= row)
+                    from = mid + 1;
+                else
+                    to = mid;
+            }
+            return cursor = from;
         };
-        auto setBottom = [&](int32_t i, int32_t bottom) {
+        // After position i's copy changed.
+        auto setBottom = [&](int32_t i) {
             if (byBottom) return;
-            int32_t k = leaves + i;
-            minBottom[k] = bottom;
+            int32_t k = leaves + i / kBlock;
+            minBottom[k] = blockMin(i / kBlock);
             for (k >>= 1; k >= 1; k >>= 1) {
                 const int32_t v = std::min(minBottom[2 * k], minBottom[2 * k + 1]);
                 if (minBottom[k] == v) break;  // nothing above changes
@@ -614,28 +617,18 @@ PxmError TextLines::chainGrid() {
             if (minBottom[1] >= row) return n;
             int32_t k = 1;
             while (k < leaves) k = minBottom[2 * k] < row ? 2 * k : 2 * k + 1;
-            return k - leaves;
+            int32_t i = (k - leaves) * kBlock;
+            while (liveBottom(i) >= row) ++i;
+            return i;
         };
-        // Grid cells hold the positions of the boxes over them, in one block
-        // cell by cell; a grown record is filed again in lists per cell.
-        // Cells about two text heights wide and one high (powers of two).
-        int32_t shiftX = 4, shiftY = 3;
-        while (shiftX < 8 && (1 << (shiftX + 1)) <= 2 * clusters_[dom_].mean) ++shiftX;
-        while (shiftY < 8 && (1 << (shiftY + 1)) <= clusters_[dom_].mean) ++shiftY;
-        const int32_t cols = std::max(1, (W_ + (1 << shiftX) - 1) >> shiftX),
-                      rows = std::max(1, (H_ + (1 << shiftY) - 1) >> shiftY);
-        const size_t cells = (size_t)cols * rows;
-        HeapArray<int32_t> cellHead, stamp;
-        HeapArray<size_t> cellStart;
-        if (!cellHead.allocUnset(cells) || !cellStart.alloc(cells + 1) ||
-            !stamp.alloc((size_t)std::max(n, 1)))
-            return PXM_ERR_NO_MEMORY;
-        for (size_t k = 0; k < cells; ++k) cellHead[k] = -1;
-        struct Node {
-            int32_t pos, next;
-        };
-        GrowArray<Node> nodes;
-        GrowArray<int32_t> heap;
+        if (!reuse) {
+            if (!cellHead.allocUnset(cells) || !cellStart.alloc(cells + 1) ||
+                !stamp.alloc((size_t)std::max(n, 1)))
+                return PXM_ERR_NO_MEMORY;
+            for (size_t k = 0; k < cells; ++k) cellHead[k] = -1;
+            nodes.clear();
+            walk = 0;
+        }
         auto cellOf = [](int64_t v, int32_t shift, int32_t count) {
             int64_t c = v < 0 ? 0 : v >> shift;
             return (int32_t)(c >= count ? count - 1 : c);
@@ -647,7 +640,7 @@ PxmError TextLines::chainGrid() {
             int32_t c0, c1, r0, r1;
         };
         // Boxes lie within the page: their cells need no clamping.
-        auto cellsOf = [&](const PxmTextBox* b) {
+        auto cellsOf = [&](const LineBox* b) {
             return Cells{b->x >> shiftX, (b->x + b->width - 1) >> shiftX, b->top >> shiftY,
                          b->bottom >> shiftY};
         };
@@ -655,7 +648,7 @@ PxmError TextLines::chainGrid() {
             return Cells{g.x >> shiftX, (g.right - 1) >> shiftX, g.top >> shiftY, g.bottom >> shiftY};
         };
         // Files position i in the cells of b outside `known`.
-        auto file = [&](int32_t i, const PxmTextBox* b, Cells known) {
+        auto file = [&](int32_t i, const LineBox* b, Cells known) {
             Cells at = cellsOf(b);
             auto put = [&](int32_t r, int32_t c) {
                 size_t k = (size_t)r * cols + c;
@@ -674,59 +667,59 @@ PxmError TextLines::chainGrid() {
             }
         };
         const Cells none{1, 0, 1, 0};
-        HeapArray<int32_t> filed;
-        {
+        if (!reuse) {
             size_t total = 0;
             for (int32_t i = 0; i < n; ++i) {
                 const Cells at = geoCells(geo[i]);
                 for (int32_t r = at.r0; r <= at.r1; ++r)
-                    for (int32_t c = at.c0; c <= at.c1; ++c) ++cellStart[(size_t)r * cols + c + 1];
+                    for (int32_t c = at.c0; c <= at.c1; ++c) ++cellStart[(size_t)r * cols + c];
                 total += (size_t)(at.c1 - at.c0 + 1) * (at.r1 - at.r0 + 1);
             }
-            for (size_t k = 1; k <= cells; ++k) cellStart[k] += cellStart[k - 1];
-            HeapArray<size_t> fillAt;
-            if (!filed.allocUnset(total) || !fillAt.alloc(cells)) return PXM_ERR_NO_MEMORY;
-            for (int32_t i = 0; i < n; ++i) {
+            // Each cell's end, then filled from there down (positions in
+            // falling order), which leaves each cell's start.
+            for (size_t k = 1; k < cells; ++k) cellStart[k] += cellStart[k - 1];
+            cellStart[cells] = total;
+            if (!filed.allocUnset(total)) return PXM_ERR_NO_MEMORY;
+            for (int32_t i = n; i-- > 0;) {
                 const Cells at = geoCells(geo[i]);
                 for (int32_t r = at.r0; r <= at.r1; ++r)
-                    for (int32_t c = at.c0; c <= at.c1; ++c) {
-                        size_t k = (size_t)r * cols + c;
-                        filed[cellStart[k] + fillAt[k]++] = i;
-                    }
+                    for (int32_t c = at.c0; c <= at.c1; ++c)
+                        filed[--cellStart[(size_t)r * cols + c]] = i;
             }
         }
         // Second pass: a merge needs rows in common and a gap of at most a
         // fifth and the lower height, a relation of the two boxes alone.
         // Records without such a partner at the pass's start are skipped
         // until a line grows near them (a walk that merges nothing changes
-        // nothing).
+        // nothing). A live box is filed in every cell it covers (the first
+        // pass's block or the lists of its growth).
         HeapArray<uint8_t> partner;
         if (pass == 1) {
             if (!partner.alloc((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
             for (int32_t i = 0; i < n; ++i) {
                 const Geo& gi = geo[i];
+                if (gi.top == INT32_MAX) continue;
                 const int32_t hi = gi.bottom - gi.top + 1;
                 const int32_t side = std::min(fifth_, hi);
+                auto pair = [&](int32_t j) {
+                    if (j <= i) return;
+                    const Geo& gj = geo[j];
+                    if (gj.top > gi.bottom || gi.top > gj.bottom) return;  // also merged away
+                    const int32_t gap = gj.x <= gi.x ? gi.x - gj.right : gj.x - gi.right;
+                    if (gap <= std::min(side, gj.bottom - gj.top + 1)) partner[i] = partner[j] = 1;
+                };
                 const int32_t c1 = colOf((int64_t)gi.right + side), r1 = rowOf(gi.bottom);
                 for (int32_t r = rowOf(gi.top); r <= r1; ++r)
                     for (int32_t c = colOf((int64_t)gi.x - side - 1); c <= c1; ++c) {
                         const size_t k = (size_t)r * cols + c;
-                        for (size_t q = cellStart[k]; q < cellStart[k + 1]; ++q) {
-                            const int32_t j = filed[q];
-                            if (j <= i) continue;
-                            const Geo& gj = geo[j];
-                            if (gj.top > gi.bottom || gi.top > gj.bottom) continue;
-                            const int32_t gap = gj.x <= gi.x ? gi.x - gj.right : gj.x - gi.right;
-                            if (gap <= std::min(side, gj.bottom - gj.top + 1))
-                                partner[i] = partner[j] = 1;
-                        }
+                        for (size_t q = cellStart[k]; q < cellStart[k + 1]; ++q) pair(filed[q]);
+                        for (int32_t q = cellHead[k]; q >= 0; q = nodes[q].next) pair(nodes[q].pos);
                     }
             }
         }
-        int32_t walk = 0;
         const int32_t aCount = pass == 2 ? main_.count : n;
         for (int32_t ia = 0; ia < aCount; ++ia) {
-            PxmTextBox* a = pass == 2 ? mainArr[ia] : cand[ia];
+            LineBox* a = pass == 2 ? mainArr[ia] : cand[ia];
             if (!a || a->height < minH_ || (pass == 2 && a->height <= capH_)) continue;
             if (pass == 1 && !partner[ia]) continue;
             bool grew = false;
@@ -796,7 +789,7 @@ PxmError TextLines::chainGrid() {
                 const int32_t i = heap.back();
                 heap.pop();
                 cur = i;
-                PxmTextBox* b = cand[i];
+                LineBox* b = cand[i];
                 if (!b || !rowsOverlap(a, b)) continue;
                 bool contained = false;
                 if (!mergeable(pass, a, b, &contained)) continue;
@@ -806,14 +799,14 @@ PxmError TextLines::chainGrid() {
                 if (!contained) mergeInto(a, b);
                 cand[i] = nullptr;
                 geo[i].top = INT32_MAX;
-                setBottom(i, INT32_MAX);
+                setBottom(i);
                 remove(candList, b);
                 if (contained) continue;
                 grew = true;
                 if (pass != 2) {
                     tallest = std::max(tallest, a->height);
-                    setBottom(ia, a->bottom);
                     geo[ia] = Geo{a->x, a->x + a->width, a->top, a->bottom};
+                    setBottom(ia);
                     file(ia, a, before);
                 }
                 const int64_t oldSide = side;
@@ -858,8 +851,8 @@ PxmError TextLines::chainGrid() {
 }
 
 void TextLines::leftovers() {
-    for (PxmTextBox* b = main_.head; b;) {
-        PxmTextBox* next = b->next;
+    for (LineBox* b = main_.head; b;) {
+        LineBox* next = b->next;
         int32_t w = b->width, h = b->height;
         if (h < minH_ || 8 * w < h || (h <= minH_ && w <= minH_)) remove(main_, b);
         b = next;
@@ -877,7 +870,7 @@ PxmError TextLines::verdictTall(bool* examined) {
     *examined = false;
     if (!tall_.head || !main_.head) return PXM_OK;
     *examined = true;
-    HeapArray<PxmTextBox*> recs;
+    HeapArray<LineBox*> recs;
     HeapArray<int32_t> slots;  // inside and overlapping records of one tall box
     if (toArray(main_, recs) != PXM_OK || !slots.allocUnset(2 * (size_t)main_.count))
         return PXM_ERR_NO_MEMORY;
@@ -885,8 +878,8 @@ PxmError TextLines::verdictTall(bool* examined) {
     Grid grid;
     if (!grid.build(recs.data(), n0, W_, H_, gridCell(clusters_[dom_].mean)))
         return PXM_ERR_NO_MEMORY;
-    for (PxmTextBox* T = tall_.head; T;) {
-        PxmTextBox* nextT = T->next;
+    for (LineBox* T = tall_.head; T;) {
+        LineBox* nextT = T->next;
         if (!main_.head) {
             remove(tall_, T);
             T = nextT;
@@ -896,7 +889,7 @@ PxmError TextLines::verdictTall(bool* examined) {
         int32_t* over = slots.data() + n0;
         int32_t nIn = 0, nOver = 0;
         grid.query(T->x, T->top, T->x + T->width - 1, T->bottom, [&](int32_t i) {
-            const PxmTextBox* b = recs[i];
+            const LineBox* b = recs[i];
             if (!b) return;
             if (inside(b, T))
                 in[nIn++] = i;
@@ -909,7 +902,7 @@ PxmError TextLines::verdictTall(bool* examined) {
         int32_t wide = 0;
         int32_t bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
         for (int32_t k = 0; k < nIn; ++k) {
-            const PxmTextBox* b = recs[in[k]];
+            const LineBox* b = recs[in[k]];
             sumW += b->width;
             sumH += b->height;
             sumA += (int64_t)b->height * b->width;
@@ -939,10 +932,10 @@ PxmError TextLines::verdictTall(bool* examined) {
         } else {
             int32_t withNeighbour = 0;
             for (int32_t p = 0; p < nIn; ++p) {
-                const PxmTextBox* bi = recs[in[p]];
+                const LineBox* bi = recs[in[p]];
                 for (int32_t q = 0; q < nIn; ++q) {
                     if (q == p) continue;
-                    const PxmTextBox* bj = recs[in[q]];
+                    const LineBox* bj = recs[in[q]];
                     if (!(2 * bj->height <= bj->width && bj->height <= 2 * bi->height &&
                           bi->height <= 2 * bj->height))
                         continue;
@@ -969,7 +962,7 @@ PxmError TextLines::verdictTall(bool* examined) {
             const int32_t minW = code == 10 ? 2 : 4, minM = code == 10 ? 2 : 6;
             int32_t left = 0;
             for (int32_t k = 0; k < nIn; ++k) {
-                const PxmTextBox* b = recs[in[k]];
+                const LineBox* b = recs[in[k]];
                 if (b->height < 1 || b->width <= minW * b->height || b->members < minM)
                     drop(in[k]);
                 else
@@ -977,14 +970,14 @@ PxmError TextLines::verdictTall(bool* examined) {
             }
             if (left <= 3)
                 for (int32_t k = 0; k < nIn; ++k) {
-                    const PxmTextBox* b = recs[in[k]];
+                    const LineBox* b = recs[in[k]];
                     if (b && (b->height < 1 || 2 * (b->width / b->height) <= b->members))
                         drop(in[k]);
                 }
         }
         int32_t k3 = 0;
         for (int32_t k = 0; k < nOver; ++k) {
-            const PxmTextBox* b = recs[over[k]];
+            const LineBox* b = recs[over[k]];
             if (b && 2 * b->height < b->width && b->members > 3) ++k3;
         }
         if (k3 == 0 || k3 < (2 * nOver) / 3)
@@ -996,29 +989,27 @@ PxmError TextLines::verdictTall(bool* examined) {
 }
 
 void TextLines::joinTall() {
-    for (PxmTextBox* T = tall_.head; T; T = T->next) {
+    for (LineBox* T = tall_.head; T; T = T->next) {
         if (T->heightSum >= 2) continue;
         bool again = true;
         while (again) {
             again = false;
             int32_t members = T->members;
-            for (PxmTextBox* U = tall_.head; U;) {
-                PxmTextBox* nextU = U->next;
+            for (LineBox* U = tall_.head; U;) {
+                LineBox* nextU = U->next;
                 if (U != T && U->heightSum < 2 && U->top <= T->centre && T->centre <= U->bottom) {
                     int32_t mh = std::min(T->height, U->height);
                     int32_t tol = (3 * mh) / 4;
-                    const PxmTextBox* L = U->x <= T->x ? U : T;
-                    const PxmTextBox* R = L == U ? T : U;
+                    const LineBox* L = U->x <= T->x ? U : T;
+                    const LineBox* R = L == U ? T : U;
                     int32_t gap = R->x - (L->x + L->width);
                     if (std::abs(T->height - U->height) <= tol &&
                         std::abs(T->top - U->top) <= tol &&
                         std::abs(T->bottom - U->bottom) <= tol && gap < std::min(mh / 4, fifth_)) {
                         int32_t inner = T->heightSum;
-                        int32_t centreSum = T->centreSum;
                         mergeInto(T, U);
                         // Only pixels, runs and members are summed.
                         T->heightSum = inner;
-                        T->centreSum = centreSum;
                         if (nextU == T) nextU = T->next;
                         remove(tall_, U);
                     }
@@ -1031,13 +1022,13 @@ void TextLines::joinTall() {
 }
 
 void TextLines::keepTall() {
-    for (PxmTextBox* T = tall_.head; T;) {
-        PxmTextBox* next = T->next;
+    for (LineBox* T = tall_.head; T;) {
+        LineBox* next = T->next;
         tall_.unlink(T);
         if (T->members < 6 && (T->width <= 3 * T->height || T->members < 3)) {
             // dropped (the pool holds it)
         } else {
-            PxmTextBox* pos = main_.head;
+            LineBox* pos = main_.head;
             while (pos && !(pos->bottom < T->bottom)) pos = pos->next;
             if (pos)
                 main_.insertAfter(pos, T);
@@ -1059,12 +1050,12 @@ PxmError TextLines::buildSearch(Search& s) {
 
 void TextLines::weakRecords(Search& s) {
     if (!main_.head) return;
-    HeapArray<PxmTextBox*>& recs = s.recs;
+    HeapArray<LineBox*>& recs = s.recs;
     const Grid& grid = s.grid;
     const int32_t n = s.n;
     const int32_t far = std::max(W_, H_) + 1;
     for (int32_t ia = 0; ia < n; ++ia) {
-        const PxmTextBox* a = recs[ia];
+        const LineBox* a = recs[ia];
         if (!weak(a, a->height)) continue;
         // V, S, E as (gap, index); index -1: none found. V is searched in
         // a's columns, S and E in a's rows, each within r of a.
@@ -1115,12 +1106,15 @@ void TextLines::weakRecords(Search& s) {
         const int64_t r1 = (int64_t)a->height + 1;
         searchV(r1);
         if (vi < 0 || vGap > r1) searchV(r);
-        const PxmTextBox* V = vi >= 0 ? recs[vi] : nullptr;
+        const LineBox* V = vi >= 0 ? recs[vi] : nullptr;
         const bool nearV = V && vGap < 3 * a->height && similarHeight(a, V);
         // S and E only count when V alone does not keep a, or a is taller
-        // than wide (the plain walk looks for them always).
-        if (!nearV || a->height > a->width || pxm::imginfo::plainChainWalk) searchS(r);
-        const PxmTextBox* S = si >= 0 ? recs[si] : nullptr;
+        // than wide and V weak: V, the nearest of all here, then decides
+        // with S (the plain walk looks for them always).
+        const bool plain = pxm::imginfo::plainChainWalk;
+        const bool vDecides = !plain && nearV && a->height > a->width && !weak(V, a->height);
+        if (!nearV || (a->height > a->width && !vDecides) || plain) searchS(r);
+        const LineBox* S = si >= 0 ? recs[si] : nullptr;
         bool keep = false;
         if (nearV) {
             keep = true;
@@ -1131,7 +1125,7 @@ void TextLines::weakRecords(Search& s) {
                 keep = true;
         }
         if (!keep && ei >= 0 && eGap < 3 * a->height) keep = true;
-        if (keep && a->height > a->width) {
+        if (keep && a->height > a->width && !vDecides) {
             // The nearest V and S wherever they are: widen the windows.
             for (int64_t rv = r; (vi < 0 || vGap > rv) && rv < far;) {
                 rv = std::min<int64_t>(rv * 2, far);
@@ -1154,7 +1148,7 @@ void TextLines::weakRecords(Search& s) {
 
 void TextLines::pageVerdict(Search& s) {
     if (!main_.head) return;
-    HeapArray<PxmTextBox*>& recs = s.recs;
+    HeapArray<LineBox*>& recs = s.recs;
     const Grid& grid = s.grid;
     const int32_t n = main_.count;
     const int32_t smallCut =
@@ -1162,7 +1156,7 @@ void TextLines::pageVerdict(Search& s) {
     int32_t wide = 0, small = 0, smallWide = 0, linked = 0;
     int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
     for (int32_t ia = 0; ia < s.n; ++ia) {
-        const PxmTextBox* a = recs[ia];
+        const LineBox* a = recs[ia];
         if (!a) continue;
         bool isWide = 4 * a->height < a->width;
         if (isWide) ++wide;
@@ -1185,7 +1179,7 @@ void TextLines::pageVerdict(Search& s) {
                              (n / 2 > wide || (n < 20 && n / 5 > wide));
     int32_t seen = 0;
     for (int32_t ia = 0; ia < s.n && (plain || weakMatters); ++ia) {
-        const PxmTextBox* a = recs[ia];
+        const LineBox* a = recs[ia];
         if (!a) continue;
         if (!plain && n >= 20 && (linked >= n / 2 || linked + (n - seen) < n / 2)) break;
         ++seen;
@@ -1213,13 +1207,13 @@ void TextLines::pageVerdict(Search& s) {
                        (small > 2 * n / 3 && n >= 21 && smallWide < small / 5 && wide < n / 4);
     if (prune)
         for (int32_t ia = 0; ia < s.n; ++ia) {
-            PxmTextBox* a = recs[ia];
+            LineBox* a = recs[ia];
             if (a && (a->width < 8 * a->height || a->members < 3)) remove(main_, a);
         }
 }
 
 PxmError TextLines::mark(pixr* mask) {
-    for (PxmTextBox* b = main_.head; b; b = b->next) {
+    for (LineBox* b = main_.head; b; b = b->next) {
         PxmError err = pxmImageRasterop(ctx_, 0, 0, nullptr, PXM_ROP_SET, b->x, b->top, b->width,
                                         b->bottom - b->top + 1, mask);
         if (err != PXM_OK) return err;

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "kernel_internal.h"
+#include "pages.h"
 #include "pxm_internal.h"
 #include "pxmfixture.h"
 #include "pxmtest.h"
@@ -289,6 +291,88 @@ TEST_F(Hist, RunCountsFollowTheRules) {
     pxmFreeHist(ctx, &hb);
     pxmDestroyImage(ctx, &a);
     pxmDestroyImage(ctx, &b);
+}
+
+// Page-like images of every width class the scans split rows into (vector
+// blocks of 16, word groups, tails) and heights around the groups of 16 and
+// 64 rows, through the vector and the word forms.
+TEST_F(Hist, RunCountsOfPatternsMatchTheRules) {
+    enum Pattern { Noise, Flat, Extremes, Text, Stripes, Zigzag };
+    const struct {
+        Pattern pattern;
+        const char* name;
+    } patterns[] = {{Noise, "noise"},
+                    {Flat, "flat"},
+                    {Extremes, "extremes"},
+                    {Text, "text"},
+                    {Stripes, "stripes"},
+                    {Zigzag, "zigzag"}};
+    // 8-bit level of pixel (x, y); 4-bit images take its top four bits.
+    auto level = [&](Pattern pattern, int x, int y) -> int {
+        switch (pattern) {
+        case Noise:
+            return (int)(rng() & 255);
+        case Flat:
+            return y % 2 ? 255 : 200;
+        case Extremes:
+            return rng() % 2 ? 255 : 0;
+        case Text: {
+            // Paper near 220 with a little noise; strokes of ink every few
+            // columns on most rows.
+            const bool ink = y % 7 != 0 && x % 23 >= 17 && x % 23 <= 19;
+            return ink ? 40 + (int)(rng() % 9) : 215 + (int)(rng() % 11);
+        }
+        case Stripes:
+            return (x / 5 + y) % 3 * 120;
+        case Zigzag:
+            // A reversal at every pixel after the first.
+            return x == 0 ? 128 : x % 2 ? 192 : 64;
+        }
+        return 0;
+    };
+    for (const auto& pt : patterns)
+        for (int depth : {4, 8})
+            for (int w : {1, 15, 16, 17, 33, 1000})
+                for (int h : {1, 15, 16, 17, 33, 64, 81}) {
+                    pixr* img = nullptr;
+                    ASSERT_EQ(pxmCreateImage(ctx, w, h, depth, kRes, kRes, 32, &img), PXM_OK);
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const int v = level(pt.pattern, x, y);
+                            setPixel(img, x, y, depth == 8 ? v : v >> 4);
+                        }
+                    for (bool simd : {true, false})
+                        for (int direction : {PXM_RUNS_DARK, PXM_RUNS_LIGHT})
+                            for (int raw : {0, 1}) {
+                                pxm::kernelSimd = simd;
+                                PxmHist* hg = nullptr;
+                                ASSERT_EQ(pxmRunCountHist(ctx, img, direction, raw, &hg), PXM_OK);
+                                pxm::kernelSimd = true;
+                                EXPECT_EQ(counts(hg, -1, 256), referenceRuns(img, direction, raw))
+                                    << pt.name << " " << depth << "-bit " << w << "x" << h
+                                    << " dir " << direction << " raw " << raw << " simd "
+                                    << simd;
+                                pxmFreeHist(ctx, &hg);
+                            }
+                    pxmDestroyImage(ctx, &img);
+                }
+}
+
+// The standard grey page: every form gives the same differences.
+TEST_F(Hist, RunCountsOfTheGreyPageAgreeAcrossForms) {
+    pixr* page = pxmtest::makeGreyImage(ctx);
+    ASSERT_NE(page, nullptr);
+    for (int direction : {PXM_RUNS_DARK, PXM_RUNS_LIGHT}) {
+        PxmHist *fast = nullptr, *plain = nullptr;
+        ASSERT_EQ(pxmRunCountHist(ctx, page, direction, 1, &fast), PXM_OK);
+        pxm::kernelSimd = false;
+        ASSERT_EQ(pxmRunCountHist(ctx, page, direction, 1, &plain), PXM_OK);
+        pxm::kernelSimd = true;
+        EXPECT_EQ(counts(fast, -1, 256), counts(plain, -1, 256)) << "dir " << direction;
+        pxmFreeHist(ctx, &fast);
+        pxmFreeHist(ctx, &plain);
+    }
+    pxmDestroyImage(ctx, &page);
 }
 
 TEST_F(Hist, RunCountRecordsAndImages) {

@@ -208,11 +208,19 @@ TEST_F(TextLineTest, GridWalkChainsAsThePlainWalk) {
     // blob only in the second pass (four times lower, at the least text
     // height) and so comes within reach of a line listed between the two,
     // which had nothing in reach when the pass began: that line's own walk
-    // joins them.
-    for (int seed = 1; seed <= 17; ++seed) {
+    // joins them. And a line that grows in the first pass, rising to the
+    // right, up to a low blob listed before it that only the second pass
+    // (over the first pass's grid) joins to it, with loose blobs that keep
+    // most records alive.
+    for (int seed = 1; seed <= 18; ++seed) {
         std::mt19937 r(seed);
         pixr* page = make(1400, 1200, 1);
-        if (seed == 17) {
+        if (seed == 18) {
+            const int B = 430;
+            for (int k = 0; k < 4; ++k) fill(page, {100 + 28 * k, B - k - 23, 20, 24});
+            fill(page, {209, B - 6, 10, 7});
+            for (int k = 0; k < 8; ++k) fill(page, {500 + 100 * k, 100 + 100 * k, 20, 24});
+        } else if (seed == 17) {
             for (int k = 0; k < 6; ++k) fill(page, {100 + 18 * k, 400, 10, 24});
             fill(page, {205, 409, 6, 6});
             for (int k = 0; k < 6; ++k) fill(page, {227 + 18 * k, 399, 10, 24});
