@@ -34,28 +34,9 @@ struct Crop {
     std::vector<COLORREF> pixels;
 };
 Crop renderCrop(const std::string& pdf, int page, int dpi, int width, int height) {
-    int status;
-    const std::string bytes =
-        printtest::run({"pdftoppm", "-f", std::to_string(page), "-l", std::to_string(page), "-r",
-                        std::to_string(dpi * 4), "-x", "0", "-y", "0", "-W",
-                        std::to_string(width * 4), "-H", std::to_string(height * 4), pdf},
-                       &status);
-    EXPECT_EQ(status, 0);
-    std::istringstream in(bytes);
-    std::string magic;
-    int w = 0, h = 0, maxval = 0;
-    in >> magic >> w >> h >> maxval;
-    const size_t start = size_t(in.tellg()) + 1;
+    printtest::Raster r = printtest::renderArea(pdf, page, dpi, {0, 0, width, height});
     Crop c;
-    if (magic != "P6" || w != width * 4 || h != height * 4 ||
-        bytes.size() < start + size_t(w) * h * 3)
-        return c;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const size_t at = start + (size_t(y * 4 + 2) * w + size_t(x * 4 + 2)) * 3;
-            c.pixels.push_back(RGB(BYTE(bytes[at]), BYTE(bytes[at + 1]), BYTE(bytes[at + 2])));
-        }
-    }
+    if (r.width == width && r.height == height) c.pixels = std::move(r.pixels);
     return c;
 }
 

@@ -223,12 +223,13 @@ ZPAGE_RESULT ZP_ChangeResolution(int32_t page, int32_t segment, int32_t xDpi, in
     });
 }
 
-ZPAGE_RESULT ZP_DeleteSegment(int32_t page, int32_t segment, int32_t* /*outPage*/) {
+ZPAGE_RESULT ZP_DeleteSegment(int32_t page, int32_t segment, int32_t* outPage) {
     return ZpExport([&](CPageManager& m) {
         ZpRequire(page != 0);
         ZpRequire(segment >= 2);
-        m.PageFromHandle(page);
-        ZpNotSupported();
+        // Removing a shared segment from a result page leaves it whole for
+        // the pages that still hold it.
+        ZpDispatch(m, page, outPage, [&](CPage& p, CPage* r) { (r ? *r : p).DeleteSegment(segment); });
     });
 }
 

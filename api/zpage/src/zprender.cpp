@@ -19,6 +19,7 @@
 #include "zpmanager.h"
 #include "zpmaps.h"
 #include "zppage.h"
+#include "zppalette.h"
 #include "zpprofile.h"
 
 namespace {
@@ -346,41 +347,12 @@ void drawImage(win::HDC dc, CPageImage& image, int32_t left, int32_t top, int32_
     if (failed) ZpRaise(5);
 }
 
-// The page's logical palette for devices of 4 or 8 bits.
+// The page's logical palette, the one ZP_GetPalette answers.
 win::HPALETTE pagePalette(win::HDC dc, CPage& page, int32_t flags) {
-    std::vector<uint8_t> storage(sizeof(win::LOGPALETTE) + 256 * sizeof(win::PALETTEENTRY));
+    std::vector<uint8_t> storage(sizeof(win::LOGPALETTE) +
+                                 kZpPaletteEntries * sizeof(win::PALETTEENTRY));
     auto* lp = reinterpret_cast<win::LOGPALETTE*>(storage.data());
-    lp->palVersion = 0x300;
-    lp->palNumEntries = 0;
-    const int32_t depth = DeviceDepth(dc);
-    if (depth == 4 || depth == 8) {
-        uint8_t rgb[768] = {};
-        int32_t count = 0;
-        const int32_t c = page.CombinedType();
-        CPageManager& m = page.Segment(0).Image().Manager();
-        auto ramp = [&](int32_t type) { return page.Segment(0).Palette(rgb, type); };
-        if (page.SegmentCount() == 1) {
-            if (c != 0) count = page.Segment(0).Palette(rgb);
-            else count = ramp((flags & 1) ? 2 : 0);
-        } else if (c == 0) {
-            count = ramp((flags & 1) ? 2 : 0);
-        } else if (c == 1 || c == 2) {
-            count = ramp(c);
-        } else if (c == 3 || c == 4) {
-            for (int32_t i = 0; i < page.SegmentCount(); ++i)
-                if (page.Segment(i).Type() == c) {
-                    count = page.Segment(i).Palette(rgb);
-                    break;
-                }
-        } else {
-            ZpCheck(ZI_GetDefaultPalette(m.ImageInstance(), 8, rgb), 4);
-            count = 256;
-        }
-        count = std::clamp(count, 0, 256);
-        lp->palNumEntries = win::WORD(count);
-        for (int32_t i = 0; i < count; ++i)
-            lp->palPalEntry[i] = {rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 0};
-    }
+    ZpPagePalette(dc, page, flags, *lp);
     win::HPALETTE palette = win::CreatePalette(lp);
     if (!palette) ZpRaise(5);
     return palette;

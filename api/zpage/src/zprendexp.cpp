@@ -1,8 +1,8 @@
-// Exports of rendering. The palette operation is not available yet and
-// answers 12 after its checks.
+// Exports of rendering: drawing a page and its palette.
 #include "zpentry.h"
 #include "zplists.h"
 #include "zppage.h"
+#include "zppalette.h"
 #include "zpprofile.h"
 #include "zprender.h"
 
@@ -23,12 +23,13 @@ ZPAGE_RESULT ZP_Render(win::HDC dc, int32_t page, int32_t displayHeight, int32_t
     });
 }
 
-ZPAGE_RESULT ZP_GetPalette(win::HDC /*dc*/, int32_t page, int32_t /*flags*/,
-                           win::LOGPALETTE* /*palette*/) {
+ZPAGE_RESULT ZP_GetPalette(win::HDC dc, int32_t page, int32_t flags, win::LOGPALETTE* palette) {
     return ZpExport([&](CPageManager& m) {
         ZpRequire(page != 0);
-        m.PageFromHandle(page);
-        ZpNotSupported();
+        CPage& named = m.PageFromHandle(page);
+        // The record is written; without one there is nothing to answer in.
+        ZpRequire(palette != nullptr);
+        ZpPagePalette(dc, named, flags, *palette);
     });
 }
 

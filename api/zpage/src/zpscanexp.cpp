@@ -69,6 +69,8 @@ ZPAGE_RESULT ZP_CreateAutoScanThumbnailPage(int32_t colorType, int32_t width, in
 ZPAGE_RESULT ZP_AutoScanToPage(const ZP_SCANSETTINGS_S* settings, const ZP_ENHANCE_S* enhance,
                                int32_t twoPass, int32_t previewPage, int32_t* outPage) {
     return ZpLongExport([&](CPageManager& m) {
+        // Both records are read whole.
+        ZpRequire(settings != nullptr && enhance != nullptr);
         ZpAutoScanToPage(m, *settings, *enhance, twoPass, previewPage, outPage);
     });
 }

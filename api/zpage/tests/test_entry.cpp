@@ -591,7 +591,7 @@ TEST_F(EntryTest, ChecksComeBeforeTheAnswerNotSupported) {
         {"Resize height 0 before lookup", [&] { return ZP_Resize(2, 10, 0, 0, nullptr); }, 4},
         {"Resize of no segments", [&] { return ZP_Resize(1, 10, 10, 0, nullptr); }, 7},
         {"DeleteSegment segment 1", [&] { return ZP_DeleteSegment(1, 1, nullptr); }, 4},
-        {"DeleteSegment", [&] { return ZP_DeleteSegment(1, 2, nullptr); }, 12},
+        {"DeleteSegment beyond the segments", [&] { return ZP_DeleteSegment(1, 2, nullptr); }, 4},
         {"GetScannerInfo no record", [&] { return ZP_GetScannerInfo(nullptr); }, 4},
         {"ScanToPage no record", [&] { return ZP_ScanToPage(nullptr, 0, &out); }, 4},
         {"Render profile size 20",

@@ -103,27 +103,12 @@ bool inside(const Piece& p, int x, int y) {
 // width x height pixels from (x, y) of page 1 of a PDF rendered at dpi.
 std::vector<COLORREF> pdfPixels(const std::string& pdf, int dpi, int width, int height, int x = 0,
                                 int y = 0) {
-    int status;
-    const std::string bytes = printtest::run(
-        {"pdftoppm", "-f", "1", "-l", "1", "-r", std::to_string(dpi), "-x", std::to_string(x),
-         "-y", std::to_string(y), "-W", std::to_string(width), "-H", std::to_string(height), pdf},
-        &status);
-    EXPECT_EQ(status, 0);
-    std::istringstream in(bytes);
-    std::string magic;
-    int w = 0, h = 0, maxval = 0;
-    in >> magic >> w >> h >> maxval;
-    const size_t start = size_t(in.tellg()) + 1;
-    std::vector<COLORREF> out;
-    if (magic != "P6" || w != width || h != height || bytes.size() < start + size_t(w) * h * 3) {
+    printtest::Raster r = printtest::renderArea(pdf, 1, dpi, {x, y, width, height}, true, 1);
+    if (r.width != width || r.height != height) {
         ADD_FAILURE() << "unexpected pdftoppm output";
-        return out;
+        return {};
     }
-    for (size_t i = 0; i < size_t(w) * h; ++i) {
-        const auto v = [&](size_t k) { return BYTE(bytes[start + 3 * i + k]); };
-        out.push_back(RGB(v(0), v(1), v(2)));
-    }
-    return out;
+    return std::move(r.pixels);
 }
 
 // A page's printed part: `block` device pixels a page pixel, read at the
@@ -169,11 +154,10 @@ class PrintTest : public zptest::PageTest {
     void SetUp() override {
         zptest::PageTest::SetUp();
         std::vector<PrinterQueue> queues(printtest::kQueues, printtest::kQueues + 2);
-        queues.push_back({kOpaque, "Opaque Driver", "/usr/share/ppd/opaque.ppd", nullptr, TRUE,
-                          300, 300, 2159, 2794, FALSE});
-        queues.push_back(
-            {kSheet, "Sheet Driver", "/usr/share/ppd/sheet.ppd", nullptr, TRUE, 100, 100, 1000,
-             1270, FALSE});
+        queues.push_back({kOpaque, "Opaque Driver", "/usr/share/ppd/opaque.ppd", nullptr, TRUE, 300,
+                          300, 2159, 2794, FALSE});
+        queues.push_back({kSheet, "Sheet Driver", "/usr/share/ppd/sheet.ppd", nullptr, TRUE, 100,
+                          100, 1000, 1270, FALSE});
         ASSERT_TRUE(SetPrinterQueues(queues.data(), queues.size()));
         writeProfileFile();
         client() = nullptr;
@@ -187,8 +171,8 @@ class PrintTest : public zptest::PageTest {
     int32_t addPage(const std::vector<Piece>& pieces) {
         auto page = std::make_unique<CPage>(*m, 0, 0, 300, 300);
         for (const Piece& p : pieces)
-            page->AddSegment(new CSegment(
-                *m, ZI_PlacedImage{uint32_t(p.x), uint32_t(p.y), makeImage(zi, p)}));
+            page->AddSegment(
+                new CSegment(*m, ZI_PlacedImage{uint32_t(p.x), uint32_t(p.y), makeImage(zi, p)}));
         return m->AddPage(std::move(page));
     }
 
@@ -341,7 +325,8 @@ TEST_F(PrintTest, PrintInfoCountsSheets) {
         {"segment 3", [&] { return ZP_PrintInfo(ic, handle, 3, 100, nullptr, &info); }},
         {"segment -1", [&] { return ZP_PrintInfo(ic, handle, -1, 100, nullptr, &info); }},
         // A sheet that holds no pixel.
-        {"scale beyond the sheet", [&] { return ZP_PrintInfo(ic, handle, 1, 2000000, nullptr, &info); }},
+        {"scale beyond the sheet",
+         [&] { return ZP_PrintInfo(ic, handle, 1, 2000000, nullptr, &info); }},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
@@ -361,12 +346,13 @@ TEST_F(PrintTest, PrintedPageEqualsThePage) {
     for (const char* queue : {"PDF", kOpaque}) {
         SCOPED_TRACE(queue);
         std::string pdf;
-        ASSERT_EQ(printJob(queue,
-                           [&](HDC dc, HDC ic) {
-                               return ZP_PrintPage(dc, ic, handle, queue, 100, nullptr, 0, 0,
-                                                   nullptr, nullptr);
-                           },
-                           &pdf),
+        ASSERT_EQ(printJob(
+                      queue,
+                      [&](HDC dc, HDC ic) {
+                          return ZP_PrintPage(dc, ic, handle, queue, 100, nullptr, 0, 0, nullptr,
+                                              nullptr);
+                      },
+                      &pdf),
                   0);
         // 4 x 4 rendered pixels a page pixel, 8 pixels beyond the page.
         const Sheet sheet = readSheet(pdf, 1200, 4, 608 * 4, 408 * 4);
@@ -378,7 +364,8 @@ TEST_F(PrintTest, PrintedPageEqualsThePage) {
                 const COLORREF got = sheet.at(x, y);
                 differ += got != want;
                 black += want == RGB(0, 0, 0);
-                grey += want != kWhite && GetRValue(want) == GetBValue(want) && GetRValue(want) != 0;
+                grey +=
+                    want != kWhite && GetRValue(want) == GetBValue(want) && GetRValue(want) != 0;
                 colour += GetBValue(want) == 40 && GetGValue(want) != 40;
             }
         }
@@ -396,12 +383,13 @@ TEST_F(PrintTest, TwoColourPrinterGetsBilevelBands) {
     const int32_t handle = addPage(layeredPage());
     const auto before = snapshot(handle);
     std::string pdf;
-    ASSERT_EQ(printJob(printtest::kMono,
-                       [&](HDC dc, HDC ic) {
-                           return ZP_PrintPage(dc, ic, handle, printtest::kMono, 100, nullptr, 0,
-                                               0, nullptr, nullptr);
-                       },
-                       &pdf),
+    ASSERT_EQ(printJob(
+                  printtest::kMono,
+                  [&](HDC dc, HDC ic) {
+                      return ZP_PrintPage(dc, ic, handle, printtest::kMono, 100, nullptr, 0, 0,
+                                          nullptr, nullptr);
+                  },
+                  &pdf),
               0);
     expectSameSegments(handle, before);
     // At 50 dpi a device pixel is 6 x 6 of the page's.
@@ -448,12 +436,13 @@ TEST_F(PrintTest, SheetRow2Of3IsTheSecondBand) {
     ASSERT_LT(2 * band, 900);
 
     std::string pdf;
-    ASSERT_EQ(printJob("PDF",
-                       [&](HDC dc, HDC infoDc) {
-                           return ZP_PrintPage(dc, infoDc, handle, "PDF", 1000, nullptr, 2, 1,
-                                               nullptr, nullptr);
-                       },
-                       &pdf),
+    ASSERT_EQ(printJob(
+                  "PDF",
+                  [&](HDC dc, HDC infoDc) {
+                      return ZP_PrintPage(dc, infoDc, handle, "PDF", 1000, nullptr, 2, 1, nullptr,
+                                          nullptr);
+                  },
+                  &pdf),
               0);
     const int sheetHeight = GetDeviceCaps(ic, VERTRES);
     const int printed = std::min(band * 10, sheetHeight);
@@ -468,14 +457,12 @@ TEST_F(PrintTest, SheetRow2Of3IsTheSecondBand) {
 
     // Sheets that the page does not have.
     OwnedDc dc(CreateDCA(nullptr, "PDF", nullptr, nullptr));
-    const struct {
-        int32_t row, column;
-    } outside[] = {{4, 1}, {1, 2}, {-1, 1}, {1, -1}};
+    const struct { int32_t row, column; } outside[] = {{4, 1}, {1, 2}, {-1, 1}, {1, -1}};
     for (const auto& c : outside) {
         SCOPED_TRACE(testing::Message() << c.row << ", " << c.column);
-        EXPECT_EQ(ZP_PrintPage(dc, ic, handle, "PDF", 1000, nullptr, c.row, c.column, nullptr,
-                               nullptr),
-                  4);
+        EXPECT_EQ(
+            ZP_PrintPage(dc, ic, handle, "PDF", 1000, nullptr, c.row, c.column, nullptr, nullptr),
+            4);
     }
 }
 
@@ -499,12 +486,12 @@ TEST_F(PrintTest, LastSheetOfASegmentAtItsOwnResolution) {
     ASSERT_LT(rest, band);
 
     std::string pdf;
-    ASSERT_EQ(printJob("PDF",
-                       [&](HDC dc, HDC infoDc) {
-                           return ZP_PrintSegment(dc, infoDc, handle, "PDF", 1000, 2, 3, 1,
-                                                  nullptr);
-                       },
-                       &pdf),
+    ASSERT_EQ(printJob(
+                  "PDF",
+                  [&](HDC dc, HDC infoDc) {
+                      return ZP_PrintSegment(dc, infoDc, handle, "PDF", 1000, 2, 3, 1, nullptr);
+                  },
+                  &pdf),
               0);
     // Twenty device pixels a pixel of the segment.
     const Sheet sheet = readSheet(pdf, 300, 20, 2000, rest * 20);
@@ -537,17 +524,18 @@ TEST_F(PrintTest, PrintSegmentTakesSegmentsOneToTheCount) {
     EXPECT_EQ(ZP_PrintSegment(dc, ic, empty, "PDF", 100, 1, 0, 0, nullptr), 4);
     // The last segment, a whole one and one sheet of it.
     std::string pdf;
-    ASSERT_EQ(printJob("PDF",
-                       [&](HDC d, HDC i) {
-                           return ZP_PrintSegment(d, i, handle, "PDF", 0, 3, 0, 0, nullptr);
-                       },
-                       &pdf),
-              0);
-    ASSERT_EQ(printJob("PDF",
-                       [&](HDC d, HDC i) {
-                           return ZP_PrintSegment(d, i, handle, "PDF", 100, 3, 1, 1, nullptr);
-                       },
-                       &pdf),
+    ASSERT_EQ(
+        printJob(
+            "PDF",
+            [&](HDC d, HDC i) { return ZP_PrintSegment(d, i, handle, "PDF", 0, 3, 0, 0, nullptr); },
+            &pdf),
+        0);
+    ASSERT_EQ(printJob(
+                  "PDF",
+                  [&](HDC d, HDC i) {
+                      return ZP_PrintSegment(d, i, handle, "PDF", 100, 3, 1, 1, nullptr);
+                  },
+                  &pdf),
               0);
     const Sheet sheet = readSheet(pdf, 1200, 4, 154 * 4, 104 * 4);
     ASSERT_FALSE(sheet.pixels.empty());
@@ -575,21 +563,23 @@ TEST_F(PrintTest, ComposingOverlapsLeavesThePageAsItWas) {
         return 1;
     };
     std::string pdf;
-    ASSERT_EQ(printJob(kOpaque,
-                       [&](HDC dc, HDC ic) {
-                           return ZP_PrintPage(dc, ic, handle, kOpaque, 100, nullptr, 0, 0,
-                                               nullptr, nullptr);
-                       },
-                       &pdf),
+    ASSERT_EQ(printJob(
+                  kOpaque,
+                  [&](HDC dc, HDC ic) {
+                      return ZP_PrintPage(dc, ic, handle, kOpaque, 100, nullptr, 0, 0, nullptr,
+                                          nullptr);
+                  },
+                  &pdf),
               0);
     EXPECT_EQ(most, 4) << "the composed overlap";
     EXPECT_EQ(temporaries, 1);
     expectSameSegments(handle, before);
-    ASSERT_EQ(printJob(kOpaque,
-                       [&](HDC dc, HDC ic) {
-                           return ZP_PrintSegment(dc, ic, handle, kOpaque, 100, 2, 0, 0, nullptr);
-                       },
-                       &pdf),
+    ASSERT_EQ(printJob(
+                  kOpaque,
+                  [&](HDC dc, HDC ic) {
+                      return ZP_PrintSegment(dc, ic, handle, kOpaque, 100, 2, 0, 0, nullptr);
+                  },
+                  &pdf),
               0);
     expectSameSegments(handle, before);
 }
@@ -631,12 +621,13 @@ TEST_F(PrintTest, OverlaysAreSegmentsForThePrintOnly) {
         SCOPED_TRACE(c.queue);
         seen.clear();
         std::string pdf;
-        EXPECT_EQ(printJob(c.queue,
-                           [&](HDC dc, HDC ic) {
-                               return ZP_PrintPage(dc, ic, handle, c.queue, 100, nullptr, 0, 0,
-                                                   overlays, nullptr);
-                           },
-                           &pdf),
+        EXPECT_EQ(printJob(
+                      c.queue,
+                      [&](HDC dc, HDC ic) {
+                          return ZP_PrintPage(dc, ic, handle, c.queue, 100, nullptr, 0, 0, overlays,
+                                              nullptr);
+                      },
+                      &pdf),
                   c.result);
         int32_t module = -9;
         EXPECT_EQ(ZP_GetLastError(&module), c.result);
@@ -667,12 +658,13 @@ TEST_F(PrintTest, OverlaysAreSegmentsForThePrintOnly) {
         EXPECT_EQ(differ, 0u);
         EXPECT_EQ(sheet.at(60, 380), kWhite);
         // The next print without overlays answers 0.
-        EXPECT_EQ(printJob(c.queue,
-                           [&](HDC dc, HDC ic) {
-                               return ZP_PrintPage(dc, ic, handle, c.queue, 100, nullptr, 0, 0,
-                                                   nullptr, nullptr);
-                           },
-                           &pdf),
+        EXPECT_EQ(printJob(
+                      c.queue,
+                      [&](HDC dc, HDC ic) {
+                          return ZP_PrintPage(dc, ic, handle, c.queue, 100, nullptr, 0, 0, nullptr,
+                                              nullptr);
+                      },
+                      &pdf),
                   0);
         expectSameSegments(handle, before);
     }
@@ -704,12 +696,13 @@ TEST_F(PrintTest, StopBetweenBandsAbortsAndCleansUp) {
         return percent == -1 && tasks.size() > 1 ? 0 : 1;
     };
     std::string pdf;
-    EXPECT_EQ(printJob(kOpaque,
-                       [&](HDC dc, HDC ic) {
-                           return ZP_PrintPage(dc, ic, handle, kOpaque, 100, nullptr, 0, 0,
-                                               overlays, nullptr);
-                       },
-                       &pdf),
+    EXPECT_EQ(printJob(
+                  kOpaque,
+                  [&](HDC dc, HDC ic) {
+                      return ZP_PrintPage(dc, ic, handle, kOpaque, 100, nullptr, 0, 0, overlays,
+                                          nullptr);
+                  },
+                  &pdf),
               3);
     int32_t module = -9;
     EXPECT_EQ(ZP_GetLastError(&module), 2);
@@ -720,11 +713,12 @@ TEST_F(PrintTest, StopBetweenBandsAbortsAndCleansUp) {
     EXPECT_TRUE(m->Progress().Tasks().empty());
 
     client() = nullptr;
-    EXPECT_EQ(printJob(kOpaque,
-                       [&](HDC dc, HDC ic) {
-                           return ZP_PrintSegment(dc, ic, handle, kOpaque, 100, 1, 0, 0, nullptr);
-                       },
-                       &pdf),
+    EXPECT_EQ(printJob(
+                  kOpaque,
+                  [&](HDC dc, HDC ic) {
+                      return ZP_PrintSegment(dc, ic, handle, kOpaque, 100, 1, 0, 0, nullptr);
+                  },
+                  &pdf),
               0);
 }
 
@@ -748,14 +742,15 @@ TEST_F(PrintTest, SecondPrintWhileOneRunsIsRefused) {
         return 1;
     };
     std::string pdf;
-    ASSERT_EQ(printJob("PDF",
-                       [&](HDC dc, HDC ic) {
-                           printing = dc;
-                           info = ic;
-                           return ZP_PrintPage(dc, ic, handle, "PDF", 100, nullptr, 0, 0, nullptr,
-                                               nullptr);
-                       },
-                       &pdf),
+    ASSERT_EQ(printJob(
+                  "PDF",
+                  [&](HDC dc, HDC ic) {
+                      printing = dc;
+                      info = ic;
+                      return ZP_PrintPage(dc, ic, handle, "PDF", 100, nullptr, 0, 0, nullptr,
+                                          nullptr);
+                  },
+                  &pdf),
               0);
     EXPECT_EQ(inner, (std::vector<int32_t>{12, 12}));
     ASSERT_EQ(depth.size(), 2u);

@@ -127,9 +127,19 @@ std::string run(const std::vector<std::string>& argv, int* status) {
     return out;
 }
 
-Raster renderPage(const std::string& pdf, int page, int dpi, bool colour, int scale) {
+namespace {
+
+Raster render(const std::string& pdf, int page, int dpi, const Area* area, bool colour, int scale) {
     std::vector<std::string> argv = {"pdftoppm",           "-f", std::to_string(page),       "-l",
                                      std::to_string(page), "-r", std::to_string(dpi * scale)};
+    if (area) {
+        for (const auto& [flag, value] :
+             {std::pair{"-x", area->x}, std::pair{"-y", area->y}, std::pair{"-W", area->width},
+              std::pair{"-H", area->height}}) {
+            argv.push_back(flag);
+            argv.push_back(std::to_string(value * scale));
+        }
+    }
     if (!colour) argv.push_back("-gray");
     argv.push_back(pdf);
     int status;
@@ -156,6 +166,17 @@ Raster renderPage(const std::string& pdf, int page, int dpi, bool colour, int sc
         }
     }
     return r;
+}
+
+}  // namespace
+
+Raster renderPage(const std::string& pdf, int page, int dpi, bool colour, int scale) {
+    return render(pdf, page, dpi, nullptr, colour, scale);
+}
+
+Raster renderArea(const std::string& pdf, int page, int dpi, const Area& area, bool colour,
+                  int scale) {
+    return render(pdf, page, dpi, &area, colour, scale);
 }
 
 std::vector<std::pair<double, double>> pdfPageSizes(const std::string& pdf) {

@@ -49,6 +49,12 @@ struct Raster {
     std::vector<win::COLORREF> pixels;
 };
 Raster renderPage(const std::string& pdf, int page, int dpi, bool colour, int scale = 4);
+// Only the raster pixels [x, x + width) x [y, y + height) of the page.
+struct Area {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+Raster renderArea(const std::string& pdf, int page, int dpi, const Area& area, bool colour = true,
+                  int scale = 4);
 
 // Page sizes in points as pdfinfo reports them.
 std::vector<std::pair<double, double>> pdfPageSizes(const std::string& pdf);
