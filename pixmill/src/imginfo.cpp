@@ -646,12 +646,10 @@ PxmError TextLines::chainGrid() {
             nodes.clear();
             walk = 0;
         }
-        auto cellOf = [](int64_t v, int32_t shift, int32_t count) {
-            int64_t c = v < 0 ? 0 : v >> shift;
-            return (int32_t)(c >= count ? count - 1 : c);
-        };
-        auto colOf = [&](int64_t v) { return cellOf(v, shiftX, cols); };
-        auto rowOf = [&](int64_t v) { return cellOf(v, shiftY, rows); };
+        // One-sided forms: a column left of a box (below the page's width)
+        // and one right of it (not negative); rows of boxes need no clamping.
+        auto colFrom = [&](int64_t v) { return v < 0 ? 0 : (int32_t)(v >> shiftX); };
+        auto colTo = [&](int64_t v) { return (int32_t)std::min<int64_t>(v >> shiftX, cols - 1); };
         bool ok = true;
         struct Cells {
             int32_t c0, c1, r0, r1;
@@ -725,9 +723,10 @@ PxmError TextLines::chainGrid() {
                     const int32_t gap = gj.x <= gi.x ? gi.x - gj.right : gj.x - gi.right;
                     if (gap <= std::min(side, gj.bottom - gj.top + 1)) partner[i] = partner[j] = 1;
                 };
-                const int32_t c1 = colOf((int64_t)gi.right + side), r1 = rowOf(gi.bottom);
-                for (int32_t r = rowOf(gi.top); r <= r1; ++r)
-                    for (int32_t c = colOf((int64_t)gi.x - side - 1); c <= c1; ++c) {
+                const int32_t c0 = colFrom((int64_t)gi.x - side - 1),
+                              c1 = colTo((int64_t)gi.right + side), r1 = gi.bottom >> shiftY;
+                for (int32_t r = gi.top >> shiftY; r <= r1; ++r)
+                    for (int32_t c = c0; c <= c1; ++c) {
                         const size_t k = (size_t)r * cols + c;
                         for (size_t q = cellStart[k]; q < cellStart[k + 1]; ++q) pair(filed[q]);
                         for (int32_t q = cellHead[k]; q >= 0; q = nodes[q].next) pair(nodes[q].pos);
@@ -795,9 +794,9 @@ PxmError TextLines::chainGrid() {
             // puts b's last column `side` + 1 left of a, or its first one
             // `side` right of a's end.
             auto reach = [&]() {
-                return Cells{colOf((int64_t)a->x - side - 1),
-                             colOf((int64_t)a->x + a->width + side), rowOf(a->top),
-                             rowOf(a->bottom)};
+                return Cells{colFrom((int64_t)a->x - side - 1),
+                             colTo((int64_t)a->x + a->width + side), a->top >> shiftY,
+                             a->bottom >> shiftY};
             };
             Cells area = reach();
             gather(area, none);
