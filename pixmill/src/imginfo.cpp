@@ -758,23 +758,31 @@ PxmError TextLines::chainGrid() {
             // `seen` join the walk when near a; those that cannot join any
             // more are marked, the others are looked at again when a grows.
             const int32_t self = pass == 2 ? -1 : ia;
-            auto consider = [&](int32_t i) {
-                if (stamp[i] == walk) return;
-                const Geo& g = geo[i];
-                if (i <= cur || i >= pStop || i == self || g.top == INT32_MAX) {
-                    stamp[i] = walk;
-                    return;
-                }
-                if (!(g.top <= a->bottom && a->top <= g.bottom && g.right >= a->x - side &&
-                      (int64_t)g.x <= (int64_t)a->x + a->width + side))
-                    return;
-                stamp[i] = walk;
+            auto join = [&](int32_t i) __attribute__((noinline)) {
                 ok = ok && heap.push(i);
                 if (ok) std::push_heap(heap.data(), heap.data() + heap.size(), std::greater<>());
             };
             // The cells of `now` outside `seen`: whole rows above and below
             // it, the columns either side of it within its rows.
-            auto gather = [&](Cells now, Cells seen) {
+            auto gather = [&](Cells now, Cells seen) __attribute__((always_inline)) {
+                // a, cur and the reach stay as they are while gathering.
+                const int64_t xlo = (int64_t)a->x - side, xhi = (int64_t)a->x + a->width + side;
+                const int32_t aTop = a->top, aBottom = a->bottom, last = cur, end = pStop,
+                              mark = walk;
+                int32_t* const st = stamp.data();
+                const Geo* const gp = geo.data();
+                auto consider = [&](int32_t i) __attribute__((always_inline)) {
+                    if (st[i] == mark) return;
+                    const Geo& g = gp[i];
+                    if (i <= last || i >= end || i == self || g.top == INT32_MAX) {
+                        st[i] = mark;
+                        return;
+                    }
+                    if (!(g.top <= aBottom && aTop <= g.bottom && g.right >= xlo && g.x <= xhi))
+                        return;
+                    st[i] = mark;
+                    join(i);
+                };
                 for (int32_t r = now.r0; r <= now.r1; ++r) {
                     const bool split = r >= seen.r0 && r <= seen.r1 && seen.c0 <= seen.c1;
                     const int32_t skip0 = split ? std::max(seen.c0, now.c0) : INT32_MAX,
