@@ -683,23 +683,43 @@ PxmError TextLines::chainGrid() {
         };
         const Cells none{1, 0, 1, 0};
         if (!reuse) {
+            // Each box's cells (first cell, columns and rows), worked out once.
+            struct Cover {
+                size_t first;
+                int32_t cols, rows;
+            };
+            HeapArray<Cover> cover;
+            if (!cover.allocUnset((size_t)std::max(n, 1))) return PXM_ERR_NO_MEMORY;
+            size_t* const start = cellStart.data();
             size_t total = 0;
             for (int32_t i = 0; i < n; ++i) {
                 const Cells at = geoCells(geo[i]);
-                for (int32_t r = at.r0; r <= at.r1; ++r)
-                    for (int32_t c = at.c0; c <= at.c1; ++c) ++cellStart[(size_t)r * cols + c];
-                total += (size_t)(at.c1 - at.c0 + 1) * (at.r1 - at.r0 + 1);
+                const size_t first = (size_t)at.r0 * cols + at.c0;
+                const int32_t nc = at.c1 - at.c0 + 1, nr = at.r1 - at.r0 + 1;
+                cover[i] = Cover{first, nc, nr};
+                if (nc == 1 && nr == 1) {
+                    ++start[first];
+                } else {
+                    for (int32_t r = 0; r < nr; ++r)
+                        for (int32_t c = 0; c < nc; ++c) ++start[first + (size_t)r * cols + c];
+                }
+                total += (size_t)nc * nr;
             }
             // Each cell's end, then filled from there down (positions in
             // falling order), which leaves each cell's start.
-            for (size_t k = 1; k < cells; ++k) cellStart[k] += cellStart[k - 1];
-            cellStart[cells] = total;
+            for (size_t k = 1; k < cells; ++k) start[k] += start[k - 1];
+            start[cells] = total;
             if (!filed.allocUnset(total)) return PXM_ERR_NO_MEMORY;
+            int32_t* const to = filed.data();
             for (int32_t i = n; i-- > 0;) {
-                const Cells at = geoCells(geo[i]);
-                for (int32_t r = at.r0; r <= at.r1; ++r)
-                    for (int32_t c = at.c0; c <= at.c1; ++c)
-                        filed[--cellStart[(size_t)r * cols + c]] = i;
+                const Cover cv = cover[i];
+                if (cv.cols == 1 && cv.rows == 1) {
+                    to[--start[cv.first]] = i;
+                } else {
+                    for (int32_t r = 0; r < cv.rows; ++r)
+                        for (int32_t c = 0; c < cv.cols; ++c)
+                            to[--start[cv.first + (size_t)r * cols + c]] = i;
+                }
             }
         }
         // Second pass: a merge needs rows in common and a gap of at most a
