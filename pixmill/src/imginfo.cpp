@@ -517,7 +517,7 @@ PxmError TextLines::chainGrid() {
     GrowArray<Node> nodes;
     GrowArray<int32_t> heap;
     int32_t n = 0, tallest = 0, leaves = 1, walk = 0;
-    bool byBottom = false;
+    bool byBottom = false, sorted = false;  // sorted: the copy's bottoms do not rise
     // Grid cells hold the positions of the boxes over them, in one block
     // cell by cell; a grown record is filed again in lists per cell.
     // Cells about two text heights wide and one high (powers of two).
@@ -551,10 +551,12 @@ PxmError TextLines::chainGrid() {
             // tallest: no live candidate is taller (a merge's gap limit is at
             // most the taller height of the two).
             tallest = 0;
+            sorted = true;
             for (int32_t i = 0; i < n; ++i) {
-                geo[i] =
-                    Geo{cand[i]->x, cand[i]->x + cand[i]->width, cand[i]->top, cand[i]->bottom};
-                tallest = std::max(tallest, cand[i]->height);
+                const LineBox* b = cand[i];
+                geo[i] = Geo{b->x, b->x + b->width, b->top, b->bottom};
+                tallest = std::max(tallest, b->height);
+                sorted = sorted && (i == 0 || b->bottom <= geo[i - 1].bottom);
             }
         }
         // In the first pass the candidates come by falling bottom rows, and
@@ -564,8 +566,7 @@ PxmError TextLines::chainGrid() {
         // a: a merge leaves a box's bottom there), galloping from where the
         // last search ended. Otherwise a tree of the least bottom row of the
         // live candidates over blocks of positions finds it.
-        byBottom = pass == 0;
-        for (int32_t i = 1; byBottom && i < n; ++i) byBottom = geo[i].bottom <= geo[i - 1].bottom;
+        byBottom = pass == 0 && sorted;
         constexpr int32_t kBlock = 16;  // positions per leaf
         auto liveBottom = [&](int32_t i) {
             return geo[i].top == INT32_MAX ? INT32_MAX : geo[i].bottom;
