@@ -9,6 +9,7 @@
 
 #include "zpentry.h"
 #include "zpmanager.h"
+#include "zpoperations.h"
 #include "zppage.h"
 
 namespace {
@@ -17,27 +18,6 @@ namespace {
 int32_t nearest(int64_t p, int64_t q) {
     const uint32_t uq = uint32_t(q);
     return int32_t((uint32_t(p) + (uq + 1) / 2) / uq);
-}
-
-
-// Segment i with new pixels from fn(source, out or null); with a result
-// page into a new segment (empty image) stored at index i of it.
-template <class Fn>
-CSegment& newPixels(CPageManager& m, CPage& page, CPage* result, int32_t i, Fn&& fn) {
-    CSegment& source = page.Segment(i);
-    if (!result) {
-        fn(source.Image(), nullptr);
-        return source;
-    }
-    CSegment* made = new CSegment(m, source, kZpCopyEmptyImage);
-    try {
-        fn(source.Image(), &made->Image());
-    } catch (...) {
-        CSegment::Release(made);
-        throw;
-    }
-    result->Segments().Set(i, made);
-    return *made;
 }
 
 // Segment i keeping its pixels: with a result page a segment sharing the
@@ -94,8 +74,9 @@ void ZpResize(CPageManager& m, CPage& page, int32_t a, int32_t b, int32_t method
         const bool changesResolution = nx != xd || ny != yd;
         CSegment* done;
         if (method == 0 || i == 0 || w0 < a || h0 < b || changesResolution) {
-            done = &newPixels(m, page, result, i,
-                              [&](CPageImage& image, CPageImage* out) { image.Scale(nw, nh, out); });
+            done = &ZpChangeSegment(m, page, result, i, [&](CPageImage& image, CPageImage* out) {
+                image.Scale(nw, nh, out);
+            });
             if (method != 0 && changesResolution && !(method == 2 && i == 0))
                 done->SetResolution(nx, ny);
         } else {
@@ -140,7 +121,7 @@ void ZpChangeResolution(CPageManager& m, CPage& page, int32_t n, int32_t rx, int
                 while (e > 0 && d < u * x / x0 + u * e / rx) --e;
                 while (g > 0 && f < t * y / y0 + t * g / ry) --g;
             }
-            done = &newPixels(m, page, result, i, [&](CPageImage& image, CPageImage* out) {
+            done = &ZpChangeSegment(m, page, result, i, [&](CPageImage& image, CPageImage* out) {
                 image.Scale(int32_t(e), int32_t(g), out);
             });
             done->SetResolution(rx, ry);
@@ -168,9 +149,9 @@ void ZpRotate(CPageManager& m, CPage& page, int32_t angle, CPage* result) {
     for (int32_t i = 0; i < count; ++i) {
         CSegment& s = page.Segment(i);
         const int64_t x = s.X(), y = s.Y(), w = s.Width(), h = s.Height();
-        CSegment& done = newPixels(m, page, result, i, [&](CPageImage& image, CPageImage* out) {
-            image.Rotate(angle, out);
-        });
+        CSegment& done =
+            ZpChangeSegment(m, page, result, i,
+                            [&](CPageImage& image, CPageImage* out) { image.Rotate(angle, out); });
         if (i > 0) {
             const int64_t x0 = target.Segment(0).XDpi(), y0 = target.Segment(0).YDpi();
             const int64_t u = w * x0 / std::max(done.XDpi(), 1);
@@ -239,19 +220,29 @@ void ZpClearRegion(CPageManager& m, CPage& page, const win::RECT& g, CPage* resu
         if (k == 0) continue;
         win::RECT keep{0, 0, w, h};
         switch (k) {
-            case 7: keep.left = px.right; break;
-            case 11: keep.right = px.left; break;
-            case 13: keep.top = px.bottom; break;
-            case 14: keep.bottom = px.top; break;
-            default: break;
+            case 7:
+                keep.left = px.right;
+                break;
+            case 11:
+                keep.right = px.left;
+                break;
+            case 13:
+                keep.top = px.bottom;
+                break;
+            case 14:
+                keep.bottom = px.top;
+                break;
+            default:
+                break;
         }
         const bool crops = k == 7 || k == 11 || k == 13 || k == 14;
-        CSegment& done = newPixels(m, target, result, i, [&](CPageImage& image, CPageImage* out) {
-            if (crops)
-                image.Crop(keep, out);
-            else
-                image.Clear(px, out);
-        });
+        CSegment& done =
+            ZpChangeSegment(m, target, result, i, [&](CPageImage& image, CPageImage* out) {
+                if (crops)
+                    image.Crop(keep, out);
+                else
+                    image.Clear(px, out);
+            });
         if (k == 7) done.SetOffset(onGrid.right, done.Y());
         if (k == 13) done.SetOffset(done.X(), onGrid.bottom);
     }

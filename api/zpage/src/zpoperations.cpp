@@ -17,33 +17,6 @@
 
 namespace {
 
-// Runs fn(source image, out image or null) on segment i of the page; with
-// a result page the result goes into a new segment with an empty image at
-// index i of it. onlyNew: the new segment is stored only when the image
-// module made an image. Answers the segment that holds the result.
-template <class Fn>
-CSegment& changeSegment(CPageManager& m, CPage& page, CPage* result, int32_t i, Fn&& fn,
-                        bool onlyNew = false) {
-    CSegment& source = page.Segment(i);
-    if (!result) {
-        fn(source.Image(), nullptr);
-        return source;
-    }
-    CSegment* made = new CSegment(m, source, kZpCopyEmptyImage);
-    try {
-        fn(source.Image(), &made->Image());
-    } catch (...) {
-        CSegment::Release(made);
-        throw;
-    }
-    if (onlyNew && made->Image().Handle() == 0) {
-        CSegment::Release(made);
-        return source;
-    }
-    result->Segments().Set(i, made);
-    return *made;
-}
-
 void requireSegments(const CPage& page) {
     if (page.SegmentCount() == 0) ZpRaise(kZpSegmentCount);
 }
@@ -154,7 +127,7 @@ void convertSegment(CPageManager& m, CPage& page, int32_t n, int32_t width, int3
     CSegment& s = page.Segment(n - 1);
     if (s.Type() == type && s.Width() == width && s.Height() == height) return;
     CTaskScope task(m.Progress(), ZP_TASK_CONVERT_TYPE, -1);
-    changeSegment(m, page, result, n - 1, [&](CPageImage& image, CPageImage* out) {
+    ZpChangeSegment(m, page, result, n - 1, [&](CPageImage& image, CPageImage* out) {
         image.ScaleAndConvert(width, height, type, method, out);
     });
 }
@@ -209,8 +182,9 @@ void ZpSegmentOperation(CPageManager& m, CPage& page, CPage* result, ZpSegmentOp
     int32_t changed = 0;
     for (const int32_t i : chosen) {
         if (passes(op, page.Segment(i).Type(), args)) {
-            changeSegment(m, page, result, i,
-                          [&](CPageImage& image, CPageImage* out) { apply(op, image, out, args); });
+            ZpChangeSegment(m, page, result, i, [&](CPageImage& image, CPageImage* out) {
+                apply(op, image, out, args);
+            });
             ++changed;
         } else if (isBilevelOnly(op)) {
             ZpRaise(kZpNothingProcessed);
@@ -224,7 +198,7 @@ void ZpAutoOrient(CPageManager& m, CPage& page, CPage* result) {
     requireSegments(page);
     CTaskScope task(m.Progress(), ZP_TASK_ORIENT, page.SegmentCount());
     for (int32_t i = 0; i < page.SegmentCount(); ++i) {
-        changeSegment(
+        ZpChangeSegment(
             m, page, result, i, [](CPageImage& image, CPageImage* out) { image.AutoOrient(out); },
             true);
         task.Step();
@@ -234,7 +208,7 @@ void ZpAutoOrient(CPageManager& m, CPage& page, CPage* result) {
 void ZpAutoDeskew(CPageManager& m, CPage& page, CPage* result) {
     if (page.SegmentCount() != 1) ZpRaise(kZpSegmentCount);
     CTaskScope task(m.Progress(), ZP_TASK_DESKEW, -1);
-    changeSegment(
+    ZpChangeSegment(
         m, page, result, 0, [](CPageImage& image, CPageImage* out) { image.AutoDeskew(out); },
         true);
 }
@@ -243,8 +217,8 @@ void ZpAutoCrop(CPageManager& m, CPage& page, CPage* result) {
     requireSegments(page);
     CTaskScope task(m.Progress(), ZP_TASK_CROP, -1);
     if (page.SegmentCount() == 1) {
-        changeSegment(m, page, result, 0,
-                      [](CPageImage& image, CPageImage* out) { image.AutoCrop(out); });
+        ZpChangeSegment(m, page, result, 0,
+                        [](CPageImage& image, CPageImage* out) { image.AutoCrop(out); });
         return;
     }
     CSegment& first = page.Segment(0);
@@ -308,7 +282,7 @@ void ZpCropToRegion(CPageManager& m, CPage& page, const win::RECT* region, CPage
         while (r.top < r.bottom && (r.bottom - r.top) * y0 / yd > g.bottom - g.top) --r.bottom;
         const int32_t x = std::max(0, s.X() - g.left);
         const int32_t y = std::max(0, s.Y() - g.top);
-        CSegment& cropped = changeSegment(
+        CSegment& cropped = ZpChangeSegment(
             m, target, result, i, [&](CPageImage& image, CPageImage* out) { image.Crop(r, out); });
         cropped.SetOffset(x, y);
         ++i;

@@ -11,8 +11,37 @@
 #include <cstdint>
 #include <functional>
 
-class CPage;
+#include "zppage.h"
+#include "zpsegment.h"
+
 class CPageManager;
+
+// Runs fn(source image, out image or null) on segment i of the page; with
+// a result page the result goes into a new segment with an empty image at
+// index i of it. onlyNew: the new segment is stored only when the image
+// module made an image. Answers the segment that holds the result.
+template <class Fn>
+CSegment& ZpChangeSegment(CPageManager& m, CPage& page, CPage* result, int32_t i, Fn&& fn,
+                          bool onlyNew = false) {
+    CSegment& source = page.Segment(i);
+    if (!result) {
+        fn(source.Image(), nullptr);
+        return source;
+    }
+    CSegment* made = new CSegment(m, source, kZpCopyEmptyImage);
+    try {
+        fn(source.Image(), &made->Image());
+    } catch (...) {
+        CSegment::Release(made);
+        throw;
+    }
+    if (onlyNew && made->Image().Handle() == 0) {
+        CSegment::Release(made);
+        return source;
+    }
+    result->Segments().Set(i, made);
+    return *made;
+}
 
 // The operation on (page, result page or null).
 using ZpPageOperation = std::function<void(CPage&, CPage*)>;
