@@ -29,6 +29,7 @@
 
 #include "pages.h"
 #include "ratio.h"
+#include "tiffpage.h"
 
 namespace {
 
@@ -225,12 +226,6 @@ struct StdioFile {
     ZF_TOKEN_S token() { return tokenOf(this); }
 };
 
-std::string tempPath(const char* name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/qv-bench-" + std::to_string(getpid()) + "-" +
-           name;
-}
-
 // The page through the module: written as TIFF G4 (the default for bilevel
 // pages), read back, both in the page module's strips.
 bool zfileG4(int32_t inst, const std::string& path, const std::vector<uint8_t>& rows,
@@ -275,35 +270,10 @@ bool zfileG4(int32_t inst, const std::string& path, const std::vector<uint8_t>& 
     return ok;
 }
 
-// The same page as libtiff's own user writes and reads it: one G4 strip of
-// WhiteIsZero rows (the file's own bits, 1 = black), row by row.
+// The same page as libtiff's own user writes and reads it.
 bool libtiffG4(const std::string& path, const std::vector<uint8_t>& fileRows,
                std::vector<uint8_t>& back) {
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    if (!t) return false;
-    bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kW) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, kH) &&
-              TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1) &&
-              TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1) &&
-              TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE) &&
-              TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4) &&
-              TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kH) &&
-              TIFFSetField(t, TIFFTAG_XRESOLUTION, double{pxmtest::kPageDpi}) &&
-              TIFFSetField(t, TIFFTAG_YRESOLUTION, double{pxmtest::kPageDpi}) &&
-              TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<uint8_t> line(kBilevelBytes);
-    for (int32_t y = 0; ok && y < kH; ++y) {
-        std::memcpy(line.data(), &fileRows[static_cast<size_t>(y) * kBilevelBytes], line.size());
-        ok = TIFFWriteScanline(t, line.data(), static_cast<uint32_t>(y), 0) == 1;
-    }
-    TIFFClose(t);
-    t = ok ? TIFFOpen(path.c_str(), "r") : nullptr;
-    if (!t) return false;
-    for (int32_t y = 0; ok && y < kH; ++y) {
-        ok = TIFFReadScanline(t, &back[static_cast<size_t>(y) * kBilevelBytes],
-                              static_cast<uint32_t>(y), 0) == 1;
-    }
-    TIFFClose(t);
-    return ok;
+    return bench::libtiffWriteG4(path, fileRows) && bench::libtiffReadRows(path, back);
 }
 
 void tiffG4WriteRead(benchmark::State& state) {
@@ -312,7 +282,8 @@ void tiffG4WriteRead(benchmark::State& state) {
     for (size_t i = 0; i < rows.size(); ++i) fileRows[i] = static_cast<uint8_t>(~rows[i]);
     maskPadBits(fileRows);
     std::vector<uint8_t> ours(rows.size()), theirs(rows.size());
-    const std::string oursPath = tempPath("zfile.tif"), theirsPath = tempPath("libtiff.tif");
+    const std::string oursPath = bench::tempPath("zfile.tif"),
+                      theirsPath = bench::tempPath("libtiff.tif");
     Zfile z;
     double oursSeconds = 0, theirsSeconds = 0;
     bool ok = true;

@@ -5,65 +5,31 @@
 // same loop: the counter ratio_to_libtiff is the page API's time over
 // libtiff's (.../vs-libtiff).
 #include <benchmark/benchmark.h>
-#include <tiffio.h>
-#include <unistd.h>
 #include <zpage/zpage.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "pages.h"
 #include "ratio.h"
+#include "tiffpage.h"
 
 namespace {
 
-constexpr int32_t kW = pxmtest::kPageWidth;
 constexpr int32_t kH = pxmtest::kPageHeight;
-constexpr int32_t kRowBytes = (kW + 7) / 8;
-
-std::string tempPath(const char* name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/qv-bench-" + std::to_string(getpid()) + "-" +
-           name;
-}
 
 // The page as libtiff writes it: one G4 strip, 1 = black.
 bool writeG4(const std::string& path) {
     const pxmtest::RawPage& raw = pxmtest::bilevelPage();
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    if (!t) return false;
-    bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kW) && TIFFSetField(t, TIFFTAG_IMAGELENGTH, kH) &&
-              TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1) &&
-              TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1) &&
-              TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE) &&
-              TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4) &&
-              TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kH) &&
-              TIFFSetField(t, TIFFTAG_XRESOLUTION, double{pxmtest::kPageDpi}) &&
-              TIFFSetField(t, TIFFTAG_YRESOLUTION, double{pxmtest::kPageDpi}) &&
-              TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    std::vector<uint8_t> line(kRowBytes);
-    for (int32_t y = 0; ok && y < kH; ++y) {
+    std::vector<uint8_t> fileRows(size_t{bench::kTiffRowBytes} * kH);
+    for (int32_t y = 0; y < kH; ++y) {
         const uint8_t* row = reinterpret_cast<const uint8_t*>(raw.origin()) +
                              static_cast<size_t>(raw.bytesPerLine) * static_cast<size_t>(y);
-        for (int32_t k = 0; k < kRowBytes; ++k) line[k] = row[k ^ 3];
-        ok = TIFFWriteScanline(t, line.data(), static_cast<uint32_t>(y), 0) == 1;
+        for (int32_t k = 0; k < bench::kTiffRowBytes; ++k)
+            fileRows[size_t(y) * bench::kTiffRowBytes + k] = row[k ^ 3];
     }
-    TIFFClose(t);
-    return ok;
-}
-
-bool libtiffRead(const std::string& path, std::vector<uint8_t>& rows) {
-    TIFF* t = TIFFOpen(path.c_str(), "r");
-    if (!t) return false;
-    bool ok = true;
-    for (int32_t y = 0; ok && y < kH; ++y)
-        ok = TIFFReadScanline(t, &rows[static_cast<size_t>(y) * kRowBytes],
-                              static_cast<uint32_t>(y), 0) == 1;
-    TIFFClose(t);
-    return ok;
+    return bench::libtiffWriteG4(path, fileRows);
 }
 
 bool pageRead(const std::string& path) {
@@ -76,12 +42,12 @@ bool pageRead(const std::string& path) {
 }
 
 void tiffG4OpenRead(benchmark::State& state) {
-    const std::string path = tempPath("zpage.tif");
+    const std::string path = bench::tempPath("zpage.tif");
     if (!writeG4(path) || ZP_InitInstance() != 0) {
         state.SkipWithError("set-up failed");
         return;
     }
-    std::vector<uint8_t> rows(static_cast<size_t>(kRowBytes) * kH);
+    std::vector<uint8_t> rows(static_cast<size_t>(bench::kTiffRowBytes) * kH);
     double oursSeconds = 0, theirsSeconds = 0;
     bool ok = pageRead(path);  // the sub-module instances open here
     int64_t turn = 0;
@@ -95,7 +61,7 @@ void tiffG4OpenRead(benchmark::State& state) {
             } else {
                 state.PauseTiming();
                 const auto t0 = bench::Clock::now();
-                ok = libtiffRead(path, rows) && ok;
+                ok = bench::libtiffReadRows(path, rows) && ok;
                 theirsSeconds += bench::secondsSince(t0);
                 state.ResumeTiming();
             }
