@@ -3,7 +3,9 @@
 // ratio_to_memcpy is the time per call over a memcpy of the standard
 // bilevel page buffer, measured in the same run; textlines/specks/vs-text
 // times both pages in one loop, turn about, and reports the speck page's
-// time over the standard page's (ratio_to_text).
+// time over the standard page's (ratio_to_text); textlines/specks/vs-quarter
+// does the same against the page's top quarter of specks (4 for a cost that
+// grows linearly with the specks).
 #include <benchmark/benchmark.h>
 #include <pixmill/imginfo.h>
 
@@ -22,23 +24,31 @@ const pixr* textPage() {
     return img;
 }
 
-// One 3 x 6 speck in each 10 x 8 cell, at a random place that keeps at
-// least one clear pixel between neighbours.
+// One 3 x 6 speck in each of the first `count` 10 x 8 cells (row by row), at
+// a random place that keeps at least one clear pixel between neighbours.
+pixr* makeSpeckPage(int count) {
+    pixr* p = nullptr;
+    pxmCreateImage(context(), pxmtest::kPageWidth, pxmtest::kPageHeight, 1, 300 << 16, 300 << 16,
+                   32, &p);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> dx(0, 6), dy(0, 1);
+    const int perRow = pxmtest::kPageWidth / 10;
+    for (int i = 0; i < count; ++i) {
+        int x0 = i % perRow * 10 + dx(rng), y0 = i / perRow * 8 + dy(rng);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 3; ++x) pxmtest::setPixel(p, x0 + x, y0 + y, 1);
+    }
+    return p;
+}
+
 const pixr* speckPage() {
-    static pixr* img = [] {
-        pixr* p = nullptr;
-        pxmCreateImage(context(), pxmtest::kPageWidth, pxmtest::kPageHeight, 1, 300 << 16,
-                       300 << 16, 32, &p);
-        std::mt19937 rng(7);
-        std::uniform_int_distribution<int> dx(0, 6), dy(0, 1);
-        const int perRow = pxmtest::kPageWidth / 10;
-        for (int i = 0; i < 100000; ++i) {
-            int x0 = i % perRow * 10 + dx(rng), y0 = i / perRow * 8 + dy(rng);
-            for (int y = 0; y < 6; ++y)
-                for (int x = 0; x < 3; ++x) pxmtest::setPixel(p, x0 + x, y0 + y, 1);
-        }
-        return p;
-    }();
+    static pixr* img = makeSpeckPage(100000);
+    return img;
+}
+
+// The same specks over the page's top quarter.
+const pixr* quarterSpeckPage() {
+    static pixr* img = makeSpeckPage(25000);
     return img;
 }
 
@@ -51,25 +61,28 @@ void textLines(benchmark::State& state, const pixr* (*page)()) {
     pxmDestroyImage(context(), &mask);
 }
 
-void specksVsText(benchmark::State& state) {
-    const pixr* pages[2] = {speckPage(), textPage()};
+// Times page() and reference() turn about in one loop and reports page()'s
+// time over reference()'s as ratio_to_<name>.
+void textLinesVs(benchmark::State& state, const pixr* (*page)(), const pixr* (*reference)(),
+                 const char* name) {
+    const pixr* pages[2] = {page(), reference()};
     pixr* mask = nullptr;
     pxmCreateImage(context(), pages[0]->width, pages[0]->height, 1, 300, 300, 32, &mask);
     double seconds[2] = {0, 0};
     int64_t turn = 0;
     for (auto _ : state) {
         for (int k = 0; k < 2; ++k) {
-            const int page = (k + (int)(turn & 1)) & 1;
-            if (page == 1) state.PauseTiming();
+            const int which = (k + (int)(turn & 1)) & 1;
+            if (which == 1) state.PauseTiming();
             const auto t0 = bench::Clock::now();
-            pxmMarkTextLines(context(), pages[page], &mask);
+            pxmMarkTextLines(context(), pages[which], &mask);
             benchmark::ClobberMemory();
-            seconds[page] += bench::secondsSince(t0);
-            if (page == 1) state.ResumeTiming();
+            seconds[which] += bench::secondsSince(t0);
+            if (which == 1) state.ResumeTiming();
         }
         ++turn;
     }
-    bench::reportRatioTo(state, "text", seconds[0], seconds[1], pxmtest::bilevelPage().bytes());
+    bench::reportRatioTo(state, name, seconds[0], seconds[1], pxmtest::bilevelPage().bytes());
     pxmDestroyImage(context(), &mask);
 }
 
@@ -85,7 +98,10 @@ void textFrames(benchmark::State& state, const pixr* (*page)()) {
 const int registered = [] {
     benchmark::RegisterBenchmark("textlines/text", textLines, textPage);
     benchmark::RegisterBenchmark("textlines/specks", textLines, speckPage);
-    benchmark::RegisterBenchmark("textlines/specks/vs-text", specksVsText);
+    benchmark::RegisterBenchmark("textlines/specks/vs-text", textLinesVs, speckPage, textPage,
+                                 "text");
+    benchmark::RegisterBenchmark("textlines/specks/vs-quarter", textLinesVs, speckPage,
+                                 quarterSpeckPage, "quarter");
     benchmark::RegisterBenchmark("textframes/text", textFrames, textPage);
     benchmark::RegisterBenchmark("textframes/specks", textFrames, speckPage);
     return 0;
