@@ -33,10 +33,15 @@ class Collector : public benchmark::BenchmarkReporter {
             bench::Result res;
             res.name = r.run_name.str();
             res.seconds = r.GetAdjustedRealTime() / unitsPerSecond(r.time_unit);
-            if (auto c = r.counters.find("ratio_to_memcpy"); c != r.counters.end()) {
+            // A benchmark .../vs-<reference> is judged by ratio_to_<reference>
+            // (it may report ratio_to_memcpy as well), any other by its ratio
+            // to memcpy, else by the one ratio it reports.
+            const size_t vs = res.name.rfind("/vs-");
+            const std::string own = vs == std::string::npos ? std::string("ratio_to_memcpy")
+                                                            : "ratio_to_" + res.name.substr(vs + 4);
+            if (auto c = r.counters.find(own); c != r.counters.end()) {
                 res.ratio = c->second.value;
             } else {
-                // A benchmark against another implementation names it.
                 for (const auto& [name, counter] : r.counters)
                     if (name.rfind("ratio_to_", 0) == 0) res.ratio = counter.value;
             }
