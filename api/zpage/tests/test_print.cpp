@@ -195,6 +195,16 @@ class PrintTest : public zptest::PageTest {
         return result;
     }
 
+    // The whole page at actual size, without overlays or profile.
+    int32_t printWholePage(const char* queue, int32_t handle, std::string* pdf) {
+        return printJob(
+            queue,
+            [&](HDC dc, HDC ic) {
+                return ZP_PrintPage(dc, ic, handle, queue, 100, nullptr, 0, 0, nullptr, nullptr);
+            },
+            pdf);
+    }
+
     // The top-left deviceWidth x deviceHeight pixels of the sheet, a page
     // pixel being `block` of them across and down.
     Sheet readSheet(const std::string& pdf, int renderDpi, int block, int deviceWidth,
@@ -346,14 +356,7 @@ TEST_F(PrintTest, PrintedPageEqualsThePage) {
     for (const char* queue : {"PDF", kOpaque}) {
         SCOPED_TRACE(queue);
         std::string pdf;
-        ASSERT_EQ(printJob(
-                      queue,
-                      [&](HDC dc, HDC ic) {
-                          return ZP_PrintPage(dc, ic, handle, queue, 100, nullptr, 0, 0, nullptr,
-                                              nullptr);
-                      },
-                      &pdf),
-                  0);
+        ASSERT_EQ(printWholePage(queue, handle, &pdf), 0);
         // 4 x 4 rendered pixels a page pixel, 8 pixels beyond the page.
         const Sheet sheet = readSheet(pdf, 1200, 4, 608 * 4, 408 * 4);
         ASSERT_FALSE(sheet.pixels.empty());
@@ -563,14 +566,7 @@ TEST_F(PrintTest, ComposingOverlapsLeavesThePageAsItWas) {
         return 1;
     };
     std::string pdf;
-    ASSERT_EQ(printJob(
-                  kOpaque,
-                  [&](HDC dc, HDC ic) {
-                      return ZP_PrintPage(dc, ic, handle, kOpaque, 100, nullptr, 0, 0, nullptr,
-                                          nullptr);
-                  },
-                  &pdf),
-              0);
+    ASSERT_EQ(printWholePage(kOpaque, handle, &pdf), 0);
     EXPECT_EQ(most, 4) << "the composed overlap";
     EXPECT_EQ(temporaries, 1);
     expectSameSegments(handle, before);
@@ -658,14 +654,7 @@ TEST_F(PrintTest, OverlaysAreSegmentsForThePrintOnly) {
         EXPECT_EQ(differ, 0u);
         EXPECT_EQ(sheet.at(60, 380), kWhite);
         // The next print without overlays answers 0.
-        EXPECT_EQ(printJob(
-                      c.queue,
-                      [&](HDC dc, HDC ic) {
-                          return ZP_PrintPage(dc, ic, handle, c.queue, 100, nullptr, 0, 0, nullptr,
-                                              nullptr);
-                      },
-                      &pdf),
-                  0);
+        EXPECT_EQ(printWholePage(c.queue, handle, &pdf), 0);
         expectSameSegments(handle, before);
     }
 
