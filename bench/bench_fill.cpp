@@ -1,5 +1,6 @@
 // Seed fills and grey dilation on the standard pages, beside a memcpy of the
-// page buffer (ratio_to_memcpy, see ratio.h).
+// page buffer (ratio_to_memcpy, see ratio.h); grey dilation by 3 x 3 also
+// against OpenCV's (.../vs-opencv, opencv_peer.h).
 #include <benchmark/benchmark.h>
 #include <pixmill/fill.h>
 #include <pixmill/morphg.h>
@@ -7,6 +8,7 @@
 #include <pixmill/rasterop.h>
 #include <pixmill/strel.h>
 
+#include "opencv_peer.h"
 #include "pages.h"
 #include "ratio.h"
 
@@ -81,6 +83,30 @@ void greyDilate(benchmark::State& state, int w, int h) {
     pxmDestroyImage(f.ctx, &out);
     pxmDestroyImage(f.ctx, &page);
 }
+
+#if defined(QV_BENCH_OPENCV)
+// Against OpenCV's dilation of the same pixels by the same rectangle.
+void greyDilateVsOpencv(benchmark::State& state, int w, int h) {
+    Fixture f;
+    pixr* page = pxmtest::makeGreyImage(f.ctx);
+    pixr* out = nullptr;
+    pxmCreateImageLike(f.ctx, page, &out);
+    PxmStrel* s = nullptr;
+    pxmCreateCenteredRectStrel(f.ctx, w, h, &s);
+    const cv::Mat src = bench::opencvGrey(pxmtest::greyPage());
+    const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h));
+    cv::Mat dst;
+    bench::timedVersus(
+        state, "opencv", pxmtest::greyPage().bytes(), [&] { pxmGreyDilate(f.ctx, page, s, &out); },
+        [&] { cv::dilate(src, dst, element); });
+    pxmDestroyStrel(f.ctx, &s);
+    pxmDestroyImage(f.ctx, &out);
+    pxmDestroyImage(f.ctx, &page);
+}
+BENCHMARK_CAPTURE(greyDilateVsOpencv, sq3, 3, 3)
+    ->Name("dilate/grey/3x3/vs-opencv")
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 void nearestFill(benchmark::State& state) {
     Fixture f;

@@ -1,7 +1,9 @@
 // Scaling of the standard pages: scale to grey of the bilevel page by 1/2
 // and 1/4 with a filter and plan made once (as the display keeps them), and
 // the interpolated rescale of the grey page. The
-// ratio counter is the time per call over a memcpy of the source page buffer.
+// ratio counter is the time per call over a memcpy of the source page buffer;
+// .../vs-opencv is the time over OpenCV's for the same work on the same
+// pixels (opencv_peer.h).
 #include <benchmark/benchmark.h>
 #include <pixmill/pixr.h>
 #include <pixmill/reduce.h>
@@ -10,6 +12,7 @@
 
 #include <string>
 
+#include "opencv_peer.h"
 #include "pages.h"
 #include "ratio.h"
 
@@ -75,13 +78,75 @@ void threeHalvesGrey(benchmark::State& state) {
     pxmDestroyImage(ctx, &src);
 }
 
+#if defined(QV_BENCH_OPENCV)
+// Scale to grey by 1/2 against OpenCV's area reduction of the bilevel page
+// unpacked to bytes.
+void scaleToGreyVsOpencv(benchmark::State& state) {
+    PxmContext* ctx = bench::context();
+    pixr* src = pxmtest::makeBilevelImage(ctx);
+    const int32_t w = pxmtest::kPageWidth / 2, h = pxmtest::kPageHeight / 2;
+    PxmGreyReduceFilter* filter = nullptr;
+    PxmGreyReducePlan* plan = nullptr;
+    pixr* out = nullptr;
+    if (!src || pxmCreateGreyReduceFilter(ctx, 1, 2, 4, 8, 3, &filter) != PXM_OK ||
+        pxmCreateGreyReducePlan(ctx, filter, 0, w, w, src, &plan) != PXM_OK ||
+        pxmCreateImage(ctx, w, h, 4, 0, 0, 32, &out) != PXM_OK) {
+        state.SkipWithError("setup failed");
+    } else {
+        const cv::Mat unpacked = bench::opencvGrey(pxmtest::bilevelPage());
+        cv::Mat dst;
+        bench::timedVersus(
+            state, "opencv", pxmtest::bilevelPage().bytes(),
+            [&] {
+                if (pxmReduceToGrey(ctx, src, 0, filter, plan, out) != PXM_OK)
+                    state.SkipWithError("scale to grey failed");
+            },
+            [&] { cv::resize(unpacked, dst, cv::Size(w, h), 0, 0, cv::INTER_AREA); });
+    }
+    pxmDestroyImage(ctx, &out);
+    pxmFreeGreyReducePlan(ctx, &plan);
+    pxmFreeGreyReduceFilter(ctx, &filter);
+    pxmDestroyImage(ctx, &src);
+}
+
+// The interpolated rescale to 0.37 against OpenCV's linear resize.
+void rescaleGreyVsOpencv(benchmark::State& state) {
+    PxmContext* ctx = bench::context();
+    pixr* src = pxmtest::makeGreyImage(ctx);
+    pixr* out = nullptr;
+    const int32_t w = (int32_t)(pxmtest::kPageWidth * 0.37),
+                  h = (int32_t)(pxmtest::kPageHeight * 0.37);
+    if (!src || pxmRescaleGreyInterpolated(ctx, src, w, h, &out) != PXM_OK) {
+        state.SkipWithError("setup failed");
+    } else {
+        const cv::Mat grey = bench::opencvGrey(pxmtest::greyPage());
+        cv::Mat dst;
+        bench::timedVersus(
+            state, "opencv", pxmtest::greyPage().bytes(),
+            [&] {
+                if (pxmRescaleGreyInterpolated(ctx, src, w, h, &out) != PXM_OK)
+                    state.SkipWithError("rescale failed");
+            },
+            [&] { cv::resize(grey, dst, cv::Size(w, h), 0, 0, cv::INTER_LINEAR); });
+    }
+    pxmDestroyImage(ctx, &out);
+    pxmDestroyImage(ctx, &src);
+}
+#endif
+
 const int registered = [] {
     benchmark::RegisterBenchmark("memcpy/bilevel", bench::memcpyRatio,
                                  pxmtest::bilevelPage().bytes());
     benchmark::RegisterBenchmark("scaletogrey/half", scaleToGrey, 2);
     benchmark::RegisterBenchmark("scaletogrey/quarter", scaleToGrey, 4);
+#if defined(QV_BENCH_OPENCV)
+    benchmark::RegisterBenchmark("scaletogrey/half/vs-opencv", scaleToGreyVsOpencv);
+#endif
     benchmark::RegisterBenchmark("memcpy/grey", bench::memcpyRatio, pxmtest::greyPage().bytes());
     benchmark::RegisterBenchmark("rescalegrey/interpolated-0.37", rescaleGrey);
+#if defined(QV_BENCH_OPENCV)
+    benchmark::RegisterBenchmark("rescalegrey/interpolated-0.37/vs-opencv", rescaleGreyVsOpencv);
+#endif
     benchmark::RegisterBenchmark("resconv/grey-200-300", threeHalvesGrey);
     return 0;
 }();

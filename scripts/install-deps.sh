@@ -25,6 +25,8 @@ PACKAGES=(
   sane-utils
   liblcms2-dev
   poppler-utils
+  libopencv-core-dev
+  libopencv-imgproc-dev
 )
 
 say() { echo "install-deps: $*" >&2; }
