@@ -465,8 +465,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i interpolated16(__m
     return _mm256_add_epi16(_mm256_add_epi16(tl, tr), _mm256_add_epi16(bl, br));
 }
 
+// ahead: the top source row of the next output row, fetched into the cache
+// along the way (null: none).
 __attribute__((target("avx2"))) void narrowRow(const VectorPlan& v, const uint8_t* top,
-                                               int32_t srcStride, uint8_t* out, int j) {
+                                               int32_t srcStride, uint8_t* out, int j,
+                                               const uint8_t* ahead) {
     const uint8_t* bottom = top + srcStride;
     const __m256i wy = _mm256_set1_epi16((short)(8 - j));
     const __m256i even = _mm256_set1_epi16(0xFE);
@@ -474,6 +477,13 @@ __attribute__((target("avx2"))) void narrowRow(const VectorPlan& v, const uint8_
     for (int32_t b = 0; b < v.blocks; ++b) {
         const int32_t* base = v.base + 8 * b;
         const uint8_t* shuffle = v.index + 128 * b;
+        if (ahead) {
+            // The block's source bytes span less than two lines.
+            for (int k = 0; k < 2; ++k) {
+                _mm_prefetch((const char*)(ahead + base[0] + 64 * k), _MM_HINT_T0);
+                _mm_prefetch((const char*)(ahead + srcStride + base[0] + 64 * k), _MM_HINT_T0);
+            }
+        }
         __m256i t[4], u[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
@@ -513,14 +523,19 @@ __attribute__((target("avx2"))) void narrowRow(const VectorPlan& v, const uint8_
 #endif
 
 // One 8-bit output row: the vector blocks, then the word form for the rest.
+// ahead: as for narrowRow.
 void interpolateRowWith(const VectorPlan& v, const uint32_t* srcRow, int32_t srcStride,
                         uint32_t* outRow, int32_t W, int32_t p, uint64_t s,
-                        const PxmInterpolationTables* tables, const uint8_t* codes) {
+                        const PxmInterpolationTables* tables, const uint8_t* codes,
+                        const uint8_t* ahead = nullptr) {
     const int js[1] = {(p >> 8) & 7};
 #if defined(__x86_64__)
-    if (v.blocks > 0)
-        (v.narrow ? narrowRow : vectorRow)(v, reinterpret_cast<const uint8_t*>(srcRow), srcStride,
-                                           reinterpret_cast<uint8_t*>(outRow), js[0]);
+    const auto* top = reinterpret_cast<const uint8_t*>(srcRow);
+    auto* out = reinterpret_cast<uint8_t*>(outRow);
+    if (v.blocks > 0 && v.narrow)
+        narrowRow(v, top, srcStride, out, js[0], ahead);
+    else if (v.blocks > 0)
+        vectorRow(v, top, srcStride, out, js[0]);
 #endif
     if (8 * v.blocks < (W + 3) / 4)
         interpolateRows<1>(srcRow, srcStride, outRow, W, 0, 0, js, s, tables, codes, 8 * v.blocks);
@@ -617,7 +632,8 @@ PxmError interpolate(uint32_t* srcData, int32_t w, int32_t h, int32_t ss, int32_
             const auto* src = reinterpret_cast<const uint32_t*>(so + row * ss);
             auto* out = reinterpret_cast<uint32_t*>(oo + (size_t)y * os);
             if (vector.blocks > 0) {
-                interpolateRowWith(vector, src, ss, out, W, frac, s, tables, codes);
+                const uint8_t* ahead = y + 1 < H ? so + (size_t)((pos + t) >> 11) * ss : nullptr;
+                interpolateRowWith(vector, src, ss, out, W, frac, s, tables, codes, ahead);
                 ++y, pos += t;
             } else if (H - y >= 4 && (uint64_t)frac + 3 * t < 2048) {
                 pxmInterpolateFourRows(src, ss, out, W, os, 0, frac, (int64_t)s, (int32_t)t, tables,
