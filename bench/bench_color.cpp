@@ -14,44 +14,34 @@ size_t colourBytes() {
     return 3 * pxmtest::colourPlane(0).bytes();
 }
 
-void colourToGrey(benchmark::State& state) {
+// Against OpenCV: its conversion of the same pixels, interleaved.
+void colourToGrey(benchmark::State& state, bool vsPeer) {
     PxmContext* ctx = bench::context();
     pixr* colour = pxmtest::makeColourImage(ctx);
     pixr* grey = nullptr;
     pxmColorToGrey(ctx, colour, &grey);
-    bench::timedRatio(state, colourBytes(), [&] {
-        if (pxmColorToGrey(ctx, colour, &grey) != PXM_OK) state.SkipWithError("conversion failed");
-    });
-    pxmDestroyImage(ctx, &grey);
-    pxmDestroyImage(ctx, &colour);
-}
-
-#if defined(QV_BENCH_OPENCV)
-// Against OpenCV's conversion of the same pixels, interleaved.
-void colourToGreyVsOpencv(benchmark::State& state) {
-    PxmContext* ctx = bench::context();
-    pixr* colour = pxmtest::makeColourImage(ctx);
-    pixr* grey = nullptr;
-    pxmColorToGrey(ctx, colour, &grey);
-    const cv::Mat src = bench::opencvColour();
-    cv::Mat dst;
-    bench::timedVersus(
-        state, "opencv", colourBytes(),
+    bench::measureOurs(
+        state, colourBytes(), vsPeer,
         [&] {
             if (pxmColorToGrey(ctx, colour, &grey) != PXM_OK)
                 state.SkipWithError("conversion failed");
         },
-        [&] { cv::cvtColor(src, dst, cv::COLOR_RGB2GRAY); });
+        [&] {
+#if defined(QV_BENCH_OPENCV)
+            return [src = bench::opencvColour(), dst = cv::Mat()]() mutable {
+                cv::cvtColor(src, dst, cv::COLOR_RGB2GRAY);
+            };
+#endif
+        });
     pxmDestroyImage(ctx, &grey);
     pxmDestroyImage(ctx, &colour);
 }
-#endif
 
 const int registered = [] {
     benchmark::RegisterBenchmark("memcpy/colour", bench::memcpyRatio, colourBytes());
-    benchmark::RegisterBenchmark("colortogrey/colour", colourToGrey);
+    benchmark::RegisterBenchmark("colortogrey/colour", colourToGrey, false);
 #if defined(QV_BENCH_OPENCV)
-    benchmark::RegisterBenchmark("colortogrey/colour/vs-opencv", colourToGreyVsOpencv);
+    benchmark::RegisterBenchmark("colortogrey/colour/vs-opencv", colourToGrey, true);
 #endif
     return 0;
 }();

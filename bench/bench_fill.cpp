@@ -70,43 +70,28 @@ void paperFill(benchmark::State& state, bool eight) {
     for (pixr** p : {&out, &frame, &paper, &page}) pxmDestroyImage(f.ctx, p);
 }
 
-void greyDilate(benchmark::State& state, int w, int h) {
+// Against OpenCV: its dilation of the same pixels by the same rectangle.
+void greyDilate(benchmark::State& state, int w, int h, bool vsPeer) {
     Fixture f;
     pixr* page = pxmtest::makeGreyImage(f.ctx);
     pixr* out = nullptr;
     pxmCreateImageLike(f.ctx, page, &out);
     PxmStrel* s = nullptr;
     pxmCreateCenteredRectStrel(f.ctx, w, h, &s);
-    bench::timedRatio(state, pxmtest::greyPage().bytes(),
-                      [&] { pxmGreyDilate(f.ctx, page, s, &out); });
-    pxmDestroyStrel(f.ctx, &s);
-    pxmDestroyImage(f.ctx, &out);
-    pxmDestroyImage(f.ctx, &page);
-}
-
+    bench::measureOurs(
+        state, pxmtest::greyPage().bytes(), vsPeer, [&] { pxmGreyDilate(f.ctx, page, s, &out); },
+        [&] {
 #if defined(QV_BENCH_OPENCV)
-// Against OpenCV's dilation of the same pixels by the same rectangle.
-void greyDilateVsOpencv(benchmark::State& state, int w, int h) {
-    Fixture f;
-    pixr* page = pxmtest::makeGreyImage(f.ctx);
-    pixr* out = nullptr;
-    pxmCreateImageLike(f.ctx, page, &out);
-    PxmStrel* s = nullptr;
-    pxmCreateCenteredRectStrel(f.ctx, w, h, &s);
-    const cv::Mat src = bench::opencvGrey(pxmtest::greyPage());
-    const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h));
-    cv::Mat dst;
-    bench::timedVersus(
-        state, "opencv", pxmtest::greyPage().bytes(), [&] { pxmGreyDilate(f.ctx, page, s, &out); },
-        [&] { cv::dilate(src, dst, element); });
+            return [src = bench::opencvGrey(pxmtest::greyPage()), dst = cv::Mat(),
+                    element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h))]() mutable {
+                cv::dilate(src, dst, element);
+            };
+#endif
+        });
     pxmDestroyStrel(f.ctx, &s);
     pxmDestroyImage(f.ctx, &out);
     pxmDestroyImage(f.ctx, &page);
 }
-BENCHMARK_CAPTURE(greyDilateVsOpencv, sq3, 3, 3)
-    ->Name("dilate/grey/3x3/vs-opencv")
-    ->Unit(benchmark::kMillisecond);
-#endif
 
 void nearestFill(benchmark::State& state) {
     Fixture f;
@@ -145,10 +130,21 @@ BENCHMARK_CAPTURE(paperFill, four, false)
 BENCHMARK_CAPTURE(paperFill, eight, true)
     ->Name("fill/bilevel/paper8")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(greyDilate, sq3, 3, 3)->Name("dilate/grey/3x3")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(greyDilate, h15, 15, 1)->Name("dilate/grey/15x1")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(greyDilate, v15, 1, 15)->Name("dilate/grey/1x15")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(greyDilate, sq31, 31, 31)
+BENCHMARK_CAPTURE(greyDilate, sq3, 3, 3, false)
+    ->Name("dilate/grey/3x3")
+    ->Unit(benchmark::kMillisecond);
+#if defined(QV_BENCH_OPENCV)
+BENCHMARK_CAPTURE(greyDilate, sq3peer, 3, 3, true)
+    ->Name("dilate/grey/3x3/vs-opencv")
+    ->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK_CAPTURE(greyDilate, h15, 15, 1, false)
+    ->Name("dilate/grey/15x1")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(greyDilate, v15, 1, 15, false)
+    ->Name("dilate/grey/1x15")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(greyDilate, sq31, 31, 31, false)
     ->Name("dilate/grey/31x31")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(nearestFill)->Name("fill/grey/nearest")->Unit(benchmark::kMillisecond);

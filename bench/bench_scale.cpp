@@ -18,7 +18,9 @@
 
 namespace {
 
-void scaleToGrey(benchmark::State& state, int factor) {
+// Against OpenCV: its area reduction of the bilevel page unpacked to bytes
+// (by 1/2 only).
+void scaleToGrey(benchmark::State& state, int factor, bool vsPeer) {
     PxmContext* ctx = bench::context();
     pixr* src = pxmtest::makeBilevelImage(ctx);
     const int32_t w = pxmtest::kPageWidth / factor, h = pxmtest::kPageHeight / factor;
@@ -30,10 +32,20 @@ void scaleToGrey(benchmark::State& state, int factor) {
         pxmCreateImage(ctx, w, h, 4, 0, 0, 32, &out) != PXM_OK) {
         state.SkipWithError("setup failed");
     } else {
-        bench::timedRatio(state, pxmtest::bilevelPage().bytes(), [&] {
-            if (pxmReduceToGrey(ctx, src, 0, filter, plan, out) != PXM_OK)
-                state.SkipWithError("scale to grey failed");
-        });
+        bench::measureOurs(
+            state, pxmtest::bilevelPage().bytes(), vsPeer,
+            [&] {
+                if (pxmReduceToGrey(ctx, src, 0, filter, plan, out) != PXM_OK)
+                    state.SkipWithError("scale to grey failed");
+            },
+            [&] {
+#if defined(QV_BENCH_OPENCV)
+                return [unpacked = bench::opencvGrey(pxmtest::bilevelPage()), dst = cv::Mat(), w,
+                        h]() mutable {
+                    cv::resize(unpacked, dst, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+                };
+#endif
+            });
     }
     pxmDestroyImage(ctx, &out);
     pxmFreeGreyReducePlan(ctx, &plan);
@@ -42,8 +54,8 @@ void scaleToGrey(benchmark::State& state, int factor) {
 }
 
 // Interpolated rescale of the grey page to 0.37 of its size, into an output
-// made once.
-void rescaleGrey(benchmark::State& state) {
+// made once; against OpenCV: its linear resize.
+void rescaleGrey(benchmark::State& state, bool vsPeer) {
     PxmContext* ctx = bench::context();
     pixr* src = pxmtest::makeGreyImage(ctx);
     pixr* out = nullptr;
@@ -52,10 +64,20 @@ void rescaleGrey(benchmark::State& state) {
     if (!src || pxmRescaleGreyInterpolated(ctx, src, w, h, &out) != PXM_OK) {
         state.SkipWithError("setup failed");
     } else {
-        bench::timedRatio(state, pxmtest::greyPage().bytes(), [&] {
-            if (pxmRescaleGreyInterpolated(ctx, src, w, h, &out) != PXM_OK)
-                state.SkipWithError("rescale failed");
-        });
+        bench::measureOurs(
+            state, pxmtest::greyPage().bytes(), vsPeer,
+            [&] {
+                if (pxmRescaleGreyInterpolated(ctx, src, w, h, &out) != PXM_OK)
+                    state.SkipWithError("rescale failed");
+            },
+            [&] {
+#if defined(QV_BENCH_OPENCV)
+                return [grey = bench::opencvGrey(pxmtest::greyPage()), dst = cv::Mat(), w,
+                        h]() mutable {
+                    cv::resize(grey, dst, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
+                };
+#endif
+            });
     }
     pxmDestroyImage(ctx, &out);
     pxmDestroyImage(ctx, &src);
@@ -78,74 +100,18 @@ void threeHalvesGrey(benchmark::State& state) {
     pxmDestroyImage(ctx, &src);
 }
 
-#if defined(QV_BENCH_OPENCV)
-// Scale to grey by 1/2 against OpenCV's area reduction of the bilevel page
-// unpacked to bytes.
-void scaleToGreyVsOpencv(benchmark::State& state) {
-    PxmContext* ctx = bench::context();
-    pixr* src = pxmtest::makeBilevelImage(ctx);
-    const int32_t w = pxmtest::kPageWidth / 2, h = pxmtest::kPageHeight / 2;
-    PxmGreyReduceFilter* filter = nullptr;
-    PxmGreyReducePlan* plan = nullptr;
-    pixr* out = nullptr;
-    if (!src || pxmCreateGreyReduceFilter(ctx, 1, 2, 4, 8, 3, &filter) != PXM_OK ||
-        pxmCreateGreyReducePlan(ctx, filter, 0, w, w, src, &plan) != PXM_OK ||
-        pxmCreateImage(ctx, w, h, 4, 0, 0, 32, &out) != PXM_OK) {
-        state.SkipWithError("setup failed");
-    } else {
-        const cv::Mat unpacked = bench::opencvGrey(pxmtest::bilevelPage());
-        cv::Mat dst;
-        bench::timedVersus(
-            state, "opencv", pxmtest::bilevelPage().bytes(),
-            [&] {
-                if (pxmReduceToGrey(ctx, src, 0, filter, plan, out) != PXM_OK)
-                    state.SkipWithError("scale to grey failed");
-            },
-            [&] { cv::resize(unpacked, dst, cv::Size(w, h), 0, 0, cv::INTER_AREA); });
-    }
-    pxmDestroyImage(ctx, &out);
-    pxmFreeGreyReducePlan(ctx, &plan);
-    pxmFreeGreyReduceFilter(ctx, &filter);
-    pxmDestroyImage(ctx, &src);
-}
-
-// The interpolated rescale to 0.37 against OpenCV's linear resize.
-void rescaleGreyVsOpencv(benchmark::State& state) {
-    PxmContext* ctx = bench::context();
-    pixr* src = pxmtest::makeGreyImage(ctx);
-    pixr* out = nullptr;
-    const int32_t w = (int32_t)(pxmtest::kPageWidth * 0.37),
-                  h = (int32_t)(pxmtest::kPageHeight * 0.37);
-    if (!src || pxmRescaleGreyInterpolated(ctx, src, w, h, &out) != PXM_OK) {
-        state.SkipWithError("setup failed");
-    } else {
-        const cv::Mat grey = bench::opencvGrey(pxmtest::greyPage());
-        cv::Mat dst;
-        bench::timedVersus(
-            state, "opencv", pxmtest::greyPage().bytes(),
-            [&] {
-                if (pxmRescaleGreyInterpolated(ctx, src, w, h, &out) != PXM_OK)
-                    state.SkipWithError("rescale failed");
-            },
-            [&] { cv::resize(grey, dst, cv::Size(w, h), 0, 0, cv::INTER_LINEAR); });
-    }
-    pxmDestroyImage(ctx, &out);
-    pxmDestroyImage(ctx, &src);
-}
-#endif
-
 const int registered = [] {
     benchmark::RegisterBenchmark("memcpy/bilevel", bench::memcpyRatio,
                                  pxmtest::bilevelPage().bytes());
-    benchmark::RegisterBenchmark("scaletogrey/half", scaleToGrey, 2);
-    benchmark::RegisterBenchmark("scaletogrey/quarter", scaleToGrey, 4);
+    benchmark::RegisterBenchmark("scaletogrey/half", scaleToGrey, 2, false);
+    benchmark::RegisterBenchmark("scaletogrey/quarter", scaleToGrey, 4, false);
 #if defined(QV_BENCH_OPENCV)
-    benchmark::RegisterBenchmark("scaletogrey/half/vs-opencv", scaleToGreyVsOpencv);
+    benchmark::RegisterBenchmark("scaletogrey/half/vs-opencv", scaleToGrey, 2, true);
 #endif
     benchmark::RegisterBenchmark("memcpy/grey", bench::memcpyRatio, pxmtest::greyPage().bytes());
-    benchmark::RegisterBenchmark("rescalegrey/interpolated-0.37", rescaleGrey);
+    benchmark::RegisterBenchmark("rescalegrey/interpolated-0.37", rescaleGrey, false);
 #if defined(QV_BENCH_OPENCV)
-    benchmark::RegisterBenchmark("rescalegrey/interpolated-0.37/vs-opencv", rescaleGreyVsOpencv);
+    benchmark::RegisterBenchmark("rescalegrey/interpolated-0.37/vs-opencv", rescaleGrey, true);
 #endif
     benchmark::RegisterBenchmark("resconv/grey-200-300", threeHalvesGrey);
     return 0;

@@ -1,7 +1,30 @@
 // OpenCV as the peer of a kernel (.../vs-opencv benchmarks): the standard
-// pages as OpenCV matrices of the same pixels. Only with QV_BENCH_OPENCV.
+// pages as OpenCV matrices of the same pixels, only with QV_BENCH_OPENCV.
 // OpenCV runs on one thread, as the library's kernels do.
 #pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+
+#include "ratio.h"
+
+namespace bench {
+
+// Our call alone against a memcpy of `bytes`; or, for vsPeer with OpenCV,
+// turn about with the call that makePeer() gives (OpenCV's own, on its own
+// copy of the pixels, made outside the measured time), against OpenCV.
+template <typename Ours, typename MakePeer>
+void measureOurs(benchmark::State& state, size_t bytes, bool vsPeer, Ours ours,
+                 [[maybe_unused]] MakePeer makePeer) {
+#if defined(QV_BENCH_OPENCV)
+    if (vsPeer) return timedVersus(state, "opencv", bytes, ours, makePeer());
+#endif
+    (void)vsPeer;
+    timedRatio(state, bytes, ours);
+}
+
+}  // namespace bench
 
 #if defined(QV_BENCH_OPENCV)
 #include <cstdint>

@@ -24,9 +24,9 @@ PACKAGES=(
   libsane1
   sane-utils
   liblcms2-dev
-  poppler-utils
   libopencv-core-dev
   libopencv-imgproc-dev
+  poppler-utils
 )
 
 say() { echo "install-deps: $*" >&2; }

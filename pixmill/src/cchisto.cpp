@@ -152,21 +152,21 @@ constexpr size_t kAhead = 256;
 // standard page yields.
 constexpr uint32_t kChunk = 256;
 
-// Four 16 x 16 byte transposes at once, one per 128-bit lane; four stages
-// in registers.
-QV_PACKED_TARGET __attribute__((always_inline)) inline void transposeLanes(__m512i* x) {
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        __m512i y[16];
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            y[2 * i] = _mm512_unpacklo_epi8(x[i], x[i + 8]);
-            y[2 * i + 1] = _mm512_unpackhi_epi8(x[i], x[i + 8]);
-        }
-#pragma GCC unroll 16
-        for (int i = 0; i < 16; ++i) x[i] = y[i];
+// 16 x 16 byte transposes, one per 128-bit lane of a vector type, in four
+// stages in registers.
+#define QV_TRANSPOSE_LANES(name, Vec, target, unpacklo, unpackhi)              \
+    target __attribute__((always_inline)) inline void name(Vec* x) {           \
+        _Pragma("GCC unroll 4") for (int k = 0; k < 4; ++k) {                  \
+            Vec y[16];                                                         \
+            _Pragma("GCC unroll 8") for (int i = 0; i < 8; ++i) {              \
+                y[2 * i] = unpacklo(x[i], x[i + 8]);                           \
+                y[2 * i + 1] = unpackhi(x[i], x[i + 8]);                       \
+            }                                                                  \
+            _Pragma("GCC unroll 16") for (int i = 0; i < 16; ++i) x[i] = y[i]; \
+        }                                                                      \
     }
-}
+QV_TRANSPOSE_LANES(transposeLanes, __m512i, QV_PACKED_TARGET, _mm512_unpacklo_epi8,
+                   _mm512_unpackhi_epi8)
 
 // Reversal levels of one kind (rises or falls), packed as they occur and
 // counted by pairs: one count in a table of every two levels (a, b) stands
@@ -327,20 +327,7 @@ QV_MID_TARGET __attribute__((always_inline)) inline uint32_t compressLanes(uint8
     return n;
 }
 
-// Two 16 x 16 byte transposes at once, one per 128-bit lane.
-QV_MID_TARGET __attribute__((always_inline)) inline void transposeMid(__m256i* x) {
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        __m256i y[16];
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            y[2 * i] = _mm256_unpacklo_epi8(x[i], x[i + 8]);
-            y[2 * i + 1] = _mm256_unpackhi_epi8(x[i], x[i + 8]);
-        }
-#pragma GCC unroll 16
-        for (int i = 0; i < 16; ++i) x[i] = y[i];
-    }
-}
+QV_TRANSPOSE_LANES(transposeMid, __m256i, QV_MID_TARGET, _mm256_unpacklo_epi8, _mm256_unpackhi_epi8)
 
 // scanPacked over 32 rows with AVX2.
 template <bool Invert, bool Full>
@@ -422,6 +409,25 @@ bool packedKernel() {
 constexpr size_t kPackedWords = 2 * 65536 + (2 * sizeof(Events) + 3) / 4;
 #endif
 
+#if defined(QV_RUNS_PACKED)
+// The rows from 0 in groups of G for scan(rows, n) while at least 16 are
+// left; a group of n < G rows repeats its first 16 for the rest. Gives the
+// rows done.
+template <int G, typename Scan>
+int32_t scanGroups(const uint32_t* origin, size_t stride, int32_t h, const Scan& scan) {
+    int32_t y = 0;
+    for (; y + kVecRows <= h; y += G) {
+        const int32_t n = std::min(G, h - y);
+        const uint8_t* rows[G];
+        for (int l = 0; l < G; ++l)
+            rows[l] = reinterpret_cast<const uint8_t*>(
+                pxm::rowAt(origin, (size_t)(y + (l < n ? l : l % kVecRows)), stride));
+        scan(rows, n);
+    }
+    return std::min(y, h);
+}
+#endif
+
 template <int D, bool Invert>
 void scanRows(const uint32_t* origin, size_t stride, int32_t w, int32_t h, Counts* counts,
               [[maybe_unused]] uint32_t* scratch) {
@@ -434,29 +440,21 @@ void scanRows(const uint32_t* origin, size_t stride, int32_t w, int32_t h, Count
         falls.pairs = scratch + 65536;
         // Groups of 64 rows (32 with AVX2), then one of 16 or more with its
         // missing rows standing in for nothing.
-        for (; !packedKernel() && y + kVecRows <= h; y += kMidRows) {
-            const int32_t n = std::min(kMidRows, h - y);
-            const uint8_t* rows[kMidRows];
-            for (int l = 0; l < kMidRows; ++l)
-                rows[l] = reinterpret_cast<const uint8_t*>(
-                    pxm::rowAt(origin, (size_t)(y + (l < n ? l : l % kVecRows)), stride));
-            if (n == kMidRows)
-                scanMid<Invert, true>(rows, ~0u, w, rises, falls, counts);
-            else
-                scanMid<Invert, false>(rows, (1u << n) - 1, w, rises, falls, counts);
-        }
-        for (; y + kVecRows <= h; y += kWideRows) {
-            const int32_t n = std::min(kWideRows, h - y);
-            const uint8_t* rows[kWideRows];
-            for (int l = 0; l < kWideRows; ++l)
-                rows[l] = reinterpret_cast<const uint8_t*>(
-                    pxm::rowAt(origin, (size_t)(y + (l < n ? l : l % kVecRows)), stride));
-            if (n == kWideRows)
-                scanPacked<Invert, true>(rows, ~0ull, w, rises, falls, counts);
-            else
-                scanPacked<Invert, false>(rows, (1ull << n) - 1, w, rises, falls, counts);
-        }
-        if (y > h) y = h;
+        if (packedKernel())
+            y = scanGroups<kWideRows>(
+                origin, stride, h, [&](const uint8_t* const* rows, int32_t n) {
+                    if (n == kWideRows)
+                        scanPacked<Invert, true>(rows, ~0ull, w, rises, falls, counts);
+                    else
+                        scanPacked<Invert, false>(rows, (1ull << n) - 1, w, rises, falls, counts);
+                });
+        else
+            y = scanGroups<kMidRows>(origin, stride, h, [&](const uint8_t* const* rows, int32_t n) {
+                if (n == kMidRows)
+                    scanMid<Invert, true>(rows, ~0u, w, rises, falls, counts);
+                else
+                    scanMid<Invert, false>(rows, (1u << n) - 1, w, rises, falls, counts);
+            });
         uint32_t up[256] = {}, down[256] = {};
         rises.total(up);
         falls.total(down);

@@ -204,7 +204,7 @@ void interpolateRows(const uint32_t* srcRow, int32_t srcStride, uint32_t* outRow
     auto* out = reinterpret_cast<uint8_t*>(outRow);
     for (int32_t g = firstGroup; g < groups; ++g, pos += 4 * s) {
         uint32_t v[R][4] = {};
-        uint32_t t0[R], t1[R], t2[R], t3[R];
+        uint32_t t0[R] = {}, t1[R] = {}, t2[R] = {}, t3[R] = {};
         const uint64_t p1 = pos + s, p2 = p1 + s, p3 = p2 + s;
         // The last group computes only the pixels inside the width.
         const int n = g < full ? 4 : outWidth - 4 * g;
