@@ -51,34 +51,35 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void mapBytesVbmi(const u
     mapBytesWords(s + i, d + i, n - i, t);
 }
 
-// 32 bytes per step through sixteen 16-entry shuffles. For j = 0..7 byte v
-// takes entry v & 15 of U_j = T_j ^ T_{j+1} (U_7 = T_7, T_j the 16 entries
-// from 16j), shuffled by v + 0x70 - 16j saturated: the top bit of that
-// index, which gives 0, is set exactly when v >> 4 > j. The XOR over j is
-// then T_{v >> 4} for v < 128 and 0 above; the upper half the same on
-// v ^ 0x80.
+// 32 bytes per step through sixteen 16-entry shuffles: row j (entries 16j
+// .. 16j + 15) shuffled by v gives entry v & 15 for v < 128 and 0 above
+// (top bit set), row 8 + j shuffled by v ^ 0x80 the other way round, so
+// their OR is the entry of v in row j or 8 + j by bit 7; blends on bits 4, 5
+// and 6 then choose among the eight.
 __attribute__((target("avx2"))) void mapBytesAvx2(const uint8_t* s, uint8_t* d, size_t n,
                                                   const uint8_t* t) {
-    __m256i u[16];
-    for (int j = 0; j < 16; ++j) {
-        const __m128i tj = _mm_loadu_si128((const __m128i*)(t + 16 * j));
-        const __m128i next =
-            j % 8 < 7 ? _mm_loadu_si128((const __m128i*)(t + 16 * j + 16)) : _mm_setzero_si128();
-        u[j] = _mm256_broadcastsi128_si256(_mm_xor_si128(tj, next));
-    }
+    __m256i row[16];
+    for (int j = 0; j < 16; ++j)
+        row[j] = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)(t + 16 * j)));
     const __m256i top = _mm256_set1_epi8((char)0x80);
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         const __m256i v = _mm256_loadu_si256((const __m256i*)(s + i));
         const __m256i w = _mm256_xor_si256(v, top);
-        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+        __m256i c[8];
 #pragma GCC unroll 8
-        for (int j = 0; j < 8; ++j) {
-            const __m256i add = _mm256_set1_epi8((char)(0x70 - 16 * j));
-            lo = _mm256_xor_si256(lo, _mm256_shuffle_epi8(u[j], _mm256_adds_epu8(v, add)));
-            hi = _mm256_xor_si256(hi, _mm256_shuffle_epi8(u[8 + j], _mm256_adds_epu8(w, add)));
+        for (int j = 0; j < 8; ++j)
+            c[j] =
+                _mm256_or_si256(_mm256_shuffle_epi8(row[j], v), _mm256_shuffle_epi8(row[8 + j], w));
+            // Bit 4 + k of every byte at its top bit, k = 0..2.
+#pragma GCC unroll 3
+        for (int k = 0; k < 3; ++k) {
+            const __m256i bit = _mm256_slli_epi16(v, 3 - k);
+#pragma GCC unroll 4
+            for (int j = 0; j < (4 >> k); ++j)
+                c[j] = _mm256_blendv_epi8(c[2 * j], c[2 * j + 1], bit);
         }
-        _mm256_storeu_si256((__m256i*)(d + i), _mm256_xor_si256(lo, hi));
+        _mm256_storeu_si256((__m256i*)(d + i), c[0]);
     }
     mapBytesWords(s + i, d + i, n - i, t);
 }
