@@ -40,9 +40,9 @@ void scaleToGrey(benchmark::State& state, int factor, bool vsPeer) {
             },
             [&] {
 #if defined(QV_BENCH_OPENCV)
-                return [unpacked = bench::opencvGrey(pxmtest::bilevelPage()), dst = cv::Mat(), w,
-                        h]() mutable {
-                    cv::resize(unpacked, dst, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+                return [unpacked = bench::opencvGrey(pxmtest::bilevelPage()), dst = cv::Mat(),
+                        size = cv::Size(w, h)]() mutable {
+                    cv::resize(unpacked, dst, size, 0, 0, cv::INTER_AREA);
                 };
 #endif
             });
@@ -72,9 +72,9 @@ void rescaleGrey(benchmark::State& state, bool vsPeer) {
             },
             [&] {
 #if defined(QV_BENCH_OPENCV)
-                return [grey = bench::opencvGrey(pxmtest::greyPage()), dst = cv::Mat(), w,
-                        h]() mutable {
-                    cv::resize(grey, dst, cv::Size(w, h), 0, 0, cv::INTER_LINEAR);
+                return [grey = bench::opencvGrey(pxmtest::greyPage()), dst = cv::Mat(),
+                        size = cv::Size(w, h)]() mutable {
+                    cv::resize(grey, dst, size, 0, 0, cv::INTER_LINEAR);
                 };
 #endif
             });
