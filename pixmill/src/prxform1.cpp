@@ -71,15 +71,15 @@ __attribute__((target("avx2"))) void mapBytesAvx2(const uint8_t* s, uint8_t* d, 
         for (int j = 0; j < 8; ++j)
             c[j] =
                 _mm256_or_si256(_mm256_shuffle_epi8(row[j], v), _mm256_shuffle_epi8(row[8 + j], w));
-            // Bit 4 + k of every byte at its top bit, k = 0..2.
-#pragma GCC unroll 3
-        for (int k = 0; k < 3; ++k) {
-            const __m256i bit = _mm256_slli_epi16(v, 3 - k);
-#pragma GCC unroll 4
-            for (int j = 0; j < (4 >> k); ++j)
-                c[j] = _mm256_blendv_epi8(c[2 * j], c[2 * j + 1], bit);
-        }
-        _mm256_storeu_si256((__m256i*)(d + i), c[0]);
+        // Bits 4, 5 and 6 of every byte at its top bit.
+        const __m256i b4 = _mm256_slli_epi16(v, 3), b5 = _mm256_slli_epi16(v, 2),
+                      b6 = _mm256_slli_epi16(v, 1);
+        const __m256i q0 = _mm256_blendv_epi8(c[0], c[1], b4),
+                      q1 = _mm256_blendv_epi8(c[2], c[3], b4),
+                      q2 = _mm256_blendv_epi8(c[4], c[5], b4),
+                      q3 = _mm256_blendv_epi8(c[6], c[7], b4);
+        const __m256i lo = _mm256_blendv_epi8(q0, q1, b5), hi = _mm256_blendv_epi8(q2, q3, b5);
+        _mm256_storeu_si256((__m256i*)(d + i), _mm256_blendv_epi8(lo, hi, b6));
     }
     mapBytesWords(s + i, d + i, n - i, t);
 }
