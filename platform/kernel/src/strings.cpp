@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modules_internal.h"
+#include "resources_internal.h"
 
 namespace win {
 
@@ -50,7 +51,24 @@ StringTable::~StringTable() {
     std::erase_if(r.tables, [this](const Registered& t) { return t.entries == entries_; });
 }
 
+namespace detail {
+
+std::vector<ModuleString> moduleStrings(HMODULE module) {
+    std::vector<ModuleString> out;
+    const void* record = moduleRecord(module);
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (const Registered& t : r.tables) {
+        if (t.record != record) continue;
+        for (size_t i = 0; i < t.count; ++i) out.push_back({t.entries[i].id, t.entries[i].text});
+    }
+    return out;
+}
+
+}  // namespace detail
+
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int bufferMax) noexcept {
+    if (detail::isDataModule(module)) return detail::loadDataString(module, id, buffer, bufferMax);
     const void* record = detail::moduleRecord(module);
     if (record == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -53,7 +53,9 @@ enum class HandleKind : uint32_t {
     Font = 21,
     Region = 22,
     Metafile = 23,
-    Printer = 24,  // printers opened through the spooler
+    Printer = 24,     // printers opened through the spooler
+    Resource = 25,    // resources found in modules (and their data handles)
+    DataModule = 26,  // modules loaded as data files
     RegistryKey = 32,
     Test = 63,  // for tests of the table itself
 };
