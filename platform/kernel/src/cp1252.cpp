@@ -172,8 +172,7 @@ void setAsciiClasses(ByteClass* bytes) noexcept {
 }
 
 const CodePage* cp1252() noexcept {
-    // Built before main by the first user, or here; never freed.
-    static const Cp1252 tables;
+    static const Cp1252 tables;  // built at first use
     return &tables.page;
 }
 

@@ -8,18 +8,14 @@
 #include <mutex>
 #include <vector>
 
+#include "module_tables.h"
 #include "modules_internal.h"
+#include "paths.h"
 #include "resources_internal.h"
 
 namespace win {
 
 namespace {
-
-struct Registered {
-    const void* record;  // the loader's record of the module holding the entries
-    const ResourceEntry* entries;
-    size_t count;
-};
 
 // What a resource handle names.
 struct Found {
@@ -30,9 +26,8 @@ struct Found {
     DWORD size;
 };
 
-struct Registry {
-    std::mutex mutex;
-    std::vector<Registered> tables;
+// The modules' tables and the handles found in them, under the tables' mutex.
+struct Registry : detail::ModuleTables<ResourceEntry> {
     HandleTable<Found, HRSRC> handles{HandleKind::Resource};
     std::map<const void*, HRSRC> byIdentity;
 };
@@ -40,10 +35,6 @@ struct Registry {
 Registry& registry() {
     static auto* r = new Registry;
     return *r;
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
 }
 
 detail::ResourceKey keyOfId(const ResourceId& id) {
@@ -84,13 +75,10 @@ ResourceKey keyOf(LPCSTR asked) noexcept {
 }
 
 bool sameKey(const ResourceKey& a, const ResourceKey& b) noexcept {
-    if (a.text.empty() || b.text.empty())
+    if (a.text.empty() || b.text.empty()) {
         return a.text.empty() && b.text.empty() && a.number == b.number;
-    if (a.text.size() != b.text.size()) return false;
-    for (size_t i = 0; i < a.text.size(); ++i) {
-        if (upper(a.text[i]) != upper(b.text[i])) return false;
     }
-    return true;
+    return equalsIgnoringCase(a.text, b.text);
 }
 
 HRSRC resourceHandle(HMODULE module, const void* source, const void* identity, const void* bytes,
@@ -130,7 +118,7 @@ std::vector<ResourceEntry> moduleResources(HMODULE module) {
     const void* record = moduleRecord(module);
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    for (const Registered& t : r.tables) {
+    for (const Registry::Table& t : r.tables) {
         if (t.record == record) out.insert(out.end(), t.entries, t.entries + t.count);
     }
     return out;
@@ -139,26 +127,13 @@ std::vector<ResourceEntry> moduleResources(HMODULE module) {
 }  // namespace detail
 
 ResourceTable::ResourceTable(const ResourceEntry* entries, size_t count) noexcept
-    : entries_(entries) {
-    const void* record = detail::recordOfAddress(entries);
-    if (record == nullptr || entries == nullptr) {
-        entries_ = nullptr;
-        return;
-    }
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    try {
-        r.tables.push_back({record, entries, count});
-    } catch (...) {
-        entries_ = nullptr;
-    }
-}
+    : entries_(registry().add(entries, count) ? entries : nullptr) {}
 
 ResourceTable::~ResourceTable() {
     if (entries_ == nullptr) return;
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    std::erase_if(r.tables, [this](const Registered& t) { return t.entries == entries_; });
+    r.removeLocked(entries_);
     dropLocked(r, entries_);
 }
 
@@ -180,7 +155,7 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) noexcept {
     {
         Registry& r = registry();
         std::lock_guard<std::mutex> lock(r.mutex);
-        for (const Registered& t : r.tables) {
+        for (const Registry::Table& t : r.tables) {
             if (t.record != record) continue;
             for (size_t i = 0; i < t.count && hit == nullptr; ++i) {
                 if (!detail::sameKey(keyOfId(t.entries[i].type), wantedType)) continue;

@@ -53,10 +53,10 @@ UINT SetACP(UINT codePage) noexcept;
 // Converts multibyte text of the code page (CP_ACP, 1252, 932 or CP_UTF8)
 // to 16-bit characters. srcBytes -1 converts through the terminator, which
 // is counted. dstChars 0 answers the characters needed without writing.
-// Flags: MB_PRECOMPOSED (the only form made; ignored for CP_UTF8, where any
-// other flag than MB_ERR_INVALID_CHARS fails) and MB_ERR_INVALID_CHARS
-// (fail on a byte sequence without a character, ERROR_NO_UNICODE_TRANSLATION;
-// without it such a sequence gives U+FFFD, or U+30FB in code page 932).
+// Flags: MB_PRECOMPOSED (characters are always precomposed; CP_UTF8 takes
+// no flag but the next) and MB_ERR_INVALID_CHARS (a byte sequence without a
+// character fails the call with ERROR_NO_UNICODE_TRANSLATION; without the
+// flag it gives U+FFFD, or U+30FB in code page 932).
 // Answers the characters written (or needed); 0 on failure with
 // ERROR_INVALID_PARAMETER (unknown code page, no source, srcBytes 0, a
 // negative size), ERROR_INVALID_FLAGS or ERROR_INSUFFICIENT_BUFFER (the
@@ -127,18 +127,18 @@ inline int _mbscoll(const char* a, const char* b) noexcept {
 // A null %s argument prints "(null)"; any other character after "%" prints
 // itself. wsprintfA and wvsprintfA write at most 1024 bytes, the terminator
 // included (longer results are cut to 1023 characters); wvnsprintfA at most
-// size bytes (0 or less writes nothing and answers -1).
+// size bytes. A null buffer, or a size below 1, writes nothing and answers -1.
 int wsprintfA(LPSTR buffer, LPCSTR format, ...) noexcept;
 int wvsprintfA(LPSTR buffer, LPCSTR format, va_list args) noexcept;
 int wvnsprintfA(LPSTR buffer, int size, LPCSTR format, va_list args) noexcept;
 
 // Text towards Qt: bytes that are valid UTF-8 and hold a byte of 0x80 or
 // more are taken as UTF-8 (file names of this machine), anything else as the
-// ANSI code page; the result is UTF-8.
+// ANSI code page; the result is UTF-8. Only std::bad_alloc is thrown.
 std::string AnsiToUtf8(std::string_view text);
 // Text from Qt (UTF-8): the ANSI code page's bytes when every character has
 // a form there, else the UTF-8 unchanged; bytes that are not valid UTF-8 are
-// taken as ANSI already and kept.
+// taken as ANSI already and kept. Only std::bad_alloc is thrown.
 std::string Utf8ToAnsi(std::string_view utf8);
 
 }  // namespace win
