@@ -94,9 +94,11 @@ BOOL IsCharAlphaA(CHAR ch) noexcept;
 BOOL IsCharAlphaNumericA(CHAR ch) noexcept;
 
 // Comparisons of zero-terminated multibyte strings of the ANSI code page; a
-// lead byte and its trail byte are one character. All answer -1, 0 or 1.
-// _mbscmp compares the bytes; _mbsicmp the same after lower-casing
-// single-byte characters (trail bytes are never folded); _mbscoll and
+// lead byte and its trail byte are one character, and a lead byte before the
+// terminator ends the string. All answer -1, 0 or 1. _mbscmp compares
+// character codes (a two-byte character above every single byte); _mbsicmp
+// the same after lower-casing single-byte characters (trail bytes are never
+// folded); _mbscoll and
 // lstrcmpA collate: by letter (accents and case aside), then accent, then
 // case (lower before upper), then bytes, with symbols before digits before
 // letters, in code page 932 then the single-byte kana, then the two-byte
