@@ -40,6 +40,8 @@ namespace win {
 enum class HandleKind : uint32_t {
     GlobalMemory = 1,
     Module = 2,
+    Resource = 3,    // resources found in modules (and their data handles)
+    DataModule = 4,  // modules loaded as data files
     Window = 8,
     Menu = 9,
     Cursor = 10,

@@ -13,6 +13,25 @@ namespace win {
 // platform reports NT 4.0 (build 1381).
 DWORD GetVersion() noexcept;
 
+// The version record of GetVersionExA (148 bytes).
+struct OSVERSIONINFOA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOA) == 148);
+
+inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+
+// Fills the record with what GetVersion reports (NT 4.0, build 1381,
+// VER_PLATFORM_WIN32_NT, no service pack text). The caller sets
+// dwOSVersionInfoSize to 148 first; FALSE (ERROR_INSUFFICIENT_BUFFER) when
+// it holds anything else, ERROR_INVALID_PARAMETER for a null record.
+BOOL GetVersionExA(OSVERSIONINFOA* info) noexcept;
+
 // The standard clock as whole seconds since 1970 and milliseconds 0-999.
 // timezone and dstflag are always 0.
 struct _timeb {
