@@ -25,6 +25,7 @@ PACKAGES=(
   sane-utils
   liblcms2-dev
   poppler-utils
+  pkgconf
 )
 
 say() { echo "install-deps: $*" >&2; }

@@ -56,7 +56,9 @@ enum {
     ZP_MODULE_UNEXPECTED = -1
 };
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 /* ---- Instance, errors and defaults ---- */
 
@@ -78,7 +80,7 @@ ZPAGE_RESULT ZP_SetDefaultProfile(const ZP_PROFILE_S* profile);
 /* The image module's default palette of 16 (bits 4) or 256 (bits 8)
    colours as a GDI palette the caller deletes; null when it cannot be
    made. */
-ZPAGE_RESULT ZP_GetDefaultPalette(win::HPALETTE* palette, int32_t bits);
+ZPAGE_RESULT ZP_GetDefaultPalette(WIN_TYPE(HPALETTE) * palette, int32_t bits);
 
 /* ---- Page operations ----
    page: a page handle (0 gives 4). outPage null: the page's handle names
@@ -108,18 +110,17 @@ ZPAGE_RESULT ZP_RemovePepper(int32_t page, int32_t* outPage);
 ZPAGE_RESULT ZP_Resize(int32_t page, int32_t width, int32_t height, int32_t method,
                        int32_t* outPage);
 ZPAGE_RESULT ZP_Sharpen(int32_t page, int32_t segment, int32_t* outPage);
-ZPAGE_RESULT ZP_CropPageToRegion(int32_t page, const win::RECT* region, int32_t* outPage);
+ZPAGE_RESULT ZP_CropPageToRegion(int32_t page, const WIN_TYPE(RECT) * region, int32_t* outPage);
 ZPAGE_RESULT ZP_CropPageToSegment(int32_t page, int32_t segment, int32_t* outPage);
-ZPAGE_RESULT ZP_ClearPageRegion(int32_t page, const win::RECT* region, int32_t* outPage);
+ZPAGE_RESULT ZP_ClearPageRegion(int32_t page, const WIN_TYPE(RECT) * region, int32_t* outPage);
 ZPAGE_RESULT ZP_Rotate(int32_t page, int32_t angle, int32_t* outPage);
 /* The list stays the page's: valid until the next ZP_FindSegments on the
    page, ZP_FreeRectList or the page's deletion. */
 ZPAGE_RESULT ZP_FindSegments(int32_t page, ZP_RECTLIST_S** list);
 /* Page 0 gives 5 here. */
 ZPAGE_RESULT ZP_FreeRectList(int32_t page);
-ZPAGE_RESULT ZP_Segment(int32_t page, const ZP_RECTLIST_S* list, int32_t textXDpi,
-                        int32_t textYDpi, int32_t pictureXDpi, int32_t pictureYDpi,
-                        int32_t* outPage);
+ZPAGE_RESULT ZP_Segment(int32_t page, const ZP_RECTLIST_S* list, int32_t textXDpi, int32_t textYDpi,
+                        int32_t pictureXDpi, int32_t pictureYDpi, int32_t* outPage);
 ZPAGE_RESULT ZP_MergeSegments(int32_t page, int32_t imageType, int32_t xDpi, int32_t yDpi,
                               int32_t flag, const ZP_HANDLELIST_S* segments, int32_t* outPage);
 ZPAGE_RESULT ZP_AdjustBrightnessContrast(int32_t page, int32_t segment, int32_t brightness,
@@ -132,7 +133,8 @@ ZPAGE_RESULT ZP_DeleteSegment(int32_t page, int32_t segment, int32_t* outPage);
 
 /* ---- Scanning ---- */
 
-ZPAGE_RESULT ZP_InitializeScanSource(const char* sourceName, int32_t driverType, win::HWND window);
+ZPAGE_RESULT ZP_InitializeScanSource(const char* sourceName, int32_t driverType,
+                                     WIN_TYPE(HWND) window);
 ZPAGE_RESULT ZP_DeInitializeScanSource(void);
 ZPAGE_RESULT ZP_GetScannerInfo(ZP_SCANNERINFO_S* info);
 /* Non-zero when the document feeder holds a sheet; 0 on any failure, which
@@ -151,7 +153,7 @@ ZPAGE_RESULT ZP_GetScannerChoiceString(int32_t kind, int32_t index, char* text, 
 ZPAGE_RESULT ZP_GetScannerChoiceCount(int32_t kind, int32_t* count);
 /* Non-zero when the message belonged to the scan source; 0 when the
    scanning module is not open or on any failure (last error (0, 0)). */
-int32_t ZP_ProcessScannerMessage(const win::MSG* message);
+int32_t ZP_ProcessScannerMessage(const WIN_TYPE(MSG) * message);
 ZPAGE_RESULT ZP_SetScanRefresh(int32_t kind, int32_t value);
 ZPAGE_RESULT ZP_IsValidColorType(int32_t colorType, int32_t* valid);
 ZPAGE_RESULT ZP_IsValidResolution(int32_t dpi, int32_t* nearest);
@@ -161,19 +163,20 @@ ZPAGE_RESULT ZP_IsValidContrast(int32_t kind, int32_t value, int32_t* valid);
 /* ---- Rendering and printing ---- */
 
 /* Note the display height before the width. */
-ZPAGE_RESULT ZP_Render(win::HDC dc, int32_t page, int32_t displayHeight, int32_t displayWidth,
-                       int32_t flags, const ZP_PROFILE_S* profile, const win::RECT* clip);
-ZPAGE_RESULT ZP_GetPalette(win::HDC dc, int32_t page, int32_t flags, win::LOGPALETTE* palette);
-ZPAGE_RESULT ZP_PrintInfo(win::HDC dc, int32_t page, int32_t segment, int32_t scale,
-                          const win::RECT* region, ZP_PRINTINFO_S* info);
+ZPAGE_RESULT ZP_Render(WIN_TYPE(HDC) dc, int32_t page, int32_t displayHeight, int32_t displayWidth,
+                       int32_t flags, const ZP_PROFILE_S* profile, const WIN_TYPE(RECT) * clip);
+ZPAGE_RESULT ZP_GetPalette(WIN_TYPE(HDC) dc, int32_t page, int32_t flags,
+                           WIN_TYPE(LOGPALETTE) * palette);
+ZPAGE_RESULT ZP_PrintInfo(WIN_TYPE(HDC) dc, int32_t page, int32_t segment, int32_t scale,
+                          const WIN_TYPE(RECT) * region, ZP_PRINTINFO_S* info);
 /* 1 when overlays were printed (and added to the page as segments). */
-ZPAGE_RESULT ZP_PrintPage(win::HDC dc, win::HDC infoDc, int32_t page, const char* device,
-                          int32_t scale, const win::RECT* region, int32_t sheetRow,
+ZPAGE_RESULT ZP_PrintPage(WIN_TYPE(HDC) dc, WIN_TYPE(HDC) infoDc, int32_t page, const char* device,
+                          int32_t scale, const WIN_TYPE(RECT) * region, int32_t sheetRow,
                           int32_t sheetColumn, const ZP_OVERLAYLIST_S* overlays,
                           const ZP_PROFILE_S* profile);
-ZPAGE_RESULT ZP_PrintSegment(win::HDC dc, win::HDC infoDc, int32_t page, const char* device,
-                             int32_t scale, int32_t segment, int32_t sheetRow, int32_t sheetColumn,
-                             const ZP_PROFILE_S* profile);
+ZPAGE_RESULT ZP_PrintSegment(WIN_TYPE(HDC) dc, WIN_TYPE(HDC) infoDc, int32_t page,
+                             const char* device, int32_t scale, int32_t segment, int32_t sheetRow,
+                             int32_t sheetColumn, const ZP_PROFILE_S* profile);
 
 /* ---- Files ----
    file: a file handle; 0 or one of no open file gives 9. */
@@ -217,30 +220,31 @@ ZPAGE_RESULT ZP_GetSegmentInfo(int32_t page, int32_t segment, ZP_SEGINFO_S* info
 ZPAGE_RESULT ZP_AssignProfile(int32_t page, const ZP_PROFILE_S* profile);
 /* The number of the topmost segment under the point when the page is shown
    at the display size (width first); 0 for none or on any failure. */
-int32_t ZP_SegmentHit(int32_t page, const win::POINT* point, int32_t displayWidth,
+int32_t ZP_SegmentHit(int32_t page, const WIN_TYPE(POINT) * point, int32_t displayWidth,
                       int32_t displayHeight);
 /* The DIB exports hand out packed DIBs in global memory the caller frees;
    imageType -1 means the page's own. */
 ZPAGE_RESULT ZP_GetPageDIBInfo(int32_t page, int32_t imageType, int32_t unused1, int32_t unused2,
                                int32_t width, int32_t height, int32_t* size);
 ZPAGE_RESULT ZP_GetPageDIB(int32_t page, int32_t imageType, int32_t xDpi, int32_t yDpi,
-                           int32_t width, int32_t height, const win::RECT* region, int32_t flags,
-                           const ZP_PROFILE_S* profile, win::HGLOBAL* dib);
-ZPAGE_RESULT ZP_GetPageDDBInfo(int32_t page, win::HDC dc, int32_t imageType, int32_t unused1,
+                           int32_t width, int32_t height, const WIN_TYPE(RECT) * region,
+                           int32_t flags, const ZP_PROFILE_S* profile, WIN_TYPE(HGLOBAL) * dib);
+ZPAGE_RESULT ZP_GetPageDDBInfo(int32_t page, WIN_TYPE(HDC) dc, int32_t imageType, int32_t unused1,
                                int32_t unused2, int32_t width, int32_t height, int32_t* size);
-ZPAGE_RESULT ZP_GetPageDDB(int32_t page, win::HDC dc, int32_t imageType, int32_t xDpi,
-                           int32_t yDpi, int32_t width, int32_t height, const win::RECT* region,
-                           int32_t flags, const ZP_PROFILE_S* profile, win::HGLOBAL* dib);
+ZPAGE_RESULT ZP_GetPageDDB(int32_t page, WIN_TYPE(HDC) dc, int32_t imageType, int32_t xDpi,
+                           int32_t yDpi, int32_t width, int32_t height,
+                           const WIN_TYPE(RECT) * region, int32_t flags,
+                           const ZP_PROFILE_S* profile, WIN_TYPE(HGLOBAL) * dib);
 ZPAGE_RESULT ZP_GetSegmentDIBInfo(int32_t page, int32_t segment, int32_t width, int32_t height,
                                   int32_t* size);
 ZPAGE_RESULT ZP_GetSegmentDIB(int32_t page, int32_t segment, int32_t width, int32_t height,
-                              const win::RECT* region, int32_t flags, const ZP_PROFILE_S* profile,
-                              win::HGLOBAL* dib);
-ZPAGE_RESULT ZP_GetSegmentDDBInfo(int32_t page, win::HDC dc, int32_t segment, int32_t width,
+                              const WIN_TYPE(RECT) * region, int32_t flags,
+                              const ZP_PROFILE_S* profile, WIN_TYPE(HGLOBAL) * dib);
+ZPAGE_RESULT ZP_GetSegmentDDBInfo(int32_t page, WIN_TYPE(HDC) dc, int32_t segment, int32_t width,
                                   int32_t height, int32_t* size);
-ZPAGE_RESULT ZP_GetSegmentDDB(int32_t page, win::HDC dc, int32_t segment, int32_t width,
-                              int32_t height, const win::RECT* region, int32_t flags,
-                              const ZP_PROFILE_S* profile, win::HGLOBAL* dib);
+ZPAGE_RESULT ZP_GetSegmentDDB(int32_t page, WIN_TYPE(HDC) dc, int32_t segment, int32_t width,
+                              int32_t height, const WIN_TYPE(RECT) * region, int32_t flags,
+                              const ZP_PROFILE_S* profile, WIN_TYPE(HGLOBAL) * dib);
 
 /* ---- Handle getters ----
    They clear no last error and open the sub-module they name when needed;
@@ -253,11 +257,11 @@ int32_t ZP_GetZFileDocHandle(int32_t file);
 /* index from 0; outside the page's segments: 0, last error (5, 0). */
 uint32_t ZP_GetZImageImgHandle(int32_t page, int32_t index);
 
-}  // extern "C"
-
-/* Copies the file's token into *token; 9 for a file handle of no open file.
-   Exported under its C++ name, which carries its argument and result
-   types. */
+/* Copies the file's token into *token; 9 for a file handle of no open file. */
 ZPAGE_RESULT ZP_GetFileToken(int32_t file, ZF_TOKEN_S* token);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
 
 #endif

@@ -12,10 +12,14 @@
 
 #include <stddef.h>
 #include <stdint.h>
-
 #include <win/types.h>
+#ifndef __cplusplus
+#include <assert.h> /* static_assert */
+#endif
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 /* File types of ZP_OpenFile and ZP_FILEINFO_S; the four TIFF types differ
    in the compression of what is written. */
@@ -168,7 +172,7 @@ typedef struct ZP_SCANSETTINGS_S {
     int32_t contrastSetting;
     int32_t contrastValue;
     int32_t scanAreaIndex; /* -1 the scan area, a page-size id 1-7, 99 automatic */
-    win::RECT scanArea;
+    WIN_TYPE(RECT) scanArea;
     int32_t feederMode;
 } ZP_SCANSETTINGS_S;
 
@@ -197,7 +201,7 @@ typedef struct ZP_SCANNERINFO_S {
 /* Rectangles in page pixels, right and bottom exclusive. */
 typedef struct ZP_RECTLIST_S {
     int32_t count;
-    win::RECT rects[1];
+    WIN_TYPE(RECT) rects[1];
 } ZP_RECTLIST_S;
 
 /* Page handles or segment numbers, the caller's. */
@@ -211,7 +215,7 @@ typedef struct ZP_HANDLELIST_S {
    entry 24 bytes. */
 typedef struct ZP_OVERLAY_S {
     const uint8_t* colour; /* red, green, blue */
-    win::RECT place;       /* on the page grid, right and bottom excluded */
+    WIN_TYPE(RECT) place;  /* on the page grid, right and bottom excluded */
 } ZP_OVERLAY_S;
 
 typedef struct ZP_OVERLAYLIST_S {
@@ -219,27 +223,32 @@ typedef struct ZP_OVERLAYLIST_S {
     ZP_OVERLAY_S overlays[1];
 } ZP_OVERLAYLIST_S;
 
-#define ZP_RECTLIST_BYTES(count) (offsetof(ZP_RECTLIST_S, rects) + (size_t)(count) * sizeof(win::RECT))
-#define ZP_HANDLELIST_BYTES(count) (offsetof(ZP_HANDLELIST_S, handles) + (size_t)(count) * sizeof(int32_t))
+#define ZP_RECTLIST_BYTES(count) \
+    (offsetof(ZP_RECTLIST_S, rects) + (size_t)(count) * sizeof(WIN_TYPE(RECT)))
+#define ZP_HANDLELIST_BYTES(count) \
+    (offsetof(ZP_HANDLELIST_S, handles) + (size_t)(count) * sizeof(int32_t))
 #define ZP_OVERLAYLIST_BYTES(count) \
     (offsetof(ZP_OVERLAYLIST_S, overlays) + (size_t)(count) * sizeof(ZP_OVERLAY_S))
 
+#ifdef __cplusplus
 } /* extern "C" */
+#endif
 
-static_assert(sizeof(ZP_PROFILE_S) == (sizeof(void*) == 4 ? 16 : 24));
-static_assert(sizeof(ZP_PROFILEFILE) == (sizeof(void*) == 4 ? 8 : 16));
-static_assert(sizeof(ZP_PROFILEBC) == (sizeof(void*) == 4 ? 12 : 16));
-static_assert(sizeof(ZP_FILEINFO_S) == (sizeof(void*) == 4 ? 24 : 32));
-static_assert(offsetof(ZP_FILEINFO_S, textWord) == offsetof(ZP_FILEINFO_S, text) + sizeof(void*));
-static_assert(sizeof(ZP_PRINTINFO_S) == 24);
-static_assert(sizeof(ZP_ENHANCE_S) == 28);
-static_assert(sizeof(ZP_ANNOTINFO_S) == 28);
-static_assert(sizeof(ZP_SEGINFO_S) == 32);
-static_assert(sizeof(ZP_PAGEINFO_S) == 36);
-static_assert(sizeof(ZP_SCANSETTINGS_S) == 52);
-static_assert(sizeof(ZP_SCANNERINFO_S) == 60);
-static_assert(sizeof(ZP_OVERLAY_S) == (sizeof(void*) == 4 ? 20 : 24));
-static_assert(ZP_RECTLIST_BYTES(2) == 36 && ZP_HANDLELIST_BYTES(2) == 12);
-static_assert(ZP_OVERLAYLIST_BYTES(2) == (sizeof(void*) == 4 ? 44 : 56));
+static_assert(sizeof(ZP_PROFILE_S) == (sizeof(void*) == 4 ? 16 : 24), "record layout");
+static_assert(sizeof(ZP_PROFILEFILE) == (sizeof(void*) == 4 ? 8 : 16), "record layout");
+static_assert(sizeof(ZP_PROFILEBC) == (sizeof(void*) == 4 ? 12 : 16), "record layout");
+static_assert(sizeof(ZP_FILEINFO_S) == (sizeof(void*) == 4 ? 24 : 32), "record layout");
+static_assert(offsetof(ZP_FILEINFO_S, textWord) == offsetof(ZP_FILEINFO_S, text) + sizeof(void*),
+              "record layout");
+static_assert(sizeof(ZP_PRINTINFO_S) == 24, "record layout");
+static_assert(sizeof(ZP_ENHANCE_S) == 28, "record layout");
+static_assert(sizeof(ZP_ANNOTINFO_S) == 28, "record layout");
+static_assert(sizeof(ZP_SEGINFO_S) == 32, "record layout");
+static_assert(sizeof(ZP_PAGEINFO_S) == 36, "record layout");
+static_assert(sizeof(ZP_SCANSETTINGS_S) == 52, "record layout");
+static_assert(sizeof(ZP_SCANNERINFO_S) == 60, "record layout");
+static_assert(sizeof(ZP_OVERLAY_S) == (sizeof(void*) == 4 ? 20 : 24), "record layout");
+static_assert(ZP_RECTLIST_BYTES(2) == 36 && ZP_HANDLELIST_BYTES(2) == 12, "record layout");
+static_assert(ZP_OVERLAYLIST_BYTES(2) == (sizeof(void*) == 4 ? 44 : 56), "record layout");
 
 #endif
