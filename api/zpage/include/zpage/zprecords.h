@@ -99,24 +99,25 @@ enum {
 
 /* Filled by the caller for the automatic enhancement and scan exports. */
 typedef struct ZP_ENHANCE_S {
-    int32_t size; /* 28 */
-    int32_t textXDpi;
+    int32_t size;     /* 28 */
+    int32_t textXDpi; /* dpi of the bilevel (text) base segmentation makes */
     int32_t textYDpi;
-    int32_t pictureXDpi;
+    int32_t pictureXDpi; /* dpi of the picture segments */
     int32_t pictureYDpi;
     int32_t word; /* not read */
     int32_t flags;
 } ZP_ENHANCE_S;
 
-/* One annotation of a ZWF page; right and bottom are exclusive. */
+/* One annotation of a ZWF page: a rectangle of the page grid, right and
+   bottom exclusive. */
 typedef struct ZP_ANNOTINFO_S {
     int32_t size;  /* 28 */
-    int32_t wordA; /* passed to and from the file module unchanged */
+    int32_t wordA; /* the caller's, stored and read back unchanged */
     int32_t left;
     int32_t top;
     int32_t right;
     int32_t bottom;
-    int32_t wordB; /* passed to and from the file module unchanged */
+    int32_t wordB; /* read: the annotation's data size in bytes; not used when saving */
 } ZP_ANNOTINFO_S;
 
 /* Image types of the page API. */
@@ -132,11 +133,11 @@ enum {
 /* Filled by ZP_GetSegmentInfo. */
 typedef struct ZP_SEGINFO_S {
     int32_t size; /* 32 */
-    int32_t x;    /* position on the page, pixels */
+    int32_t x;    /* position on the page grid, pixels */
     int32_t y;
-    int32_t xDpi;
+    int32_t xDpi; /* dpi */
     int32_t yDpi;
-    int32_t width;
+    int32_t width; /* its own pixels */
     int32_t height;
     int32_t imageType; /* ZP_TYPE_* */
 } ZP_SEGINFO_S;
@@ -153,7 +154,7 @@ typedef struct ZP_PAGEINFO_S {
     int32_t yDpi;
     int32_t width;
     int32_t height;
-    int32_t word;        /* -1 in memory; the file page's word after its image count */
+    int32_t word;        /* -1 in memory; the file page's annotation count */
     int32_t bytes;       /* image bytes held in memory; 0 for a file page */
     int32_t memoryState; /* ZP_MEMORY_*; 1 for a file page */
 } ZP_PAGEINFO_S;
@@ -162,37 +163,39 @@ typedef struct ZP_PAGEINFO_S {
 enum { ZP_COLOR_BW = 0, ZP_COLOR_GREY4 = 1, ZP_COLOR_GREY8 = 2, ZP_COLOR_RGB = 3 };
 
 /* Filled by the caller for ZP_ScanToPage and ZP_AutoScanToPage; the words
-   after the size pass into the scanning module's set-up record. */
+   after the size pass into the scanning module's set-up record. Values
+   within the ranges ZP_GetScannerInfo reports. */
 typedef struct ZP_SCANSETTINGS_S {
-    int32_t size;      /* 52 */
-    int32_t colortype; /* ZP_COLOR_* */
-    int32_t resolution;
+    int32_t size;              /* 52 */
+    int32_t colortype;         /* ZP_COLOR_* */
+    int32_t resolution;        /* dpi, both directions */
     int32_t brightnessSetting; /* 0 automatic, 1 the value, 2 leave, 3 the scanner's default */
-    int32_t brightnessValue;
-    int32_t contrastSetting;
+    int32_t brightnessValue;   /* for setting 1 */
+    int32_t contrastSetting;   /* as brightness (0 sets nothing) */
     int32_t contrastValue;
-    int32_t scanAreaIndex; /* -1 the scan area, a page-size id 1-7, 99 automatic */
-    WIN_TYPE(RECT) scanArea;
-    int32_t feederMode;
+    int32_t scanAreaIndex;   /* -1 the scan area, a page-size id 1-7, 99 automatic */
+    WIN_TYPE(RECT) scanArea; /* pixels at the resolution, right and bottom exclusive */
+    int32_t feederMode;      /* TWAIN: 2 flatbed, 3 or 0 the document feeder; PixTran: the
+                                driver's scan type */
 } ZP_SCANSETTINGS_S;
 
 /* Filled by ZP_GetScannerInfo from the source's capabilities. */
 typedef struct ZP_SCANNERINFO_S {
-    int32_t size;         /* 60 */
-    int32_t maxColortype; /* ZP_COLOR_* */
-    int32_t physicalWidth;
-    int32_t physicalHeight;
-    int32_t minResolution;
-    int32_t resolutionStep; /* -1: a list of resolutions */
+    int32_t size;           /* 60 */
+    int32_t maxColortype;   /* ZP_COLOR_* */
+    int32_t physicalWidth;  /* widest scan, pixels at the current resolution; -1 unknown */
+    int32_t physicalHeight; /* longest scan, likewise */
+    int32_t minResolution;  /* dpi */
+    int32_t resolutionStep; /* -1: a list of resolutions (ZP_GetScannerChoiceString) */
     int32_t maxResolution;
     int32_t defaultBrightness;
     int32_t minBrightness;
     int32_t maxBrightness;
-    int32_t autoBrightness;
+    int32_t autoBrightness; /* non-zero: brightness setting 0 can be used */
     int32_t defaultContrast;
     int32_t minContrast;
     int32_t maxContrast;
-    int32_t hasFeeder;
+    int32_t hasFeeder; /* non-zero: a document feeder */
 } ZP_SCANNERINFO_S;
 
 /* Counted lists: a count, then count entries. The [1] arrays stand for
