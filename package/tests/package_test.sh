@@ -7,17 +7,17 @@
 #   pkgconfig-cxx  user_render.cpp, built with pkg-config as C++17, runs
 #   cmake          both, built by a CMake project through find_package, run
 # Environment: QV_BUILD_DIR, QV_SCRATCH, QV_CMAKE, QV_CC, QV_CXX, QV_SOURCES
-# (this folder), QV_WRITE_TIFF (the program that writes the page), and
-# QV_CFLAGS / QV_CXXFLAGS: the flags every program of this build needs (its
-# sanitizers).
+# (this folder), QV_WRITE_TIFF (the program that writes the page), QV_FLAGS:
+# the flags every program of this build needs (its sanitizers), and
+# QV_C_LINK_FLAGS: what a C program links besides.
 set -euo pipefail
 
 step=${1:?step}
 prefix=$QV_SCRATCH/prefix
 page=$QV_SCRATCH/page.tif
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
-read -r -a cflags <<<"${QV_CFLAGS:-}"
-read -r -a cxxflags <<<"${QV_CXXFLAGS:-}"
+read -r -a flags <<<"${QV_FLAGS:-}"
+read -r -a clink <<<"${QV_C_LINK_FLAGS:-}"
 warnings=(-Wall -Wextra -Wpedantic -Werror)
 
 # Runs a program with its platform folders in the scratch folder.
@@ -75,9 +75,9 @@ pkgconfig-c)
     mkdir -p "$out"
     libdir=$(pkg-config --variable=libdir quorvane-zpage32)
     # shellcheck disable=SC2046  # pkg-config's flags are words
-    "$QV_CC" -std=c11 "${warnings[@]}" "${cflags[@]}" -o "$out/user_render" \
+    "$QV_CC" -std=c11 "${warnings[@]}" "${flags[@]}" -o "$out/user_render" \
         "$QV_SOURCES/user_render.c" $(pkg-config --cflags --libs quorvane-zpage32 quorvane-zimage) \
-        -Wl,-rpath,"$libdir"
+        -Wl,-rpath,"$libdir" "${clink[@]}"
     run "$out/user_render" "$page" "$out/page.zwf"
     saved "$out/page.zwf"
     ;;
@@ -86,7 +86,7 @@ pkgconfig-cxx)
     mkdir -p "$out"
     libdir=$(pkg-config --variable=libdir quorvane-zpage32)
     # shellcheck disable=SC2046
-    "$QV_CXX" -std=c++17 "${warnings[@]}" "${cxxflags[@]}" -o "$out/user_render_cxx" \
+    "$QV_CXX" -std=c++17 "${warnings[@]}" "${flags[@]}" -o "$out/user_render_cxx" \
         "$QV_SOURCES/user_render.cpp" \
         $(pkg-config --cflags --libs quorvane-zpage32 quorvane-platform-gdi) -Wl,-rpath,"$libdir"
     run "$out/user_render_cxx" "$page" "$out/page.zwf"
@@ -96,7 +96,8 @@ cmake)
     out=$QV_SCRATCH/cmake
     "$QV_CMAKE" -S "$QV_SOURCES/outside" -B "$out" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
         -DCMAKE_C_COMPILER="$QV_CC" -DCMAKE_CXX_COMPILER="$QV_CXX" \
-        -DCMAKE_C_FLAGS="${QV_CFLAGS:-}" -DCMAKE_CXX_FLAGS="${QV_CXXFLAGS:-}" \
+        -DCMAKE_C_FLAGS="${QV_FLAGS:-}" -DCMAKE_CXX_FLAGS="${QV_FLAGS:-}" \
+        -DCMAKE_EXE_LINKER_FLAGS="${QV_C_LINK_FLAGS:-}" \
         -DQV_USER_SOURCES="$QV_SOURCES" >"$out.log"
     "$QV_CMAKE" --build "$out" >>"$out.log"
     run "$out/user_render" "$page" "$out/c.zwf"
