@@ -5,26 +5,16 @@
 
    A C program has no device context to render into (the platform layer
    that makes them is C++), so page 1 is rendered through the image
-   module's converting stream, the road ZP_Render draws through: the page's
-   400 x 300 pixels mapped onto 200 x 150 pixels of 8-bit grey. */
+   module's converting stream, the road ZP_Render draws through: the page
+   mapped onto 200 x 150 pixels of 8-bit grey. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <link.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <zimage/zimage.h>
-#include <zpage/zpage.h>
 
-enum { kDisplayWidth = 200, kDisplayHeight = 150 };
-
-static int failed(const char* what, int32_t result) {
-    int32_t module = 0;
-    const int32_t code = ZP_GetLastError(&module);
-    fprintf(stderr, "user_render: %s answered %d (last error %d of module %d)\n", what, (int)result,
-            (int)code, (int)module);
-    return 1;
-}
+#include "user_steps.h"
 
 /* The real folder of the loaded library whose file name is leaf. */
 struct Lookup {
@@ -59,7 +49,6 @@ static int folderOf(const char* leaf, char* folder, size_t size) {
 /* Page 1 at the display size: each quarter of the page shows its tone. */
 static int render(int32_t page) {
     static uint8_t lines[kDisplayHeight][kDisplayWidth];
-    static const uint8_t tones[4] = {40, 100, 160, 220};
     const uint32_t instance = ZP_GetZImageInstance();
     const uint32_t image = ZP_GetZImageImgHandle(page, 0);
     ZI_GetDescriptor display;
@@ -79,11 +68,10 @@ static int render(int32_t page) {
     ZI_GetFinish(stream);
     if (result != ZI_OK) return failed("ZI_Get", result);
     for (quarter = 0; quarter < 4; ++quarter) {
-        const int x = quarter % 2 == 0 ? 50 : 150;
-        const int y = quarter < 2 ? 37 : 112;
-        if (lines[y][x] != tones[quarter]) {
-            fprintf(stderr, "user_render: pixel (%d, %d) is %d, not %d\n", x, y, lines[y][x],
-                    tones[quarter]);
+        const int x = quarterX(quarter), y = quarterY(quarter);
+        if (lines[y][x] != kQuarterTones[quarter]) {
+            fprintf(stderr, "pixel (%d, %d) is %d, not %d\n", x, y, lines[y][x],
+                    kQuarterTones[quarter]);
             return 1;
         }
     }
@@ -91,11 +79,8 @@ static int render(int32_t page) {
 }
 
 int main(int argc, char** argv) {
-    int32_t file = 0;
     int32_t page = 0;
     int32_t result;
-    ZP_FILEINFO_S fileInfo;
-    ZP_PAGEINFO_S pageInfo;
     char pageApi[4096];
     char colour[4096];
     if (argc != 3) {
@@ -103,48 +88,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     if ((result = ZP_InitInstance()) != ZP_OK) return failed("ZP_InitInstance", result);
-
-    if ((result = ZP_OpenFile(argv[1], &file, 1, ZP_FILE_TIFF_NONE, 0)) != ZP_OK)
-        return failed("ZP_OpenFile of the TIFF", result);
-    if ((result = ZP_FileReadPage(file, 1, &page)) != ZP_OK)
-        return failed("ZP_FileReadPage", result);
-    if ((result = ZP_CloseFile(file)) != ZP_OK) return failed("ZP_CloseFile", result);
-    if (render(page) != 0) return 1;
-
-    if ((result = ZP_OpenFile(argv[2], &file, 0, ZP_FILE_ZWF, 0)) != ZP_OK)
-        return failed("ZP_OpenFile of the ZWF file", result);
-    if ((result = ZP_FileAppendPage(file, page)) != ZP_OK)
-        return failed("ZP_FileAppendPage", result);
-    if ((result = ZP_CloseFile(file)) != ZP_OK) return failed("ZP_CloseFile", result);
-    if ((result = ZP_DeletePage(page)) != ZP_OK) return failed("ZP_DeletePage", result);
-
-    if ((result = ZP_OpenFile(argv[2], &file, 1, ZP_FILE_ZWF, 0)) != ZP_OK)
-        return failed("ZP_OpenFile of the saved file", result);
-    fileInfo.size = sizeof fileInfo;
-    pageInfo.size = sizeof pageInfo;
-    if ((result = ZP_GetFileInfo(file, &fileInfo)) != ZP_OK)
-        return failed("ZP_GetFileInfo", result);
-    if ((result = ZP_FileGetPageInfo(file, 1, &pageInfo)) != ZP_OK)
-        return failed("ZP_FileGetPageInfo", result);
-    ZP_CloseFile(file);
-    if (fileInfo.fileType != ZP_FILE_ZWF || fileInfo.pageCount != 1 || pageInfo.width != 400 ||
-        pageInfo.height != 300 || pageInfo.xDpi != 300) {
-        fprintf(stderr, "user_render: the saved file has type %d, %d pages, %d x %d at %d dpi\n",
-                (int)fileInfo.fileType, (int)fileInfo.pageCount, (int)pageInfo.width,
-                (int)pageInfo.height, (int)pageInfo.xDpi);
+    if (readFirstPage(argv[1], &page) != 0 || render(page) != 0 || saveAsZwf(page, argv[2]) != 0)
         return 1;
-    }
-
     /* Every export has its C name. */
     if (dlsym(RTLD_DEFAULT, "ZP_GetFileToken") == NULL) {
-        fprintf(stderr, "user_render: dlsym finds no ZP_GetFileToken\n");
+        fprintf(stderr, "dlsym finds no ZP_GetFileToken\n");
         return 1;
     }
     /* The colour-management module, loaded by name when the image module
        started, comes from beside the installed libraries. */
     if (!folderOf("libZPage32.so", pageApi, sizeof pageApi) ||
         !folderOf("libplatform_icm.so", colour, sizeof colour) || strcmp(pageApi, colour) != 0) {
-        fprintf(stderr, "user_render: the colour module is not loaded from beside libZPage32.so\n");
+        fprintf(stderr, "the colour module is not loaded from beside libZPage32.so\n");
         return 1;
     }
     if ((result = ZP_EndInstance()) != ZP_OK) return failed("ZP_EndInstance", result);
