@@ -24,8 +24,8 @@ PACKAGES=(
   libsane1
   sane-utils
   liblcms2-dev
-  poppler-utils
   pkgconf
+  poppler-utils
 )
 
 say() { echo "install-deps: $*" >&2; }
