@@ -30,9 +30,11 @@
    the function answers 0 the export stops: with 3 when the page module
    stopped it between its own steps, else with the module that was working
    (4 with (-991, 4) for Zimage, 1 for Zfile, 2 for Zscan32, 3 with (2, 3)
-   for a print). While an export runs, its page, its file and the instance
-   are in use: ZP_DeletePage, ZP_CloseFile and ZP_EndInstance called on them
-   from a progress function answer 12 and change nothing.
+   for a print). While an export runs, the pages and files it works on and
+   the instance are in use: called from a progress function, ZP_DeletePage,
+   ZP_CloseFile, ZP_EndInstance and changes in place of what the running
+   export holds answer 12 (busy) and change nothing, and so does every
+   export marked "Progress" (other exports work).
 
    Arguments. page: a page handle (a 32-bit serial number from 1, never
    reused while the manager lives); 0 answers 4, a handle of no page 5.
@@ -475,23 +477,25 @@ ZPAGE_RESULT ZP_PrintSegment(WIN_TYPE(HDC) dc, WIN_TYPE(HDC) infoDc, int32_t pag
    count from 1. */
 
 /* Opens path and writes the new file handle to *file (0 on failure).
-   mode: 0 create and 2 write (a new document of fileType, in place of what
-   the file held), 1 read, 3 modify (an existing file as it is, pages
-   appended at its end; a missing one is created as by mode 0). fileType:
-   0 to 9 (ZP_FILE_...), the format of a new document; a file opened to
-   read or modify reports its own type (a TIFF reports 1). option: the
-   quality (1 to 100, others 90) of JPEG data written. With modes 0, 2 and
-   3 the file type's compression and the quality apply to every page
-   written afterwards, to any file. Codes: 4 (mode 0 with a file type
-   outside 0 to 9), 5 (another mode), 11 (the file cannot be opened or
-   created). Modules: Zfile (-1006: no known format, -1008: a format it
-   cannot read, such as fax AWD). */
+   mode: 0 create and 2 write (a new document of fileType; an existing
+   file is written beside it and replaced once the new one is closed
+   complete), 1 read, 3 modify (an existing file as it is, pages appended
+   at its end; a missing one is created as by mode 0). fileType: 0 to 9
+   (ZP_FILE_...), the format of a new document; a file opened to read or
+   modify reports its own type (a TIFF reports 1). option: the quality (1
+   to 100, others 90) of JPEG data written. With modes 0, 2 and 3 the file
+   type's compression and the quality apply to every page written
+   afterwards, to any file. Codes: 4 (mode 0 with a file type outside 0 to
+   9), 5 (another mode), 11 (the file cannot be opened or created, or is to
+   be written and the user may not write it). Modules: Zfile (-1006: no
+   known format, -1008: a format it cannot read, such as fax AWD). */
 ZPAGE_RESULT ZP_OpenFile(const char* path, int32_t* file, int32_t mode, int32_t fileType,
                          int32_t option);
-/* Closes the file. When the file-format module refuses to close (a final
-   write failed), the file stays open and its handle valid. Codes: 9, 12
-   (from a progress function while an export works on the file). Modules:
-   Zfile. */
+/* Closes the file. A close that succeeds keeps the last error of the call
+   before it, so that cleaning up after a failure does not hide it. When
+   the file-format module refuses to close (a final write failed), the file
+   stays open and its handle valid. Codes: 9, 12 (from a progress function
+   while an export works on the file). Modules: Zfile. */
 ZPAGE_RESULT ZP_CloseFile(int32_t file);
 /* Fills info: the page count, the file type, a ZWF file's author text
    (Zfile's, valid while the file is open; null without one) and the words
@@ -528,14 +532,14 @@ ZPAGE_RESULT ZP_FileAppendPage(int32_t file, int32_t page);
 /* Inserts the page into the ZWF file at path (created when missing) as page
    position (from 1; 0 or the count + 1 appends). An insert before the last
    page replaces the file by a complete new one, so a failure leaves it as
-   it was; an append adds to the file in place. Codes: 4 (page 0, a
-   position beyond the count + 1), 5, 11. Modules: Zfile, Zimage. Progress:
-   task 132. */
+   it was; an append adds to the file in place. Codes: 4 (page 0, a position
+   beyond the count + 1), 5, 11 (also a file the user may not write).
+   Modules: Zfile, Zimage. Progress: task 132. */
 ZPAGE_RESULT ZP_FileZWFInsertPage(const char* path, int32_t page, int32_t position);
 /* Deletes page position (from 1) of the ZWF file at path, which is replaced
    by a complete new one; a failure leaves it as it was. Codes: 4 (a
-   position outside 1 to the count), 11 (no such file). Modules: Zfile.
-   Progress: task 133. */
+   position outside 1 to the count), 11 (no such file, or one the user may
+   not write). Modules: Zfile. Progress: task 133. */
 ZPAGE_RESULT ZP_FileZWFDeletePage(const char* path, int32_t position);
 /* Fills info with annotation (from 1) of page pageNumber (from 1) of a ZWF
    file: its rectangle (page grid) and two words, the second the data size
@@ -549,10 +553,11 @@ ZPAGE_RESULT ZP_FileZWFReadAnnotInfo(int32_t file, int32_t pageNumber, int32_t a
    null), 9. Modules: Zfile (-1016). */
 ZPAGE_RESULT ZP_FileZWFReadAnnot(int32_t file, int32_t pageNumber, int32_t annotation,
                                  void* buffer);
-/* Adds an annotation to page pageNumber of a ZWF file: the rectangle and
-   the first word of info, and dataWord bytes of data (1 to 16 MiB). Codes:
-   4 (page number 0, data null, dataWord 0, no record or a wrong size
-   word), 9. Modules: Zfile (-1016: not ZWF). */
+/* Adds an annotation to page pageNumber of a ZWF file: the rectangle of
+   info (one given right to left or bottom to top is stored from its smaller
+   corner), its first word, and dataWord bytes of data (1 to 16 MiB). Codes:
+   4 (page number 0, data null, dataWord 0, no record or a wrong size word),
+   9. Modules: Zfile (-1016: not ZWF). */
 ZPAGE_RESULT ZP_FileZWFSaveAnnot(int32_t file, int32_t pageNumber, const ZP_ANNOTINFO_S* info,
                                  const void* data, int32_t dataWord);
 /* Deletes annotation (from 1) of page pageNumber; later ones renumber
@@ -609,19 +614,19 @@ int32_t ZP_SegmentHit(int32_t page, const WIN_TYPE(POINT)* point, int32_t displa
 /* The DIB exports hand out packed DIBs (BITMAPINFOHEADER, colour table,
    rows bottom-up) in movable global memory that the caller frees
    (GlobalFree). imageType: 0 to 5, or -1 the page's own (the type that
-   holds every segment). width and height: the size in pixels the whole
-   page is scaled to. region: null or empty for the whole page, else a
-   rectangle of the page grid; the DIB then holds that part at the same
-   scale. flags: 1 delivers a bilevel page as 4-bit grey, 0x20 scales
-   without smoothing. The profile record is only checked. The DDB exports
-   give the DIB in the type that suits the device of dc. The ...Info
-   exports write to *size the bytes the DIB would take (the DDB ones only
-   its pixel rows; a width or height of 0 there takes segment 1's, or the
-   segment's, size); a size that does not fit 32 bits, or a negative width
-   or height, answers 4. Codes: 4 (page 0, a width or height not above 0,
-   a resolution of 0, a page without segments, a region that misses
-   segment 1, a profile of a wrong size word, a segment outside 1 to the
-   count), 5 (no DIB could be made). */
+   holds every segment). width and height: the size in pixels the whole page
+   is scaled to. region: null or empty for the whole page, else a rectangle
+   of the page grid; the DIB then holds that part at the same scale (of a
+   region reaching off the page, the part on it). flags: 1 delivers a
+   bilevel page as 4-bit grey, 0x20 scales without smoothing. The profile
+   record is only checked. The DDB exports give the DIB in the type that
+   suits the device of dc. The ...Info exports write to *size the bytes the
+   DIB would take (the DDB ones only its pixel rows; a width or height of 0
+   there takes segment 1's, or the segment's, size); a size that does not
+   fit 32 bits, or a negative width or height, answers 4. Codes: 4 (page 0,
+   a width or height not above 0, a resolution of 0, a page without
+   segments, a region that misses segment 1, a profile of a wrong size word,
+   a segment outside 1 to the count), 5 (no DIB could be made). */
 ZPAGE_RESULT ZP_GetPageDIBInfo(int32_t page, int32_t imageType, int32_t unused1, int32_t unused2,
                                int32_t width, int32_t height, int32_t* size);
 /* The page as a DIB; xDpi x yDpi (not 0) is the resolution of the image
