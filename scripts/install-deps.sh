@@ -24,6 +24,7 @@ PACKAGES=(
   libsane1
   sane-utils
   liblcms2-dev
+  pkgconf
   poppler-utils
 )
 
