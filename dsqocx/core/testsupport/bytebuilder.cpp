@@ -1,0 +1,41 @@
+// The little-endian byte builder of the tests.
+#include "core/testsupport/bytebuilder.h"
+
+namespace dsq::testsupport {
+
+ByteBuilder& ByteBuilder::u8(uint8_t v) {
+    bytes_.push_back(v);
+    return *this;
+}
+
+ByteBuilder& ByteBuilder::u16(uint16_t v) {
+    bytes_.push_back(static_cast<uint8_t>(v));
+    bytes_.push_back(static_cast<uint8_t>(v >> 8));
+    return *this;
+}
+
+ByteBuilder& ByteBuilder::u32(uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<uint8_t>(v >> shift));
+    return *this;
+}
+
+ByteBuilder& ByteBuilder::text(std::string_view t) {
+    bytes_.insert(bytes_.end(), t.begin(), t.end());
+    return *this;
+}
+
+ByteBuilder& ByteBuilder::counted(std::string_view t) {
+    return u16(static_cast<uint16_t>(t.size())).text(t);
+}
+
+ByteBuilder& ByteBuilder::fill(size_t n, uint8_t v) {
+    bytes_.insert(bytes_.end(), n, v);
+    return *this;
+}
+
+ByteBuilder& ByteBuilder::bytes(const std::vector<uint8_t>& b) {
+    bytes_.insert(bytes_.end(), b.begin(), b.end());
+    return *this;
+}
+
+}  // namespace dsq::testsupport
