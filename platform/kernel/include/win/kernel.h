@@ -3,8 +3,10 @@
 #define WIN_KERNEL_H
 
 #include <win/error.h>
+#include <win/file.h>
 #include <win/files.h>
 #include <win/folders.h>
+#include <win/handlefile.h>
 #include <win/handles.h>
 #include <win/memory.h>
 #include <win/module.h>
