@@ -56,7 +56,12 @@ std::vector<Line> splitLines(std::string_view text) {
     return lines;
 }
 
+// Appends a line. An empty line ended by LF that now follows a line ended by
+// CR alone would join it as one CR LF end: the CR line gets an LF too.
 void append(std::string* out, const Line& line) {
+    if (line.content.empty() && line.end == "\n" && !out->empty() && out->back() == '\r') {
+        *out += '\n';
+    }
     *out += line.mark;
     *out += line.content;
     *out += line.end;
@@ -105,6 +110,7 @@ bool editProfile(std::string_view text, std::string_view section, const char* ke
                 removing = equalsIgnoringCase(name, section);
             }
             if (removing) {
+                result += line.mark;
                 changed = true;
                 continue;
             }
@@ -138,6 +144,7 @@ bool editProfile(std::string_view text, std::string_view section, const char* ke
         if (keyLines.empty()) return false;
         for (size_t i = 0, next = 0; i < lines.size(); ++i) {
             if (next < keyLines.size() && keyLines[next] == i) {
+                result += lines[i].mark;
                 ++next;
                 continue;
             }
@@ -166,7 +173,10 @@ bool editProfile(std::string_view text, std::string_view section, const char* ke
         }
     }
     if (!found) {
-        if (!lines.empty() && lines.back().end.empty()) result += eol;
+        // (A text of a byte-order mark alone has an empty last line.)
+        if (!lines.empty() && lines.back().end.empty() && !lines.back().content.empty()) {
+            result += eol;
+        }
         result += "[";
         result += section;
         result += "]";
