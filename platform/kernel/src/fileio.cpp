@@ -36,7 +36,8 @@ int openShared(const std::string& path, int flags, int share, bool regularOnly,
         if (fstat(fd, &st) != 0) return failWith(fd, errno);
         if (!S_ISREG(st.st_mode)) return failWith(fd, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
         int status = fcntl(fd, F_GETFL);
-        if ((flags & O_NONBLOCK) == 0 && (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)) {
+        if ((flags & O_NONBLOCK) == 0 &&
+            (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)) {
             return failWith(fd, errno);
         }
     }
@@ -114,7 +115,8 @@ std::string absolutePath(const std::string& path) {
 
 DWORD fileAttributes(const std::string& path, const struct stat& st) noexcept {
     if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
-    bool writable = (st.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    bool writable =
+        (st.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
     return writable ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
 }
 

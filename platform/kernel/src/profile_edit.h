@@ -23,9 +23,9 @@ bool profileWriteValid(LPCSTR section, LPCSTR key, LPCSTR value) noexcept;
 // its place, or a new entry follows the section's last entry, or a new
 // section with the entry ends the text. Names are taken without the blanks
 // around them and compared ignoring letter case, as the reader does. Every
-// other line keeps its bytes and its order, and a byte-order mark stays; new lines end as the text's
-// first line does (CR LF in a text without line ends). False (out untouched)
-// when the text does not change.
+// other line keeps its bytes and its order, and a byte-order mark stays; new lines end as the
+// text's first line does (CR LF in a text without line ends). False (out untouched) when the text
+// does not change.
 bool editProfile(std::string_view text, std::string_view section, const char* key,
                  const char* value, std::string* out);
 

@@ -303,7 +303,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
         std::string path = detail::profileFilePath(fileName, true);
         if (path.empty()) {
             SetLastError(fileName == nullptr || fileName[0] == '\0' ? ERROR_INVALID_PARAMETER
-                                                                     : ERROR_PATH_NOT_FOUND);
+                                                                    : ERROR_PATH_NOT_FOUND);
             return FALSE;
         }
         return writeProfile(std::move(path), section, key, value) ? TRUE : FALSE;

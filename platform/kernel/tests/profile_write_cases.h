@@ -36,12 +36,11 @@ inline constexpr ProfileWriteCase kProfileWriteCases[] = {
      "[ODMA Application Extensions]\r\nVI Verediv=.TIF\r\n"},
     {"comments and headers with trailing text stay", "[a] old\n;k=1\nk = 2\n", "a", "k", "3",
      "[a] old\n;k=1\nk=3\n"},
-    {"a new line ending in CR keeps a following empty line apart", "[a]\rk=1\r\n\n", "a", "j",
-     "2", "[a]\rk=1\r\nj=2\r\n\n"},
-    {"a removed line between a CR end and an empty line leaves them apart",
-     "[a]\rk=1\r\n\nj=2\n", "a", "k", nullptr, "[a]\r\n\nj=2\n"},
-    {"removing what is not there changes nothing", "[a]\nk=1\n", "a", "j", nullptr,
-     "[a]\nk=1\n"},
+    {"a new line ending in CR keeps a following empty line apart", "[a]\rk=1\r\n\n", "a", "j", "2",
+     "[a]\rk=1\r\nj=2\r\n\n"},
+    {"a removed line between a CR end and an empty line leaves them apart", "[a]\rk=1\r\n\nj=2\n",
+     "a", "k", nullptr, "[a]\r\n\nj=2\n"},
+    {"removing what is not there changes nothing", "[a]\nk=1\n", "a", "j", nullptr, "[a]\nk=1\n"},
 };
 
 }  // namespace kerneltest

@@ -80,10 +80,16 @@ TEST(Drives, COnlyIsAFixedDrive) {
         const char* root;
         UINT type;
     } cases[] = {
-        {"C:\\", DRIVE_FIXED}, {"c:/", DRIVE_FIXED},   {"C:", DRIVE_FIXED},
-        {"/", DRIVE_FIXED},    {nullptr, DRIVE_FIXED}, {"D:\\", DRIVE_NO_ROOT_DIR},
-        {"A:\\", DRIVE_NO_ROOT_DIR}, {"C:\\docs\\", DRIVE_NO_ROOT_DIR},
-        {"\\\\server\\share\\", DRIVE_NO_ROOT_DIR}, {"", DRIVE_NO_ROOT_DIR},
+        {"C:\\", DRIVE_FIXED},
+        {"c:/", DRIVE_FIXED},
+        {"C:", DRIVE_FIXED},
+        {"/", DRIVE_FIXED},
+        {nullptr, DRIVE_FIXED},
+        {"D:\\", DRIVE_NO_ROOT_DIR},
+        {"A:\\", DRIVE_NO_ROOT_DIR},
+        {"C:\\docs\\", DRIVE_NO_ROOT_DIR},
+        {"\\\\server\\share\\", DRIVE_NO_ROOT_DIR},
+        {"", DRIVE_NO_ROOT_DIR},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.root != nullptr ? c.root : "null");

@@ -124,8 +124,11 @@ TEST(HandleFiles, ClosedAndForgedHandlesAreRefused) {
     ASSERT_NE(closed, HFILE_ERROR);
     HFILE live = OpenFile(path.c_str(), &of, OF_READ);
     ASSERT_EQ(_lclose(closed), 0);
-    const HFILE refused[] = {closed, 0, -1, -5, 12345, live ^ (1 << 16), live + 1000,
-                             (live & 0x03FFFFFF) | (1 << 26) /* a memory handle's kind */};
+    const HFILE refused[] = {
+        closed,      0,
+        -1,          -5,
+        12345,       live ^ (1 << 16),
+        live + 1000, (live & 0x03FFFFFF) | (1 << 26) /* a memory handle's kind */};
     char buffer[4];
     for (HFILE h : refused) {
         SCOPED_TRACE(h);

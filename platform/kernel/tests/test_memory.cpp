@@ -126,8 +126,9 @@ TEST(MovableBlocks, AGrownBlockKeepsItsHandleItsBytesAndZeroGrowth) {
     EXPECT_EQ(GlobalHandle(p), h);
 
     int onTheStack = 0;
-    for (const void* other : {static_cast<const void*>(p + 1), static_cast<const void*>(&onTheStack),
-                              static_cast<const void*>(nullptr)}) {
+    for (const void* other :
+         {static_cast<const void*>(p + 1), static_cast<const void*>(&onTheStack),
+          static_cast<const void*>(nullptr)}) {
         SetLastError(0);
         EXPECT_FALSE(GlobalHandle(other));
         EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);

@@ -97,9 +97,9 @@ TEST(ProfileWrite, TextsThatCouldNotBeReadBackAreRefused) {
         const char* key;
         const char* value;
     } refused[] = {
-        {nullptr, "k", "v"},     {"a", "k=x", "v"},  {"a", "", "v"},         {"a", "  ", "v"},
-        {"a", ";k", "v"},        {"a", "[k", "v"},   {"a]", "k", "v"},       {"a", "k", "1\r\n[b]"},
-        {"a", "k\nj", "v"},      {"a\n", "k", "v"},  {"a", "k", "two\nlines"},
+        {nullptr, "k", "v"}, {"a", "k=x", "v"}, {"a", "", "v"},           {"a", "  ", "v"},
+        {"a", ";k", "v"},    {"a", "[k", "v"},  {"a]", "k", "v"},         {"a", "k", "1\r\n[b]"},
+        {"a", "k\nj", "v"},  {"a\n", "k", "v"}, {"a", "k", "two\nlines"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(std::string(r.section ? r.section : "null") + "/" + r.key);
@@ -181,8 +181,8 @@ TEST(ProfileWrite, AWriterKilledDuringTheRewriteLeavesTheOldOrTheNewFile) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         if (access(temp.c_str(), F_OK) == 0) ++killedDuringRewrite;
         const std::string text = readFile(file);
-        const bool whole = text == "[s]\r\nk=" + values[0] + "\r\n" ||
-                           text == "[s]\r\nk=" + values[1] + "\r\n";
+        const bool whole =
+            text == "[s]\r\nk=" + values[0] + "\r\n" || text == "[s]\r\nk=" + values[1] + "\r\n";
         ASSERT_TRUE(whole) << "attempt " << attempt << ": " << text.size() << " bytes";
     }
     EXPECT_GE(killedDuringRewrite, 1);

@@ -8,6 +8,7 @@
 
 #include "ini_cases.h"
 #include "profile_write_cases.h"
+#include "seed_files.h"
 
 namespace {
 
@@ -48,40 +49,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    struct Seed {
-        std::string name;
-        std::string bytes;
-    };
-    std::vector<Seed> seeds;
+    std::vector<kerneltest::SeedFile> seeds;
     int n = 0;
     for (const kerneltest::ProfileWriteCase& c : kerneltest::kProfileWriteCases) {
-        std::string op = c.key == nullptr    ? removeSection(literal(c.section))
-                         : c.value == nullptr ? removeKey(literal(c.section), literal(c.key))
-                                              : write(literal(c.section), literal(c.key),
-                                                      valueOf(c.value));
+        std::string op = c.key == nullptr ? removeSection(literal(c.section))
+                         : c.value == nullptr
+                             ? removeKey(literal(c.section), literal(c.key))
+                             : write(literal(c.section), literal(c.key), valueOf(c.value));
         seeds.push_back({"case" + std::to_string(n++), script(1, op, c.text)});
     }
-    seeds.push_back({"main-edits",
-                     script(4,
-                            write(existing(1), existing(0), valueOf("\"quoted\"")) +
-                                removeKey(existing(0), existing(1)) +
-                                write(literal("New"), literal("Key"), valueOf(" spaced ")) +
-                                removeSection(existing(3)),
-                            kerneltest::kMainIni)});
-    seeds.push_back({"odd-edits",
-                     script(3,
-                            write(existing(0), literal("e"), valueOf("5")) +
-                                removeSection(existing(1)) +
-                                write(existing(2), existing(0), valueOf("")),
-                            kerneltest::kOddIni)});
-    for (const Seed& s : seeds) {
-        std::string path = std::string(argv[1]) + "/" + s.name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr || std::fwrite(s.bytes.data(), 1, s.bytes.size(), f) != s.bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
-        std::fclose(f);
-    }
-    return 0;
+    seeds.push_back(
+        {"main-edits", script(4,
+                              write(existing(1), existing(0), valueOf("\"quoted\"")) +
+                                  removeKey(existing(0), existing(1)) +
+                                  write(literal("New"), literal("Key"), valueOf(" spaced ")) +
+                                  removeSection(existing(3)),
+                              kerneltest::kMainIni)});
+    seeds.push_back({"odd-edits", script(3,
+                                         write(existing(0), literal("e"), valueOf("5")) +
+                                             removeSection(existing(1)) +
+                                             write(existing(2), existing(0), valueOf("")),
+                                         kerneltest::kOddIni)});
+    return kerneltest::writeSeedFiles(argv[1], seeds) ? 0 : 1;
 }

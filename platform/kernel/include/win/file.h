@@ -42,8 +42,8 @@ class File {
         shareDenyWrite = 0x0020,
         shareDenyRead = 0x0030,
         shareDenyNone = 0x0040,
-        modeNoInherit = 0x0080,  // files are never inherited anyway
-        modeCreate = 0x1000,     // create, or empty an existing file ...
+        modeNoInherit = 0x0080,   // files are never inherited anyway
+        modeCreate = 0x1000,      // create, or empty an existing file ...
         modeNoTruncate = 0x2000,  // ... unless this is given too
         typeText = 0x4000,        // no effect: there is no text translation
         typeBinary = 0x8000,      // no effect

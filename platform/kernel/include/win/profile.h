@@ -43,8 +43,7 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 // break in any text, an empty key, a key that holds "=" or begins with ";"
 // or "[", or a section that holds "]" (none of which would read back); TRUE
 // when all three texts are null (nothing is cached).
-BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value,
-                                LPCSTR fileName) noexcept;
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) noexcept;
 // GetPrivateProfileStringA on the Windows profile, WIN.INI in the Windows
 // folder, with the sections that providers keep (below) in their place.
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
