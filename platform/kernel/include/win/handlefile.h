@@ -41,10 +41,7 @@ struct OFSTRUCT {
 static_assert(sizeof(OFSTRUCT) == 136);
 
 // Opens, creates, tests or deletes a file. style: the access (OF_READ,
-// OF_WRITE, OF_READWRITE), a share mode (OF_SHARE_COMPAT and
-// OF_SHARE_DENY_NONE let others do anything; OF_SHARE_EXCLUSIVE and
-// OF_SHARE_DENY_READ keep every other sharing open out; OF_SHARE_DENY_WRITE
-// lets only readers that deny writing in), and OF_CREATE (create, or empty an
+// OF_WRITE, OF_READWRITE), a share mode, and OF_CREATE (create, or empty an
 // existing file once its lock is held, opening it for writing too), OF_EXIST
 // (open and close again: answers 1) or OF_DELETE (delete: answers 1); other
 // bits have no effect. Only regular files open: a folder gives
@@ -52,6 +49,11 @@ static_assert(sizeof(OFSTRUCT) == 136);
 // (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
 // ERROR_SHARING_VIOLATION for a lock held elsewhere, ...) set as the last
 // error and in nErrCode. of is filled in either way and must not be null.
+// Share modes as locks: OF_SHARE_DENY_WRITE on an open that only reads takes
+// a shared lock, so such readers share the file; OF_SHARE_EXCLUSIVE,
+// OF_SHARE_DENY_READ, and OF_SHARE_DENY_WRITE on an open that writes take an
+// exclusive one; OF_SHARE_COMPAT and OF_SHARE_DENY_NONE take none, so
+// nothing keeps them out.
 HFILE OpenFile(LPCSTR fileName, OFSTRUCT* of, UINT style) noexcept;
 // Creates a file, or empties an existing one, and opens it for reading and
 // writing without a share mode. attribute 1 makes a new file read-only
