@@ -37,8 +37,7 @@ const std::vector<uint8_t>& records() {
 
 void memcpyRecords(benchmark::State& state) {
     std::vector<uint8_t> to(kBytes);
-    bench::timedRatio(state, kBytes,
-                      [&] { std::memcpy(to.data(), records().data(), kBytes); });
+    bench::timedRatio(state, kBytes, [&] { std::memcpy(to.data(), records().data(), kBytes); });
 }
 
 void readFields(benchmark::State& state) {

@@ -3,7 +3,6 @@
 
 #include <win/system.h>
 
-
 #include "core/memblock.h"
 
 namespace dsq {

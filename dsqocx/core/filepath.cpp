@@ -39,7 +39,8 @@ bool isCDrive(const std::string& text) {
 bool namesHere(const std::string& text) {
     if (text.empty()) return false;
     if (text.size() >= 2 && text[0] == '\\' && text[1] == '\\') return false;
-    if (text.size() >= 2 && text[1] == ':') return isCDrive(text) && text.size() >= 3 && isSeparator(text[2]);
+    if (text.size() >= 2 && text[1] == ':')
+        return isCDrive(text) && text.size() >= 3 && isSeparator(text[2]);
     return true;
 }
 
@@ -53,6 +54,27 @@ bool nameTaken(const std::string& text) {
     if (win::GetFileAttributesA(text.c_str()) != win::INVALID_FILE_ATTRIBUTES) return true;
     win::DWORD error = win::GetLastError();
     return error != win::ERROR_FILE_NOT_FOUND && error != win::ERROR_PATH_NOT_FOUND;
+}
+
+constexpr int32_t kPathNotFound = static_cast<int32_t>(win::ERROR_PATH_NOT_FOUND);
+
+// Runs a change of the file system; false when it raised, with the cause of
+// a file failure (generic for any other) in *error, or in a record of its
+// own when none is given. The cause is none on success.
+template <typename Change>
+bool reportingCause(CFileException* error, Change change) {
+    CFileException local;
+    CFileException& record = error != nullptr ? *error : local;
+    record = CFileException(CFileException::none, 0);
+    try {
+        change();
+        return true;
+    } catch (const CFileException& e) {
+        record = e;
+    } catch (...) {
+        record = CFileException(CFileException::genericException, 0);
+    }
+    return false;
 }
 
 int32_t clampCount(uint64_t value) {
@@ -142,7 +164,8 @@ std::string exclusiveName(const std::string& folder) {
 }
 
 bool sameFileSystem(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 
@@ -271,19 +294,10 @@ void FilePathC::GetCreationStamp(DateTimeStampC& stamp) const {
 // Changes.
 
 bool FilePathC::Remove(CFileException* error) {
-    CFileException local;
-    CFileException& record = error != nullptr ? *error : local;
-    record = CFileException(CFileException::none, 0);
-    try {
-        if (!namesHere(text_)) throw CFileException(CFileException::badPath, win::ERROR_PATH_NOT_FOUND);
+    return reportingCause(error, [&] {
+        if (!namesHere(text_)) throw CFileException(CFileException::badPath, kPathNotFound);
         DiskFileC::Remove(text_.c_str());
-        return true;
-    } catch (const CFileException& e) {
-        record = e;
-    } catch (...) {
-        record = CFileException(CFileException::genericException, 0);
-    }
-    return false;
+    });
 }
 
 bool FilePathC::DeleteFile() {
@@ -291,25 +305,15 @@ bool FilePathC::DeleteFile() {
 }
 
 bool FilePathC::Rename(const FilePathI& target, CFileException* error) {
-    CFileException local;
-    CFileException& record = error != nullptr ? *error : local;
-    record = CFileException(CFileException::none, 0);
-    if (text_.empty() || !Exists() || target.Exists()) {
-        record.m_cause = CFileException::genericException;
-        return false;
-    }
-    try {
+    return reportingCause(error, [&] {
+        if (text_.empty() || !Exists() || target.Exists()) {
+            throw CFileException(CFileException::genericException, 0);
+        }
         if (!namesHere(target.GetText())) {
-            throw CFileException(CFileException::badPath, win::ERROR_PATH_NOT_FOUND);
+            throw CFileException(CFileException::badPath, kPathNotFound);
         }
         DiskFileC::Rename(text_.c_str(), target.GetText().c_str());
-        return true;
-    } catch (const CFileException& e) {
-        record = e;
-    } catch (...) {
-        record = CFileException(CFileException::genericException, 0);
-    }
-    return false;
+    });
 }
 
 // Temporary names.

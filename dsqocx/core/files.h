@@ -49,6 +49,8 @@ class DiskFileC : public ObjectC {
     virtual bool OpenByName(const FileNameI& name, uint32_t flags, CFileException* error);
     uint32_t Read(void* destination, uint32_t n);
     void Write(const void* source, uint32_t n);
+    using ObjectC::Read;
+    using ObjectC::Write;
     uint64_t Seek(int64_t offset, uint32_t from);
     uint64_t GetPosition() const;
     uint64_t GetLength() const;
@@ -75,6 +77,7 @@ class InputFileC : public FileI {
     uint64_t GetPosition() override;
     // Reads up to n bytes; fewer only at the end of the file.
     virtual uint32_t Read(void* destination, uint32_t n);
+    using ObjectC::Read;
 
   private:
     DiskFileC file_;

@@ -38,6 +38,7 @@ class InputStreamI : public ObjectC {
     // the buffer size straight from the source, the rest through one refill.
     // Fewer than n only when the source runs dry, which is no error.
     virtual uint32_t Read(void* destination, uint32_t n);
+    using ObjectC::Read;
 
     // Reads in pieces of at most 32768 bytes until a piece yields nothing.
     uint32_t ReadLarge(void* destination, uint32_t n);
@@ -95,6 +96,7 @@ class OutputStreamI : public ObjectC {
     // Takes all n bytes: into the buffer, emitting it whenever it fills, and
     // whole multiples of the buffer size straight from the source.
     virtual void Write(const void* source, uint32_t n);
+    using ObjectC::Write;
 
     // Writes in pieces of at most 32768 bytes.
     void WriteLarge(const void* source, uint32_t n);

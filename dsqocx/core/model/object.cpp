@@ -30,8 +30,8 @@ ObjectC* ObjectC::Clone() const {
 void GraphicObjectI::Draw(DrawPortI&) {}
 
 void GraphicObjectI::GetBounds(Box& bounds) const {
-    bounds = Box{static_cast<Fixed>(0xC0000000), static_cast<Fixed>(0xC0000000), 0x7FFFFFFF,
-                 0x7FFFFFFF};
+    bounds =
+        Box{static_cast<Fixed>(0xC0000000), static_cast<Fixed>(0xC0000000), 0x7FFFFFFF, 0x7FFFFFFF};
 }
 
 void GraphicObjectI::ReadBody(InputStreamI&) {}
@@ -116,8 +116,8 @@ int32_t AnsiTextConverterC::ToMultiByte(const char16_t* src, int32_t srcChars, c
                                         int32_t* outLength) {
     int32_t produced = 0;
     if (srcChars > 0 && srcChars <= INT32_MAX / 2) {
-        produced = win::WideCharToMultiByte(win::CP_ACP, win::WC_COMPOSITECHECK, src, srcChars,
-                                            dst, 2 * srcChars, "?", nullptr);
+        produced = win::WideCharToMultiByte(win::CP_ACP, win::WC_COMPOSITECHECK, src, srcChars, dst,
+                                            2 * srcChars, "?", nullptr);
     }
     if (outLength != nullptr) *outLength = produced;
     return produced;

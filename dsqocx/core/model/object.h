@@ -77,16 +77,32 @@ class ContentObjectI : public GraphicObjectI {
 static_assert(std::endian::native == std::endian::little, "records are read as they lie");
 
 namespace detail {
+// A value the buffer cannot serve, through Read; the bytes that do not come
+// stay as in old. Out of line, and the value passes in and out by value, so
+// that the caller's variable need not live in memory.
+template <typename T>
+[[gnu::noinline]] T readThrough(InputStreamI& s, T old) {
+    if (s.Read(&old, sizeof(T)) != sizeof(T) && s.shortReadInvalid) ThrowInvalidFile();
+    return old;
+}
+// A caller may read into a variable it has not set: what a short read leaves
+// of it is then as undefined as it was.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <typename T>
 inline void readValue(InputStreamI& s, T& value) {
-    if (s.available >= sizeof(T)) {
+    if (s.available >= sizeof(T)) [[likely]] {
         std::memcpy(&value, s.cursor, sizeof(T));
         s.cursor += sizeof(T);
         s.available -= sizeof(T);
-    } else if (s.Read(&value, sizeof(T)) != sizeof(T) && s.shortReadInvalid) {
-        ThrowInvalidFile();
+    } else {
+        value = readThrough(s, value);
     }
 }
+#pragma GCC diagnostic pop
 template <typename T>
 inline void writeValue(OutputStreamI& s, T value) {
     if (s.space >= sizeof(T)) {
@@ -196,8 +212,7 @@ class TextConverterI : public FontEncodingC {
 // become "?".
 class AnsiTextConverterC : public TextConverterI {
   public:
-    int32_t ToWide(const char* src, int32_t srcBytes, char16_t* dst,
-                   int32_t* outLength) override;
+    int32_t ToWide(const char* src, int32_t srcBytes, char16_t* dst, int32_t* outLength) override;
     int32_t ToMultiByte(const char16_t* src, int32_t srcChars, char* dst,
                         int32_t* outLength) override;
     bool MarksEncodedText() const override;

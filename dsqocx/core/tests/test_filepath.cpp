@@ -102,6 +102,7 @@ class FilePathTest : public ::testing::Test {
 
 TEST_F(FilePathTest, ExistsForAbsolutePathsOfThisSystemOnly) {
     std::string file = make("a.dsq", "hello");
+    EXPECT_TRUE(FilePathC(file).IsAbsolute());
     EXPECT_TRUE(FilePathC(file).Exists());
     std::string drive = "C:" + file;  // the root folder is the drive C: here
     for (char& c : drive) c = c == '/' ? '\\' : c;
@@ -124,9 +125,9 @@ TEST_F(FilePathTest, ReadOnlyOpenAndCreate) {
     EXPECT_FALSE(FilePathC(file).IsReadOnly());
     EXPECT_TRUE(FilePathC(file).CanOpen(false));
     chmod(file.c_str(), 0444);
+    EXPECT_TRUE(FilePathC(file).IsReadOnly());
     if (geteuid() != 0) {
-        EXPECT_TRUE(FilePathC(file).IsReadOnly());
-        EXPECT_FALSE(FilePathC(file).CanOpen(false));
+        EXPECT_FALSE(FilePathC(file).CanOpen(false));  // the superuser may write it anyway
     }
     EXPECT_TRUE(FilePathC(file).CanOpen(true));
     EXPECT_FALSE(FilePathC(file).CanCreate());

@@ -44,12 +44,12 @@ TEST(NumberText, ParseNumberTakesTheFirstNumber) {
         int32_t value;
     };
     const Case cases[] = {
-        {"ab-42x", -42},          // letters, a minus, 4 and 2, a letter
-        {"7-3", 7},               // the minus after the digit is not its sign
-        {"- 5", 5},               // the minus must touch the digits
-        {"none", 0},              // no digit
-        {"00123", 123},           // leading zeros
-        {"4294967297", 1},        // wraps modulo 2^32
+        {"ab-42x", -42},    // letters, a minus, 4 and 2, a letter
+        {"7-3", 7},         // the minus after the digit is not its sign
+        {"- 5", 5},         // the minus must touch the digits
+        {"none", 0},        // no digit
+        {"00123", 123},     // leading zeros
+        {"4294967297", 1},  // wraps modulo 2^32
         {"-2147483648", INT32_MIN},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseNumber(c.text), c.value) << c.text;

@@ -10,6 +10,7 @@
 #include "core/exceptions.h"
 #include "core/filepath.h"
 #include "core/filespec.h"
+#include "core/model/object.h"
 #include "core/pagerecord.h"
 #include "core/streams.h"
 #include "core/testsupport/bytebuilder.h"
@@ -18,12 +19,7 @@ namespace dsq {
 namespace {
 
 using testsupport::ByteBuilder;
-
-std::vector<uint8_t> written(ObjectC& object) {
-    MemoryOutputStreamC out;
-    object.Write(out);
-    return {out.Data(), out.Data() + out.Size()};
-}
+using testsupport::Written;
 
 // Reads a record from the bytes as the container hands out chunk streams:
 // a short read is an invalid file.
@@ -62,7 +58,7 @@ TEST(BitSet, SizesAndStoredForm) {
         EXPECT_EQ(BitSetC(c.bits).ByteCount(), c.bytes) << c.bits;
     }
     BitSetC empty;
-    EXPECT_EQ(written(empty), (std::vector<uint8_t>{0x00, 0x00}));
+    EXPECT_EQ(Written(empty), (std::vector<uint8_t>{0x00, 0x00}));
     BitSetC back(9);
     readFrom(back, {0x00, 0x00});
     EXPECT_EQ(back.BitCount(), 0);
@@ -72,14 +68,14 @@ TEST(BitSet, SizesAndStoredForm) {
     BitSetC set(34);
     const uint8_t bits[] = {0x81, 0x00, 0xFF, 0x10, 0x03};
     set.SetBytes(bits);
-    EXPECT_EQ(written(set), stored);
+    EXPECT_EQ(Written(set), stored);
     BitSetC read;
     readFrom(read, stored);
     EXPECT_EQ(read.BitCount(), 34);
     ASSERT_EQ(read.ByteCount(), 5);
     EXPECT_EQ(std::memcmp(read.Bytes(), bits, 5), 0);
     BitSetC copy(read);
-    EXPECT_EQ(written(copy), stored);
+    EXPECT_EQ(Written(copy), stored);
 }
 
 TEST(BitSet, ResizingKeepsTheCommonBytes) {
@@ -105,26 +101,21 @@ TEST(BitSet, HostileRecords) {
 
 // File specifications.
 
-const std::vector<uint8_t> kDocsSpec = ByteBuilder()
-                                           .counted("")
-                                           .counted("C")
-                                           .counted("docs")
-                                           .counted("")
-                                           .counted("a.dsq")
-                                           .data();
+const std::vector<uint8_t> kDocsSpec =
+    ByteBuilder().counted("").counted("C").counted("docs").counted("").counted("a.dsq").data();
 
 TEST(FileSpec, StoredFormByteForByte) {
-    EXPECT_EQ(kDocsSpec, (std::vector<uint8_t>{0, 0, 1, 0, 'C', 4, 0, 'd', 'o', 'c', 's', 0, 0, 5,
-                                               0, 'a', '.', 'd', 's', 'q'}));
+    EXPECT_EQ(kDocsSpec, (std::vector<uint8_t>{0,   0, 1, 0, 'C', 4,   0,   'd', 'o', 'c',
+                                               's', 0, 0, 5, 0,   'a', '.', 'd', 's', 'q'}));
     FileSpecC spec;
     readFrom(spec, kDocsSpec);
     EXPECT_EQ(spec.volume, "C");
     EXPECT_EQ(spec.folderSpec, "docs");
     EXPECT_EQ(spec.fileName, "a.dsq");
     EXPECT_EQ(spec.RecordSize(), 20u);
-    EXPECT_EQ(written(spec), kDocsSpec);
+    EXPECT_EQ(Written(spec), kDocsSpec);
     FileSpecC none;
-    EXPECT_EQ(written(none), std::vector<uint8_t>(10, 0));
+    EXPECT_EQ(Written(none), std::vector<uint8_t>(10, 0));
 }
 
 TEST(FileSpec, BuildsPaths) {
@@ -199,14 +190,14 @@ TEST(FileSpec, HostileRecords) {
 
 TEST(FilePath, StoredFormIsTheFileSpecification) {
     FilePathC path("C:\\docs\\a.dsq");
-    EXPECT_EQ(written(path), kDocsSpec);
+    EXPECT_EQ(Written(path), kDocsSpec);
     FilePathC back;
     readFrom(back, kDocsSpec);
     EXPECT_EQ(back.GetText(), "C:\\docs\\a.dsq");
     // An absolute POSIX path is stored on the drive that is the root here.
     FilePathC posix("/home/u/a.dsq");
     FilePathC again;
-    readFrom(again, written(posix));
+    readFrom(again, Written(posix));
     EXPECT_EQ(again.GetText(), "C:\\home\\u\\a.dsq");
 }
 
@@ -245,15 +236,12 @@ TEST(PageRecord, ReadsRecordsOfOtherLengths) {
 
     // A list of two elements: one without a data chunk, one with a full data
     // reference and 5 bytes; all of it read, the fields as before.
-    std::vector<uint8_t> listed = pageRecordHead(30)
-                                      .u32(3)
-                                      .u32(4)
-                                      .u16(2)
-                                      .u16(1).u32(2).u16(0xFFFF).u16(0)
-                                      .u16(1).u32(2).u16(7).u16(4).u32(0xC0FFEE).u32(5)
-                                      .u16(5).text("abcde")
-                                      .u8(0x77)
-                                      .data();
+    ByteBuilder list = pageRecordHead(30);
+    list.u32(3).u32(4).u16(2);
+    list.u16(1).u32(2).dataRef(0xFFFF).counted("");
+    list.u16(1).u32(2).dataRef(7, 4, 0xC0FFEE, 5).counted("abcde");
+    list.u8(0x77);
+    const std::vector<uint8_t>& listed = list.data();
     MemoryInputStreamC listIn(listed.data(), static_cast<uint32_t>(listed.size()));
     PageRecordC withList;
     withList.Read(listIn);
@@ -264,18 +252,19 @@ TEST(PageRecord, ReadsRecordsOfOtherLengths) {
 
 TEST(PageRecord, WritesLength30AndAnEmptyList) {
     PageRecordC record;
-    EXPECT_EQ(written(record), ByteBuilder()
-                                   .u16(30)
-                                   .u32(0).u32(0).u32(0).u32(0)
-                                   .u32(0xE0000000).u32(0xE0000000).u32(0x3FFFFFFF).u32(0x3FFFFFFF)
-                                   .u32(0).u16(1)
-                                   .u32(0).u32(0)
-                                   .u16(0)
-                                   .data());
+    ByteBuilder expected;
+    expected.u16(30);                          // L
+    expected.u32(0).u32(0).u32(0).u32(0);      // values 1, 2, 5, 6
+    expected.u32(0xE0000000).u32(0xE0000000);  // the rectangle
+    expected.u32(0x3FFFFFFF).u32(0x3FFFFFFF);
+    expected.u32(0).u16(1);  // values 11, 12
+    expected.u32(0).u32(0);  // values 3, 4
+    expected.u16(0);         // no list
+    EXPECT_EQ(Written(record), expected.data());
     record.deviceUnitX = 0x8000;
     record.value3 = 7;
     PageRecordC back;
-    readFrom(back, written(record));
+    readFrom(back, Written(record));
     EXPECT_EQ(back.deviceUnitX, 0x8000u);
     EXPECT_EQ(back.value3, 7u);
 }
@@ -284,9 +273,9 @@ TEST(PageRecord, HostileRecords) {
     PageRecordC record;
     EXPECT_TRUE(failsAsInvalidFile([&] { readFrom(record, pageRecordHead(21).u16(0).data()); }));
     EXPECT_TRUE(failsAsInvalidFile([&] { readFrom(record, pageRecordHead(0).u16(0).data()); }));
-    expectEveryCutFails<PageRecordC>(
-        pageRecordHead(30).u32(3).u32(4).u16(1).u16(1).u32(2).u16(7).u16(4).u32(1).u32(5)
-            .u16(2).text("ab").data());
+    ByteBuilder full = pageRecordHead(30);
+    full.u32(3).u32(4).u16(1).u16(1).u32(2).dataRef(7, 4, 1, 5).counted("ab");
+    expectEveryCutFails<PageRecordC>(full.data());
 }
 
 }  // namespace

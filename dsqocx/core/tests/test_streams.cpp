@@ -84,8 +84,13 @@ TEST(InputStream, ReadsFillAsTheBufferRulesSay) {
     const ReadCase cases[] = {
         {"zero bytes from a buffered stream call nothing", 32, 0, kUnlimited, {0}, {0}, {}},
         {"zero bytes from an unbuffered stream reach its fill", 0, 0, kUnlimited, {0}, {0}, {0}},
-        {"10 buffered, 100 asked: 10 copied, 64 straight, refill for 26", 32, 22, kUnlimited,
-         {100}, {100}, {64, 32}},
+        {"10 buffered, 100 asked: 10 copied, 64 straight, refill for 26",
+         32,
+         22,
+         kUnlimited,
+         {100},
+         {100},
+         {64, 32}},
         {"a limit of 5 answers 5, then 0", 0, 0, 5, {8, 8}, {5, 0}, {5, 0}},
         {"a limit bounds the straight fill and the refill", 16, 0, 40, {100}, {40}, {40, 0}},
     };
@@ -95,7 +100,9 @@ TEST(InputStream, ReadsFillAsTheBufferRulesSay) {
         ScriptedStream s(source, c.bufferSize);
         s.limit = c.limit;
         std::vector<uint8_t> got(256, 0xEE);
-        if (c.prime != 0) ASSERT_EQ(s.Read(got.data(), c.prime), c.prime);
+        if (c.prime != 0) {
+            ASSERT_EQ(s.Read(got.data(), c.prime), c.prime);
+        }
         uint32_t at = c.prime;
         s.fills.clear();
         for (size_t i = 0; i < c.requests.size(); ++i) {
@@ -119,7 +126,8 @@ TEST(InputStream, ReadLargeMovesPiecesOfAtMost32K) {
 TEST(InputStream, SkipStopsAtTheEndInBothForms) {
     ScriptedStream buffered(counting(40), 16);
     EXPECT_EQ(buffered.Skip(100), 40u);
-    MemoryInputStreamC unbuffered(counting(40).data(), 40);
+    const std::vector<uint8_t> forty = counting(40);
+    MemoryInputStreamC unbuffered(forty.data(), 40);
     EXPECT_EQ(unbuffered.Skip(100), 40u);
     // The skip lands where the next read starts.
     ScriptedStream s(counting(100), 16);
@@ -222,9 +230,22 @@ TEST(StreamHelpers, ShortReadsAreInvalidOnlyWhereTheStreamSaysSo) {
     };
     const Case cases[] = {
         {"ReadU8", 0, [](InputStreamI& s) { ReadU8(s); }},
-        {"ReadU16", 3, [](InputStreamI& s) { uint16_t v = 0; ReadU16(s, v); ReadU16(s, v); }},
-        {"ReadU32", 3, [](InputStreamI& s) { uint32_t v = 0; ReadU32(s, v); }},
-        {"ReadBytes", 3, [](InputStreamI& s) { uint8_t b[4]; ReadBytes(s, b, 4); }},
+        {"ReadU16", 3,
+         [](InputStreamI& s) {
+             uint16_t v = 0;
+             ReadU16(s, v);
+             ReadU16(s, v);
+         }},
+        {"ReadU32", 3,
+         [](InputStreamI& s) {
+             uint32_t v = 0;
+             ReadU32(s, v);
+         }},
+        {"ReadBytes", 3,
+         [](InputStreamI& s) {
+             uint8_t b[4];
+             ReadBytes(s, b, 4);
+         }},
         {"Skip", 3, [](InputStreamI& s) { s.Skip(4); }},
     };
     const uint8_t three[] = {1, 2, 3};

@@ -13,14 +13,9 @@
 
 using namespace dsq;
 using testsupport::ByteBuilder;
+using testsupport::Written;
 
 namespace {
-
-std::vector<uint8_t> written(ObjectC& object) {
-    MemoryOutputStreamC out;
-    object.Write(out);
-    return {out.Data(), out.Data() + out.Size()};
-}
 
 bool save(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
@@ -43,24 +38,20 @@ int main(int argc, char** argv) {
     page.deviceUnitX = page.deviceUnitY = 0x00480000 / 300;
     FilePathC drive("C:\\docs\\sub\\a.dsq");
     FilePathC unc("\\\\srv\\share\\docs\\a.dsq");
-    std::vector<uint8_t> listed = ByteBuilder()
-                                      .u16(34)
-                                      .fill(40, 0)
-                                      .u16(2)
-                                      .u16(1).u32(2).u16(0xFFFF).u16(0)
-                                      .u16(1).u32(2).u16(7).u16(4).u32(9).u32(5).counted("abcde")
-                                      .data();
-    std::vector<uint8_t> row = written(bits);
+    ByteBuilder listed;
+    listed.u16(34).fill(40, 0).u16(2);
+    listed.u16(1).u32(2).dataRef(0xFFFF).counted("");
+    listed.u16(1).u32(2).dataRef(7, 4, 9, 5).counted("abcde");
+    std::vector<uint8_t> row = Written(bits);
     for (ObjectC* o : std::initializer_list<ObjectC*>{&page, &drive, &unc}) {
-        std::vector<uint8_t> w = written(*o);
+        std::vector<uint8_t> w = Written(*o);
         row.insert(row.end(), w.begin(), w.end());
     }
-    bool ok = save(folder, "bitset-34", written(bits)) &&
-              save(folder, "pagerecord-30", written(page)) &&
-              save(folder, "pagerecord-34-list", listed) &&
-              save(folder, "filespec-drive", written(drive)) &&
-              save(folder, "filespec-unc", written(unc)) &&
-              save(folder, "records-in-a-row", row) &&
+    bool ok = save(folder, "bitset-34", Written(bits)) &&
+              save(folder, "pagerecord-30", Written(page)) &&
+              save(folder, "pagerecord-34-list", listed.data()) &&
+              save(folder, "filespec-drive", Written(drive)) &&
+              save(folder, "filespec-unc", Written(unc)) && save(folder, "records-in-a-row", row) &&
               save(folder, "stamp", ByteBuilder().text("19980101000000+05'30'").data());
     return ok ? 0 : 1;
 }

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace dsq {
+class ObjectC;
+}
+
 namespace dsq::testsupport {
 
 class ByteBuilder {
@@ -20,6 +24,10 @@ class ByteBuilder {
     ByteBuilder& text(std::string_view t);
     // A text of a record: its u16 byte count, then the bytes.
     ByteBuilder& counted(std::string_view t);
+    // A data reference: the u16 chunk, then, unless the chunk is 0xFFFF
+    // (none), the u16 table, the u32 check value and the u32 length.
+    ByteBuilder& dataRef(uint16_t chunk, uint16_t table = 0, uint32_t check = 0,
+                         uint32_t length = 0);
     // n copies of a byte.
     ByteBuilder& fill(size_t n, uint8_t v);
     ByteBuilder& bytes(const std::vector<uint8_t>& b);
@@ -30,6 +38,9 @@ class ByteBuilder {
   private:
     std::vector<uint8_t> bytes_;
 };
+
+// The bytes of an object's document form, as its Write gives them.
+std::vector<uint8_t> Written(ObjectC& object);
 
 }  // namespace dsq::testsupport
 

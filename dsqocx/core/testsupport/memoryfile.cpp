@@ -19,8 +19,9 @@ void MemoryFileC::Close() {}
 
 uint64_t MemoryFileC::Seek(int64_t offset, uint32_t origin) {
     ++seeks;
-    int64_t from = origin == 0 ? 0 : origin == 2 ? static_cast<int64_t>(end_)
-                                                 : static_cast<int64_t>(position_);
+    int64_t from = origin == 0   ? 0
+                   : origin == 2 ? static_cast<int64_t>(end_)
+                                 : static_cast<int64_t>(position_);
     int64_t to = from + offset;
     if (to < 0) throw CFileException(CFileException::badSeek, 131);
     position_ = static_cast<uint64_t>(to);

@@ -21,6 +21,7 @@ class MemoryFileC : public InputFileC {
     uint64_t Seek(int64_t offset, uint32_t origin) override;
     uint64_t GetPosition() override;
     uint32_t Read(void* destination, uint32_t n) override;
+    using InputFileC::Read;
 
     // Reads see the file end after k bytes.
     void CutAfter(uint64_t k) { end_ = k < bytes_.size() ? k : bytes_.size(); }
