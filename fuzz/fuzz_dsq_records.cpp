@@ -1,5 +1,5 @@
 // The DSQ records of the document core read from hostile bytes: bit sets,
-// page records, file specifications and stored paths, each on a stream of
+// page records, file specs and stored paths, each on a stream of
 // its own (unbuffered and buffered) and all in a row on one stream, the way
 // a chunk stream hands them out (a short read is an invalid file); then the
 // date-stamp check on the bytes. Each reader ends normally or with the

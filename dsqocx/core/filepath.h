@@ -93,7 +93,7 @@ class FilePathI : public FileNameC {
   public:
     using FileNameC::FileNameC;
 
-    // The stored form is a file specification.
+    // The stored form is a file spec (FileSpecC).
     void Read(InputStreamI& stream) override;
     void Write(OutputStreamI& stream) override;
 
@@ -115,7 +115,7 @@ class FilePathI : public FileNameC {
     virtual bool CanCreate() const = 0;
     // The file exists and the user may not write it.
     virtual bool IsReadOnly() const = 0;
-    // Sets the text from a file specification.
+    // Sets the text from a file spec.
     virtual void SetFromSpec(const FileSpecC& spec) = 0;
     virtual void SetFromSpec(const FileSpecC* spec) = 0;
     // Copies the text with its terminator into a buffer of bufferSize bytes;

@@ -1,4 +1,4 @@
-// File specifications: their stored form, the fixed record, and resolving
+// File specs: their stored form, the fixed record, and resolving
 // them to a path.
 #include "core/filespec.h"
 

@@ -1,4 +1,4 @@
-// File specifications: how a document names another file, as five texts
+// File specs: how a document names another file, as five texts
 // (server, volume, folder spec, sub-folder spec, file name) whose folder
 // names are joined by colons, independent of any separator.
 #ifndef DSQ_CORE_FILESPEC_H
@@ -28,7 +28,7 @@ class FileSpecC : public ObjectC {
     FileSpecC() = default;
     // Server, volume, folder spec and file name of the path; no sub-folder.
     // An absolute POSIX path takes the volume "C", the drive that is the
-    // root folder here, so that its specification names it again.
+    // root folder here, so that its spec names it again.
     explicit FileSpecC(const FilePathI& path);
     FileSpecC(const FileSpecC& other) = default;
     FileSpecC& operator=(const FileSpecC& other) = default;
@@ -44,7 +44,7 @@ class FileSpecC : public ObjectC {
     void CopyToRecord(FileSpecRecord& record) const;
     void CopyFromRecord(const FileSpecRecord& record);
 
-    // Sets the path from the specification; answers whether the file exists.
+    // Sets the path from the spec; answers whether the file exists.
     bool Resolve(FilePathI& path) const;
 
     std::string server;

@@ -11,6 +11,9 @@
 
 #include "core/datetime.h"
 #include "core/filepath.h"
+#include "core/files.h"
+#include "core/model/object.h"
+#include "core/streams.h"
 
 namespace dsq {
 namespace {
@@ -237,6 +240,42 @@ TEST_F(FilePathTest, FreeSpaceCreationTimeAndAbsolutePaths) {
     EXPECT_FALSE(FilePathC("abcd").CopyTo(small, sizeof small));
     EXPECT_TRUE(FilePathC("abc").CopyTo(small, sizeof small));
     EXPECT_STREQ(small, "abc");
+}
+
+TEST_F(FilePathTest, FilesReadWriteAndRaiseTheirCauses) {
+    std::string name = (root_ / "data.bin").string();
+    {
+        DiskFileC out;
+        ASSERT_TRUE(out.Open(name.c_str(), 0x9002, nullptr));  // create, read and write
+        FileOutputStreamC s(out, 8);
+        for (uint32_t i = 0; i < 10; ++i) WriteU32(s, i);
+        EXPECT_EQ(s.Flush(), 40u);
+        EXPECT_EQ(out.GetLength(), 40u);
+        EXPECT_THROW(out.Seek(-1, 0), CFileException);
+        out.Close();
+    }
+    InputFileC in;
+    CFileException error;
+    EXPECT_FALSE(in.Open(FilePathC(name + ".missing"), 0, &error));
+    EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
+    ASSERT_TRUE(in.Open(FilePathC(name), 0, &error));
+    // Other writers are refused while it is open; readers are not.
+    DiskFileC writer;
+    EXPECT_FALSE(
+        writer.Open(name.c_str(), DiskFileC::modeReadWrite | DiskFileC::shareExclusive, &error));
+    EXPECT_EQ(error.m_cause, CFileException::sharingViolation);
+    InputFileC reader;
+    EXPECT_TRUE(reader.Open(FilePathC(name), 0, nullptr));
+    EXPECT_EQ(in.Seek(-8, 2), 32u);
+    FileInputStreamC s(in, 16);
+    s.DiscardBuffer();
+    uint32_t v = 0;
+    ReadU32(s, v);
+    EXPECT_EQ(v, 8u);
+    EXPECT_EQ(in.GetPosition(), 40u);  // the fill took the rest
+    EXPECT_EQ(in.Seek(-4, 7), 36u);    // any other origin is the current position
+    in.Close();
+    reader.Close();
 }
 
 }  // namespace

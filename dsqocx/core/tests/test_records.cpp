@@ -1,4 +1,4 @@
-// Bit sets, file specifications and page records against byte vectors
+// Bit sets, file specs and page records against byte vectors
 // written by hand, and what each does with bytes that do not fit.
 #include <gtest/gtest.h>
 
@@ -99,7 +99,7 @@ TEST(BitSet, HostileRecords) {
     expectEveryCutFails<BitSetC>({0x0A, 0x00, 0x01, 0x02});
 }
 
-// File specifications.
+// File specs.
 
 const std::vector<uint8_t> kDocsSpec =
     ByteBuilder().counted("").counted("C").counted("docs").counted("").counted("a.dsq").data();
@@ -140,7 +140,7 @@ TEST(FileSpec, BuildsPaths) {
         FilePathC path;
         path.SetFromSpec(spec);
         EXPECT_EQ(path.GetText(), c.path);
-        // Drive and UNC paths come back unchanged through their specification.
+        // Drive and UNC paths come back unchanged through their spec.
         if (c.sub[0] == '\0' && c.volume[0] != '\0') {
             FilePathC again;
             again.SetFromSpec(FileSpecC(path));
@@ -212,6 +212,13 @@ ByteBuilder pageRecordHead(uint16_t length) {
     return b;
 }
 
+// Reads a record from the bytes; the byte that follows it.
+uint8_t byteAfter(ObjectC& record, const ByteBuilder& bytes) {
+    MemoryInputStreamC in(bytes.data().data(), static_cast<uint32_t>(bytes.size()));
+    record.Read(in);
+    return ReadU8(in);
+}
+
 TEST(PageRecord, ReadsRecordsOfOtherLengths) {
     PageRecordC shortest;
     readFrom(shortest, pageRecordHead(22).u16(0).data());
@@ -225,14 +232,11 @@ TEST(PageRecord, ReadsRecordsOfOtherLengths) {
     EXPECT_EQ(shortest.value12, 12u);
 
     // L = 34: values 3 and 4, then 4 bytes skipped; the next byte follows.
-    std::vector<uint8_t> longer =
-        pageRecordHead(34).u32(33).u32(44).u32(0xDEADBEEF).u16(0).u8(0x99).data();
-    MemoryInputStreamC in(longer.data(), static_cast<uint32_t>(longer.size()));
     PageRecordC record;
-    record.Read(in);
+    EXPECT_EQ(byteAfter(record, pageRecordHead(34).u32(33).u32(44).u32(0xDEADBEEF).u16(0).u8(0x99)),
+              0x99);
     EXPECT_EQ(record.value3, 33u);
     EXPECT_EQ(record.value4, 44u);
-    EXPECT_EQ(ReadU8(in), 0x99);
 
     // A list of two elements: one without a data chunk, one with a full data
     // reference and 5 bytes; all of it read, the fields as before.
@@ -241,13 +245,10 @@ TEST(PageRecord, ReadsRecordsOfOtherLengths) {
     list.u16(1).u32(2).dataRef(0xFFFF).counted("");
     list.u16(1).u32(2).dataRef(7, 4, 0xC0FFEE, 5).counted("abcde");
     list.u8(0x77);
-    const std::vector<uint8_t>& listed = list.data();
-    MemoryInputStreamC listIn(listed.data(), static_cast<uint32_t>(listed.size()));
     PageRecordC withList;
-    withList.Read(listIn);
+    EXPECT_EQ(byteAfter(withList, list), 0x77);
     EXPECT_EQ(withList.value3, 3u);
     EXPECT_EQ(withList.value12, 12u);
-    EXPECT_EQ(ReadU8(listIn), 0x77);
 }
 
 TEST(PageRecord, WritesLength30AndAnEmptyList) {
