@@ -26,6 +26,7 @@ PACKAGES=(
   liblcms2-dev
   libopencv-core-dev
   libopencv-imgproc-dev
+  pkgconf
   poppler-utils
 )
 

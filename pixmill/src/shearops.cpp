@@ -5,6 +5,7 @@
 #include <pixmill/rasterop.h>
 #include <pixmill/shear.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -253,22 +254,28 @@ PxmError pxmShearToNewImage(PxmContext* ctx, const pixr* image, int32_t directio
     err = pxmCreateImage(ctx, rows ? W + grow : W, rows ? H : H + grow, image->depth, image->xRes,
                          image->yRes, image->border, &res);
     if (err) return PXM_FAIL(ctx, err);
-    if (image->depth > 1) {
-        if (rows) {
-            err = fillRect(res, 0, 0, grow, H, true);
-            if (!err) err = fillRect(res, W, 0, grow, H, true);
-        } else {
-            err = fillRect(res, 0, 0, W, grow, true);
-            if (!err) err = fillRect(res, 0, H, W, grow, true);
-        }
-    }
     const int32_t length = rows ? H : W;
+    // The extent of a band across the shear: the source's, within the new one.
+    const int32_t across = rows ? W : H, newAcross = across + grow;
     const int32_t c = grow / 2;
     const int32_t T = (int32_t)((float)(length / 2) * a);
     for (int32_t i = 1, start = 0; start < length && !err; ++i) {
         int32_t end = std::min(length, (int32_t)((float)i * inv));
         if (end <= start) continue;
         const int32_t at = c + (i - T) * sign;
+        if (image->depth > 1) {
+            // What the band leaves uncovered on either side is background.
+            const int32_t before = std::clamp(at, 0, newAcross);
+            const int32_t after = std::clamp(at + across, 0, newAcross);
+            if (rows) {
+                err = fillRect(res, 0, start, before, end - start, true);
+                if (!err) err = fillRect(res, after, start, newAcross - after, end - start, true);
+            } else {
+                err = fillRect(res, start, 0, end - start, before, true);
+                if (!err) err = fillRect(res, start, after, end - start, newAcross - after, true);
+            }
+            if (err) break;
+        }
         if (rows)
             err = pxmImageRasterop(ctx, 0, start, image, PXM_ROP_SRC, at, start, W, end - start,
                                    res);

@@ -134,6 +134,31 @@ TEST_F(Shear, EachWayGivesItsSizeAndBackground) {
         }
 }
 
+// Enlarging: every pixel that no source pixel covers is background, not
+// only the corners. The source holds 1 everywhere, so a 0 anywhere in the
+// result is a pixel left as the new image was made.
+TEST_F(Shear, EnlargingLeavesNoUncoveredPixelAtZero) {
+    for (int d : {2, 4, 8})
+        for (float a : {0.05f, -0.05f, 0.3f, -0.3f, 0.7f, -0.7f})
+            for (auto [w, h] : {std::pair{100, 100}, {131, 57}}) {
+                SCOPED_TRACE(testing::Message()
+                             << "depth " << d << " angle " << a << " " << w << " x " << h);
+                pixr* img = make(w, h, d);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) setPixel(img, x, y, 1);
+                pixr* out = nullptr;
+                ASSERT_EQ(pxmShearRotate(ctx, img, a, 0, 0, &out), PXM_OK);
+                int zeros = 0;
+                for (int y = 0; y < out->height; ++y)
+                    for (int x = 0; x < out->width; ++x)
+                        if (getPixel(out, x, y) == 0 && ++zeros <= 3)
+                            ADD_FAILURE() << "0 at " << x << "," << y;
+                EXPECT_EQ(zeros, 0);
+                EXPECT_TRUE(pxmtest::borderAndPaddingClear(out));
+                destroy({img, out});
+            }
+}
+
 TEST_F(Shear, PositiveAngleMovesThePixelRightOfTheCentreDown) {
     for (float a : {0.05f, 0.3f})
         for (int keep : {1, 0}) {

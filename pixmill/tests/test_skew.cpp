@@ -133,6 +133,24 @@ TEST_F(Skew, BlankNarrowAndLowPagesGiveNoSkew) {
     }
 }
 
+// Noise has no text lines: the tracer still finds edges to estimate from,
+// but the scores are flat over the search, so the confidence is 0 while the
+// angle is where the search ended.
+TEST_F(Skew, FlatScoresGiveConfidence0WithTheSearchsEnd) {
+    pixr* page = make(1200, 1500, 1);
+    uint32_t state = 12345;
+    for (int y = 0; y < 1500; ++y)
+        for (int x = 0; x < 1200; ++x) {
+            state = state * 1103515245u + 12345u;
+            if ((state >> 16) % 40 == 0) pxmtest::setPixel(page, x, y, 1);
+        }
+    uint32_t confidence = 9;
+    const double angle = detect(page, &confidence);
+    EXPECT_EQ(confidence, 0u);
+    EXPECT_NE(angle, 0.0);
+    destroy({page});
+}
+
 TEST_F(Skew, ArgumentsAreChecked) {
     pixr* img = make(300, 300, 1);
     pixr* grey = make(300, 300, 8);

@@ -30,12 +30,15 @@ int32_t detectionLevel(uint32_t xDpi) {
 }
 
 // Skew detector radians (single precision) and page-corner radians (double)
-// to the tenths that ZI_Rotate straightens the page with.
+// to the tenths that ZI_Rotate straightens the page with, each rounded to
+// the nearest tenth (halves away from zero, so that both senses agree).
 int32_t skewTenths(float radians) {
-    return static_cast<int32_t>(radians * -573.0f + 0.5f);
+    const float t = radians * -573.0f;
+    return static_cast<int32_t>(t < 0 ? t - 0.5f : t + 0.5f);
 }
 int32_t cornerTenths(double radians) {
-    return static_cast<int32_t>(radians * 573.0 + 0.5);
+    const double t = radians * 573.0;
+    return static_cast<int32_t>(t < 0 ? t - 0.5 : t + 0.5);
 }
 
 bool isGreyOrColour(ZI_ImageType type) {

@@ -263,6 +263,8 @@ class ZiImage final : public ZiOwnedObject {
     // mask (both destroyed when it cannot be made), stored in *out.
     ZI_Result Hand(pixr* library, ZiImage* mask, ZiImage** out);
     ZI_Result Filter(bool blur, ZiImage** out);
+    // Invert of a palette image: the palette's negative, same indices.
+    ZI_Result InvertPalette(ZiImage** out);
     ZI_Result ConvertRow(ZI_ImageType type, uint32_t options, ZiImage* mask, ZiImage** out);
 
     // A bilevel image itself, else its analysis copy, made when missing.

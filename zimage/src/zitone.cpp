@@ -71,6 +71,7 @@ ZI_Result ZiImage::StretchLevels(int32_t low, int32_t high, ZiImage** out) {
 }
 
 ZI_Result ZiImage::Invert(ZiImage** out) {
+    if (ZiHasPalette(type_)) return InvertPalette(out);
     PxmContext* ctx = Context();
     if (!out) {
         analysis_.Invalidate();
@@ -92,6 +93,29 @@ ZI_Result ZiImage::Invert(ZiImage** out) {
         return Owner()->Result();
     }
     *out = made;
+    return Owner()->Result();
+}
+
+// Complemented indices would scramble a palette image's colours: its
+// negative keeps the indices and complements every palette entry.
+ZI_Result ZiImage::InvertPalette(ZiImage** out) {
+    ZiImage* target = this;
+    if (out) {
+        if (Copy(out), !*out) return Owner()->Result();
+        target = *out;
+    } else {
+        analysis_.Invalidate();
+    }
+    uint8_t palette[768];
+    const uint32_t bytes = ZiPaletteBytes(type_);
+    target->GetPalette(palette);
+    for (uint32_t i = 0; i < bytes; ++i) palette[i] = static_cast<uint8_t>(255 - palette[i]);
+    target->SetPalette(palette);
+    if (!ZiFailed(Owner()->Result()) && target->mask_) target->ApplyMask();
+    if (out && ZiFailed(Owner()->Result())) {
+        Destroy(*out);
+        *out = nullptr;
+    }
     return Owner()->Result();
 }
 

@@ -57,23 +57,24 @@ ZI_Rect inkBox(ZI_Handle image) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// Turned by 2 degrees either way (counter-clockwise positive): the answer
+// is the measured angle rounded to the nearest tenth, so both senses come
+// out straight within 0.05 degree.
 TEST_F(AnalysisTest, TurnedTextPageGivesTheAngleThatDeskewsItThenNone) {
-    for (ZI_ImageType type : {ZI_TYPE_BILEVEL, ZI_TYPE_GREY8}) {
-        SCOPED_TRACE(type);
-        ZI_Handle page = textPage();
-        ASSERT_EQ(ZI_Rotate(inst, page, 20, nullptr), ZI_OK);  // 2 degrees counter-clockwise
-        if (type != ZI_TYPE_BILEVEL) page = convert(page, type);
-        const int32_t angle = skew(page);
-        // -20, or up to one tenth above it from the +0.5 truncation.
-        EXPECT_GE(angle, -21);
-        EXPECT_LE(angle, -19);
-        EXPECT_TRUE(state(page).skewKnown);
-        EXPECT_EQ(state(page).textFound, 1u);
-        ASSERT_EQ(ZI_AutoDeskew(inst, page, 0, nullptr), ZI_OK);
-        EXPECT_FALSE(state(page).skewKnown);
-        const int32_t after = skew(page);
-        EXPECT_TRUE(after == 0 || after == 1) << after;
-    }
+    for (ZI_ImageType type : {ZI_TYPE_BILEVEL, ZI_TYPE_GREY8})
+        for (const int32_t turn : {20, -20}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " turn " << turn);
+            ZI_Handle page = textPage();
+            ASSERT_EQ(ZI_Rotate(inst, page, turn, nullptr), ZI_OK);
+            if (type != ZI_TYPE_BILEVEL) page = convert(page, type);
+            EXPECT_EQ(skew(page), -turn);
+            EXPECT_TRUE(state(page).skewKnown);
+            EXPECT_EQ(state(page).textFound, 1u);
+            ASSERT_EQ(ZI_AutoDeskew(inst, page, 0, nullptr), ZI_OK);
+            EXPECT_FALSE(state(page).skewKnown);
+            const int32_t after = skew(page);
+            EXPECT_LE(std::abs(after), 1) << after;
+        }
 }
 
 TEST_F(AnalysisTest, DeskewBelowTheMinimumOrIntoANewImageLeavesThePage) {

@@ -12,6 +12,7 @@
 
 namespace {
 
+using zitest::colourAt;
 using zitest::fill;
 using zitest::pixelAt;
 using zitest::pixelsOf;
@@ -82,7 +83,9 @@ TEST_F(ToneTest, StretchLevelsMapsTheRangeOntoBlackToWhite) {
 
 TEST_F(ToneTest, InvertKeepsItsEffectInsideTheMaskAndWhitensTheRest) {
     // Inside the mask (x < 4) the pixels invert; outside they turn white:
-    // clear bits, all ones, or the lightest entry of a stored palette.
+    // clear bits, all ones, or the lightest entry of the palette (a palette
+    // image keeps its indices, its palette is complemented: entry 2 turns
+    // from black to white, and the lightest entry is now the first).
     uint8_t palette[48] = {};
     palette[3 * 6] = palette[3 * 6 + 1] = palette[3 * 6 + 2] = 255;
     const struct {
@@ -92,7 +95,7 @@ TEST_F(ToneTest, InvertKeepsItsEffectInsideTheMaskAndWhitensTheRest) {
     } cases[] = {{ZI_TYPE_BILEVEL, false, 1, 0, 0},
                  {ZI_TYPE_BILEVEL, false, 0, 1, 0},
                  {ZI_TYPE_GREY8, false, 100, 155, 255},
-                 {ZI_TYPE_PALETTE4, true, 2, 13, 6},
+                 {ZI_TYPE_PALETTE4, true, 2, 2, 0},
                  {ZI_TYPE_RGB24, false, 1, 254, 255}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " value " << c.value);
@@ -114,6 +117,44 @@ TEST_F(ToneTest, InvertKeepsItsEffectInsideTheMaskAndWhitensTheRest) {
         ASSERT_EQ(ZI_GetMask(inst, made, &m), ZI_OK);
         EXPECT_EQ(pixelsOf(m), pixelsOf(mask));  // the mask itself is not inverted
     }
+}
+
+// A palette image's negative: every pixel shows the complement of its
+// colour, with a stored palette (not a grey ramp) and with the default one.
+TEST_F(ToneTest, InvertingAPaletteImageGivesTheNegativeColours) {
+    for (ZI_ImageType type : {ZI_TYPE_PALETTE4, ZI_TYPE_PALETTE8})
+        for (bool stored : {true, false}) {
+            SCOPED_TRACE(testing::Message() << type << (stored ? " stored" : " default"));
+            const uint32_t n = type == ZI_TYPE_PALETTE4 ? 16 : 256;
+            const ZI_Handle image = makeImage(type, 16, 4);
+            if (stored) {
+                uint8_t palette[768] = {};
+                for (uint32_t i = 0; i < 3 * n; ++i) palette[i] = uint8_t(i * 37 + 11);
+                ASSERT_EQ(ZI_SetPalette(inst, image, palette), ZI_OK);
+            }
+            fill(image, [&](uint32_t x, uint32_t y, int) { return (x * 5 + y * 3) % n; });
+            std::vector<zitest::Rgb> before;
+            for (uint32_t y = 0; y < 4; ++y)
+                for (uint32_t x = 0; x < 16; ++x) before.push_back(colourAt(inst, image, x, y));
+            const std::vector<uint32_t> indices = pixelsOf(image);
+            auto expectNegative = [&](ZI_Handle inverted) {
+                EXPECT_EQ(ZI_GetImageType(inst, inverted), type);
+                EXPECT_EQ(pixelsOf(inverted), indices);
+                size_t k = 0, wrong = 0;
+                for (uint32_t y = 0; y < 4; ++y)
+                    for (uint32_t x = 0; x < 16; ++x, ++k) {
+                        const zitest::Rgb c = colourAt(inst, inverted, x, y);
+                        for (int i = 0; i < 3; ++i) wrong += c[i] != 255 - before[k][i];
+                    }
+                EXPECT_EQ(wrong, 0u);
+            };
+            ZI_Handle made = 0;
+            ASSERT_EQ(ZI_Invert(inst, image, &made), ZI_OK);
+            expectNegative(made);
+            EXPECT_EQ(colourAt(inst, image, 3, 1), before[16 + 3]);  // the source as it was
+            ASSERT_EQ(ZI_Invert(inst, image, nullptr), ZI_OK);
+            expectNegative(image);
+        }
 }
 
 TEST_F(ToneTest, ApplyMaskNeedsAMaskOfTheImagesResolution) {

@@ -1,6 +1,7 @@
 // Value maps, record converters, rectangle and device helpers.
 #include "zpmaps.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "zpexcept.h"
@@ -175,8 +176,10 @@ void AnnotInfoFromFile(const ZF_ANNOTINFO_S& from, ZP_ANNOTINFO_S& to) {
 void AnnotInfoToFile(const ZP_ANNOTINFO_S& from, ZF_ANNOTINFO_S& to) {
     to.size = int32_t(sizeof(ZF_ANNOTINFO_S));
     to.wordA = from.wordA;
-    to.x = from.left;
-    to.y = from.top;
+    // A rectangle dragged right to left or bottom to top starts at its
+    // smaller corner.
+    to.x = std::min(from.left, from.right);
+    to.y = std::min(from.top, from.bottom);
     to.width = absDiff(from.right, from.left);
     to.height = absDiff(from.bottom, from.top);
     to.wordB = from.wordB;

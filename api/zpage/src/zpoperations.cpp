@@ -246,10 +246,12 @@ void ZpCropToRegion(CPageManager& m, CPage& page, const win::RECT* region, CPage
         ZpRaise(kZpBadArgument);
     CTaskScope task(m.Progress(), ZP_TASK_CROP, -1);
     requireSegments(page);
-    const win::RECT g = *region;
     CSegment& first = page.Segment(0);
-    const win::RECT firstRect{first.X(), first.Y(), first.X() + first.Width(),
-                              first.Y() + first.Height()};
+    const win::RECT firstRect = page.PageRect(0);
+    // The region is clipped to the page; one that misses it leaves the page
+    // as it was.
+    const win::RECT g = intersection(*region, firstRect);
+    if (g.right <= g.left || g.bottom <= g.top) ZpRaise(kZpBadArgument);
     if (RectEqual(g, firstRect)) return;
     const int64_t x0 = first.XDpi();
     const int64_t y0 = first.YDpi();

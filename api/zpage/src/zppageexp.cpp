@@ -25,6 +25,13 @@ void pageSize(CPage& page, int32_t& width, int32_t& height) {
     if (height == 0) height = page.Segment(0).Height();
 }
 
+// A size for the 32-bit answer of the information exports: negative
+// widths and heights, and sizes that do not fit, are refused (4).
+int32_t sizeWord(int32_t width, int32_t height, int64_t bytes) {
+    ZpRequire(width >= 0 && height >= 0 && bytes <= INT32_MAX);
+    return int32_t(bytes);
+}
+
 // Segment n (1-based; 4 outside the count); width or height 0 take its size.
 CSegment& segmentOf(CPage& page, int32_t n, int32_t& width, int32_t& height) {
     if (n < 1 || n > page.SegmentCount()) ZpRaise(4);
@@ -50,9 +57,11 @@ win::HGLOBAL pageDib(CPageManager& m, CPage& page, int32_t type, int32_t xDpi, i
         if (met.left >= met.right || met.top >= met.bottom) ZpRaise(4);
         if (!RectEqual(met, r1)) {
             // Into the copy: its segments are the page's own, so none is changed.
-            ZpCropToRegion(m, page, region, &copy);
-            width = int32_t(int64_t(width) * (region->right - region->left) / (r1.right - r1.left));
-            height = int32_t(int64_t(height) * (region->bottom - region->top) / (r1.bottom - r1.top));
+            // The crop keeps the part on the page, and the DIB shows that part
+            // at the page's scale.
+            ZpCropToRegion(m, page, &met, &copy);
+            width = int32_t(int64_t(width) * (met.right - met.left) / (r1.right - r1.left));
+            height = int32_t(int64_t(height) * (met.bottom - met.top) / (r1.bottom - r1.top));
         }
     }
     if (type == -1) type = copy.Segment(0).Type();
@@ -164,7 +173,7 @@ ZPAGE_RESULT ZP_GetPageDIBInfo(int32_t page, int32_t imageType, int32_t /*unused
         if (named.SegmentCount() == 0) ZpRaise(4);
         const int32_t bits = BitsOfType(imageType == -1 ? named.CombinedType() : imageType);
         pageSize(named, width, height);
-        *size = int32_t(ZpDibBlockSize(width, height, bits));
+        *size = sizeWord(width, height, ZpDibBlockSize(width, height, bits));
     });
 }
 
@@ -191,7 +200,7 @@ ZPAGE_RESULT ZP_GetPageDDBInfo(int32_t page, win::HDC dc, int32_t imageType,
         const int32_t bits = imageType == -1 ? DeviceBitsForType(dc, named.CombinedType())
                                              : BitsOfType(imageType);
         pageSize(named, width, height);
-        *size = int32_t(int64_t(height) * ZpDibRowBytes(width, bits));
+        *size = sizeWord(width, height, height * ZpDibRowBytes(width, bits));
     });
 }
 
@@ -217,7 +226,7 @@ ZPAGE_RESULT ZP_GetSegmentDIBInfo(int32_t page, int32_t segment, int32_t width,
         ZpRequire(page != 0);
         CSegment& s = segmentOf(m.PageFromHandle(page), segment, width, height);
         ZpRequire(size != nullptr);
-        *size = int32_t(ZpDibBlockSize(width, height, s.Bits()));
+        *size = sizeWord(width, height, ZpDibBlockSize(width, height, s.Bits()));
     });
 }
 
@@ -240,7 +249,8 @@ ZPAGE_RESULT ZP_GetSegmentDDBInfo(int32_t page, win::HDC dc, int32_t segment,
         ZpRequire(page != 0);
         CSegment& s = segmentOf(m.PageFromHandle(page), segment, width, height);
         ZpRequire(size != nullptr);
-        *size = int32_t(int64_t(height) * ZpDibRowBytes(width, DeviceBitsForType(dc, s.Type())));
+        *size =
+            sizeWord(width, height, height * ZpDibRowBytes(width, DeviceBitsForType(dc, s.Type())));
     });
 }
 

@@ -72,20 +72,22 @@ ZPR_IMAGEDESC_S segmentRecord(const CPage& page, int32_t i) {
 // dpi when that is finer.
 ZPR_IMAGEDESC_S overlayRecord(const CPage& page, const ZP_OVERLAY_S& overlay) {
     CSegment& first = page.Segment(0);
-    int32_t width = overlay.place.right - overlay.place.left;
-    int32_t height = overlay.place.bottom - overlay.place.top;
+    int64_t width = int64_t(overlay.place.right) - overlay.place.left;
+    int64_t height = int64_t(overlay.place.bottom) - overlay.place.top;
     int32_t xDpi = first.XDpi(), yDpi = first.YDpi();
     if (xDpi > kOverlayDpi) {
-        width = int32_t((int64_t(width) + xDpi / kOverlayDpi - 1) * kOverlayDpi / xDpi);
+        width = (width + xDpi / kOverlayDpi - 1) * kOverlayDpi / xDpi;
         xDpi = kOverlayDpi;
     }
     if (yDpi > kOverlayDpi) {
-        height = int32_t((int64_t(height) + yDpi / kOverlayDpi - 1) * kOverlayDpi / yDpi);
+        height = (height + yDpi / kOverlayDpi - 1) * kOverlayDpi / yDpi;
         yDpi = kOverlayDpi;
     }
+    ZpRequire(width >= INT32_MIN && width <= INT32_MAX && height >= INT32_MIN &&
+              height <= INT32_MAX);
     ZPR_IMAGEDESC_S d{};
-    d.width = width;
-    d.height = height;
+    d.width = int32_t(width);
+    d.height = int32_t(height);
     d.x = overlay.place.left;
     d.y = overlay.place.top;
     d.xResolution = xDpi;
@@ -150,6 +152,12 @@ void cutToSheet(CPage& page, win::HDC dc, int32_t segment, int32_t scale, int32_
     r.right = int32_t(std::min<int64_t>(left + int64_t(column) * info.sheetWidth, r.right));
 }
 
+// Sheets are counted from 1; a row without a column (or a column without
+// a row) names no sheet. Both 0 print the whole print rectangle.
+void requireSheet(int32_t row, int32_t column) {
+    if ((row == 0) != (column == 0)) ZpRaise(kZpBadArgument);
+}
+
 int32_t print(win::HDC dc, win::HDC infoDc, ZPR_IMAGELIST_S* list, const win::RECT& r,
               const char* device, int32_t scale) {
     const std::string path = ZpPrintProfilePath();
@@ -192,8 +200,12 @@ void ZpPrintInfo(CPage& page, win::HDC dc, int32_t segment, int32_t scale, const
     page.SegmentInfo(segment, s);
     int32_t width = s.width, height = s.height;
     if (region != nullptr && !allZero(*region)) {
-        width = region->right - region->left;
-        height = region->bottom - region->top;
+        // A region whose size does not fit 32 bits cannot be described.
+        const int64_t w = int64_t(region->right) - region->left;
+        const int64_t h = int64_t(region->bottom) - region->top;
+        ZpRequire(w >= INT32_MIN && w <= INT32_MAX && h >= INT32_MIN && h <= INT32_MAX);
+        width = int32_t(w);
+        height = int32_t(h);
     }
     ZPR_IMAGEDESC_S d{};
     d.width = width;
@@ -219,6 +231,7 @@ void ZpPrintPage(CPageManager& m, CPage& page, win::HDC dc, win::HDC infoDc, con
                  const ZP_OVERLAYLIST_S* overlays, const CProfile* profile) {
     CPrintClaim claim;
     CTaskScope task(m.Progress(), ZP_TASK_PRINT, -1);
+    requireSheet(row, column);
     // A list without entries counts as none.
     if (overlays != nullptr && overlays->count < 0) ZpRaise(kZpBadArgument);
     if (overlays != nullptr && overlays->count == 0) overlays = nullptr;
@@ -253,6 +266,7 @@ void ZpPrintSegment(CPageManager& m, CPage& page, win::HDC dc, win::HDC infoDc,
     CPrintClaim claim;
     CTaskScope task(m.Progress(), ZP_TASK_PRINT, -1);
     if (segment < 1 || segment > page.SegmentCount()) ZpRaise(kZpBadArgument);
+    requireSheet(row, column);
     CPrintState state(page, profile, nullptr);
     // The segment alone, from its own origin; its print rectangle and its
     // sheets are in its own pixels, which the engine measures the region in.

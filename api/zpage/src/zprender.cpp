@@ -50,8 +50,8 @@ uint8_t* pixelsOf(win::BITMAPINFOHEADER* h) {
 
 }  // namespace
 
-int32_t ZpDibRowBytes(int32_t width, int32_t bits) {
-    return int32_t((int64_t(width) * bits + 31) / 32 * 4);
+int64_t ZpDibRowBytes(int32_t width, int32_t bits) {
+    return (int64_t(width) * bits + 31) / 32 * 4;
 }
 
 int32_t ZpDibColorEntries(int32_t bits) {
@@ -85,7 +85,11 @@ win::HGLOBAL ZpImageDib(CPageImage& image, int32_t dibWidth, int32_t dibHeight,
     }
     if (dibWidth <= 0 || dibHeight <= 0 || displayWidth <= 0 || displayHeight <= 0) return {};
     const int32_t bits = BitsOfType(target);
-    const int32_t rb = ZpDibRowBytes(dibWidth, bits);
+    // Rows are spaced by a 32-bit count and the header's image size is a
+    // 32-bit word.
+    const int64_t rowBytes = ZpDibRowBytes(dibWidth, bits);
+    if (rowBytes > INT32_MAX || rowBytes * dibHeight > int64_t(UINT32_MAX)) return {};
+    const int32_t rb = int32_t(rowBytes);
     const int32_t entries = ZpDibColorEntries(bits);
     const int64_t size = ZpDibBlockSize(dibWidth, dibHeight, bits);
     win::HGLOBAL block = win::GlobalAlloc(win::GHND, win::SIZE_T(size));
@@ -144,11 +148,12 @@ win::HGLOBAL ZpImageDib(CPageImage& image, int32_t dibWidth, int32_t dibHeight,
         d.displayHeight = uint32_t(displayHeight);
         d.x = uint32_t(std::max<int32_t>(region.left, 0));
         d.y = uint32_t(std::max<int32_t>(region.top, 0));
-        d.width = uint32_t(region.right - region.left);
-        d.height = uint32_t(region.bottom - region.top);
+        d.width = uint32_t(int64_t(region.right) - region.left);
+        d.height = uint32_t(int64_t(region.bottom) - region.top);
 
         // Strips of about 128 KiB of the source.
-        const int64_t regionW = region.right - region.left, regionH = region.bottom - region.top;
+        const int64_t regionW = int64_t(region.right) - region.left;
+        const int64_t regionH = int64_t(region.bottom) - region.top;
         const int64_t sw = int64_t(image.Width()) * regionW / displayWidth;
         const int64_t sh = int64_t(image.Height()) * regionH / displayHeight;
         const int64_t srb = (sw * image.Bits() + 31) / 32 * 4;
@@ -213,10 +218,16 @@ win::HGLOBAL ZpSegmentDib(CPage& page, int32_t n, int32_t width, int32_t height,
     win::RECT area{0, 0, width, height};
     if (region != nullptr && !isEmpty(*region)) {
         const win::RECT r1 = page.PageRect(0);
-        const int32_t r1w = r1.right - r1.left, r1h = r1.bottom - r1.top;
+        const int64_t r1w = int64_t(r1.right) - r1.left, r1h = int64_t(r1.bottom) - r1.top;
         if (r1w <= 0 || r1h <= 0) ZpRaise(4);
-        dibW = int32_t(int64_t(width) * (region->right - region->left) / r1w);
-        dibH = int32_t(int64_t(height) * (region->bottom - region->top) / r1h);
+        // Region and DIB sizes that do not fit 32 bits are refused.
+        const int64_t w = int64_t(width) * (int64_t(region->right) - region->left) / r1w;
+        const int64_t h = int64_t(height) * (int64_t(region->bottom) - region->top) / r1h;
+        if (int64_t(region->right) - region->left > INT32_MAX ||
+            int64_t(region->bottom) - region->top > INT32_MAX || w > INT32_MAX || h > INT32_MAX)
+            ZpRaise(4);
+        dibW = int32_t(w);
+        dibH = int32_t(h);
         area = *region;
     }
     win::HGLOBAL dib = ZpImageDib(s.Image(), dibW, dibH, width, height, flags, area, type,

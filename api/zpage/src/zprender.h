@@ -12,7 +12,7 @@ class CPageImage;
 class CProfile;
 
 // Bytes of a DIB row and colour entries for a bit count.
-int32_t ZpDibRowBytes(int32_t width, int32_t bits);
+int64_t ZpDibRowBytes(int32_t width, int32_t bits);
 int32_t ZpDibColorEntries(int32_t bits);
 // Header, colour table, pixels and half a row of spare bytes.
 int64_t ZpDibBlockSize(int32_t width, int32_t height, int32_t bits);

@@ -140,8 +140,11 @@ void ZpSegmentAlong(CPageManager& m, CPage& page, const ZP_RECTLIST_S* rects, in
     list->entrySize = uint32_t(sizeof(ZI_Segment));
     for (uint32_t i = 0; i < n; ++i) {
         const win::RECT& r = rects->rects[i];
-        list->entries[i] = {uint32_t(r.left), uint32_t(r.top), uint32_t(r.right - r.left),
-                            uint32_t(r.bottom - r.top), 0, 0};
+        // Sizes beyond 32 bits cannot be passed on.
+        const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
+        if (w < INT32_MIN || w > INT32_MAX || h < INT32_MIN || h > INT32_MAX)
+            ZpRaise(kZpBadArgument);
+        list->entries[i] = {uint32_t(r.left), uint32_t(r.top), uint32_t(w), uint32_t(h), 0, 0};
     }
     // The image module turns the image it splits into the base entry: with
     // a result page a copy of segment 1 is split, so the page stays whole.

@@ -200,7 +200,14 @@ TEST_F(FileRoadTest, PagesOfSeveralSegmentsAndPageInformation) {
     int32_t storage[3] = {2, page, page};
     list = reinterpret_cast<ZP_HANDLELIST_S*>(storage);
     EXPECT_EQ(ZP_FileSaveAllPages(file, list), 4);
+    // The clean-up after a failed call keeps that call's last error.
     EXPECT_EQ(ZP_CloseFile(file), 0);
+    int32_t module = -9;
+    EXPECT_EQ(ZP_GetLastError(&module), 4);
+    EXPECT_EQ(module, 0);
+    // A close that fails records its own.
+    EXPECT_EQ(ZP_CloseFile(file), 9);
+    EXPECT_EQ(ZP_GetLastError(&module), 9);
 }
 
 TEST_F(FileRoadTest, OpenModesAndTheirErrors) {
@@ -375,6 +382,15 @@ TEST_F(FileRoadTest, ZwfAnnotationsAuthorAndReferencePage) {
     got.size = 28;
     ASSERT_EQ(ZP_FileZWFReadAnnotInfo(file, 1, 1, &got), 0);
     EXPECT_EQ(got.right, 11);
+    // An inverted rectangle is stored where it lies.
+    ZP_ANNOTINFO_S inverted{28, 0, 110, 70, 10, 20, 0};
+    ASSERT_EQ(ZP_FileZWFSaveAnnot(file, 1, &inverted, data, 8), 0);
+    ASSERT_EQ(ZP_FileZWFReadAnnotInfo(file, 1, 2, &got), 0);
+    EXPECT_EQ(got.left, 10);
+    EXPECT_EQ(got.top, 20);
+    EXPECT_EQ(got.right, 110);
+    EXPECT_EQ(got.bottom, 70);
+    ASSERT_EQ(ZP_FileZWFDeleteAnnot(file, 1, 2), 0);
     char buffer[64] = {};
     ASSERT_EQ(ZP_FileZWFReadAnnot(file, 1, 1, buffer), 0);
     EXPECT_STREQ(buffer, "note");

@@ -161,6 +161,56 @@ TEST_F(OperationTest, CropToARegionKeepsMovesCutsAndDropsSegments) {
     EXPECT_EQ(page(p).Segment(1).X(), 10);
 }
 
+// A region is clipped to the page first: one that misses it (also one
+// starting just past its last pixel) is refused and changes nothing; one
+// reaching left of or above it keeps segment 1 at the origin.
+TEST_F(OperationTest, CropToARegionIsClippedToThePage) {
+    const int32_t p =
+        pageOf({{ZI_TYPE_BILEVEL, 100, 80, 200, 0, 0}, {ZI_TYPE_GREY8, 20, 10, 100, 10, 10}});
+    const win::RECT outside[] = {{100, 0, 150, 80},
+                                 {0, 80, 100, 90},
+                                 {-50, -40, 0, 80},
+                                 {200, 200, 300, 300},
+                                 {INT32_MIN, INT32_MIN, INT32_MIN + 10, INT32_MIN + 10},
+                                 {INT32_MAX - 10, 0, INT32_MAX, 80}};
+    for (const win::RECT& g : outside) {
+        SCOPED_TRACE(testing::Message()
+                     << g.left << "," << g.top << "," << g.right << "," << g.bottom);
+        for (bool intoResult : {false, true}) {
+            int32_t out = 0;
+            EXPECT_EQ(ZP_CropPageToRegion(p, &g, intoResult ? &out : nullptr), 4);
+            EXPECT_EQ(out, 0);
+            ASSERT_EQ(page(p).SegmentCount(), 2);
+            EXPECT_EQ(page(p).Segment(0).Width(), 100);
+            EXPECT_EQ(page(p).Segment(0).Height(), 80);
+            EXPECT_EQ(page(p).Segment(1).X(), 10);
+        }
+    }
+    const struct {
+        win::RECT region;
+        int32_t width, height, x, y;  // segment 1's size, segment 2's offsets
+    } clipped[] = {{{-50, 10, 30, 60}, 30, 50, 10, 0},
+                   {{5, -20, 60, 50}, 55, 50, 5, 10},
+                   {{INT32_MIN, INT32_MIN, 60, 50}, 60, 50, 10, 10},
+                   {{5, 5, INT32_MAX, INT32_MAX}, 95, 75, 5, 5},
+                   {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 100, 80, 10, 10}};
+    for (const auto& c : clipped) {
+        const win::RECT& g = c.region;
+        SCOPED_TRACE(testing::Message()
+                     << g.left << "," << g.top << "," << g.right << "," << g.bottom);
+        int32_t out = 0;
+        ASSERT_EQ(ZP_CropPageToRegion(p, &g, &out), 0);
+        CPage& r = page(out);
+        ASSERT_EQ(r.SegmentCount(), 2);
+        EXPECT_EQ(r.Segment(0).X(), 0);
+        EXPECT_EQ(r.Segment(0).Y(), 0);
+        EXPECT_EQ(r.Segment(0).Width(), c.width);
+        EXPECT_EQ(r.Segment(0).Height(), c.height);
+        EXPECT_EQ(r.Segment(1).X(), c.x);
+        EXPECT_EQ(r.Segment(1).Y(), c.y);
+    }
+}
+
 // Steps that meet a wrong segment count or nothing to process are stepped
 // over and the later steps run.
 TEST_F(OperationTest, AutomaticEnhancementStepsOverItsListedFailures) {

@@ -337,6 +337,17 @@ TEST_F(PrintTest, PrintInfoCountsSheets) {
         // A sheet that holds no pixel.
         {"scale beyond the sheet",
          [&] { return ZP_PrintInfo(ic, handle, 1, 2000000, nullptr, &info); }},
+        // Region sizes beyond 32 bits.
+        {"region from INT32_MIN",
+         [&] {
+             const RECT wide{INT32_MIN, 0, 10, 10};
+             return ZP_PrintInfo(ic, handle, 1, 100, &wide, &info);
+         }},
+        {"region to INT32_MAX",
+         [&] {
+             const RECT tall{0, -10, 10, INT32_MAX};
+             return ZP_PrintInfo(ic, handle, 1, 100, &tall, &info);
+         }},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
@@ -460,13 +471,21 @@ TEST_F(PrintTest, SheetRow2Of3IsTheSecondBand) {
 
     // Sheets that the page does not have.
     OwnedDc dc(CreateDCA(nullptr, "PDF", nullptr, nullptr));
-    const struct { int32_t row, column; } outside[] = {{4, 1}, {1, 2}, {-1, 1}, {1, -1}};
+    // Sheets count from 1: a row or a column of 0 alone names none.
+    const struct {
+        int32_t row, column;
+    } outside[] = {{4, 1}, {1, 2}, {-1, 1}, {1, -1}, {0, 1}, {2, 0}, {0, -1}};
     for (const auto& c : outside) {
         SCOPED_TRACE(testing::Message() << c.row << ", " << c.column);
         EXPECT_EQ(
             ZP_PrintPage(dc, ic, handle, "PDF", 1000, nullptr, c.row, c.column, nullptr, nullptr),
             4);
+        EXPECT_EQ(ZP_PrintSegment(dc, ic, handle, "PDF", 1000, 1, c.row, c.column, nullptr), 4);
+        EXPECT_EQ(ZP_GetLastError(nullptr), 4);
     }
+    // Without a scale the sheet does not count, but is still named from 1.
+    EXPECT_EQ(ZP_PrintPage(dc, ic, handle, "PDF", 0, nullptr, 0, 1, nullptr, nullptr), 4);
+    EXPECT_EQ(ZP_PrintSegment(dc, ic, handle, "PDF", 0, 1, 1, 0, nullptr), 4);
 }
 
 // A segment printed alone: the last of its sheets, at its own resolution

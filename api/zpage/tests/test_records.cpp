@@ -154,10 +154,17 @@ TEST(RecordConverters, AnnotationRectanglesRoundTripThroughBoxes) {
     AnnotInfoFromFile(file, back);
     EXPECT_EQ(memcmp(&back, &annot, sizeof annot), 0);
 
-    ZP_ANNOTINFO_S flipped{28, 0, 110, 70, 10, 20, 0};  // right before left: the width is still 100
+    // Dragged right to left and bottom to top: the same place.
+    ZP_ANNOTINFO_S flipped{28, 0, 110, 70, 10, 20, 0};
     AnnotInfoToFile(flipped, file);
+    EXPECT_EQ(file.x, 10);
+    EXPECT_EQ(file.y, 20);
     EXPECT_EQ(file.width, 100);
     EXPECT_EQ(file.height, 50);
+    ZP_ANNOTINFO_S leftward{28, 0, 110, 20, 10, 70, 0};
+    AnnotInfoToFile(leftward, file);
+    EXPECT_EQ(file.x, 10);
+    EXPECT_EQ(file.y, 20);
 
     // Words from a file at the ends of the range wrap instead of overflowing.
     ZF_ANNOTINFO_S extreme{28, 0, INT32_MAX, INT32_MIN, 1, -1, 0};

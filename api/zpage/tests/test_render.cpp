@@ -164,6 +164,58 @@ TEST_F(RenderTest, PageDibOfARegionCropsACopy) {
     EXPECT_EQ(ZP_GetPageDIB(page, -1, 300, 300, 200, 100, &outside, 0, nullptr, &dib), 4);
 }
 
+// Sizes the 32-bit answer cannot hold, negative sizes, and regions whose
+// corners sit at the ends of the 32-bit range are refused; a region reaching
+// left of the page shows its part on the page at the page's scale.
+TEST_F(RenderTest, SizesAndRegionsBeyond32BitsAreRefused) {
+    const int32_t page = addPage({new CSegment(
+        *m, ZI_PlacedImage{0, 0, blockImage(2, 400, 200, 300, {{0, 0, 200, 200, 0}})})});
+    win::HDC dc = win::CreateScreenDC(64, 64, 24, 1);
+    ASSERT_TRUE(dc);
+    int32_t size = 0;
+    // 8-bit grey; 100000 x 100000 would take 10,000,051,064 bytes.
+    ASSERT_EQ(ZP_GetPageDIBInfo(page, 2, 0, 0, 30000, 30000, &size), 0);
+    EXPECT_EQ(size, 30000 * 30000 + 1024 + 15000 + 40);
+    const struct {
+        int32_t width, height;
+    } refused[] = {{100000, 100000}, {-5, 10}, {10, -5}, {INT32_MIN, 1}, {1, INT32_MIN}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        size = -7;
+        EXPECT_EQ(ZP_GetPageDIBInfo(page, 2, 0, 0, c.width, c.height, &size), 4);
+        EXPECT_EQ(ZP_GetPageDDBInfo(page, dc, 2, 0, 0, c.width, c.height, &size), 4);
+        EXPECT_EQ(ZP_GetSegmentDIBInfo(page, 1, c.width, c.height, &size), 4);
+        EXPECT_EQ(ZP_GetSegmentDDBInfo(page, dc, 1, c.width, c.height, &size), 4);
+        EXPECT_EQ(size, -7);
+        int32_t module = -9;
+        EXPECT_EQ(ZP_GetLastError(&module), 4);
+        EXPECT_EQ(module, 0);
+    }
+
+    win::HGLOBAL dib{};
+    const win::RECT wide[] = {{INT32_MIN, 0, 100, 100},
+                              {0, INT32_MIN, 100, 100},
+                              {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}};
+    for (const win::RECT& r : wide) {
+        SCOPED_TRACE(testing::Message()
+                     << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+        EXPECT_EQ(ZP_GetSegmentDIB(page, 1, 400, 200, &r, 0, nullptr, &dib), 4);
+        EXPECT_EQ(ZP_GetSegmentDDB(page, dc, 1, 400, 200, &r, 0, nullptr, &dib), 4);
+        // The page DIB clips the region to the page first.
+        ASSERT_EQ(ZP_GetPageDIB(page, -1, 300, 300, 400, 200, &r, 0, nullptr, &dib), 0);
+        win::GlobalFree(dib);
+    }
+    const win::RECT left{-200, 0, 100, 100};
+    ASSERT_EQ(ZP_GetPageDIB(page, -1, 300, 300, 400, 200, &left, 0, nullptr, &dib), 0);
+    win::PackedDib packed{};
+    ASSERT_TRUE(win::LockPackedDib(dib, win::DIB_RGB_COLORS, &packed));
+    EXPECT_EQ(packed.layout.width, 100);
+    EXPECT_EQ(packed.layout.height, 100);
+    win::GlobalUnlock(dib);
+    win::GlobalFree(dib);
+    win::DeleteDC(dc);
+}
+
 TEST_F(RenderTest, DeviceDibTakesTheDevicesType) {
     const int32_t page = addPage({new CSegment(
         *m, ZI_PlacedImage{0, 0, blockImage(2, 40, 30, 300, {{0, 0, 20, 30, 90}})})});

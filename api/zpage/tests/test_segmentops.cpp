@@ -438,6 +438,17 @@ TEST_F(SegmentOpsTest, RefusedArguments) {
     ZP_GetLastError(&module);
     EXPECT_EQ(module, 4);
     EXPECT_EQ(segments(page), 1);
+    // Sizes beyond 32 bits are refused by the page module itself.
+    for (const win::RECT& r : {win::RECT{INT32_MIN, 0, 10, 10}, win::RECT{0, -10, 10, INT32_MAX},
+                               win::RECT{INT32_MAX, 0, INT32_MIN, 10}}) {
+        rects.rects[1] = r;
+        EXPECT_EQ(ZP_Segment(page, reinterpret_cast<const ZP_RECTLIST_S*>(&rects), 300, 300, 150,
+                             150, nullptr),
+                  4);
+        EXPECT_EQ(ZP_GetLastError(&module), 4);
+        EXPECT_EQ(module, 0);
+        EXPECT_EQ(segments(page), 1);
+    }
 }
 
 }  // namespace

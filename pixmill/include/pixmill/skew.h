@@ -14,9 +14,13 @@ extern "C" {
 
 /* The entry. image: bilevel, one plane, border 32, attribute 0. rowStep:
    1, 2, 4, 8, 16 or 32 (rows between scored rows). *angle is set to 0 first
-   and on success receives the skew in radians; *confidence 0-100 (0: no
-   skew measured, then the angle is 0 with result PXM_OK: a blank page, an
-   image area narrower than 256 pixels or too low for the search). Results:
+   and on success receives the skew in radians; *confidence 0-100, how
+   sharply the score peaks at that angle. Confidence 0 means no skew was
+   measured, with result PXM_OK: either nothing could be traced (a blank
+   page, an image area narrower than 256 pixels or too low for the search;
+   the angle is then 0), or the scores are flat over the search (noise, no
+   text lines; the angle is then where the search ended, and means
+   nothing). Take the angle only with a confidence above 0. Results:
    PXM_ERR_NULL_POINTER (image, confidence or angle); validator codes
    (PXM_ERR_ATTRIBUTE for a non-zero attribute); PXM_ERR_BAD_ARG row step,
    or one resolution 0 and the other not; PXM_ERR_NO_MEMORY;
@@ -48,7 +52,8 @@ PxmError pxmSkewSearch(const uint32_t* buffer, int32_t fullWidth, int32_t fullHe
    with PXM_SKEW_TOO_FEW_ROWS when too few steps could be traced. */
 PxmError pxmSkewCoarseEstimate(const uint32_t* buffer, int32_t W, int32_t H, int32_t stride,
                                int32_t budgetStep, int32_t* estimate);
-/* Searches shears low..high. PXM_OK; PXM_ERR_NO_MEMORY;
+/* Searches shears low..high; flat scores give confidence 0 with the shear
+   the narrowing ended on. PXM_OK; PXM_ERR_NO_MEMORY;
    PXM_SKEW_TOO_FEW_ROWS (outputs 0); PXM_ERR_CANCELLED (units 0); the
    arctangent's error (outputs 0). */
 PxmError pxmSkewRefine(const uint32_t* buffer, int32_t W, int32_t H, int32_t stride,

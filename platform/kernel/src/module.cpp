@@ -21,6 +21,7 @@
 #include "libnames.h"
 #include "modules_internal.h"
 #include "paths.h"
+#include "resources_internal.h"
 
 namespace win {
 
@@ -134,24 +135,9 @@ std::vector<std::string> libraryFilesFor(const std::string& name) {
     return files;
 }
 
-// The file to load for a requested name, and the platform name it stands for
-// when that is one we map.
-std::string resolveModule(const std::string& requested, const void* caller,
-                          const detail::LibraryName** mapped) {
-    if (requested.find_first_of("/\\") != std::string::npos) {
-        std::string path = detail::nativePath(requested);
-        std::string leaf = path.substr(path.rfind('/') + 1);
-        *mapped = detail::libraryByWindowsName(leaf);
-        return detail::findIgnoringCase(detail::folderOf(path), leaf, true);
-    }
-    std::string name = requested;
-    if (name.back() == '.')
-        name.pop_back();
-    else if (name.find('.') == std::string::npos)
-        name += ".DLL";
-    if (name.empty()) return {};
-    *mapped = detail::libraryByWindowsName(name);
-
+// The folders a bare name is looked for in, before the system and Windows
+// folders: the calling module's folder, then our libraries' folders.
+std::vector<std::string> searchFolders(const void* caller) {
     std::vector<std::string> folders;
     Dl_info info{};
     if (caller != nullptr && dladdr(caller, &info) != 0 && info.dli_fname != nullptr) {
@@ -162,19 +148,60 @@ std::string resolveModule(const std::string& requested, const void* caller,
         }
     }
     for (std::string& f : detail::libraryFolders()) folders.push_back(std::move(f));
-    std::vector<std::string> files = libraryFilesFor(name);
-    for (const std::string& folder : folders) {
-        for (const std::string& file : files) {
-            std::string path = detail::findIgnoringCase(folder, file, true);
-            if (!path.empty()) return path;
-        }
-    }
+    return folders;
+}
+
+// A bare name as the platform completes it: ".DLL" added when it has no
+// extension, a final "." dropped.
+std::string completedName(const std::string& requested) {
+    std::string name = requested;
+    if (name.back() == '.')
+        name.pop_back();
+    else if (name.find('.') == std::string::npos)
+        name += ".DLL";
+    return name;
+}
+
+// The file in the system or Windows folder, letter case ignored; "" when none.
+std::string inPlatformFolders(const std::string& name) {
     for (const std::string& folder : {detail::systemFolder(), detail::windowsFolder()}) {
         if (folder.empty()) continue;
         std::string path = detail::findIgnoringCase(folder, name, true);
         if (!path.empty()) return path;
     }
     return {};
+}
+
+// A name with a folder separator, letter case of its last part ignored.
+std::string atPath(const std::string& requested) {
+    std::string path = detail::nativePath(requested);
+    return detail::findIgnoringCase(detail::folderOf(path), path.substr(path.rfind('/') + 1), true);
+}
+
+bool hasSeparator(const std::string& name) {
+    return name.find_first_of("/\\") != std::string::npos;
+}
+
+// The file to load for a requested name, and the platform name it stands for
+// when that is one we map.
+std::string resolveModule(const std::string& requested, const void* caller,
+                          const detail::LibraryName** mapped) {
+    if (hasSeparator(requested)) {
+        std::string path = detail::nativePath(requested);
+        *mapped = detail::libraryByWindowsName(path.substr(path.rfind('/') + 1));
+        return atPath(requested);
+    }
+    std::string name = completedName(requested);
+    if (name.empty()) return {};
+    *mapped = detail::libraryByWindowsName(name);
+    std::vector<std::string> files = libraryFilesFor(name);
+    for (const std::string& folder : searchFolders(caller)) {
+        for (const std::string& file : files) {
+            std::string path = detail::findIgnoringCase(folder, file, true);
+            if (!path.empty()) return path;
+        }
+    }
+    return inPlatformFolders(name);
 }
 
 void reportLoadFailure(const std::string& name, const char* reason) {
@@ -210,6 +237,17 @@ const void* recordOfAddress(const void* address) noexcept {
     return record;
 }
 
+std::string findDataFile(const std::string& requested, const void* caller) {
+    if (hasSeparator(requested)) return atPath(requested);
+    std::string name = completedName(requested);
+    if (name.empty()) return {};
+    for (const std::string& folder : searchFolders(caller)) {
+        std::string path = findIgnoringCase(folder, name, true);
+        if (!path.empty()) return path;
+    }
+    return inPlatformFolders(name);
+}
+
 }  // namespace detail
 
 HMODULE ModuleFromAddress(const void* address) noexcept {
@@ -223,7 +261,10 @@ HMODULE ModuleFromAddress(const void* address) noexcept {
 }
 
 __attribute__((noinline)) HMODULE LoadLibraryA(LPCSTR name) noexcept {
-    const void* caller = __builtin_return_address(0);
+    return detail::loadLibraryFrom(name, __builtin_return_address(0));
+}
+
+HMODULE detail::loadLibraryFrom(LPCSTR name, const void* caller) noexcept {
     if (name == nullptr || name[0] == '\0') {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -257,6 +298,7 @@ __attribute__((noinline)) HMODULE LoadLibraryA(LPCSTR name) noexcept {
 }
 
 BOOL FreeLibrary(HMODULE module) noexcept {
+    if (detail::isDataModule(module)) return detail::freeDataModule(module);
     Modules& m = modules();
     void* dl = nullptr;
     ModuleEntry copy;
@@ -288,6 +330,10 @@ BOOL FreeLibrary(HMODULE module) noexcept {
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) noexcept {
+    if (detail::isDataModule(module)) {  // data files run nothing
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
     ModuleEntry e;
     try {
         if (!readEntry(module, &e)) {

@@ -7,22 +7,15 @@
 #include <mutex>
 #include <vector>
 
+#include "module_tables.h"
 #include "modules_internal.h"
+#include "resources_internal.h"
 
 namespace win {
 
 namespace {
 
-struct Registered {
-    const void* record;  // the loader's record of the module holding the entries
-    const StringResource* entries;
-    size_t count;
-};
-
-struct Registry {
-    std::mutex mutex;
-    std::vector<Registered> tables;
-};
+using Registry = detail::ModuleTables<StringResource>;
 
 Registry& registry() {
     static auto* r = new Registry;
@@ -31,26 +24,34 @@ Registry& registry() {
 
 }  // namespace
 
-StringTable::StringTable(const StringResource* entries, size_t count) noexcept : entries_(entries) {
-    const void* record = detail::recordOfAddress(entries);
-    if (record == nullptr || entries == nullptr) return;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    try {
-        r.tables.push_back({record, entries, count});
-    } catch (...) {
-        entries_ = nullptr;
-    }
-}
+StringTable::StringTable(const StringResource* entries, size_t count) noexcept
+    : entries_(registry().add(entries, count) ? entries : nullptr) {}
 
 StringTable::~StringTable() {
     if (entries_ == nullptr) return;
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    std::erase_if(r.tables, [this](const Registered& t) { return t.entries == entries_; });
+    r.removeLocked(entries_);
 }
 
+namespace detail {
+
+std::vector<ModuleString> moduleStrings(HMODULE module) {
+    std::vector<ModuleString> out;
+    const void* record = moduleRecord(module);
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (const Registry::Table& t : r.tables) {
+        if (t.record != record) continue;
+        for (size_t i = 0; i < t.count; ++i) out.push_back({t.entries[i].id, t.entries[i].text});
+    }
+    return out;
+}
+
+}  // namespace detail
+
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int bufferMax) noexcept {
+    if (detail::isDataModule(module)) return detail::loadDataString(module, id, buffer, bufferMax);
     const void* record = detail::moduleRecord(module);
     if (record == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -59,7 +60,7 @@ int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int bufferMax) noexcept
     if (buffer == nullptr || bufferMax < 1) return 0;
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    for (const Registered& t : r.tables) {
+    for (const Registry::Table& t : r.tables) {
         if (t.record != record) continue;
         for (size_t i = 0; i < t.count; ++i) {
             if (t.entries[i].id != id || t.entries[i].text == nullptr) continue;

@@ -9,8 +9,9 @@
 extern "C" {
 #endif
 
-/* Complements every pixel; with a mask only the area inside it, the rest
-   becoming white. Results: 0; -998; -997; -1000; -992. */
+/* Complements every pixel (a palette image: every palette entry, the
+   indices staying); with a mask only the area inside it, the rest becoming
+   white. Results: 0; -998; -997; -1000; -992. */
 ZI_Result ZI_Invert(ZI_Handle instance, ZI_Handle image, ZI_Handle* newImage);
 
 /* Maps every pixel through the map (16 entries for 4-bit, 256 for 8- and

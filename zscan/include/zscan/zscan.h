@@ -16,61 +16,59 @@
 #ifndef ZSCAN_ZSCAN_H
 #define ZSCAN_ZSCAN_H
 
+#include <stdint.h>
 #include <win/message.h>
 #include <win/types.h>
 
-#include <cstdint>
-
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 /* Result codes. */
-inline constexpr int ZS_OK = 0;
-inline constexpr int ZS_ERR_UNKNOWNINSTANCE = 1;
-/* No source is open; TWAIN: it could not be opened for a query. */
-inline constexpr int ZS_ERR_NOSOURCE = 2;
-/* The TWAIN source manager could not be opened. */
-inline constexpr int ZS_ERR_NOMANAGER = 3;
-/* No PixTran library, no TWAIN source installed, no TWAIN error text. */
-inline constexpr int ZS_ERR_NODRIVERS = 4;
-inline constexpr int ZS_ERR_NOMEMORY = 6;
-inline constexpr int ZS_ERR_CANCELLED = 7;
-/* A null pointer, a wrong dwSize, an index out of range, a value refused. */
-inline constexpr int ZS_BADPARAMETER = 8;
-/* Out of sequence: no driver loaded, no scan running. */
-inline constexpr int ZS_SEQUENCEERROR = 9;
-/* The end of the image, or of a driver or source list. */
-inline constexpr int ZS_ENDOFDATA = 10;
-inline constexpr int ZS_ERR_OPENFAILED = 11;
-/* A driver or source failure; a bad window, or a thread that does not own it. */
-inline constexpr int ZS_ERR_DRIVER = 13;
-inline constexpr int ZS_ERR_TRANSFER = 14;
-inline constexpr int ZS_ERR_DRIVERTYPE = 15;
-inline constexpr int ZS_ERR_CONFIGURE = 16;
-/* No image: the source's dialog was closed, or another scan waits already. */
-inline constexpr int ZS_ERR_NOIMAGE = 17;
-/* A source is open on the instance. */
-inline constexpr int ZS_ERR_ALREADYOPEN = 18;
+enum {
+    ZS_OK = 0,
+    ZS_ERR_UNKNOWNINSTANCE = 1,
+    /* No source is open; TWAIN: it could not be opened for a query. */
+    ZS_ERR_NOSOURCE = 2,
+    /* The TWAIN source manager could not be opened. */
+    ZS_ERR_NOMANAGER = 3,
+    /* No PixTran library, no TWAIN source installed, no TWAIN error text. */
+    ZS_ERR_NODRIVERS = 4,
+    ZS_ERR_NOMEMORY = 6,
+    ZS_ERR_CANCELLED = 7,
+    /* A null pointer, a wrong dwSize, an index out of range, a value refused. */
+    ZS_BADPARAMETER = 8,
+    /* Out of sequence: no driver loaded, no scan running. */
+    ZS_SEQUENCEERROR = 9,
+    /* The end of the image, or of a driver or source list. */
+    ZS_ENDOFDATA = 10,
+    ZS_ERR_OPENFAILED = 11,
+    /* A driver or source failure; a bad window, or a thread that does not own it. */
+    ZS_ERR_DRIVER = 13,
+    ZS_ERR_TRANSFER = 14,
+    ZS_ERR_DRIVERTYPE = 15,
+    ZS_ERR_CONFIGURE = 16,
+    /* No image: the source's dialog was closed, or another scan waits already. */
+    ZS_ERR_NOIMAGE = 17,
+    /* A source is open on the instance. */
+    ZS_ERR_ALREADYOPEN = 18
+};
 
 /* Driver types. Where an export makes or chooses a source, any type but
    ZS_DRIVER_PIXTRAN means TWAIN; where it lists or configures drivers, other
    types answer ZS_ERR_DRIVERTYPE. */
-inline constexpr int ZS_DRIVER_PIXTRAN = 0;
-inline constexpr int ZS_DRIVER_TWAIN = 1;
+enum { ZS_DRIVER_PIXTRAN = 0, ZS_DRIVER_TWAIN = 1 };
 
 /* Choice kinds. */
-inline constexpr int ZS_DPI = 0;
-inline constexpr int ZS_PAGESIZE = 1;
-inline constexpr int ZS_COLORTYPE = 2;
+enum { ZS_DPI = 0, ZS_PAGESIZE = 1, ZS_COLORTYPE = 2 };
 
 /* Scan areas of ZS_SETUP_S::scanAreaIndex besides the page-size ids 1-7. */
-inline constexpr int ZS_CUSTOM_AREA = -1;
-inline constexpr int ZS_AUTOMATIC_PAGE = 99;
+enum { ZS_CUSTOM_AREA = -1, ZS_AUTOMATIC_PAGE = 99 };
 
 /* Texts the module writes into buffers without a size argument hold at most
    this many characters with the terminator (the error text of
    ZS_GetLastError: ZS_ERRORTEXT_MAX). */
-inline constexpr int ZS_TEXT_MAX = 50;
-inline constexpr int ZS_ERRORTEXT_MAX = 100;
+enum { ZS_TEXT_MAX = 50, ZS_ERRORTEXT_MAX = 100 };
 
 /* Progress of a scan: called with the instance's user value and the
    percentage (0-99) of the rows delivered before a strip is read; answers
@@ -89,9 +87,9 @@ typedef struct ZS_SETUP_S {
     int32_t brightnessValue;
     int32_t contrastSetting; /* as brightness; 0 sets nothing */
     int32_t contrastValue;
-    int32_t scanAreaIndex; /* ZS_CUSTOM_AREA, a page-size id 1-7, ZS_AUTOMATIC_PAGE */
-    win::RECT scanArea;    /* pixels at the resolution; the scan writes back the area it set */
-    int32_t feederMode;    /* TWAIN: 2 flatbed, 3 (or 0) the document feeder */
+    int32_t scanAreaIndex;   /* ZS_CUSTOM_AREA, a page-size id 1-7, ZS_AUTOMATIC_PAGE */
+    WIN_TYPE(RECT) scanArea; /* pixels at the resolution; the scan writes back the area it set */
+    int32_t feederMode;      /* TWAIN: 2 flatbed, 3 (or 0) the document feeder */
     ZS_PROGRESSFUNC progressFunc; /* or null */
 } ZS_SETUP_S;
 
@@ -147,10 +145,11 @@ int ZS_EndInstance(uint32_t instanceId);
 /* Lets the user choose the default source or driver. TWAIN has no dialog:
    the configured default source, else the first, is the choice.
    ZS_ERR_DRIVER for a bad window; ZS_ERR_NODRIVERS without sources. */
-int ZS_SetDefaultScanner(uint32_t instanceId, int32_t driverType, win::HWND window);
+int ZS_SetDefaultScanner(uint32_t instanceId, int32_t driverType, WIN_TYPE(HWND) window);
 /* The name of the default source or driver into text (at most ZS_TEXT_MAX
    characters with the terminator; "" when there is none). */
-int ZS_GetDefaultScanner(uint32_t instanceId, int32_t driverType, char* text, win::HWND window);
+int ZS_GetDefaultScanner(uint32_t instanceId, int32_t driverType, char* text,
+                         WIN_TYPE(HWND) window);
 
 /* Opens the source of that name ("" for the default source) on the instance;
    window is the parent of the session, and the thread that owns it is the
@@ -159,7 +158,7 @@ int ZS_GetDefaultScanner(uint32_t instanceId, int32_t driverType, char* text, wi
    characters or a source that cannot be opened, ZS_ERR_NOMANAGER when the
    TWAIN source manager cannot be. */
 int ZS_InitializeScanSource(uint32_t instanceId, const char* sourceName, int32_t driverType,
-                            win::HWND window);
+                            WIN_TYPE(HWND) window);
 /* Closes the source; when that fails its answer comes back and the source
    stays open. */
 int ZS_DeInitializeScanSource(uint32_t instanceId);
@@ -172,7 +171,7 @@ int ZS_GetEachScannerDriverName(uint32_t instanceId, int32_t driverType, char* d
                                 char* driverName, uint32_t bufferSize, ZS_ENUMSTATE* state);
 /* Opens a PixTran driver's configuration dialog; TWAIN has none (ZS_OK). */
 int ZS_DrvConfigure(uint32_t instanceId, int32_t driverType, const char* driverName,
-                    win::HWND window);
+                    WIN_TYPE(HWND) window);
 
 /* Choices of a kind: their count, and one as text (at most ZS_TEXT_MAX
    characters with the terminator) and value; ZS_SetScanRefresh makes the
@@ -206,11 +205,13 @@ int ZS_HasSheetInADF(uint32_t instanceId);
 int ZS_GetLastError(uint32_t instanceId, char* text);
 /* Offers a message of the caller's queue to the source; non-zero when it was
    the source's (the caller then neither translates nor dispatches it). */
-int ZS_ProcessScannerMessage(uint32_t instanceId, const win::MSG* message);
+int ZS_ProcessScannerMessage(uint32_t instanceId, const WIN_TYPE(MSG) * message);
 /* The scanner's identification into buffer (with its terminator) when it
    fits bufferSize: 1; else 0. *length gets its length. */
 int ZS_GetScannerID(uint32_t instanceId, char* buffer, uint32_t bufferSize, uint32_t* length);
 
+#ifdef __cplusplus
 } /* extern "C" */
+#endif
 
 #endif

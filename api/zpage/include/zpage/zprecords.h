@@ -12,10 +12,14 @@
 
 #include <stddef.h>
 #include <stdint.h>
-
 #include <win/types.h>
+#ifndef __cplusplus
+#include <assert.h> /* static_assert */
+#endif
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 /* File types of ZP_OpenFile and ZP_FILEINFO_S; the four TIFF types differ
    in the compression of what is written. */
@@ -95,24 +99,25 @@ enum {
 
 /* Filled by the caller for the automatic enhancement and scan exports. */
 typedef struct ZP_ENHANCE_S {
-    int32_t size; /* 28 */
-    int32_t textXDpi;
+    int32_t size;     /* 28 */
+    int32_t textXDpi; /* dpi of the bilevel (text) base segmentation makes */
     int32_t textYDpi;
-    int32_t pictureXDpi;
+    int32_t pictureXDpi; /* dpi of the picture segments */
     int32_t pictureYDpi;
     int32_t word; /* not read */
     int32_t flags;
 } ZP_ENHANCE_S;
 
-/* One annotation of a ZWF page; right and bottom are exclusive. */
+/* One annotation of a ZWF page: a rectangle of the page grid, right and
+   bottom exclusive. */
 typedef struct ZP_ANNOTINFO_S {
     int32_t size;  /* 28 */
-    int32_t wordA; /* passed to and from the file module unchanged */
+    int32_t wordA; /* the caller's, stored and read back unchanged */
     int32_t left;
     int32_t top;
     int32_t right;
     int32_t bottom;
-    int32_t wordB; /* passed to and from the file module unchanged */
+    int32_t wordB; /* read: the annotation's data size in bytes; not used when saving */
 } ZP_ANNOTINFO_S;
 
 /* Image types of the page API. */
@@ -128,11 +133,11 @@ enum {
 /* Filled by ZP_GetSegmentInfo. */
 typedef struct ZP_SEGINFO_S {
     int32_t size; /* 32 */
-    int32_t x;    /* position on the page, pixels */
+    int32_t x;    /* position on the page grid, pixels */
     int32_t y;
-    int32_t xDpi;
+    int32_t xDpi; /* dpi */
     int32_t yDpi;
-    int32_t width;
+    int32_t width; /* its own pixels */
     int32_t height;
     int32_t imageType; /* ZP_TYPE_* */
 } ZP_SEGINFO_S;
@@ -149,7 +154,7 @@ typedef struct ZP_PAGEINFO_S {
     int32_t yDpi;
     int32_t width;
     int32_t height;
-    int32_t word;        /* -1 in memory; the file page's word after its image count */
+    int32_t word;        /* -1 in memory; the file page's annotation count */
     int32_t bytes;       /* image bytes held in memory; 0 for a file page */
     int32_t memoryState; /* ZP_MEMORY_*; 1 for a file page */
 } ZP_PAGEINFO_S;
@@ -158,37 +163,39 @@ typedef struct ZP_PAGEINFO_S {
 enum { ZP_COLOR_BW = 0, ZP_COLOR_GREY4 = 1, ZP_COLOR_GREY8 = 2, ZP_COLOR_RGB = 3 };
 
 /* Filled by the caller for ZP_ScanToPage and ZP_AutoScanToPage; the words
-   after the size pass into the scanning module's set-up record. */
+   after the size pass into the scanning module's set-up record. Values
+   within the ranges ZP_GetScannerInfo reports. */
 typedef struct ZP_SCANSETTINGS_S {
-    int32_t size;      /* 52 */
-    int32_t colortype; /* ZP_COLOR_* */
-    int32_t resolution;
+    int32_t size;              /* 52 */
+    int32_t colortype;         /* ZP_COLOR_* */
+    int32_t resolution;        /* dpi, both directions */
     int32_t brightnessSetting; /* 0 automatic, 1 the value, 2 leave, 3 the scanner's default */
-    int32_t brightnessValue;
-    int32_t contrastSetting;
+    int32_t brightnessValue;   /* for setting 1 */
+    int32_t contrastSetting;   /* as brightness (0 sets nothing) */
     int32_t contrastValue;
-    int32_t scanAreaIndex; /* -1 the scan area, a page-size id 1-7, 99 automatic */
-    win::RECT scanArea;
-    int32_t feederMode;
+    int32_t scanAreaIndex;   /* -1 the scan area, a page-size id 1-7, 99 automatic */
+    WIN_TYPE(RECT) scanArea; /* pixels at the resolution, right and bottom exclusive */
+    int32_t feederMode;      /* TWAIN: 2 flatbed, 3 or 0 the document feeder; PixTran: the
+                                driver's scan type */
 } ZP_SCANSETTINGS_S;
 
 /* Filled by ZP_GetScannerInfo from the source's capabilities. */
 typedef struct ZP_SCANNERINFO_S {
-    int32_t size;         /* 60 */
-    int32_t maxColortype; /* ZP_COLOR_* */
-    int32_t physicalWidth;
-    int32_t physicalHeight;
-    int32_t minResolution;
-    int32_t resolutionStep; /* -1: a list of resolutions */
+    int32_t size;           /* 60 */
+    int32_t maxColortype;   /* ZP_COLOR_* */
+    int32_t physicalWidth;  /* widest scan, pixels at the current resolution; -1 unknown */
+    int32_t physicalHeight; /* longest scan, likewise */
+    int32_t minResolution;  /* dpi */
+    int32_t resolutionStep; /* -1: a list of resolutions (ZP_GetScannerChoiceString) */
     int32_t maxResolution;
     int32_t defaultBrightness;
     int32_t minBrightness;
     int32_t maxBrightness;
-    int32_t autoBrightness;
+    int32_t autoBrightness; /* non-zero: brightness setting 0 can be used */
     int32_t defaultContrast;
     int32_t minContrast;
     int32_t maxContrast;
-    int32_t hasFeeder;
+    int32_t hasFeeder; /* non-zero: a document feeder */
 } ZP_SCANNERINFO_S;
 
 /* Counted lists: a count, then count entries. The [1] arrays stand for
@@ -197,7 +204,7 @@ typedef struct ZP_SCANNERINFO_S {
 /* Rectangles in page pixels, right and bottom exclusive. */
 typedef struct ZP_RECTLIST_S {
     int32_t count;
-    win::RECT rects[1];
+    WIN_TYPE(RECT) rects[1];
 } ZP_RECTLIST_S;
 
 /* Page handles or segment numbers, the caller's. */
@@ -211,7 +218,7 @@ typedef struct ZP_HANDLELIST_S {
    entry 24 bytes. */
 typedef struct ZP_OVERLAY_S {
     const uint8_t* colour; /* red, green, blue */
-    win::RECT place;       /* on the page grid, right and bottom excluded */
+    WIN_TYPE(RECT) place;  /* on the page grid, right and bottom excluded */
 } ZP_OVERLAY_S;
 
 typedef struct ZP_OVERLAYLIST_S {
@@ -219,27 +226,32 @@ typedef struct ZP_OVERLAYLIST_S {
     ZP_OVERLAY_S overlays[1];
 } ZP_OVERLAYLIST_S;
 
-#define ZP_RECTLIST_BYTES(count) (offsetof(ZP_RECTLIST_S, rects) + (size_t)(count) * sizeof(win::RECT))
-#define ZP_HANDLELIST_BYTES(count) (offsetof(ZP_HANDLELIST_S, handles) + (size_t)(count) * sizeof(int32_t))
+#define ZP_RECTLIST_BYTES(count) \
+    (offsetof(ZP_RECTLIST_S, rects) + (size_t)(count) * sizeof(WIN_TYPE(RECT)))
+#define ZP_HANDLELIST_BYTES(count) \
+    (offsetof(ZP_HANDLELIST_S, handles) + (size_t)(count) * sizeof(int32_t))
 #define ZP_OVERLAYLIST_BYTES(count) \
     (offsetof(ZP_OVERLAYLIST_S, overlays) + (size_t)(count) * sizeof(ZP_OVERLAY_S))
 
+#ifdef __cplusplus
 } /* extern "C" */
+#endif
 
-static_assert(sizeof(ZP_PROFILE_S) == (sizeof(void*) == 4 ? 16 : 24));
-static_assert(sizeof(ZP_PROFILEFILE) == (sizeof(void*) == 4 ? 8 : 16));
-static_assert(sizeof(ZP_PROFILEBC) == (sizeof(void*) == 4 ? 12 : 16));
-static_assert(sizeof(ZP_FILEINFO_S) == (sizeof(void*) == 4 ? 24 : 32));
-static_assert(offsetof(ZP_FILEINFO_S, textWord) == offsetof(ZP_FILEINFO_S, text) + sizeof(void*));
-static_assert(sizeof(ZP_PRINTINFO_S) == 24);
-static_assert(sizeof(ZP_ENHANCE_S) == 28);
-static_assert(sizeof(ZP_ANNOTINFO_S) == 28);
-static_assert(sizeof(ZP_SEGINFO_S) == 32);
-static_assert(sizeof(ZP_PAGEINFO_S) == 36);
-static_assert(sizeof(ZP_SCANSETTINGS_S) == 52);
-static_assert(sizeof(ZP_SCANNERINFO_S) == 60);
-static_assert(sizeof(ZP_OVERLAY_S) == (sizeof(void*) == 4 ? 20 : 24));
-static_assert(ZP_RECTLIST_BYTES(2) == 36 && ZP_HANDLELIST_BYTES(2) == 12);
-static_assert(ZP_OVERLAYLIST_BYTES(2) == (sizeof(void*) == 4 ? 44 : 56));
+static_assert(sizeof(ZP_PROFILE_S) == (sizeof(void*) == 4 ? 16 : 24), "record layout");
+static_assert(sizeof(ZP_PROFILEFILE) == (sizeof(void*) == 4 ? 8 : 16), "record layout");
+static_assert(sizeof(ZP_PROFILEBC) == (sizeof(void*) == 4 ? 12 : 16), "record layout");
+static_assert(sizeof(ZP_FILEINFO_S) == (sizeof(void*) == 4 ? 24 : 32), "record layout");
+static_assert(offsetof(ZP_FILEINFO_S, textWord) == offsetof(ZP_FILEINFO_S, text) + sizeof(void*),
+              "record layout");
+static_assert(sizeof(ZP_PRINTINFO_S) == 24, "record layout");
+static_assert(sizeof(ZP_ENHANCE_S) == 28, "record layout");
+static_assert(sizeof(ZP_ANNOTINFO_S) == 28, "record layout");
+static_assert(sizeof(ZP_SEGINFO_S) == 32, "record layout");
+static_assert(sizeof(ZP_PAGEINFO_S) == 36, "record layout");
+static_assert(sizeof(ZP_SCANSETTINGS_S) == 52, "record layout");
+static_assert(sizeof(ZP_SCANNERINFO_S) == 60, "record layout");
+static_assert(sizeof(ZP_OVERLAY_S) == (sizeof(void*) == 4 ? 20 : 24), "record layout");
+static_assert(ZP_RECTLIST_BYTES(2) == 36 && ZP_HANDLELIST_BYTES(2) == 12, "record layout");
+static_assert(ZP_OVERLAYLIST_BYTES(2) == (sizeof(void*) == 4 ? 44 : 56), "record layout");
 
 #endif

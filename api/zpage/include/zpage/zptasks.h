@@ -5,7 +5,9 @@
 
 #include <stdint.h>
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 /* The client's progress function: (task type, percent 0-100 or -1 when no
    percentage can be given); answers 0 to stop the running operation. */
@@ -43,6 +45,8 @@ enum {
     ZP_TASK_COLOR_CORRECT = 535
 };
 
+#ifdef __cplusplus
 } /* extern "C" */
+#endif
 
 #endif

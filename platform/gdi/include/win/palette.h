@@ -6,20 +6,26 @@
 
 #include <win/types.h>
 
+// The records are also declared for C (as in <win/types.h>); the calls are
+// C++.
+#ifdef __cplusplus
 namespace win {
+#endif
 
-struct PALETTEENTRY {
+typedef struct PALETTEENTRY {
     BYTE peRed;
     BYTE peGreen;
     BYTE peBlue;
     BYTE peFlags;
-};
+} PALETTEENTRY;
 
-struct LOGPALETTE {
+typedef struct LOGPALETTE {
     WORD palVersion;  // 0x300
     WORD palNumEntries;
     PALETTEENTRY palPalEntry[1];
-};
+} LOGPALETTE;
+
+#ifdef __cplusplus
 static_assert(sizeof(PALETTEENTRY) == 4 && sizeof(LOGPALETTE) == 8);
 
 // A palette holding a copy of the entries (palNumEntries of them, 0 allowed).
@@ -41,5 +47,6 @@ UINT RealizePalette(HDC dc) noexcept;
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) noexcept;
 
 }  // namespace win
+#endif
 
 #endif

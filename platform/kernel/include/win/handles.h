@@ -40,6 +40,8 @@ namespace win {
 enum class HandleKind : uint32_t {
     GlobalMemory = 1,
     Module = 2,
+    Resource = 3,    // resources found in modules (and their data handles)
+    DataModule = 4,  // modules loaded as data files
     Window = 8,
     Menu = 9,
     Cursor = 10,
@@ -54,6 +56,7 @@ enum class HandleKind : uint32_t {
     Region = 22,
     Metafile = 23,
     Printer = 24,  // printers opened through the spooler
+    File = 30,     // handle files (below 32, so that HFILE values stay positive)
     RegistryKey = 32,
     Test = 63,  // for tests of the table itself
 };

@@ -22,6 +22,18 @@ namespace win {
 // ERROR_MOD_NOT_FOUND; the reason goes to the debugger output. Loading a
 // module again answers the same handle and counts one more load.
 HMODULE LoadLibraryA(LPCSTR name) noexcept;
+// LoadLibraryA, or with LOAD_LIBRARY_AS_DATAFILE a resource container file
+// (written by qvres) opened without running anything: found as LoadLibraryA
+// finds a module (but by the name as it stands), read whole, and answered by
+// LoadStringA, FindResourceA and the resource calls; GetProcAddress answers
+// null for it and FreeLibrary closes it. Each load is a module of its own.
+// Null with ERROR_MOD_NOT_FOUND for a missing file, ERROR_BAD_FORMAT for a
+// file that is no sound container (a shared library among them),
+// ERROR_INVALID_PARAMETER when file is not null. Other flag bits change
+// nothing.
+HMODULE LoadLibraryExA(LPCSTR name, HANDLE file, DWORD flags) noexcept;
+inline constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x00000002;
+
 // Drops one load; the last one unloads the module, and its handle is stale
 // once the module is gone. FALSE (ERROR_INVALID_HANDLE) for a handle that was
 // not loaded through LoadLibraryA or has no loads left.

@@ -8,6 +8,8 @@
 // The table belongs to the module that holds the entries (found from their
 // address) from the module's load to its unload; LoadStringA with that
 // module's handle (ThisModule(), or what LoadLibraryA answered) reads it.
+// A module loaded as a data file (LoadLibraryExA) answers the strings of its
+// container.
 #ifndef WIN_STRINGS_H
 #define WIN_STRINGS_H
 

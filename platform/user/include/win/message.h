@@ -12,16 +12,21 @@
 
 #include <win/types.h>
 
+// The record is also declared for C (as in <win/types.h>); the calls are C++.
+#ifdef __cplusplus
 namespace win {
+#endif
 
-struct MSG {
+typedef struct MSG {
     HWND hwnd;  // null for a message of the thread
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
     DWORD time;  // the timer clock's milliseconds when it was posted or made
     POINT pt;
-};
+} MSG;
+
+#ifdef __cplusplus
 
 inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_CREATE = 0x0001;
@@ -146,5 +151,6 @@ inline constexpr auto& PostMessage = PostMessageA;
 inline constexpr auto& SendMessage = SendMessageA;
 
 }  // namespace win
+#endif
 
 #endif
