@@ -45,6 +45,11 @@ ZPAGE_RESULT ZP_InitInstance(void) {
 ZPAGE_RESULT ZP_EndInstance(void) {
     if (!g_manager) return kZpOk;
     g_manager->ClearLastError();
+    // From the callbacks of a running export the instance is in use.
+    if (g_manager->ExportDepth() > 0) {
+        g_manager->SetLastError(kZpBusy, kZpModulePage);
+        return kZpBusy;
+    }
     if (--g_references > 0) return kZpOk;
     // The teardown still reaches the manager through ZpManager (it ends the
     // scan source through its export), so it is forgotten only afterwards.
