@@ -58,6 +58,7 @@ ZPAGE_RESULT ZP_ScanToPage(const ZP_SCANSETTINGS_S* settings, int32_t previewPag
                            int32_t* outPage) {
     return ZpLongExport([&](CPageManager& m) {
         CheckRecord(settings);
+        m.UsePage(previewPage);
         ZpScanToPage(m, *settings, previewPage, outPage);
     });
 }
@@ -74,6 +75,7 @@ ZPAGE_RESULT ZP_AutoScanToPage(const ZP_SCANSETTINGS_S* settings, const ZP_ENHAN
     return ZpLongExport([&](CPageManager& m) {
         // Both records are read whole.
         ZpRequire(settings != nullptr && enhance != nullptr);
+        m.UsePage(previewPage);
         ZpAutoScanToPage(m, *settings, *enhance, twoPass, previewPage, outPage);
     });
 }
