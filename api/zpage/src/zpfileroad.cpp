@@ -330,8 +330,13 @@ int32_t ZpOpenFile(CPageManager& m, const char* path, int32_t mode, int32_t file
 void ZpCloseFile(CPageManager& m, int32_t file) {
     const int32_t instance = m.EnsureFileInstance();
     const int32_t document = m.DocumentOf(file);
-    ZpCheck(ZF_CloseDocument(instance, document), kZpModuleZfile);
     CFileDoc& record = m.FileRecord(file);
+    if (const int32_t closed = ZF_CloseDocument(instance, document)) {
+        // Its last bytes are missing: it replaces nothing, even if a later
+        // close succeeds.
+        record.failed = true;
+        ZpRaiseModule(closed, kZpModuleZfile);
+    }
     FILE* stream = static_cast<FILE*>(record.token.stream);
     bool written = !record.writable || std::fflush(stream) == 0;
     written = std::fclose(stream) == 0 && written;

@@ -44,7 +44,7 @@ struct Journal {
         std::vector<uint8_t> bytes;
     };
     std::vector<Kept> kept;
-    bool full = false;  // a write failed
+    bool undone = false;  // a write failed: the file is back as it was
 };
 
 Journal g_journal;
@@ -66,14 +66,23 @@ bool keepOverwritten(FILE* file, int32_t count) {
     return true;
 }
 
+void undoChange(FILE* file);
+
+// Within a change, the first write the file cannot take puts the file back
+// as it was at once, so that the file module, which asks for the length
+// after a failed write, finds it so; later writes of the change are refused.
 int32_t streamWrite(void* stream, const void* buffer, int32_t count) {
     if (count <= 0) return 0;
     FILE* file = static_cast<FILE*>(stream);
-    if (g_journal.stream == file && !keepOverwritten(file, count)) return 0;
+    const bool journaled = g_journal.stream == file;
+    if (journaled && (g_journal.undone || !keepOverwritten(file, count))) return 0;
     const int32_t allowed = g_zpBeforeWrite ? g_zpBeforeWrite(stream, count) : count;
     const int32_t written =
         allowed > 0 ? int32_t(fwrite(buffer, 1, size_t(std::min(allowed, count)), file)) : 0;
-    if (written < count && g_journal.stream == file) g_journal.full = true;
+    if (written < count && journaled) {
+        undoChange(file);
+        g_journal.undone = true;
+    }
     return written;
 }
 
@@ -136,17 +145,15 @@ CFileChange::CFileChange(CFileDoc& record) : m_record(record) {
 
 CFileChange::~CFileChange() {
     if (!m_record.writable) return;
-    if (!m_done) {
-        undoChange(g_journal.stream);
-        m_record.failed = true;
-    }
+    // A change that stopped for another reason (a cancel, a refusal) leaves
+    // what it added past the old end, which nothing refers to.
+    if (!m_done) m_record.failed = true;
     g_journal = Journal{};
 }
 
 void CFileChange::Commit() {
     if (!m_record.writable) return;
-    FILE* file = g_journal.stream;
-    if (g_journal.full || fflush(file) != 0) ZpRaiseModule(ZF_E_IO, kZpModuleZfile);
+    if (g_journal.undone || fflush(g_journal.stream) != 0) ZpRaiseModule(ZF_E_IO, kZpModuleZfile);
     m_done = true;
 }
 

@@ -66,14 +66,15 @@ public:
 // stream.
 ZF_TOKEN_S MakeFileToken(FILE* stream);
 
-// A change of a file open for writing, undone as a whole when it fails: the
-// bytes the change overwrites are kept as the token writes them, and a
-// failed change puts them back and cuts the file to its length before the
-// change. Changes do not nest.
+// A change of a file open for writing, undone as a whole when the file
+// cannot take one of its writes (a full disk): the bytes the change
+// overwrites are kept as the token writes them, and a failed write puts
+// them back and cuts the file to its length before the change. A change
+// that fails marks the file failed. Changes do not nest.
 class CFileChange {
   public:
     explicit CFileChange(CFileDoc& record);
-    // Without Commit the change is undone.
+    // Without Commit the file is marked failed.
     ~CFileChange();
     CFileChange(const CFileChange&) = delete;
     CFileChange& operator=(const CFileChange&) = delete;
