@@ -447,10 +447,16 @@ void ZpFileSaveAllPages(CPageManager& m, int32_t file, const ZP_HANDLELIST_S* pa
     if (pages->count > 1 && (support.flags & ZF_SUPPORT_PAGES) == 0) ZpRaise(kZpBadArgument);
     // Every page of the list is in use from the start.
     for (int32_t i = 0; i < pages->count; ++i) m.UsePage(pages->handles[i]);
-    m.Progress().PushTask(ZP_TASK_SAVE_FILE, pages->count);
-    for (int32_t i = 0; i < pages->count; ++i) {
-        ZpFileAppendPage(m, file, pages->handles[i]);
-        m.Progress().Step();
+    try {
+        m.Progress().PushTask(ZP_TASK_SAVE_FILE, pages->count);
+        for (int32_t i = 0; i < pages->count; ++i) {
+            ZpFileAppendPage(m, file, pages->handles[i]);
+            m.Progress().Step();
+        }
+    } catch (...) {
+        // A save that stopped half way replaces nothing.
+        m.FileRecord(file).failed = true;
+        throw;
     }
     m.Progress().PopTask();
 }

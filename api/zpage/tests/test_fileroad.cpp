@@ -494,6 +494,18 @@ TEST_F(FileRoadTest, AnOverwriteThatRunsOutOfSpaceLeavesTheOldFile) {
                 ASSERT_TRUE(readBytes(path) == old) << budget;
                 ASSERT_EQ(othersIn(folder, {"doc"}), std::vector<std::string>{}) << budget;
             }
+            // A save cancelled between its two pages replaces nothing either.
+            kerneltest::writeFile(path, old);
+            static CPageManager* manager;
+            manager = m;
+            ASSERT_EQ(ZP_SetProgressFunc([](int32_t, int32_t percent) -> int {
+                          return percent == 50 && manager->Progress().Tasks().size() == 1 ? 0 : 1;
+                      }),
+                      0);
+            EXPECT_EQ(overwrite(), 3);
+            ZP_SetProgressFunc(nullptr);
+            EXPECT_TRUE(readBytes(path) == old);
+            EXPECT_EQ(othersIn(folder, {"doc"}), std::vector<std::string>{});
         }
     }
 }
