@@ -282,6 +282,9 @@ TEST_F(ReentryTest, DeletingClosingAndEndingFromTheCallbackAreRefused) {
         if (row.file == FileUse::Path) {
             EXPECT_TRUE(readBytes(s.path) == calmFile);
         }
+        if (got == 0) {
+            EXPECT_EQ(ZP_GetLastError(nullptr), 0) << "a success keeps no error of the refusals";
+        }
         release(s);
     }
 }

@@ -21,11 +21,12 @@
    Calls from callbacks: while an export runs, the client's progress
    function (and the print's abort poll) may call exports again. The pages
    and files the running export works on are in use: deleting or changing
-   them, closing the file and ZP_EndInstance answer 12 (busy), as do the
-   long operations (those that report progress), a second print, the scan
-   source's set-up and ZP_SetDefaultProfile; the pixels of an image the
-   image module is working on are not reached either (12). Other exports
-   work, and leave the running export's progress tasks as they were. */
+   them, closing the file and a ZP_EndInstance that would end the instance
+   answer 12 (busy), as do the long operations (those that report
+   progress), a second print, the scan source's set-up and
+   ZP_SetDefaultProfile; the pixels of an image the image module is working
+   on are not reached either (12). Other exports work, and leave the running
+   export's progress tasks as they were. */
 #ifndef ZPAGE_ZPAGE_H
 #define ZPAGE_ZPAGE_H
 
