@@ -453,9 +453,12 @@ TEST_F(FileRoadTest, AnOverwriteThatRunsOutOfSpaceLeavesTheOldFile) {
     const std::string folder = kerneltest::freshFolder("overwrite");
     // Modes 0 and 2 take the same road; each is failed at every byte with
     // one of the two formats.
-    for (const auto& [fileType, mode] :
+    for (const auto& [typeOfFile, openMode] :
          {std::pair{0, 0}, std::pair{2, 2}, std::pair{0, 2}, std::pair{2, 0}}) {
         {
+            // Named copies: the lambda below cannot capture the bindings.
+            const int32_t fileType = typeOfFile;
+            const int32_t mode = openMode;
             SCOPED_TRACE(fileType);
             SCOPED_TRACE(mode);
             const std::string path = folder + "/doc";
