@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pagewrap/korvanta.h>
 
+#include <QApplication>
+#include <cstdlib>
 #include <map>
 
 namespace korvantatest {
@@ -47,6 +49,15 @@ win::HWND child(const char* cls, win::HWND parent, int id) {
 }
 
 }  // namespace
+
+void ensureQtApplication() {
+    if (QApplication::instance()) return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "korvanta";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+}
 
 ProgressWindow::ProgressWindow() {
     const char* frame = registered("KorvantaTestProgress", win::DefWindowProcA);

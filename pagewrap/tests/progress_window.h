@@ -13,6 +13,10 @@
 
 namespace korvantatest {
 
+// Makes the Qt application object on Qt's offscreen platform (unless
+// QT_QPA_PLATFORM says otherwise) when the process has none yet.
+void ensureQtApplication();
+
 // The click message a button takes.
 inline constexpr win::UINT kClick = 0x00F5;
 
