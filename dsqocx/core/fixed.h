@@ -34,8 +34,11 @@ constexpr Fixed WrapNeg(Fixed a) {
 // a * b, the fraction below 1/65536 cut off toward zero; a product out of
 // range wraps modulo 2^32.
 constexpr Fixed FixedMul(Fixed a, Fixed b) {
-    int64_t p = static_cast<int64_t>(a) * b;
-    p += (p >> 63) & 0xFFFF;  // a negative product truncates toward zero
+    // A negative product truncates toward zero: 0xFFFF more before the
+    // shift. The sign comes from the factors (a zero product is unharmed),
+    // so the bias is ready as soon as the product.
+    const uint32_t bias = static_cast<uint32_t>((a ^ b) >> 31) & 0xFFFF;
+    const int64_t p = static_cast<int64_t>(a) * b + bias;
     return static_cast<Fixed>(static_cast<uint32_t>(static_cast<uint64_t>(p >> 16)));
 }
 
