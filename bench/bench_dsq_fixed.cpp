@@ -7,10 +7,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "core/fixed.h"
+#include "core/testsupport/fixedpairs.h"
 #include "ratio.h"
 
 namespace {
@@ -20,42 +20,10 @@ using dsq::Fixed;
 constexpr size_t kPairs = 1000000;
 constexpr size_t kBytes = kPairs * 2 * sizeof(Fixed);
 
-struct Pairs {
-    std::vector<Fixed> a, b;
-};
+using Pairs = dsq::testsupport::FixedPairs;
 
 const Pairs& pairs() {
-    static const Pairs p = [] {
-        Pairs out;
-        out.a.resize(kPairs);
-        out.b.resize(kPairs);
-        std::mt19937 rng(1205);
-        std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
-        std::uniform_int_distribution<int32_t> small(-0x400000, 0x400000);
-        std::uniform_int_distribution<int32_t> whole(-2000, 2000);
-        std::uniform_int_distribution<int32_t> fraction(-0xFFFF, 0xFFFF);
-        std::uniform_int_distribution<int32_t> jitter(-2, 2);
-        for (size_t i = 0; i < kPairs; ++i) {
-            Fixed a = any(rng), b = any(rng);
-            switch (i % 4) {
-                case 1:
-                    b = static_cast<Fixed>(static_cast<uint32_t>(whole(rng)) << 16);
-                    break;
-                case 2:
-                    a = small(rng);
-                    b = small(rng);
-                    break;
-                case 3:
-                    // Quotients a few units either side of 0x7FFFFFFF.
-                    b = fraction(rng) | 1;
-                    a = static_cast<Fixed>(int64_t{dsq::kFixedMax} * b / 65536) + jitter(rng);
-                    break;
-            }
-            out.a[i] = a;
-            out.b[i] = b;
-        }
-        return out;
-    }();
+    static const Pairs p = dsq::testsupport::RandomFixedPairs(kPairs, 1205);
     return p;
 }
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 
 #include "core/fixed.h"
+#include "core/testsupport/fixedpairs.h"
 
 namespace dsq {
 namespace {
@@ -77,37 +77,19 @@ TEST(Fixed, DivideTruncatesAndSaturates) {
     for (const Binary& c : cases) EXPECT_EQ(FixedDiv(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }
 
-// Random pairs of four kinds: any two values, divisors without a fraction,
-// small values, and quotients within a few units of the saturation edge.
+// Random pairs: any two values, divisors without a fraction, small values,
+// and quotients within a few units of the saturation edge.
 TEST(Fixed, DivideAndMultiplyEqualTheirSixtyFourBitReference) {
-    std::mt19937 rng(20240917);
-    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
-    std::uniform_int_distribution<int32_t> small(-0x40000, 0x40000);
-    std::uniform_int_distribution<int32_t> whole(-32768, 32767);
-    std::uniform_int_distribution<int32_t> edge(-4, 4);
-    for (int i = 0; i < 1000000; ++i) {
-        Fixed a = any(rng), b = any(rng);
-        switch (i % 4) {
-            case 1:
-                b = static_cast<Fixed>(static_cast<uint32_t>(whole(rng)) << 16);
-                break;
-            case 2:
-                a = small(rng);
-                b = small(rng);
-                break;
-            case 3: {
-                // a = q * b / 65536 with q at +-0x7FFFFFFF give or take a few.
-                b = small(rng);
-                const int64_t q = (i & 4 ? int64_t{kFixedMax} : -int64_t{kFixedMax}) + edge(rng);
-                const int64_t scaled = q * b / 65536 + edge(rng);
-                if (scaled < INT32_MIN || scaled > INT32_MAX) continue;
-                a = static_cast<Fixed>(scaled);
-                break;
-            }
-        }
-        ASSERT_EQ(FixedDiv(a, b), referenceDiv(a, b)) << a << " / " << b;
+    const testsupport::FixedPairs pairs = testsupport::RandomFixedPairs(1000000, 20240917);
+    int saturated = 0;
+    for (size_t i = 0; i < pairs.a.size(); ++i) {
+        const Fixed a = pairs.a[i], b = pairs.b[i];
+        const Fixed q = FixedDiv(a, b);
+        ASSERT_EQ(q, referenceDiv(a, b)) << a << " / " << b;
         ASSERT_EQ(FixedMul(a, b), referenceMul(a, b)) << a << " * " << b;
+        saturated += q == kFixedMax || q == kFixedMin;
     }
+    EXPECT_GT(saturated, 50000);  // the edge is reached from both sides
 }
 
 struct Unary {
