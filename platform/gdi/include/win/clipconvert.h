@@ -20,7 +20,7 @@ struct ClipboardConverter {
     // TRUE when the handle holds data of the format.
     BOOL (*accept)(UINT format, HANDLE data) noexcept;
     // Writes the forms other programs read, while SetClipboardData runs.
-    void (*render)(UINT format, HANDLE data, ClipboardEmit emit, void* context) noexcept;
+    void (*render)(UINT format, HANDLE data, ClipboardEmit out, void* context) noexcept;
     // Frees the handle (and what it names): the clipboard is emptied or
     // another program's data replaced it.
     void (*release)(UINT format, HANDLE data) noexcept;
