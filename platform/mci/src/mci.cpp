@@ -1,5 +1,6 @@
 // The MCI commands over a table of wave-audio devices, each played by Qt's
 // sound effect or by the null device on the timer clock.
+#include <strings.h>
 #include <win/error.h>
 #include <win/folders.h>
 #include <win/mci.h>
@@ -22,7 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <strings.h>
 
 #include "wave.h"
 
@@ -176,7 +176,8 @@ MCIERROR checkFile(const std::string& path, WaveInfo* wave) {
         if (std::fseek(f, long(offset), SEEK_SET) != 0) return 0;
         return std::fread(buffer, 1, n, f);
     };
-    const WaveCheck check = size < 0 ? WaveCheck::notWave : readWaveHeader(read, uint64_t(size), wave);
+    const WaveCheck check =
+        size < 0 ? WaveCheck::notWave : readWaveHeader(read, uint64_t(size), wave);
     std::fclose(f);
     switch (check) {
         case WaveCheck::ok:
@@ -193,8 +194,8 @@ MCIERROR open(DWORD flags, MCI_OPEN_PARMSA* parms) {
     if (flags & ~(MCI_NOTIFY | MCI_WAIT | MCI_OPEN_SHAREABLE | MCI_OPEN_ELEMENT | MCI_OPEN_TYPE)) {
         return MCIERR_FLAGS_NOT_COMPATIBLE;
     }
-    if ((flags & MCI_OPEN_TYPE) &&
-        (parms->lpstrDeviceType == nullptr || strcasecmp(parms->lpstrDeviceType, "waveaudio") != 0)) {
+    if ((flags & MCI_OPEN_TYPE) && (parms->lpstrDeviceType == nullptr ||
+                                    strcasecmp(parms->lpstrDeviceType, "waveaudio") != 0)) {
         return MCIERR_INVALID_DEVICE_NAME;
     }
     if (!(flags & MCI_OPEN_ELEMENT) || parms->lpstrElementName == nullptr) {

@@ -24,7 +24,8 @@ WaveCheck readWaveHeader(const WaveReader& read, uint64_t fileSize, WaveInfo* in
     if (got < sizeof riff) {
         // A beginning of "RIFF" alone is a header cut short.
         const size_t n = got < 4 ? got : 4;
-        return n > 0 && std::memcmp(riff, "RIFF", n) == 0 ? WaveCheck::cutShort : WaveCheck::notWave;
+        return n > 0 && std::memcmp(riff, "RIFF", n) == 0 ? WaveCheck::cutShort
+                                                          : WaveCheck::notWave;
     }
     if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
         return WaveCheck::notWave;
@@ -34,7 +35,8 @@ WaveCheck readWaveHeader(const WaveReader& read, uint64_t fileSize, WaveInfo* in
     uint32_t blockAlign = 0;
     for (uint64_t at = 12;;) {
         uint8_t chunk[8];
-        if (at > fileSize || fileSize - at < sizeof chunk || read(at, chunk, sizeof chunk) != sizeof chunk) {
+        if (at > fileSize || fileSize - at < sizeof chunk ||
+            read(at, chunk, sizeof chunk) != sizeof chunk) {
             return WaveCheck::cutShort;
         }
         const uint32_t size = le32(chunk + 4);

@@ -1,16 +1,16 @@
 // Sounds through MCI on the null device: open, play with a notification
 // that comes after the file's duration on the virtual clock, stop, close,
 // the files refused at open, and the error texts.
+#include <unistd.h>
 #include <win/mci.h>
 #include <win/timer.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <thread>
 #include <cstdlib>
+#include <cstring>
 #include <string>
-#include <unistd.h>
+#include <thread>
 
 #include "user_test.h"
 #include "wave.h"
@@ -118,7 +118,8 @@ TEST_F(Sound, StoppingClosingOrPlayingAgainAbortsTheNotification) {
     ASSERT_EQ(play(id), 0u);
     MCI_GENERIC_PARMS close{host.value};
     EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, MCI_NOTIFY, DWORD_PTR(&close)), 0u);
-    EXPECT_EQ(notices(), (Notices{{MCI_NOTIFY_ABORTED, LPARAM(id)}, {MCI_NOTIFY_SUCCESSFUL, LPARAM(id)}}));
+    EXPECT_EQ(notices(),
+              (Notices{{MCI_NOTIFY_ABORTED, LPARAM(id)}, {MCI_NOTIFY_SUCCESSFUL, LPARAM(id)}}));
 }
 
 TEST_F(Sound, FilesThatCannotBePlayedFailAtOpen) {
@@ -133,7 +134,8 @@ TEST_F(Sound, FilesThatCannotBePlayedFailAtOpen) {
     const Case cases[] = {
         {folder + "/missing.wav", MCIERR_FILE_NOT_FOUND},
         {file("picture.wav", tiff), MCIERR_INVALID_FILE},
-        {file("compressed.wav", mcitest::waveFile(WaveFormat{2, 1, 8000, 8}, 100)), MCIERR_INVALID_FILE},
+        {file("compressed.wav", mcitest::waveFile(WaveFormat{2, 1, 8000, 8}, 100)),
+         MCIERR_INVALID_FILE},
         {file("seven.wav", mcitest::waveFile(WaveFormat{1, 1, 8000, 7}, 100)), MCIERR_INVALID_FILE},
         {file("cut.wav", good.substr(0, 30)), MCIERR_FILE_READ},
         {file("riff.wav", good.substr(0, 6)), MCIERR_FILE_READ},
@@ -172,9 +174,11 @@ TEST_F(Sound, BadDevicesCommandsAndRecords) {
     EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_OPEN_TYPE, DWORD_PTR(&parms)),
               MCIERR_INVALID_DEVICE_NAME);
     parms.lpstrDeviceType = "WaveAudio";
-    EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_OPEN_TYPE, DWORD_PTR(&parms)), 0u);
+    EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_OPEN_TYPE, DWORD_PTR(&parms)),
+              0u);
     mciSendCommandA(parms.wDeviceID, MCI_CLOSE, 0, 0);
-    EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE, DWORD_PTR(&parms)), MCIERR_MISSING_PARAMETER);
+    EXPECT_EQ(mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE, DWORD_PTR(&parms)),
+              MCIERR_MISSING_PARAMETER);
 
     // Another thread's device is not its to play.
     MCIERROR fromThread = 0;

@@ -30,8 +30,8 @@ constexpr UINT kFirstRegistered = 0xC000;
 // What one format of ours offers other programs.
 struct Offer {
     UINT format = 0;
-    QString text;                                  // CF_TEXT
-    QByteArray dib;                                // CF_DIB: the block's bytes
+    QString text;                                       // CF_TEXT
+    QByteArray dib;                                     // CF_DIB: the block's bytes
     std::vector<std::pair<QString, QByteArray>> forms;  // registered, converters
 };
 
@@ -43,7 +43,8 @@ class OwnData final : public QMimeData {
         for (const auto& o : offers) {
             if (o->format == CF_TEXT) setText(o->text);
             for (const auto& [type, bytes] : o->forms) setData(type, bytes);
-            if (o->format == CF_DIB && !dibImage(o->dib.constData(), size_t(o->dib.size())).isNull()) {
+            if (o->format == CF_DIB &&
+                !dibImage(o->dib.constData(), size_t(o->dib.size())).isNull()) {
                 dib_ = o->dib;
             }
         }
@@ -62,7 +63,8 @@ class OwnData final : public QMimeData {
   protected:
     QVariant retrieveData(const QString& type, QMetaType want) const override {
         if (dib_.isEmpty()) return QMimeData::retrieveData(type, want);
-        if (type == QLatin1String("image/bmp")) return bmpFile(dib_.constData(), size_t(dib_.size()));
+        if (type == QLatin1String("image/bmp"))
+            return bmpFile(dib_.constData(), size_t(dib_.size()));
         if (type == QLatin1String("application/x-qt-image")) return image();
         if (type == QLatin1String("image/png")) {
             QByteArray png;
@@ -99,7 +101,7 @@ struct Clipboard {
     std::vector<Entry> entries;
     std::vector<std::pair<UINT, HGLOBAL>> intake;  // other programs' data, read while open
     QPointer<QMimeData> published;
-    bool wasPublished = false;  // published is ours on the desktop, or was
+    bool wasPublished = false;       // published is ours on the desktop, or was
     std::vector<std::string> names;  // registered formats from kFirstRegistered
 };
 

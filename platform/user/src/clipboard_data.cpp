@@ -152,7 +152,8 @@ QByteArray bmpFile(const void* bytes, size_t size) {
 }
 
 bool offersFormat(const QMimeData& data, UINT format, const std::string& registeredName) {
-    if (!registeredName.empty()) return !formatNamed(data, registeredMimeType(registeredName)).isEmpty();
+    if (!registeredName.empty())
+        return !formatNamed(data, registeredMimeType(registeredName)).isEmpty();
     switch (format) {
         case CF_TEXT:
             return data.hasText();

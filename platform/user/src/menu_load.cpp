@@ -49,7 +49,8 @@ class TemplateReader {
             if (popup) {
                 HMENU sub = CreatePopupMenu();
                 if (!sub) return false;
-                if (!level(sub, depth + 1) || !AppendMenuA(menu, state | MF_POPUP, sub.value, name)) {
+                if (!level(sub, depth + 1) ||
+                    !AppendMenuA(menu, state | MF_POPUP, sub.value, name)) {
                     DestroyMenu(sub);
                     return false;
                 }

@@ -253,7 +253,8 @@ BOOL SetMenu(HWND hwnd, HMENU menu) noexcept {
         try {
             auto it = menus.find(hwnd.value);
             if (it != menus.end()) {
-                if (Menu* old = menuTable().find(it->second); old != nullptr && old->window == hwnd) {
+                if (Menu* old = menuTable().find(it->second);
+                    old != nullptr && old->window == hwnd) {
                     old->window = HWND();
                 }
                 menus.erase(it);
@@ -320,8 +321,9 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     if (!IsMenu(menu) || !IsWindow(owner)) return FALSE;
     UINT chosen = 0;
     try {
-        chosen = script != nullptr ? user::scriptedChoice(*script, MenuRequest{menu, owner, x, y, flags})
-                                   : user::shownChoice(menu, flags, x, y, owner);
+        chosen = script != nullptr
+                     ? user::scriptedChoice(*script, MenuRequest{menu, owner, x, y, flags})
+                     : user::shownChoice(menu, flags, x, y, owner);
     } catch (...) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;

@@ -50,8 +50,7 @@ bool describe(UINT style, MessageBoxRequest* box) {
     box->icon = style & 0xF0;
     const UINT defaultIndex = (style & 0xF00) >> 8;
     if (box->icon > MB_ICONASTERISK || defaultIndex > 2 || (style & 0x3000) == 0x3000) return false;
-    box->defaultId =
-        box->buttons[defaultIndex < box->buttons.size() ? defaultIndex : 0].id;
+    box->defaultId = box->buttons[defaultIndex < box->buttons.size() ? defaultIndex : 0].id;
     box->escapeId = 0;
     for (const MessageBoxButton& b : box->buttons) {
         if (b.id == IDCANCEL) box->escapeId = IDCANCEL;
@@ -154,7 +153,8 @@ int shownAnswer(const MessageBoxRequest& box) {
     // button of its own.
     std::vector<std::pair<QPushButton*, int>> buttons;
     for (const MessageBoxButton& b : box.buttons) {
-        QPushButton* button = shown.addButton(QString::fromStdString(b.text), QMessageBox::ActionRole);
+        QPushButton* button =
+            shown.addButton(QString::fromStdString(b.text), QMessageBox::ActionRole);
         buttons.emplace_back(button, b.id);
         if (b.id == box.defaultId) shown.setDefaultButton(button);
         if (b.id == box.escapeId) shown.setEscapeButton(button);

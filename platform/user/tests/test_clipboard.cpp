@@ -111,7 +111,8 @@ TEST_F(Clipboard, ADibReadsBackAsTheSameImageAndBlock) {
     ASSERT_TRUE(data->hasFormat("image/png") && data->hasFormat("image/bmp"));
     QImage png;
     EXPECT_TRUE(png.loadFromData(data->data("image/png"), "PNG"));
-    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32),
+              image.convertToFormat(QImage::Format_RGB32));
     // The BMP holds the block as it is.
     HGLOBAL fromBmp = user::intakeClipboardData(*data, CF_DIB, "");
     EXPECT_EQ(bytesOf(fromBmp), bytes);
@@ -202,12 +203,12 @@ TEST_F(Clipboard, BadBmpDataReadsAsNothing) {
         return f;
     };
     const QByteArray cases[] = {
-        patched(14 + 32, 0x80000000u, 4),                 // 2^31 colours
-        patched(14 + 4, uint32_t(-8), 4),                 // negative width
-        patched(14 + 14, 7, 2),                           // 7 bits per pixel
-        goodFile.left(goodFile.size() - 1),               // more pixels than bytes
-        patched(14 + 8, 0x4000, 4),                       // a height past the bytes
-        patched(10, 0xFFFFFFF0u, 4),                      // pixels past the end
+        patched(14 + 32, 0x80000000u, 4),    // 2^31 colours
+        patched(14 + 4, uint32_t(-8), 4),    // negative width
+        patched(14 + 14, 7, 2),              // 7 bits per pixel
+        goodFile.left(goodFile.size() - 1),  // more pixels than bytes
+        patched(14 + 8, 0x4000, 4),          // a height past the bytes
+        patched(10, 0xFFFFFFF0u, 4),         // pixels past the end
         goodFile.left(20),
     };
     for (const QByteArray& file : cases) {
@@ -237,12 +238,14 @@ TEST_F(Clipboard, APrivateFormatRoundTripsByteForByte) {
     HGLOBAL mem = blockOf(block);
     put(owner, format, mem);
     EXPECT_TRUE(IsClipboardFormatAvailable(format));
-    const QByteArray offered = qt()->mimeData()->data("application/x-quorvane-Calvisto Markpen Toolkit");
+    const QByteArray offered =
+        qt()->mimeData()->data("application/x-quorvane-Calvisto Markpen Toolkit");
     EXPECT_EQ(offered.toStdString(), block);
 
     // Another program's block, its type spelt in another letter case.
     auto* data = new QMimeData;
-    data->setData("application/x-quorvane-CALVISTO markpen TOOLKIT", QByteArray::fromStdString(block + "!"));
+    data->setData("application/x-quorvane-CALVISTO markpen TOOLKIT",
+                  QByteArray::fromStdString(block + "!"));
     qt()->setMimeData(data);
     HANDLE h = take(format);
     EXPECT_EQ(GlobalSize(HGLOBAL(h.value)), block.size() + 1);
@@ -251,7 +254,10 @@ TEST_F(Clipboard, APrivateFormatRoundTripsByteForByte) {
 }
 
 TEST_F(Clipboard, TextGoesThroughTheCodePage) {
-    put(owner, CF_TEXT, blockOf(std::string("Gr\xFC\xDF" "e\0tail", 10)));
+    put(owner, CF_TEXT,
+        blockOf(std::string("Gr\xFC\xDF"
+                            "e\0tail",
+                            10)));
     EXPECT_EQ(qt()->text(), QString::fromUtf8("Grüße"));
     qt()->setText(QString::fromUtf8("Caf\u00e9 \u20ac"));
     EXPECT_EQ(bytesOf(take(CF_TEXT)), std::string("Caf\xE9 \x80", 7));

@@ -30,7 +30,8 @@ class Drop : public usertest::UserTest {
     static bool dropOn(QWidget* widget, const QList<QUrl>& urls) {
         QMimeData data;
         data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(widget, &enter);
         if (!enter.isAccepted()) return false;
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -78,8 +79,8 @@ TEST_F(Drop, TwentyFilesComeAsOneMessage) {
 }
 
 TEST_F(Drop, OnlyAWindowThatTakesFilesGetsThem) {
-    HWND kid = CreateWindowExA(0, usertest::recorderClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50,
-                               window, HMENU(1), HINSTANCE(), nullptr);
+    HWND kid = CreateWindowExA(0, usertest::recorderClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 50,
+                               50, window, HMENU(1), HINSTANCE(), nullptr);
     const QList<QUrl> one{QUrl::fromLocalFile(dir.path() + "/a.bmp")};
     EXPECT_FALSE(dropOn(WindowWidget(window), one));
     DragAcceptFiles(window, TRUE);

@@ -49,8 +49,8 @@ class Menus : public usertest::UserTest {
         return m;
     }
     HWND topLevel() {
-        return keep(CreateWindowExA(0, usertest::recorderClass(), "Owner", WS_OVERLAPPEDWINDOW, 0, 0,
-                                    400, 300, HWND(), HMENU(), HINSTANCE(), nullptr));
+        return keep(CreateWindowExA(0, usertest::recorderClass(), "Owner", WS_OVERLAPPEDWINDOW, 0,
+                                    0, 400, 300, HWND(), HMENU(), HINSTANCE(), nullptr));
     }
     // The WM_INITMENUPOPUP messages the window got: (menu, position).
     std::vector<std::pair<uint32_t, LPARAM>> initPopups(HWND hwnd) {

@@ -67,15 +67,17 @@ TEST_F(MessageBoxes, EachStyleShowsItsButtonsAndIcon) {
         {0x2030, {IDOK}, MB_ICONEXCLAMATION, IDOK, IDOK},
         {0x2023, {IDYES, IDNO, IDCANCEL}, MB_ICONQUESTION, IDYES, IDCANCEL},
         {0x2024, {IDYES, IDNO}, MB_ICONQUESTION, IDYES, 0},
-        {MB_ABORTRETRYIGNORE | MB_ICONHAND | MB_TASKMODAL, {IDABORT, IDRETRY, IDIGNORE},
-         MB_ICONHAND, IDABORT, 0},
+        {MB_ABORTRETRYIGNORE | MB_ICONHAND | MB_TASKMODAL,
+         {IDABORT, IDRETRY, IDIGNORE},
+         MB_ICONHAND,
+         IDABORT,
+         0},
         {MB_RETRYCANCEL | MB_DEFBUTTON2, {IDRETRY, IDCANCEL}, 0, IDCANCEL, IDCANCEL},
         {MB_YESNOCANCEL | MB_DEFBUTTON3, {IDYES, IDNO, IDCANCEL}, 0, IDCANCEL, IDCANCEL},
     };
-    const std::map<int, std::string> texts{{IDOK, "OK"},         {IDCANCEL, "Cancel"},
-                                           {IDABORT, "&Abort"},  {IDRETRY, "&Retry"},
-                                           {IDIGNORE, "&Ignore"}, {IDYES, "&Yes"},
-                                           {IDNO, "&No"}};
+    const std::map<int, std::string> texts{
+        {IDOK, "OK"},          {IDCANCEL, "Cancel"}, {IDABORT, "&Abort"}, {IDRETRY, "&Retry"},
+        {IDIGNORE, "&Ignore"}, {IDYES, "&Yes"},      {IDNO, "&No"}};
     for (const StyleCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style);
         qvtest::ScriptedUi ui;
@@ -84,7 +86,8 @@ TEST_F(MessageBoxes, EachStyleShowsItsButtonsAndIcon) {
         ui.pressButton(c.buttons.back());
         EXPECT_EQ(MessageBoxA(HWND(), "text", "caption", c.style), c.enter);
         // Escape answers, or is ignored and the next action closes the box.
-        EXPECT_EQ(MessageBoxA(HWND(), "text", "caption", c.style), c.escape ? c.escape : c.buttons.back());
+        EXPECT_EQ(MessageBoxA(HWND(), "text", "caption", c.style),
+                  c.escape ? c.escape : c.buttons.back());
         ASSERT_EQ(ui.boxes().size(), 2u);
         EXPECT_EQ(ui.boxes()[1].actions, c.escape ? 1 : 2);
         const MessageBoxRequest& shown = ui.boxes()[0].request;
@@ -136,10 +139,11 @@ class WatchingScript final : public UiScript {
 
 TEST_F(MessageBoxes, TaskModalBoxesDisableEveryTopLevelWindowOfTheThread) {
     HWND a = topLevel("a"), b = topLevel("b");
-    HWND kid = CreateWindowExA(0, usertest::recorderClass(), "", WS_CHILD, 0, 0, 10, 10, a, HMENU(1),
-                               HINSTANCE(), nullptr);
+    HWND kid = CreateWindowExA(0, usertest::recorderClass(), "", WS_CHILD, 0, 0, 10, 10, a,
+                               HMENU(1), HINSTANCE(), nullptr);
     HWND already = topLevel("already");
-    SetWindowLongA(already, GWL_STYLE, LONG(DWORD(GetWindowLongA(already, GWL_STYLE)) | WS_DISABLED));
+    SetWindowLongA(already, GWL_STYLE,
+                   LONG(DWORD(GetWindowLongA(already, GWL_STYLE)) | WS_DISABLED));
     {
         WatchingScript script({a, b, kid});
         MessageBoxA(HWND(), "x", nullptr, MB_OK | MB_TASKMODAL);
@@ -174,7 +178,8 @@ TEST_F(MessageBoxes, ARealBoxAnswersEnterWithItsDefaultButton) {
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QApplication::sendEvent(box, &enter);
         });
-        const int answer = MessageBoxA(host, "Save changes?", "Viewer", MB_OKCANCEL | defaultButton);
+        const int answer =
+            MessageBoxA(host, "Save changes?", "Viewer", MB_OKCANCEL | defaultButton);
         EXPECT_EQ(answer, defaultButton == MB_DEFBUTTON1 ? IDOK : IDCANCEL);
         EXPECT_EQ(buttons, (QStringList{"OK", "Cancel"}));
         EXPECT_EQ(title, "Viewer");

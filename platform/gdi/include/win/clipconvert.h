@@ -13,8 +13,7 @@
 namespace win {
 
 // Called by render once per form offered: the MIME type and its bytes.
-using ClipboardEmit = void (*)(void* context, const char* mimeType, const void* bytes,
-                               SIZE_T size);
+using ClipboardEmit = void (*)(void* context, const char* mimeType, const void* bytes, SIZE_T size);
 
 struct ClipboardConverter {
     // TRUE when the handle holds data of the format.

@@ -36,7 +36,7 @@ class ScriptedUi final : public win::UiScript {
     };
     struct Menu {
         win::MenuRequest request;
-        win::UINT choice = 0;  // what was chosen
+        win::UINT choice = 0;   // what was chosen
         win::UINT command = 0;  // what the menu answered
     };
     const std::vector<Box>& boxes() const { return boxes_; }
