@@ -25,6 +25,8 @@ PACKAGES=(
   libsane1
   sane-utils
   liblcms2-dev
+  libopencv-core-dev
+  libopencv-imgproc-dev
   pkgconf
   poppler-utils
 )
