@@ -35,17 +35,17 @@ struct Offer {
     std::vector<std::pair<QString, QByteArray>> forms;  // registered, converters
 };
 
-// Our data as QClipboard hands it out; the DIB's image forms are made when
-// asked for.
+// Our data as QClipboard hands it out; the DIB's PNG and BMP forms are made
+// when asked for.
 class OwnData final : public QMimeData {
   public:
     explicit OwnData(const std::vector<std::shared_ptr<const Offer>>& offers) {
         for (const auto& o : offers) {
             if (o->format == CF_TEXT) setText(o->text);
             for (const auto& [type, bytes] : o->forms) setData(type, bytes);
-            if (o->format == CF_DIB &&
-                !dibImage(o->dib.constData(), size_t(o->dib.size())).isNull()) {
-                dib_ = o->dib;
+            if (o->format == CF_DIB) {
+                image_ = dibImage(o->dib.constData(), size_t(o->dib.size()));
+                if (!image_.isNull()) dib_ = o->dib;
             }
         }
     }
@@ -77,12 +77,9 @@ class OwnData final : public QMimeData {
     }
 
   private:
-    const QImage& image() const {
-        if (image_.isNull()) image_ = dibImage(dib_.constData(), size_t(dib_.size()));
-        return image_;
-    }
+    const QImage& image() const { return image_; }
     QByteArray dib_;
-    mutable QImage image_;
+    QImage image_;
 };
 
 struct Entry {

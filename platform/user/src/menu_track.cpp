@@ -137,6 +137,16 @@ void showBar(HWND hwnd, HMENU menu) {
     bar->raise();
 }
 
+BOOL showBarOrFail(HWND hwnd, HMENU menu) {
+    try {
+        showBar(hwnd, menu);
+    } catch (...) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 bool topLevelWithSurface(HWND hwnd) {
     bool ok = false;
     withWindow(hwnd, [&](Window& w) {
@@ -268,13 +278,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu) noexcept {
             return FALSE;
         }
     }
-    try {
-        user::showBar(hwnd, menu);
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
-    return TRUE;
+    return user::showBarOrFail(hwnd, menu);
 }
 
 HMENU GetMenu(HWND hwnd) noexcept {
@@ -289,13 +293,7 @@ HMENU GetMenu(HWND hwnd) noexcept {
 BOOL DrawMenuBar(HWND hwnd) noexcept {
     if (!user::ownWindow(hwnd)) return FALSE;
     HMENU menu = GetMenu(hwnd);
-    try {
-        user::showBar(hwnd, menu);
-    } catch (...) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-    }
-    return TRUE;
+    return user::showBarOrFail(hwnd, menu);
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) noexcept {
