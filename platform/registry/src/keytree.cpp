@@ -110,7 +110,8 @@ std::shared_ptr<RegKey> findKey(const std::shared_ptr<RegKey>& root, const KeyPa
 bool applyChange(RegKey& root, const RegChange& change) {
     using Kind = RegChange::Kind;
     RegKey* key = &root;
-    const size_t walk = change.kind == Kind::DeleteKey ? change.path.size() - 1 : change.path.size();
+    const size_t walk =
+        change.kind == Kind::DeleteKey ? change.path.size() - 1 : change.path.size();
     if (change.kind == Kind::DeleteKey && change.path.empty()) return false;
     for (size_t i = 0; i < walk; ++i) {
         std::string folded = foldName(change.path[i]);
@@ -133,7 +134,8 @@ bool applyChange(RegKey& root, const RegChange& change) {
             return key->deleteValue(foldName(change.name));
         case Kind::DeleteKey: {
             std::string folded = foldName(change.path.back());
-            auto it = std::lower_bound(key->subkeys.begin(), key->subkeys.end(), folded, lessFolded);
+            auto it =
+                std::lower_bound(key->subkeys.begin(), key->subkeys.end(), folded, lessFolded);
             if (it == key->subkeys.end() || (*it)->folded != folded || !(*it)->subkeys.empty()) {
                 return false;
             }

@@ -14,8 +14,8 @@ namespace win {
 
 using detail::KeyPath;
 using detail::RegChange;
-using detail::RegKey;
 using detail::Registry;
+using detail::RegKey;
 
 namespace {
 

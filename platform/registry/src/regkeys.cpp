@@ -51,7 +51,8 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY* 
 
 LONG RegOpenKeyA(HKEY key, LPCSTR subKey, HKEY* result) noexcept {
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
-    if (subKey == nullptr || *subKey == '\0') return detail::guarded([&] { return sameKey(key, result); });
+    if (subKey == nullptr || *subKey == '\0')
+        return detail::guarded([&] { return sameKey(key, result); });
     return RegOpenKeyExA(key, subKey, 0, KEY_ALL_ACCESS, result);
 }
 
@@ -91,7 +92,8 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR, DWORD optio
 
 LONG RegCreateKeyA(HKEY key, LPCSTR subKey, HKEY* result) noexcept {
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
-    if (subKey == nullptr || *subKey == '\0') return detail::guarded([&] { return sameKey(key, result); });
+    if (subKey == nullptr || *subKey == '\0')
+        return detail::guarded([&] { return sameKey(key, result); });
     return RegCreateKeyExA(key, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                            nullptr, result, nullptr);
 }

@@ -54,8 +54,7 @@ class Registry {
     // committed at once when made through a root.
     DWORD change(const KeyRef& ref, RegChange change);
     // A new handle of a key (0 when the table is full).
-    HKEY open(Store* store, KeyPath path, std::shared_ptr<RegKey> key, REGSAM access,
-              bool changed);
+    HKEY open(Store* store, KeyPath path, std::shared_ptr<RegKey> key, REGSAM access, bool changed);
     DWORD close(HKEY handle);
     DWORD commit(Store* store) { return store->commit(hook); }
 

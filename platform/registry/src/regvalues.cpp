@@ -65,8 +65,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data,
         if (DWORD err = r.find(key, &ref)) return err;
         if ((ref.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
         std::string bytes(reinterpret_cast<const char*>(data), size);
-        return r.change(ref, RegChange{RegChange::Kind::SetValue, *ref.path, name, type,
-                                       std::move(bytes)});
+        return r.change(
+            ref, RegChange{RegChange::Kind::SetValue, *ref.path, name, type, std::move(bytes)});
     });
 }
 
@@ -92,7 +92,8 @@ LONG RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD) noexc
     if (type != REG_SZ || data == nullptr) return ERROR_INVALID_PARAMETER;
     const auto* bytes = reinterpret_cast<const BYTE*>(data);
     const auto size = static_cast<DWORD>(std::min<size_t>(std::strlen(data) + 1, 0xFFFFFFFFu));
-    if (subKey == nullptr || *subKey == '\0') return RegSetValueExA(key, "", 0, REG_SZ, bytes, size);
+    if (subKey == nullptr || *subKey == '\0')
+        return RegSetValueExA(key, "", 0, REG_SZ, bytes, size);
     HKEY target;
     if (LONG err = RegCreateKeyExA(key, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
                                    nullptr, &target, nullptr)) {
@@ -113,7 +114,8 @@ LONG RegDeleteValueA(HKEY key, LPCSTR name) noexcept {
         if (ref.key->findValue(detail::foldName(nameOr(name))) == nullptr) {
             return ERROR_FILE_NOT_FOUND;
         }
-        return r.change(ref, RegChange{RegChange::Kind::DeleteValue, *ref.path, nameOr(name), 0, {}});
+        return r.change(ref,
+                        RegChange{RegChange::Kind::DeleteValue, *ref.path, nameOr(name), 0, {}});
     });
 }
 

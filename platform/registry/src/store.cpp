@@ -67,7 +67,9 @@ bool writeAll(int fd, const std::string& bytes) {
 
 void syncFolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
@@ -121,8 +123,8 @@ std::shared_ptr<RegKey> treeOf(const FileData& file, std::string* reason) {
         return nullptr;
     }
     if (readStoreText(file.bytes, tree.get(), &error)) return tree;
-    *reason = error.line != 0 ? "line " + std::to_string(error.line) + ": " + error.reason
-                              : error.reason;
+    *reason =
+        error.line != 0 ? "line " + std::to_string(error.line) + ": " + error.reason : error.reason;
     return nullptr;
 }
 
@@ -199,7 +201,8 @@ DWORD replaceFile(const std::string& path, const std::string& temporary, const s
         // there is a whole file at the path at every moment.
         const std::string backup = path + ".bak", linked = path + ".bak.tmp";
         unlink(linked.c_str());
-        if (link(path.c_str(), linked.c_str()) == 0 && rename(linked.c_str(), backup.c_str()) != 0) {
+        if (link(path.c_str(), linked.c_str()) == 0 &&
+            rename(linked.c_str(), backup.c_str()) != 0) {
             unlink(linked.c_str());
         }
     }
@@ -360,9 +363,9 @@ DWORD Store::commit(RegCommitHook hook) {
 
     const std::string text = writeStoreText(*root_);
     if (text.size() > kMaxStoreFileSize) {
-        OutputDebugStringA(("Registry: " + path_ +
-                            " would grow beyond 64 MiB; the changes are not written.\n")
-                               .c_str());
+        OutputDebugStringA(
+            ("Registry: " + path_ + " would grow beyond 64 MiB; the changes are not written.\n")
+                .c_str());
         return ERROR_INVALID_PARAMETER;
     }
     if (DWORD err = replaceFile(path_, path_ + ".tmp", text, 0600, true, hook)) return err;

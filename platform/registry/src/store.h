@@ -32,8 +32,8 @@ struct FileIdentity {
 // A file read whole (at most kMaxStoreFileSize bytes).
 struct FileData {
     FileIdentity identity;
-    int fd = -1;       // kept open when asked for
-    int error = 0;     // errno of a file that could not be read
+    int fd = -1;    // kept open when asked for
+    int error = 0;  // errno of a file that could not be read
     bool tooLarge = false;
     std::string bytes;
 };

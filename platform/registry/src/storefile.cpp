@@ -55,8 +55,8 @@ size_t utf8CharToAnsi(const char* s, size_t n, std::string* out) {
     const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
     if (length == 0 || length > n) return 0;
     WCHAR wide[2];
-    int chars = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s, static_cast<int>(length),
-                                    wide, 2);
+    int chars =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s, static_cast<int>(length), wide, 2);
     if (chars <= 0) return 0;
     if (chars == 1) {
         char ansi[2];
@@ -374,7 +374,8 @@ class Reader {
         } else if (type == "dword") {
             number = REG_DWORD;
             std::string bytes;
-            if (rest.size() != 8 || !readHex(rest, &bytes)) return fail("a dword of other than 8 digits");
+            if (rest.size() != 8 || !readHex(rest, &bytes))
+                return fail("a dword of other than 8 digits");
             data.assign(bytes.rbegin(), bytes.rend());
         } else if (type.size() > 5 && type.substr(0, 4) == "hex(" && type.back() == ')') {
             std::string_view digits = type.substr(4, type.size() - 5);

@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     const HKEY root = regRootFromText(argv[2]);
     const char* key = argv[3];
     if (!root) return 2;
-    if ((command == "set" || killing) && argc == 6) return setText(root, key, argv[4], argv[5], true);
+    if ((command == "set" || killing) && argc == 6)
+        return setText(root, key, argv[4], argv[5], true);
     if (command == "set-open" && argc == 6) return setText(root, key, argv[4], argv[5], false);
     if (command == "sets" && argc == 6) {
         for (int i = 0, n = std::atoi(argv[5]); i < n; ++i) {
@@ -80,9 +81,9 @@ int main(int argc, char** argv) {
     if (command == "get" && argc == 5) {
         char data[1024];
         DWORD size = sizeof data;
-        result = check(RegQueryValueExA(h, argv[4], nullptr, nullptr,
-                                        reinterpret_cast<BYTE*>(data), &size),
-                       "query");
+        result = check(
+            RegQueryValueExA(h, argv[4], nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size),
+            "query");
         if (result == 0) std::fwrite(data, 1, size, stdout);
     } else if (command == "keys" && argc == 4) {
         char name[256];

@@ -63,7 +63,9 @@ class DebugOutput {
     const std::string& text() const { return text_; }
 
   private:
-    static void add(void* self, const char* text) { static_cast<DebugOutput*>(self)->text_ += text; }
+    static void add(void* self, const char* text) {
+        static_cast<DebugOutput*>(self)->text_ += text;
+    }
     std::string text_;
 };
 

@@ -120,7 +120,13 @@ TEST_F(Processes, LetterCaseIsKeptAcrossProcesses) {
     EXPECT_STREQ(name, "O/i");
     RegCloseKey(h);
     std::string keys;
-    ASSERT_TRUE(run({"keys", "-2147483646", "software", }, &keys));
+    ASSERT_TRUE(run(
+        {
+            "keys",
+            "-2147483646",
+            "software",
+        },
+        &keys));
     EXPECT_EQ(keys, "WOI\n");
 }
 
@@ -181,8 +187,7 @@ TEST_F(Processes, ACommitKilledAtAnyStepLeavesOldOrNewContent) {
         // A second generation, so that the backup differs from the file.
         ASSERT_EQ(setBytes(HKEY_CURRENT_USER, "generation", REG_SZ, "2"), ERROR_SUCCESS);
 
-        int status =
-            finish(start({"kill-at", s.step, "HKEY_CURRENT_USER", "Killed", "v", "new"}));
+        int status = finish(start({"kill-at", s.step, "HKEY_CURRENT_USER", "Killed", "v", "new"}));
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << s.step;
 
         regtest::DebugOutput debug;

@@ -106,8 +106,13 @@ TEST(StoreFile, EveryByteStringComesBackTheSame) {
     // Key names hold anything but NUL and the separator; value names
     // anything but NUL.
     const std::vector<std::string> names = {
-        "q\"uote/slash",      "tab\tnl\ncr\rdel\x7f", "caf\xe9 \xfc\xdf", "holes \x81\x8d\x8f\x90\x9d",
-        "100%",               "]x[",                  "\xe6\xbc\xa2",  // UTF-8 bytes as 1252 characters
+        "q\"uote/slash",
+        "tab\tnl\ncr\rdel\x7f",
+        "caf\xe9 \xfc\xdf",
+        "holes \x81\x8d\x8f\x90\x9d",
+        "100%",
+        "]x[",
+        "\xe6\xbc\xa2",  // UTF-8 bytes as 1252 characters
     };
     for (const std::string& n : names) {
         set(root, {n, "sub " + n}, n, REG_SZ, n);
@@ -119,7 +124,8 @@ TEST(StoreFile, EveryByteStringComesBackTheSame) {
     roundTrip(root);
 
     const std::string text = writeStoreText(root);
-    EXPECT_NE(text.find("[caf\xc3\xa9 \xc3\xbc\xc3\x9f]"), std::string::npos) << "UTF-8 in the file";
+    EXPECT_NE(text.find("[caf\xc3\xa9 \xc3\xbc\xc3\x9f]"), std::string::npos)
+        << "UTF-8 in the file";
     EXPECT_NE(text.find("[100%25]"), std::string::npos);
     EXPECT_NE(text.find("\"tab\\tnl\\ncr\\rdel\\x7f\""), std::string::npos);
     EXPECT_NE(text.find("holes \\x81\\x8d"), std::string::npos);
@@ -224,8 +230,8 @@ TEST(StoreFile, RefusesNamesAndDataOverTheLimits) {
     std::string hex;
     for (size_t i = 0; i < kMaxValueSize; ++i) hex += "ab";
     RegKey root;
-    readWhole(file("[" + key255 + "]\n\"" + name16383 + "\"=sz:\"" + data + "\"\n\"h\"=binary:" +
-                   hex + "\n"),
+    readWhole(file("[" + key255 + "]\n\"" + name16383 + "\"=sz:\"" + data +
+                   "\"\n\"h\"=binary:" + hex + "\n"),
               &root);
     EXPECT_TRUE(refused(file("[" + key255 + "k]\n")));
     EXPECT_TRUE(refused(file("[k]\n\"" + name16383 + "n\"=sz:\"\"\n")));

@@ -70,7 +70,11 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 TEST_F(StoreFiles, ADamagedFileGivesWayToItsBackup) {
     const std::vector<std::pair<const char*, std::function<std::string(std::string)>>> damages = {
         {"cut in a line", [](std::string t) { return t.substr(0, t.size() / 2); }},
-        {"header byte flipped", [](std::string t) { t[2] ^= 0x01; return t; }},
+        {"header byte flipped",
+         [](std::string t) {
+             t[2] ^= 0x01;
+             return t;
+         }},
         {"unknown type", [](std::string t) { return replaced(t, "=sz:", "=sx:"); }},
         {"unbalanced quotes", [](std::string t) { return replaced(t, "\"new\"", "\"new"); }},
     };
@@ -171,13 +175,14 @@ TEST_F(StoreFiles, AFileThatCannotBeReadIsNeverReplaced) {
 }
 
 TEST_F(StoreFiles, ImportAndExportInTheStoresFormat) {
-    ASSERT_EQ(registry.seed(HKEY_CLASSES_ROOT,
-                            "[WangImage.EditCtrl.1\\ANNOTATION_TOOL_PALETTE\\TEXT_TOOL\\FONT_NAME]\n"
-                            "\"FONT_NAME\"=sz:\"Arial\"\n"
-                            "[WangImage.EditCtrl.1\\ANNOTATION_TOOL_PALETTE\\TEXT_TOOL\\FONT_SIZE]\n"
-                            "\"FONT_SIZE\"=sz:\"10\"\n"
-                            "[.tif]\n\"\"=sz:\"QV5.TIF.Image\\0\"\n"),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        registry.seed(HKEY_CLASSES_ROOT,
+                      "[WangImage.EditCtrl.1\\ANNOTATION_TOOL_PALETTE\\TEXT_TOOL\\FONT_NAME]\n"
+                      "\"FONT_NAME\"=sz:\"Arial\"\n"
+                      "[WangImage.EditCtrl.1\\ANNOTATION_TOOL_PALETTE\\TEXT_TOOL\\FONT_SIZE]\n"
+                      "\"FONT_SIZE\"=sz:\"10\"\n"
+                      "[.tif]\n\"\"=sz:\"QV5.TIF.Image\\0\"\n"),
+        ERROR_SUCCESS);
     const std::string exported = registry.folder() + "/out.reg";
     ASSERT_EQ(regExportFile(HKEY_CLASSES_ROOT, "wangimage.editctrl.1\\annotation_tool_palette",
                             exported.c_str()),
@@ -200,8 +205,8 @@ TEST_F(StoreFiles, ImportAndExportInTheStoresFormat) {
     ASSERT_EQ(regImportFile(HKEY_CLASSES_ROOT, exported.c_str()), ERROR_SUCCESS);
     HKEY key;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT,
-                            "WangImage.EditCtrl.1\\ANNOTATION_TOOL_PALETTE\\TEXT_TOOL\\FONT_NAME", 0,
-                            KEY_READ, &key),
+                            "WangImage.EditCtrl.1\\ANNOTATION_TOOL_PALETTE\\TEXT_TOOL\\FONT_NAME",
+                            0, KEY_READ, &key),
               ERROR_SUCCESS);
     EXPECT_EQ(queryBytes(key, "FONT_NAME"), "Arial");
     EXPECT_EQ(queryBytes(key, ""), std::string("Courier\0", 8));
@@ -210,7 +215,8 @@ TEST_F(StoreFiles, ImportAndExportInTheStoresFormat) {
     writeFile(other.folder() + "/bad.reg", "QVREG 1\n[Imported]\n\"v\"=sz:\"x");
     EXPECT_EQ(regImportFile(HKEY_CLASSES_ROOT, (other.folder() + "/bad.reg").c_str()),
               ERROR_BAD_FORMAT);
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Imported", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Imported", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(regImportFile(HKEY_CLASSES_ROOT, (other.folder() + "/missing.reg").c_str()),
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(regImportFile(HKEY_CLASSES_ROOT, nullptr), ERROR_INVALID_PARAMETER);
@@ -221,8 +227,9 @@ TEST_F(StoreFiles, ImportAndExportInTheStoresFormat) {
 
 TEST_F(StoreFiles, QvregImportsDumpsAndExports) {
     const std::string input = registry.folder() + "/in.reg";
-    writeFile(input, "QVREG 1\n[Software\\Pellworth\\Quorvane Imaging\\Settings]\n"
-                     "\"ScanMode\"=sz:\"2\"\nEND\n");
+    writeFile(input,
+              "QVREG 1\n[Software\\Pellworth\\Quorvane Imaging\\Settings]\n"
+              "\"ScanMode\"=sz:\"2\"\nEND\n");
     const std::string qvreg = QVREG;
     ASSERT_EQ(std::system((qvreg + " import HKEY_CURRENT_USER '" + input + "'").c_str()), 0);
     EXPECT_EQ(readFile(registry.file(HKEY_CURRENT_USER)), readFile(input));

@@ -139,9 +139,10 @@ TEST_F(Values, ShellNewEntryComesAndGoes) {
 }
 
 TEST_F(Values, FileAssociations) {
-    const char* const types[] = {"AWD", "BMP", "DCX", "DSQ", "GIF", "JPE",
+    const char* const types[] = {"AWD",  "BMP", "DCX", "DSQ", "GIF",  "JPE",
                                  "JPEG", "JPG", "PCX", "TIF", "TIFF", "ZWF"};
-    HKEY choices = createKey(HKEY_CURRENT_USER, "Software\\Pellworth\\Quorvane Imaging\\File Associations");
+    HKEY choices =
+        createKey(HKEY_CURRENT_USER, "Software\\Pellworth\\Quorvane Imaging\\File Associations");
     std::vector<std::pair<std::string, std::string>> stored;
     for (int i = 0; i < 12; ++i) {
         std::string value = i % 3 == 0 ? "False" : "True";
@@ -150,10 +151,10 @@ TEST_F(Values, FileAssociations) {
     }
     RegCloseKey(choices);
     registry.restart();
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER,
-                            "Software\\Pellworth\\Quorvane Imaging\\File Associations", 0,
-                            KEY_READ, &choices),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Pellworth\\Quorvane Imaging\\File Associations",
+                      0, KEY_READ, &choices),
+        ERROR_SUCCESS);
     EXPECT_EQ(enumValues(choices, 64), stored);
     char name[64];
     DWORD nameSize = sizeof name;
@@ -195,7 +196,8 @@ TEST_F(Values, FileAssociations) {
 }
 
 TEST_F(Values, GammaCurvesEnumerateInCreationOrder) {
-    HKEY curves = createKey(HKEY_CURRENT_USER, "Software\\Pellworth\\Quorvane Imaging\\Gamma Curves");
+    HKEY curves =
+        createKey(HKEY_CURRENT_USER, "Software\\Pellworth\\Quorvane Imaging\\Gamma Curves");
     ASSERT_EQ(writeRegString(curves, "Soft", "64,80,128,168,192,208"), ERROR_SUCCESS);
     ASSERT_EQ(writeRegString(curves, "Dark2", "64,48,128,88,192,176"), ERROR_SUCCESS);
     // Setting one again keeps its place and the case it was created with.
@@ -231,11 +233,13 @@ TEST_F(Values, GammaCurvesEnumerateInCreationOrder) {
     EXPECT_EQ(RegDeleteValueA(curves, "soft"), ERROR_FILE_NOT_FOUND);
     RegCloseKey(curves);
     registry.restart();
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Pellworth\\Quorvane Imaging\\Gamma Curves",
-                            0, KEY_READ, &curves),
-              ERROR_SUCCESS);
-    EXPECT_EQ(enumValues(curves, 80),
-              (std::vector<std::pair<std::string, std::string>>{{"Dark2", "64,48,128,88,192,176"}}));
+    ASSERT_EQ(
+        RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Pellworth\\Quorvane Imaging\\Gamma Curves", 0,
+                      KEY_READ, &curves),
+        ERROR_SUCCESS);
+    EXPECT_EQ(
+        enumValues(curves, 80),
+        (std::vector<std::pair<std::string, std::string>>{{"Dark2", "64,48,128,88,192,176"}}));
     RegCloseKey(curves);
 }
 
@@ -256,8 +260,9 @@ TEST_F(Values, QueriesAnswerSizesAndRefuseBadArguments) {
     EXPECT_EQ(number, 42u);
     EXPECT_EQ(RegQueryValueExA(key, "n", &reserved, nullptr, nullptr, &size),
               ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegQueryValueExA(key, "n", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), nullptr),
-              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(
+        RegQueryValueExA(key, "n", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), nullptr),
+        ERROR_INVALID_PARAMETER);
     // The default value as text: up to its first NUL.
     char text[8];
     LONG textSize = sizeof text;

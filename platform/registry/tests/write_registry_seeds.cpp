@@ -36,12 +36,12 @@ std::string settings() {
     set(root, key, "Toolbar", REG_BINARY, toolbar);
     set(root, {"Software", "Pellworth", "Quorvane Imaging", "Gamma Curves"}, "Soft", REG_SZ,
         "64,80,128,168,192,208");
-    applyChange(root, RegChange{RegChange::Kind::CreateKey,
-                                {"Software", "Pellworth", "Quorvane Imaging", "Scanning",
-                                 "Text Only"},
-                                {},
-                                0,
-                                {}});
+    applyChange(root,
+                RegChange{RegChange::Kind::CreateKey,
+                          {"Software", "Pellworth", "Quorvane Imaging", "Scanning", "Text Only"},
+                          {},
+                          0,
+                          {}});
     return writeStoreText(root);
 }
 
@@ -51,7 +51,8 @@ std::string classes() {
     set(root, {".zwf", "ShellNew"}, "NullFile", REG_SZ, "");
     set(root, {"WangImage.EditCtrl.1", "ANNOTATION_TOOL_PALETTE", "TEXT_TOOL", "FONT_NAME"},
         "FONT_NAME", REG_SZ, "Arial");
-    set(root, {"DSQOCX.DsqocxCtrl.1", "CLSID"}, "", REG_SZ, "{00000000-0000-0000-0000-000000000000}");
+    set(root, {"DSQOCX.DsqocxCtrl.1", "CLSID"}, "", REG_SZ,
+        "{00000000-0000-0000-0000-000000000000}");
     return writeStoreText(root);
 }
 

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     if (command == "dump" && (argc == 3 || argc == 4)) {
         std::string text;
         win::DWORD err = win::detail::exportText(root, argc == 4 ? argv[3] : nullptr, &text);
-        if (err == win::ERROR_SUCCESS && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+        if (err == win::ERROR_SUCCESS &&
+            std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
             err = win::ERROR_WRITE_FAULT;
         }
         return done("dump", static_cast<win::LONG>(err));

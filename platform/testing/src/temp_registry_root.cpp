@@ -44,7 +44,8 @@ win::LONG TempRegistryRoot::seed(win::HKEY root, const std::string& lines) const
     const std::string path = folder_ + "/seed.reg";
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << "QVREG 1\n" << lines << (lines.empty() || lines.back() == '\n' ? "" : "\n") << "END\n";
+        out << "QVREG 1\n"
+            << lines << (lines.empty() || lines.back() == '\n' ? "" : "\n") << "END\n";
     }
     win::LONG err = win::regImportFile(root, path.c_str());
     std::filesystem::remove(path);
