@@ -9,6 +9,7 @@
 namespace win {
 
 using detail::KeyRef;
+using detail::onKey;
 using detail::Registry;
 
 namespace {
@@ -39,16 +40,11 @@ void noTime(FILETIME* time) {
 
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
                    LPDWORD type, LPBYTE data, LPDWORD dataSize) noexcept {
-    return detail::guarded([&]() -> DWORD {
-        if (name == nullptr || nameSize == nullptr || reserved != nullptr ||
-            (data != nullptr && dataSize == nullptr)) {
-            return ERROR_INVALID_PARAMETER;
-        }
-        Registry& r = Registry::get();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        KeyRef ref;
-        if (DWORD err = r.find(key, &ref)) return err;
-        if ((ref.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+    if (name == nullptr || nameSize == nullptr || reserved != nullptr ||
+        (data != nullptr && dataSize == nullptr)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return onKey(key, KEY_QUERY_VALUE, [&](Registry&, KeyRef& ref) -> DWORD {
         if (index >= ref.key->values.size()) return ERROR_NO_MORE_ITEMS;
         const detail::RegValue& v = ref.key->values[index];
         if (type != nullptr) *type = v.type;
@@ -65,16 +61,11 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD 
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved,
                    LPSTR keyClass, LPDWORD classSize, FILETIME* lastWrite) noexcept {
-    return detail::guarded([&]() -> DWORD {
-        if (name == nullptr || nameSize == nullptr || reserved != nullptr ||
-            (keyClass != nullptr && classSize == nullptr)) {
-            return ERROR_INVALID_PARAMETER;
-        }
-        Registry& r = Registry::get();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        KeyRef ref;
-        if (DWORD err = r.find(key, &ref)) return err;
-        if ((ref.access & KEY_ENUMERATE_SUB_KEYS) == 0) return ERROR_ACCESS_DENIED;
+    if (name == nullptr || nameSize == nullptr || reserved != nullptr ||
+        (keyClass != nullptr && classSize == nullptr)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return onKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Registry&, KeyRef& ref) -> DWORD {
         if (index >= ref.key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
         const std::string& subName = ref.key->subkeys[index]->name;
         if (subName.size() >= *nameSize || (keyClass != nullptr && *classSize == 0)) {
@@ -95,15 +86,10 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD reser
                       LPDWORD subKeys, LPDWORD maxSubKeyLength, LPDWORD maxClassLength,
                       LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueSize,
                       LPDWORD securityDescriptorSize, FILETIME* lastWrite) noexcept {
-    return detail::guarded([&]() -> DWORD {
-        if (reserved != nullptr || (keyClass != nullptr && classSize == nullptr)) {
-            return ERROR_INVALID_PARAMETER;
-        }
-        Registry& r = Registry::get();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        KeyRef ref;
-        if (DWORD err = r.find(key, &ref)) return err;
-        if ((ref.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+    if (reserved != nullptr || (keyClass != nullptr && classSize == nullptr)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return onKey(key, KEY_QUERY_VALUE, [&](Registry&, KeyRef& ref) -> DWORD {
         if (DWORD err = emptyClass(keyClass, classSize)) return err;
         const detail::RegKey& k = *ref.key;
         size_t longestKey = 0, longestName = 0, largest = 0;

@@ -85,6 +85,21 @@ LONG guarded(F&& body) noexcept {
     }
 }
 
+// Runs a call's body on the key a handle names (as body(registry, ref)) with
+// the registry's lock held, once the handle is found and has the rights
+// needed (0: none needed).
+template <class F>
+LONG onKey(HKEY handle, REGSAM needed, F&& body) noexcept {
+    return guarded([&]() -> DWORD {
+        Registry& r = Registry::get();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        KeyRef ref;
+        if (DWORD err = r.find(handle, &ref)) return err;
+        if ((ref.access & needed) != needed) return ERROR_ACCESS_DENIED;
+        return body(r, ref);
+    });
+}
+
 // Copies data into a caller's buffer as RegQueryValueExA does.
 DWORD copyOut(const std::string& bytes, LPBYTE data, LPDWORD size);
 

@@ -1,6 +1,7 @@
 // Reading, setting and deleting values.
 #include <win/registry.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "regstate.h"
@@ -8,6 +9,7 @@
 namespace win {
 
 using detail::KeyRef;
+using detail::onKey;
 using detail::RegChange;
 using detail::Registry;
 
@@ -17,33 +19,12 @@ const char* nameOr(LPCSTR name) {
     return name != nullptr ? name : "";
 }
 
-// The default value of key as RegQueryValueA answers it.
-DWORD defaultText(HKEY key, std::string* text) {
-    Registry& r = Registry::get();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    KeyRef ref;
-    if (DWORD err = r.find(key, &ref)) return err;
-    if ((ref.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
-    if (const detail::RegValue* v = ref.key->findValue("")) {
-        *text = v->data.substr(0, v->data.find('\0'));
-    }
-    text->push_back('\0');
-    return ERROR_SUCCESS;
-}
-
 }  // namespace
 
 LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                       LPDWORD size) noexcept {
-    return detail::guarded([&]() -> DWORD {
-        if (reserved != nullptr || (data != nullptr && size == nullptr)) {
-            return ERROR_INVALID_PARAMETER;
-        }
-        Registry& r = Registry::get();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        KeyRef ref;
-        if (DWORD err = r.find(key, &ref)) return err;
-        if ((ref.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
+    if (reserved != nullptr || (data != nullptr && size == nullptr)) return ERROR_INVALID_PARAMETER;
+    return onKey(key, KEY_QUERY_VALUE, [&](Registry&, KeyRef& ref) -> DWORD {
         const detail::RegValue* v = ref.key->findValue(detail::foldName(nameOr(name)));
         if (v == nullptr) return ERROR_FILE_NOT_FOUND;
         if (type != nullptr) *type = v->type;
@@ -53,17 +34,12 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPB
 
 LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data,
                     DWORD size) noexcept {
-    return detail::guarded([&]() -> DWORD {
-        name = nameOr(name);
-        if ((data == nullptr && size != 0) || size > detail::kMaxValueSize ||
-            std::strlen(name) > detail::kMaxValueNameLength) {
-            return ERROR_INVALID_PARAMETER;
-        }
-        Registry& r = Registry::get();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        KeyRef ref;
-        if (DWORD err = r.find(key, &ref)) return err;
-        if ((ref.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+    name = nameOr(name);
+    if ((data == nullptr && size != 0) || size > detail::kMaxValueSize ||
+        std::strlen(name) > detail::kMaxValueNameLength) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    return onKey(key, KEY_SET_VALUE, [&](Registry& r, KeyRef& ref) {
         std::string bytes(reinterpret_cast<const char*>(data), size);
         return r.change(
             ref, RegChange{RegChange::Kind::SetValue, *ref.path, name, type, std::move(bytes)});
@@ -76,9 +52,13 @@ LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, LONG* size) noexcept {
     if (subKey != nullptr && *subKey != '\0') {
         if (LONG err = RegOpenKeyExA(key, subKey, 0, KEY_QUERY_VALUE, &target)) return err;
     }
-    LONG result = detail::guarded([&]() -> DWORD {
+    LONG result = onKey(target, KEY_QUERY_VALUE, [&](Registry&, KeyRef& ref) -> DWORD {
+        // The text up to its first NUL, with a terminator; "" when not set.
         std::string text;
-        if (DWORD err = defaultText(target, &text)) return err;
+        if (const detail::RegValue* v = ref.key->findValue("")) {
+            text = v->data.substr(0, v->data.find('\0'));
+        }
+        text.push_back('\0');
         DWORD n = size != nullptr && *size > 0 ? static_cast<DWORD>(*size) : 0;
         DWORD err = detail::copyOut(text, reinterpret_cast<LPBYTE>(data), &n);
         if (size != nullptr) *size = static_cast<LONG>(n);
@@ -105,12 +85,7 @@ LONG RegSetValueA(HKEY key, LPCSTR subKey, DWORD type, LPCSTR data, DWORD) noexc
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR name) noexcept {
-    return detail::guarded([&]() -> DWORD {
-        Registry& r = Registry::get();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        KeyRef ref;
-        if (DWORD err = r.find(key, &ref)) return err;
-        if ((ref.access & KEY_SET_VALUE) == 0) return ERROR_ACCESS_DENIED;
+    return onKey(key, KEY_SET_VALUE, [&](Registry& r, KeyRef& ref) -> DWORD {
         if (ref.key->findValue(detail::foldName(nameOr(name))) == nullptr) {
             return ERROR_FILE_NOT_FOUND;
         }

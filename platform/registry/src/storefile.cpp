@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 namespace win::detail {
@@ -71,11 +72,18 @@ size_t utf8CharToAnsi(const char* s, size_t n, std::string* out) {
     return length;
 }
 
-void appendQuoted(std::string_view bytes, std::string* out) {
-    out->push_back('"');
+// The short escapes of quoted text: the byte, and the letter after "\\".
+constexpr char kShortEscapes[][2] = {{'"', '"'},  {'\\', '\\'}, {'\0', '0'},
+                                     {'\n', 'n'}, {'\r', 'r'},  {'\t', 't'}};
+
+// Appends bytes as text: printable ASCII (but "\\" and the special
+// character) as it is, characters of the code page as UTF-8, and every other
+// byte through escape(byte, out).
+template <class Escape>
+void appendText(std::string_view bytes, char special, std::string* out, Escape escape) {
     for (size_t i = 0; i < bytes.size();) {
         const auto b = static_cast<uint8_t>(bytes[i]);
-        if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+        if (b >= 0x20 && b < 0x7F && b != special && b != '\\') {
             out->push_back(static_cast<char>(b));
             ++i;
             continue;
@@ -87,52 +95,32 @@ void appendQuoted(std::string_view bytes, std::string* out) {
                 continue;
             }
         }
-        out->push_back('\\');
-        switch (b) {
-            case '"':
-            case '\\':
-                out->push_back(static_cast<char>(b));
-                break;
-            case 0:
-                out->push_back('0');
-                break;
-            case '\n':
-                out->push_back('n');
-                break;
-            case '\r':
-                out->push_back('r');
-                break;
-            case '\t':
-                out->push_back('t');
-                break;
-            default:
-                out->push_back('x');
-                appendHexByte(b, out);
-        }
+        escape(b, out);
         ++i;
     }
+}
+
+void appendQuoted(std::string_view bytes, std::string* out) {
+    out->push_back('"');
+    appendText(bytes, '"', out, [](uint8_t b, std::string* text) {
+        text->push_back('\\');
+        for (const auto& e : kShortEscapes) {
+            if (static_cast<uint8_t>(e[0]) == b) {
+                text->push_back(e[1]);
+                return;
+            }
+        }
+        text->push_back('x');
+        appendHexByte(b, text);
+    });
     out->push_back('"');
 }
 
 void appendKeyName(std::string_view name, std::string* out) {
-    for (size_t i = 0; i < name.size();) {
-        const auto b = static_cast<uint8_t>(name[i]);
-        if (b >= 0x20 && b < 0x7F && b != '%' && b != '\\') {
-            out->push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
-        if (b >= 0x80) {
-            size_t used = ansiCharToUtf8(name.data() + i, name.size() - i, out);
-            if (used != 0) {
-                i += used;
-                continue;
-            }
-        }
-        out->push_back('%');
-        appendHexByte(b, out);
-        ++i;
-    }
+    appendText(name, '%', out, [](uint8_t b, std::string* text) {
+        text->push_back('%');
+        appendHexByte(b, text);
+    });
 }
 
 void appendHex(std::string_view bytes, std::string* out) {
@@ -211,12 +199,12 @@ class Reader {
     }
 
   private:
-    bool fail(size_t line, const char* reason) {
+    bool fail(size_t line, std::string reason) {
         error_->line = line;
-        error_->reason = reason;
+        error_->reason = std::move(reason);
         return false;
     }
-    bool fail(const char* reason) { return fail(line_, reason); }
+    bool fail(std::string reason) { return fail(line_, std::move(reason)); }
 
     bool readLine(std::string_view line) {
         if (line.empty() || line[0] == ';') return true;
@@ -242,24 +230,38 @@ class Reader {
         return true;
     }
 
+    // Reads the character at text[*i] that is no escape: printable ASCII or
+    // a UTF-8 character.
+    bool readPlain(std::string_view text, size_t* i, std::string* out, const char* where) {
+        const auto c = static_cast<uint8_t>(text[*i]);
+        if (c < 0x20 || c == 0x7F) return fail(std::string("a control character in ") + where);
+        if (c < 0x80) {
+            out->push_back(static_cast<char>(c));
+            ++*i;
+            return true;
+        }
+        size_t used = utf8CharToAnsi(text.data() + *i, text.size() - *i, out);
+        if (used == 0) return fail(std::string("invalid UTF-8 in ") + where);
+        *i += used;
+        return true;
+    }
+
+    // The byte of two hex digits at text[i], or -1.
+    static int hexByte(std::string_view text, size_t i) {
+        int hi = i + 1 < text.size() ? hexDigit(text[i]) : -1;
+        int lo = hi >= 0 ? hexDigit(text[i + 1]) : -1;
+        return lo >= 0 ? hi << 4 | lo : -1;
+    }
+
     bool readKeyName(std::string_view text, std::string* name) {
         for (size_t i = 0; i < text.size();) {
-            const auto c = static_cast<uint8_t>(text[i]);
-            if (c == '%') {
-                int hi = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
-                int lo = hi >= 0 ? hexDigit(text[i + 2]) : -1;
-                if (lo < 0) return fail("a bad escape in a key name");
-                name->push_back(static_cast<char>(hi << 4 | lo));
+            if (text[i] == '%') {
+                int b = hexByte(text, i + 1);
+                if (b < 0) return fail("a bad escape in a key name");
+                name->push_back(static_cast<char>(b));
                 i += 3;
-            } else if (c < 0x20 || c == 0x7F) {
-                return fail("a control character in a key name");
-            } else if (c < 0x80) {
-                name->push_back(static_cast<char>(c));
-                ++i;
-            } else {
-                size_t used = utf8CharToAnsi(text.data() + i, text.size() - i, name);
-                if (used == 0) return fail("invalid UTF-8 in a key name");
-                i += used;
+            } else if (!readPlain(text, &i, name, "a key name")) {
+                return false;
             }
             if (name->size() > kMaxKeyNameLength) return fail("a key name longer than 255");
         }
@@ -287,49 +289,21 @@ class Reader {
         size_t i = *pos + 1;  // past the opening quote
         for (;;) {
             if (i >= line.size()) return fail("unbalanced quotes");
-            const auto c = static_cast<uint8_t>(line[i]);
-            if (c == '"') break;
-            if (c == '\\') {
-                if (i + 1 >= line.size()) return fail("unbalanced quotes");
-                char e = line[i + 1];
-                i += 2;
-                switch (e) {
-                    case '\\':
-                    case '"':
-                        out->push_back(e);
-                        break;
-                    case '0':
-                        out->push_back('\0');
-                        break;
-                    case 'n':
-                        out->push_back('\n');
-                        break;
-                    case 'r':
-                        out->push_back('\r');
-                        break;
-                    case 't':
-                        out->push_back('\t');
-                        break;
-                    case 'x': {
-                        int hi = i + 1 < line.size() ? hexDigit(line[i]) : -1;
-                        int lo = hi >= 0 ? hexDigit(line[i + 1]) : -1;
-                        if (lo < 0) return fail("a bad escape in quoted text");
-                        out->push_back(static_cast<char>(hi << 4 | lo));
-                        i += 2;
-                        break;
-                    }
-                    default:
-                        return fail("a bad escape in quoted text");
-                }
-            } else if (c < 0x20 || c == 0x7F) {
-                return fail("a control character in quoted text");
-            } else if (c < 0x80) {
-                out->push_back(static_cast<char>(c));
-                ++i;
+            if (line[i] == '"') break;
+            if (line[i] != '\\') {
+                if (!readPlain(line, &i, out, "quoted text")) return false;
+            } else if (i + 1 < line.size() && line[i + 1] == 'x') {
+                int b = hexByte(line, i + 2);
+                if (b < 0) return fail("a bad escape in quoted text");
+                out->push_back(static_cast<char>(b));
+                i += 4;
             } else {
-                size_t used = utf8CharToAnsi(line.data() + i, line.size() - i, out);
-                if (used == 0) return fail("invalid UTF-8 in quoted text");
-                i += used;
+                if (i + 1 >= line.size()) return fail("unbalanced quotes");
+                const auto* e = std::find_if(std::begin(kShortEscapes), std::end(kShortEscapes),
+                                             [&](const char* x) { return x[1] == line[i + 1]; });
+                if (e == std::end(kShortEscapes)) return fail("a bad escape in quoted text");
+                out->push_back((*e)[0]);
+                i += 2;
             }
             if (out->size() > limit) return fail("a name or data over the limit");
         }
@@ -342,9 +316,9 @@ class Reader {
         if (digits.size() / 2 > kMaxValueSize) return fail("data larger than 1 MiB");
         out->resize(digits.size() / 2);
         for (size_t i = 0; i < out->size(); ++i) {
-            int hi = hexDigit(digits[2 * i]), lo = hexDigit(digits[2 * i + 1]);
-            if (hi < 0 || lo < 0) return fail("a bad hex digit");
-            (*out)[i] = static_cast<char>(hi << 4 | lo);
+            int b = hexByte(digits, 2 * i);
+            if (b < 0) return fail("a bad hex digit");
+            (*out)[i] = static_cast<char>(b);
         }
         return true;
     }
