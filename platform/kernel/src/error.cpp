@@ -38,6 +38,13 @@ DWORD SetLastErrorFromErrno(int err) noexcept {
         case ENOMEM:
             code = ERROR_NOT_ENOUGH_MEMORY;
             break;
+        case EMFILE:
+        case ENFILE:
+            code = ERROR_TOO_MANY_OPEN_FILES;
+            break;
+        case EIO:
+            code = ERROR_GEN_FAILURE;
+            break;
         case EINVAL:
             code = ERROR_INVALID_PARAMETER;
             break;

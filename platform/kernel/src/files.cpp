@@ -1,6 +1,5 @@
 // stdio streams with sharing and commit modes; file moves and deletes.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <win/error.h>
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fileio.h"
 #include "paths.h"
 
 namespace win {
@@ -17,9 +17,7 @@ namespace win {
 namespace {
 
 struct OpenMode {
-    int flags = 0;  // open(2) flags, O_TRUNC left out (applied after locking)
-    bool truncate = false;
-    bool readOnly = false;
+    int flags = 0;  // open(2) flags
     bool commit = false;
     char stdioMode[3] = {};  // "r", "r+", "w", ... for fdopen
 };
@@ -48,9 +46,8 @@ bool parseMode(const char* mode, OpenMode* out) {
         }
     }
     int access = plus ? O_RDWR : (base == 'r' ? O_RDONLY : O_WRONLY);
-    out->flags = access | O_CLOEXEC | (base == 'r' ? 0 : O_CREAT) | (base == 'a' ? O_APPEND : 0);
-    out->truncate = base == 'w';
-    out->readOnly = base == 'r' && !plus;
+    out->flags = access | (base == 'r' ? 0 : O_CREAT) | (base == 'a' ? O_APPEND : 0) |
+                 (base == 'w' ? O_TRUNC : 0);
     out->stdioMode[0] = base;
     out->stdioMode[1] = plus ? '+' : '\0';
     return true;
@@ -165,27 +162,12 @@ FILE* fsopen(LPCSTR path, LPCSTR mode, int shareFlag) noexcept {
     }
     int fd;
     try {
-        fd = open(detail::nativePath(path).c_str(), m.flags, 0666);
+        fd = detail::openShared(detail::nativePath(path), m.flags, shareFlag, false);
     } catch (...) {
         errno = ENOMEM;
         return nullptr;
     }
     if (fd < 0) return nullptr;
-    if (shareFlag != SH_DENYNO) {
-        int lock = shareFlag == SH_DENYWR && m.readOnly ? LOCK_SH : LOCK_EX;
-        if (flock(fd, lock | LOCK_NB) != 0) {
-            int err = errno;
-            close(fd);
-            errno = err;
-            return nullptr;
-        }
-    }
-    if (m.truncate && ftruncate(fd, 0) != 0) {
-        int err = errno;
-        close(fd);
-        errno = err;
-        return nullptr;
-    }
     FILE* f;
     if (m.commit) {
         cookie_io_functions_t io{commitRead, commitWrite, commitSeek, commitClose};

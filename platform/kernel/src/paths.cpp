@@ -16,6 +16,11 @@
 namespace win::detail {
 
 std::string nativePath(std::string_view path) {
+    // "C:" followed by a separator is the root folder (the one drive).
+    if (path.size() >= 3 && (path[0] == 'C' || path[0] == 'c') && path[1] == ':' &&
+        (path[2] == '\\' || path[2] == '/')) {
+        path.remove_prefix(2);
+    }
     std::string out(path);
     for (char& c : out) {
         if (c == '\\') c = '/';

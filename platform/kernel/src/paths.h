@@ -9,7 +9,8 @@
 
 namespace win::detail {
 
-// The path with every backslash turned into a slash.
+// The path with every backslash turned into a slash; a leading "C:" (either
+// case) followed by a separator is dropped, so that it names the root folder.
 std::string nativePath(std::string_view path);
 // Everything before the last slash ("" when there is none, "/" for the root).
 std::string folderOf(std::string_view path);

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "fileio.h"
 #include "folders_internal.h"
 #include "paths.h"
+#include "profile_edit.h"
 #include "profile_text.h"
 
 namespace win {
@@ -20,18 +22,10 @@ namespace {
 
 // The whole file; false (with the last error set) when it cannot be read.
 bool readProfile(LPCSTR fileName, std::string* text) {
-    if (fileName == nullptr || fileName[0] == '\0') {
+    std::string path = detail::profileFilePath(fileName, false);
+    if (path.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
-    }
-    std::string path = detail::nativePath(fileName);
-    if (path.find('/') == std::string::npos) {
-        std::string folder = detail::windowsFolder();
-        path = folder.empty() ? std::string() : detail::findIgnoringCase(folder, path, true);
-        if (path.empty()) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return false;
-        }
     }
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -39,19 +33,7 @@ bool readProfile(LPCSTR fileName, std::string* text) {
         return false;
     }
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
-        char chunk[8192];
-        for (;;) {
-            ssize_t n = read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            text->append(chunk, static_cast<size_t>(n));
-        }
-    }
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && detail::readWhole(fd, text);
     close(fd);
     if (!ok) SetLastError(ERROR_FILE_NOT_FOUND);
     return ok;

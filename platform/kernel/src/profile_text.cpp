@@ -196,4 +196,16 @@ int32_t profileNumber(std::string_view value) noexcept {
     return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
 }
 
+std::string_view profileTrimmed(std::string_view s) noexcept {
+    return trimmed(s);
+}
+
+bool profileSectionHeader(std::string_view line, std::string_view* name) noexcept {
+    return sectionHeader(line, name);
+}
+
+bool profileEntry(std::string_view line, std::string_view* key, std::string_view* value) noexcept {
+    return entry(line, key, value);
+}
+
 }  // namespace win::detail

@@ -22,6 +22,14 @@ std::string sectionLines(std::string_view text, std::string_view section);
 // A value read as GetPrivateProfileIntA reads it.
 int32_t profileNumber(std::string_view value) noexcept;
 
+// How the reader takes one line (a line ends at CR, LF or NUL): the text
+// without blanks around it; a "[name]" header and its name; a "key=value"
+// entry with its key and value (false for comments, headers and lines
+// without a key).
+std::string_view profileTrimmed(std::string_view s) noexcept;
+bool profileSectionHeader(std::string_view line, std::string_view* name) noexcept;
+bool profileEntry(std::string_view line, std::string_view* key, std::string_view* value) noexcept;
+
 }  // namespace win::detail
 
 #endif

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -105,6 +106,102 @@ TEST(GlobalMemory, OutOfMemoryLeaksNothing) {
     HGLOBAL again = GlobalAlloc(GMEM_MOVEABLE, 1);
     EXPECT_TRUE(again);
     GlobalFree(again);
+}
+
+// The text block road of a clipboard copy: a 0x2002 block filled, grown
+// with GlobalReAlloc and found again from its address.
+TEST(MovableBlocks, AGrownBlockKeepsItsHandleItsBytesAndZeroGrowth) {
+    const UINT flags = GMEM_MOVEABLE | GMEM_DDESHARE;
+    ASSERT_EQ(flags, 0x2002u);
+    HGLOBAL h = GlobalAlloc(flags, 10);
+    ASSERT_TRUE(h);
+    std::memcpy(GlobalLock(h), "0123456789", 10);
+    EXPECT_FALSE(GlobalUnlock(h));
+    ASSERT_EQ(GlobalReAlloc(h, 100, flags | GMEM_ZEROINIT), h);
+    EXPECT_EQ(GlobalSize(h), 100u);
+    auto* p = static_cast<char*>(GlobalLock(h));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::string(p, 10), "0123456789");
+    EXPECT_EQ(std::count(p + 10, p + 100, 0), 90);
+    EXPECT_EQ(GlobalHandle(p), h);
+
+    int onTheStack = 0;
+    for (const void* other :
+         {static_cast<const void*>(p + 1), static_cast<const void*>(&onTheStack),
+          static_cast<const void*>(nullptr)}) {
+        SetLastError(0);
+        EXPECT_FALSE(GlobalHandle(other));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    }
+    GlobalUnlock(h);
+    ASSERT_EQ(GlobalFree(h), nullptr);
+    EXPECT_FALSE(GlobalHandle(p)) << "a freed block's address names nothing";
+}
+
+TEST(MovableBlocks, ALockedBlockMovesOnlyWithGmemMoveable) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 16);
+    auto* p = static_cast<char*>(GlobalLock(h));
+    std::memset(p, 'x', 16);
+    // Shrinking and growing back within its room keep the address.
+    ASSERT_EQ(GlobalReAlloc(h, 8, 0), h);
+    ASSERT_EQ(GlobalReAlloc(h, 16, GMEM_ZEROINIT), h);
+    EXPECT_EQ(GlobalLock(h), p);
+    EXPECT_EQ(std::string(p, 16), std::string(8, 'x') + std::string(8, '\0'));
+    // Growing past it would move the block.
+    SetLastError(0);
+    EXPECT_FALSE(GlobalReAlloc(h, 1 << 20, GMEM_ZEROINIT));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(GlobalSize(h), 16u);
+    EXPECT_EQ(GlobalHandle(p), h);
+
+    ASSERT_EQ(GlobalReAlloc(h, 1 << 20, GMEM_MOVEABLE), h);
+    auto* moved = static_cast<char*>(GlobalLock(h));
+    EXPECT_EQ(std::string(moved, 8), std::string(8, 'x'));
+    EXPECT_EQ(GlobalHandle(moved), h);
+    if (moved != p) {
+        EXPECT_FALSE(GlobalHandle(p));
+    }
+    // Three locks were taken: the count survived the move.
+    EXPECT_TRUE(GlobalUnlock(h));
+    EXPECT_TRUE(GlobalUnlock(h));
+    EXPECT_FALSE(GlobalUnlock(h));
+    EXPECT_EQ(GetLastError(), NO_ERROR);
+    GlobalFree(h);
+}
+
+TEST(MovableBlocks, AFailedReallocationKeepsTheBlockAndBadHandlesAreRefused) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 4);
+    std::memcpy(GlobalLock(h), "abc", 4);
+    GlobalUnlock(h);
+    SetLastError(0);
+    EXPECT_FALSE(GlobalReAlloc(h, SIZE_T(1) << 62, GMEM_MOVEABLE));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_STREQ(static_cast<char*>(GlobalLock(h)), "abc");
+    GlobalUnlock(h);
+    ASSERT_EQ(GlobalFree(h), nullptr);
+    for (HGLOBAL bad : {h, HGLOBAL(), HGLOBAL(0xFFFFFFFFu)}) {
+        SetLastError(0);
+        EXPECT_FALSE(GlobalReAlloc(bad, 8, GMEM_MOVEABLE));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    }
+}
+
+// The annotation allocator's road: the block is locked once for its life
+// and freed from its address. LeakSanitizer checks that nothing stays.
+TEST(MovableBlocks, FreeingThroughTheAddressLeavesNoBlock) {
+    std::vector<void*> pointers;
+    for (int i = 0; i < 1000; ++i) {
+        void* p = GlobalLock(GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 24 + i));
+        ASSERT_NE(p, nullptr);
+        pointers.push_back(p);
+    }
+    for (void* p : pointers) {
+        HGLOBAL h = GlobalHandle(p);
+        ASSERT_TRUE(h);
+        EXPECT_FALSE(GlobalUnlock(h));
+        ASSERT_EQ(GlobalFree(h), nullptr);
+        EXPECT_FALSE(GlobalHandle(p));
+    }
 }
 
 struct OwnFailure {};

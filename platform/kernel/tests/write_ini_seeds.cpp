@@ -4,16 +4,14 @@
 #include <string>
 
 #include "ini_cases.h"
+#include "seed_files.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    const struct {
-        const char* name;
-        std::string bytes;
-    } seeds[] = {
+    const kerneltest::SeedFile seeds[] = {
         {"main.ini", kerneltest::kMainIni},
         {"odd.ini", kerneltest::kOddIni},
         {"trace.ini", "[ZIMAGE]\r\nLOG=2\r\nLOGFILE=LmApi.log\r\n[ZSCAN]\r\nLOG=4\r\n"},
@@ -21,14 +19,5 @@ int main(int argc, char** argv) {
         {"profile.ini",
          "[HPPCL5MS]\r\nOpaqueColorBlts=1\r\nTopToBottom=1\r\n[LimitBandSize]\r\nBandSize=100\r\n"},
     };
-    for (const auto& s : seeds) {
-        std::string path = std::string(argv[1]) + "/" + s.name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr || std::fwrite(s.bytes.data(), 1, s.bytes.size(), f) != s.bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
-        std::fclose(f);
-    }
-    return 0;
+    return kerneltest::writeSeedFiles(argv[1], seeds) ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Timers of a thread and the clock they run on.
 #include <win/error.h>
+#include <win/system.h>
 #include <win/timer.h>
 
 #include <algorithm>
@@ -30,6 +31,11 @@ HandleTable<TimerRecord, uint32_t>& timerTable() {
 
 std::atomic<bool> virtualClock{false};
 std::atomic<uint64_t> virtualNow{0};
+
+// GetTickCount of the kernel reads the virtual clock while it is in use.
+uint64_t virtualTicks() {
+    return virtualNow.load();
+}
 
 TimerRecord* findTimer(MessageQueue& queue, HWND hwnd, UINT_PTR id, uint32_t* handle) {
     for (uint32_t h : queue.timers) {
@@ -167,6 +173,7 @@ uint64_t TimerClockNow() noexcept {
 void UseVirtualTimerClock(uint64_t start) noexcept {
     user::virtualNow.store(start);
     user::virtualClock.store(true);
+    SetTickSource(user::virtualTicks);
     user::wakeAllQueues();
 }
 
@@ -178,6 +185,7 @@ void AdvanceVirtualTimerClock(uint64_t milliseconds) noexcept {
 
 void UseSystemTimerClock() noexcept {
     user::virtualClock.store(false);
+    SetTickSource(nullptr);
     user::wakeAllQueues();
 }
 

@@ -1,5 +1,7 @@
 // The message queue on one thread: order, filters, quit, translation,
 // dispatch, and timers on the virtual clock. No Qt application object.
+#include <win/system.h>
+
 #include <algorithm>
 
 #include "user_test.h"
@@ -318,6 +320,17 @@ TEST_F(Timers, FireAtTheClocksTimesOneMessageForMissedPeriods) {
     EXPECT_TRUE(due().empty());
     AdvanceVirtualTimerClock(1);  // 1500: still in step with the start
     EXPECT_EQ(due(), std::vector<UINT_PTR>{5});
+}
+
+TEST_F(Timers, TheKernelsTickCountReadsTheVirtualClock) {
+    EXPECT_EQ(GetTickCount(), 1000u);
+    AdvanceVirtualTimerClock(250);
+    EXPECT_EQ(GetTickCount(), 1250u);
+    UseSystemTimerClock();
+    uint64_t before = TimerClockNow();
+    DWORD tick = GetTickCount();
+    EXPECT_LE(DWORD(tick - DWORD(before)), DWORD(TimerClockNow() - before));
+    UseVirtualTimerClock(1000);
 }
 
 TEST_F(Timers, ComeOnlyWhenNoPostedMessageWaits) {

@@ -1,5 +1,5 @@
-// Files: stdio streams with sharing and commit modes, moves and deletes, and
-// temporary files in a private per-user folder.
+// Files: stdio streams with sharing and commit modes, moves and deletes,
+// temporary files in a private per-user folder, attributes and disks.
 #ifndef WIN_FILES_H
 #define WIN_FILES_H
 
@@ -45,6 +45,43 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) noexcept;
 // is created. 0 on failure (ERROR_BUFFER_OVERFLOW when the name would not
 // fit MAX_PATH).
 UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR buffer) noexcept;
+
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+// The attributes of a file or folder (symbolic links followed):
+// FILE_ATTRIBUTE_DIRECTORY for a folder; FILE_ATTRIBUTE_READONLY for a file
+// the user may not write (or that has no write permission for anyone);
+// FILE_ATTRIBUTE_NORMAL for any other file. INVALID_FILE_ATTRIBUTES for a
+// missing name (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND when its folder is
+// missing too) or another failure (its error).
+DWORD GetFileAttributesA(LPCSTR path) noexcept;
+
+// The drive model: "C:" is the root folder and the only drive.
+inline constexpr UINT DRIVE_UNKNOWN = 0;
+inline constexpr UINT DRIVE_NO_ROOT_DIR = 1;
+inline constexpr UINT DRIVE_REMOVABLE = 2;
+inline constexpr UINT DRIVE_FIXED = 3;
+inline constexpr UINT DRIVE_REMOTE = 4;
+inline constexpr UINT DRIVE_CDROM = 5;
+inline constexpr UINT DRIVE_RAMDISK = 6;
+
+// DRIVE_FIXED for the root of the drive ("C:", "C:\", "/", or null for the
+// current drive); DRIVE_NO_ROOT_DIR for anything else ("D:\", a folder that
+// is not the root).
+UINT GetDriveTypeA(LPCSTR rootPath) noexcept;
+
+// The free space the user may take on the file system that holds the path
+// (a drive root or any existing file or folder; null means the current
+// folder), and its size, as counts whose product is at most 2^31 - 1 bytes:
+// clusters of one sector of one byte, free clusters the free bytes (or
+// 2^31 - 1 when there are more), total clusters the size held to the same
+// limit. Any pointer may be null. FALSE with the last error when the path
+// cannot be asked.
+BOOL GetDiskFreeSpaceA(LPCSTR rootPath, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
+                       LPDWORD freeClusters, LPDWORD totalClusters) noexcept;
 
 }  // namespace win
 

@@ -9,7 +9,9 @@
 // module names being symbolic links to our libraries when those are built.
 //
 // Every call that takes a path here and in the other kernel headers also
-// accepts backslashes as folder separators.
+// accepts backslashes as folder separators, and reads a leading "C:" (letter
+// case ignored) followed by a separator as the root folder: "C:\docs" is
+// "/docs". There are no other drives.
 #ifndef WIN_FOLDERS_H
 #define WIN_FOLDERS_H
 

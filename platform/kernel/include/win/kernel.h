@@ -4,8 +4,10 @@
 
 #include <win/codepage.h>
 #include <win/error.h>
+#include <win/file.h>
 #include <win/files.h>
 #include <win/folders.h>
+#include <win/handlefile.h>
 #include <win/handles.h>
 #include <win/language.h>
 #include <win/memory.h>

@@ -11,6 +11,7 @@ namespace win {
 inline constexpr UINT GMEM_FIXED = 0x0000;
 inline constexpr UINT GMEM_MOVEABLE = 0x0002;
 inline constexpr UINT GMEM_ZEROINIT = 0x0040;
+inline constexpr UINT GMEM_DDESHARE = 0x2000;
 inline constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 inline constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
 
@@ -31,8 +32,20 @@ BOOL GlobalUnlock(HGLOBAL mem) noexcept;
 // itself when it names no block (ERROR_INVALID_HANDLE). The handle is stale
 // afterwards.
 HGLOBAL GlobalFree(HGLOBAL mem) noexcept;
-// The size the block was allocated with; 0 for a bad handle.
+// The size the block was allocated or last reallocated with; 0 for a bad
+// handle.
 SIZE_T GlobalSize(HGLOBAL mem) noexcept;
+// Gives the block a new size and answers its handle, which stays the same;
+// the bytes up to the smaller size are kept, and with GMEM_ZEROINIT the
+// growth is zero. A locked block keeps its address unless flags hold
+// GMEM_MOVEABLE, so it cannot grow then past the room it has; an unlocked
+// block may move. The lock count is kept. Null when memory runs out (the block stays as
+// it was, ERROR_NOT_ENOUGH_MEMORY) or for a bad handle (ERROR_INVALID_HANDLE).
+HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags) noexcept;
+// The handle of the live block whose address (as GlobalLock answers it) is
+// given; null with ERROR_INVALID_HANDLE for any other address, also one
+// inside a block or that of a freed block.
+HGLOBAL GlobalHandle(LPCVOID address) noexcept;
 
 // The out-of-memory handler: called when operator new finds no memory, with
 // the requested size when known (else 0). Answering non-zero retries the

@@ -1,4 +1,5 @@
-// Reads of private profile (INI) files and of the Windows profile.
+// Reads and writes of private profile (INI) files, reads of the Windows
+// profile.
 //
 // A file is lines of "[section]" headers, "key=value" entries and ";"
 // comments; section and key names are compared ignoring letter case, blanks
@@ -29,6 +30,20 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 // digits; what follows the digits is ignored; no digits read as 0), or the
 // default when the file, section or key is missing.
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) noexcept;
+// Writes key=value into section of a profile file, or with a null value
+// removes the key from the section, or with a null key removes the section
+// (every section of that name, with its lines); a missing file or section is
+// made. The file's other lines, comments and their order stay as they were
+// (see detail::editProfile for where new lines go). The file is replaced
+// whole (a temporary file in its folder, synced and renamed over it) while
+// a lock on its folder keeps other writers waiting, so a reader sees the old
+// or the new file, never a part; a read-only file is not written
+// (ERROR_ACCESS_DENIED). Names are taken without blanks around them. FALSE
+// with ERROR_INVALID_PARAMETER for a null section or file name, a line
+// break in any text, an empty key, a key that holds "=" or begins with ";"
+// or "[", or a section that holds "]" (none of which would read back); TRUE
+// when all three texts are null (nothing is cached).
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) noexcept;
 // GetPrivateProfileStringA on the Windows profile, WIN.INI in the Windows
 // folder, with the sections that providers keep (below) in their place.
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,

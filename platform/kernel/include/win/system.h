@@ -47,6 +47,15 @@ void _ftime(_timeb* now) noexcept;
 using ClockFn = void (*)(int64_t* seconds, uint16_t* milliseconds);
 ClockFn SetClock(ClockFn clock) noexcept;
 
+// Milliseconds of the monotonic clock (the low 32 bits: it wraps after about
+// 49.7 days), or of the tick source when one is set.
+DWORD GetTickCount() noexcept;
+// Replaces the clock that GetTickCount reads: a function answering
+// milliseconds (the window layer's virtual timer clock sets one for tests);
+// null restores the monotonic clock. Answers the source replaced.
+using TickSourceFn = uint64_t (*)();
+TickSourceFn SetTickSource(TickSourceFn source) noexcept;
+
 // Sends a text to the debugger output: to the installed sink when there is
 // one, else to stderr when the environment variable QV_DEBUG_OUTPUT is set to
 // anything but "" or "0", else nowhere.

@@ -8,7 +8,8 @@
 // t + 200, ... whenever its messages are taken.
 //
 // The clock is the system's monotonic clock, or for tests a virtual clock
-// that moves only when told to: choose it before setting timers.
+// that moves only when told to: choose it before setting timers. The
+// kernel's GetTickCount reads the virtual clock too while it is in use.
 #ifndef WIN_TIMER_H
 #define WIN_TIMER_H
 
