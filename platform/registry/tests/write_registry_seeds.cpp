@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keytree.h"
+#include "seed_files.h"
 #include "storefile.h"
 
 using namespace win;
@@ -88,22 +89,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    const std::vector<std::pair<std::string, std::string>> seeds = {
+    const std::vector<kerneltest::SeedFile> seeds = {
         {"empty.reg", writeStoreText(RegKey{})},
         {"settings.reg", settings()},
         {"classes.reg", classes()},
         {"odd-bytes.reg", oddBytes()},
         {"cp932.reg", codePage932()},
     };
-    for (const auto& [name, bytes] : seeds) {
-        std::string path = std::string(argv[1]) + "/" + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        if (f != nullptr && std::fclose(f) != 0) ok = false;
-        if (!ok) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return kerneltest::writeSeedFiles(argv[1], seeds) ? 0 : 1;
 }
