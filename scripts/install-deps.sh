@@ -24,6 +24,8 @@ PACKAGES=(
   libsane1
   sane-utils
   liblcms2-dev
+  libopencv-core-dev
+  libopencv-imgproc-dev
   pkgconf
   poppler-utils
 )
