@@ -28,8 +28,8 @@ RegionOutlinerC::RegionOutlinerC(const PortPlacement& placement,
 // Device values lie within -32768 and 32768, so the sums do not overflow.
 bool RegionOutlinerC::continues(const Row& a, const Row& b) const {
     if (b.spanValues != a.spanValues || b.top != a.top + a.height) return false;
-    const int32_t* ax = &xs_[a.first];
-    const int32_t* bx = &xs_[b.first];
+    const int32_t* ax = xs_.data() + a.first;
+    const int32_t* bx = xs_.data() + b.first;
     for (int32_t j = 0; j < a.spanValues; j += 2)
         if (bx[j + 1] < ax[j] || ax[j + 1] < bx[j]) return false;
     return true;
