@@ -38,10 +38,17 @@ ZPAGE_RESULT ZP_OpenFile(const char* path, int32_t* file, int32_t mode, int32_t 
 }
 
 ZPAGE_RESULT ZP_CloseFile(int32_t file) {
-    return ZpExport([&](CPageManager& m) {
-        m.CheckUserFile(file);
-        ZpCloseFile(m, file);
+    // Closing after a failed call (the usual clean-up) keeps that call's
+    // last error; a failing close records its own.
+    CPageManager* m = ZpManager();
+    int32_t module = 0;
+    const int32_t code = m ? m->ReadLastError(&module) : 0;
+    const ZPAGE_RESULT result = ZpExport([&](CPageManager& manager) {
+        manager.CheckUserFile(file);
+        ZpCloseFile(manager, file);
     });
+    if (result == kZpOk && m) m->SetLastError(code, module);
+    return result;
 }
 
 ZPAGE_RESULT ZP_GetFileInfo(int32_t file, ZP_FILEINFO_S* info) {
