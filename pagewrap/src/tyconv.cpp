@@ -2,6 +2,8 @@
 // diagnostic exports.
 #include "tyconv.h"
 
+#include <win/msgbox.h>
+
 #include <climits>
 
 namespace korvanta {
@@ -67,7 +69,7 @@ int32_t GetLastZPError(int32_t* module) {
 }
 
 int32_t MyBeep(int32_t value) {
-    // PENDING-BEEP
+    win::MessageBeep(0);
     return int32_t(uint32_t(value) * 10u);
 }
 

@@ -4,6 +4,7 @@
 // reports of the progress relay into a real progress window.
 #include <gtest/gtest.h>
 #include <pagewrap/korvanta.h>
+#include <qvtest/scripted_ui.h>
 
 #include <array>
 #include <climits>
@@ -724,9 +725,11 @@ TEST_F(WrapperMapping, MyMathComputesIn32BitTwosComplement) {
 }
 
 TEST_F(WrapperMapping, DiagnosticsAndExportsWithoutACall) {
+    qvtest::ScriptedUi user;
     EXPECT_EQ(MyBeep(3), 30);
     EXPECT_EQ(MyBeep(-3), -30);
     EXPECT_EQ(MyBeep(INT32_MAX), -10);
+    EXPECT_EQ(user.beeps(), (std::vector<win::UINT>{0, 0, 0}));
     EXPECT_EQ(::Test(-5), -5);
     EXPECT_EQ(TestSaveFile(1, 2, 3), 2);
     EXPECT_EQ(ColorCorrect(1, 2, 3, 4, 5), 0);
