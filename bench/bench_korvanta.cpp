@@ -20,19 +20,9 @@
 
 namespace {
 
-constexpr int32_t kH = pxmtest::kPageHeight;
-
 // The standard bilevel page as a page of the page API (0 on failure).
 int32_t standardPage(const std::string& path) {
-    const pxmtest::RawPage& raw = pxmtest::bilevelPage();
-    std::vector<uint8_t> fileRows(size_t{bench::kTiffRowBytes} * kH);
-    for (int32_t y = 0; y < kH; ++y) {
-        const uint8_t* row = reinterpret_cast<const uint8_t*>(raw.origin()) +
-                             static_cast<size_t>(raw.bytesPerLine) * static_cast<size_t>(y);
-        for (int32_t k = 0; k < bench::kTiffRowBytes; ++k)
-            fileRows[size_t(y) * bench::kTiffRowBytes + k] = row[k ^ 3];
-    }
-    if (!bench::libtiffWriteG4(path, fileRows)) return 0;
+    if (!bench::writeBilevelPageG4(path)) return 0;
     int32_t file = 0, page = 0;
     if (OpenZPFile(path.c_str(), &file, 1, -1, 0) == 0) FileReadPage(file, 1, &page);
     if (file) CloseZPFile(file);

@@ -11,8 +11,8 @@
 #include <win/dib.h>
 #include <win/gdiobj.h>
 #include <win/memory.h>
-#include <zfile/zfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -110,32 +110,32 @@ void writeThreePageDcx(const std::string& path) {
     ASSERT_EQ(CloseZPFile(file), 0);
 }
 
-// A stream of the standard library behind a file token.
-int32_t streamRead(void* s, void* buffer, int32_t n) {
-    return int32_t(std::fread(buffer, 1, size_t(n), static_cast<FILE*>(s)));
-}
-int32_t streamWrite(void* s, const void* buffer, int32_t n) {
-    return int32_t(std::fwrite(buffer, 1, size_t(n), static_cast<FILE*>(s)));
-}
-int64_t streamSeek(void* s, int64_t offset) {
-    return offset >= 0 && fseeko(static_cast<FILE*>(s), offset, SEEK_SET) == 0 ? offset : -1;
-}
-int64_t streamLength(void* s) {
-    FILE* f = static_cast<FILE*>(s);
-    const off_t at = ftello(f);
-    fseeko(f, 0, SEEK_END);
-    const off_t length = ftello(f);
-    fseeko(f, at, SEEK_SET);
-    return length;
-}
-
 // A 300 dpi Letter page of black bars (text lines) with isolated black
-// specks between them, written by the file module as a one-page ZWF file.
+// specks between them, as a bottom-up 1-bit BMP file (palette black, white).
 void writePepperPage(const std::string& path) {
-    constexpr int32_t w = 2550, h = 3300, rowBytes = (w + 7) / 8;
-    std::vector<uint8_t> rows(size_t(rowBytes) * h, 0xFF);  // 1 = white
+    constexpr int32_t w = 2550, h = 3300, rowBytes = (w + 31) / 32 * 4;
+    constexpr uint32_t offset = 14 + 40 + 8, fileBytes = offset + uint32_t(rowBytes) * h;
+    std::vector<uint8_t> file(fileBytes, 0);
+    auto put = [&](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file[at + size_t(i)] = uint8_t(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, fileBytes, 4);
+    put(10, offset, 4);
+    put(14, 40, 4);
+    put(18, w, 4);
+    put(22, h, 4);
+    put(26, 1, 2);
+    put(28, 1, 2);
+    put(38, 11811, 4);  // 300 dpi in pixels per metre
+    put(42, 11811, 4);
+    put(46, 2, 4);
+    put(58, 0x00FFFFFF, 4);  // entry 1 white; entry 0 black
+    uint8_t* rows = file.data() + offset;
+    std::fill(rows, rows + size_t(rowBytes) * h, uint8_t{0xFF});
     auto black = [&](int32_t x, int32_t y) {
-        rows[size_t(y) * rowBytes + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
+        rows[size_t(h - 1 - y) * rowBytes + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
     };
     for (int32_t line = 0; line < 60; ++line)
         for (int32_t y = 200 + line * 50; y < 200 + line * 50 + 20; ++y)
@@ -143,29 +143,10 @@ void writePepperPage(const std::string& path) {
                 if ((x / 40) % 3 != 2) black(x, y);
     for (int32_t y = 235; y < h - 100; y += 50)
         for (int32_t x = 310; x < 2200; x += 97) black(x, y);
-    int32_t instance = 0, document = 0, image = 0;
-    ASSERT_EQ(ZF_InitInstance(1, &instance), 0);
-    FILE* f = std::fopen(path.c_str(), "w+b");
+    FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    ZF_TOKEN_S token{
-        int32_t(sizeof(ZF_TOKEN_S)), f, 0, 0, streamRead, streamWrite, streamSeek, streamLength};
-    ASSERT_EQ(ZF_CreateDocument(instance, &document, ZF_FORMAT_ZWF, &token), 0);
-    ASSERT_EQ(ZF_AddPageStart(instance, document, 0), 0);
-    ZF_IMAGEINFO_S info{};
-    info.size = int32_t(sizeof info);
-    info.xDpi = info.yDpi = 300;
-    info.width = w;
-    info.height = h;
-    info.type = ZF_TYPE_BILEVEL;
-    ASSERT_EQ(ZF_AddImage(instance, document, &info, &image), 0);
-    int32_t option = ZF_OPTION_LOSSLESS, quality = 0;
-    ASSERT_EQ(ZF_ImageWriteStart(instance, document, image, 0, rowBytes, &option, &quality), 0);
-    ASSERT_EQ(ZF_ImageWriteStrip(instance, document, h, rows.data()), 0);
-    ASSERT_EQ(ZF_ImageWriteFinish(instance, document), 0);
-    ASSERT_EQ(ZF_AddPageFinish(instance, document), 0);
-    ASSERT_EQ(ZF_CloseDocument(instance, document), 0);
+    EXPECT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
     std::fclose(f);
-    ASSERT_EQ(ZF_EndInstance(instance), 0);
 }
 
 int32_t readPage(const std::string& path, int32_t number) {
@@ -439,8 +420,8 @@ class WrapperPepperPage : public WrapperRelayEndToEnd {
     void SetUp() override {
         WrapperRelayEndToEnd::SetUp();
         VBSetProgressForm(0);
-        writePepperPage(inScratch("pepper.zwf"));
-        page = readPage(inScratch("pepper.zwf"), 1);
+        writePepperPage(inScratch("pepper.bmp"));
+        page = readPage(inScratch("pepper.bmp"), 1);
         VBSetProgressForm(-1);
         ASSERT_NE(page, 0);
         before = dibBytes(page);
