@@ -768,8 +768,8 @@ TEST_F(WrapperMapping, ScanningPrintingAndShortcutExportsAreNotOfferedYet) {
         PrintSegment(1, 100, 1, 1, 1, 0),
         PrintInfo(1, 1, 100, nullptr, &print),
         GetLinkInfo({}, "a.lnk", text, 64, 0, 3),
-        int32_t(VBGetInstance().value),
-        int32_t(VBGetWndInstance({}).value),
+        VBGetInstance(),
+        VBGetWndInstance({}),
     };
     for (int32_t a : answers) EXPECT_EQ(a, -999);
     char from[4] = "abc";

@@ -396,8 +396,9 @@ int32_t PrintInfo(int32_t page, int32_t segment, int32_t scale, const WIN_TYPE(R
 int32_t GetLinkInfo(WIN_TYPE(HWND) window, const char* path, char* target, int32_t size,
                     int32_t pathFlags, int32_t resolveFlags);
 void VBCopyData(const void* source, void* destination, int32_t length);
-WIN_TYPE(HINSTANCE) VBGetInstance(void);
-WIN_TYPE(HINSTANCE) VBGetWndInstance(WIN_TYPE(HWND) window);
+/* Instance handles as their 32-bit values. */
+int32_t VBGetInstance(void);
+int32_t VBGetWndInstance(WIN_TYPE(HWND) window);
 
 #ifdef __cplusplus
 } /* extern "C" */
