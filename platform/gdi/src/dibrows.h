@@ -22,6 +22,9 @@ class DibRows : public RowSource {
     DibRows(const DibLayout& layout, const BITMAPINFO* info, const void* bits, uint32_t first,
             uint32_t count, UINT colorUse, const Palette* palette, bool mono);
 
+    // The colour table's entries as pixels (none for 24 bits).
+    std::vector<uint32_t> colours() const;
+
     void fetch(int y, int x, int n, uint32_t* out) override;
     bool hasRow(int y) const override;
     // 1-bit DIBs merge their rows as bits.

@@ -2,6 +2,7 @@
 // back, and rasters written as text.
 #pragma once
 
+#include <qvtest/ascii_raster.h>
 #include <win/gdi.h>
 
 #include <cstdint>
@@ -75,11 +76,8 @@ std::vector<win::COLORREF> readBitmap(win::HBITMAP bitmap);
 std::vector<win::COLORREF> readDc(win::HDC dc, int width, int height);
 
 // A raster written as text, one string a row, one character a pixel, each
-// character standing for a colour.
-struct Legend {
-    char symbol;
-    win::COLORREF colour;
-};
+// character standing for a colour (qvtest::AsciiRaster).
+using Legend = qvtest::Legend;
 std::vector<win::COLORREF> raster(const std::vector<std::string>& rows,
                                   const std::vector<Legend>& legend);
 std::string showRaster(const std::vector<win::COLORREF>& pixels, int width,
