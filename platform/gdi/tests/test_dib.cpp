@@ -181,7 +181,7 @@ TEST(Dib, GreyRampDibsShowTheirGreys) {
     struct Case {
         int width, xSrc;
         const std::vector<COLORREF>* table;
-    } cases[] = {{1, 0, &ramp},  {15, 0, &ramp},  {16, 0, &ramp},    {17, 0, &ramp},
+    } cases[] = {{1, 0, &ramp},  {15, 0, &ramp},  {16, 0, &ramp},   {17, 0, &ramp},
                  {37, 5, &ramp}, {64, 17, &ramp}, {37, 3, &offRamp}, {64, 0, &offRamp}};
     for (const Case& c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width) + " from " + std::to_string(c.xSrc) +
@@ -193,8 +193,9 @@ TEST(Dib, GreyRampDibsShowTheirGreys) {
         values.back() = 255;
         Dib grey = makeDib(DibSpec{w, h, 8, false, false, *c.table, {}},
                            [&](int x, int y) { return values[size_t(y) * w + x]; });
-        Dib rgb = makeDib(DibSpec{w, h, 24, false, false, {}, {}},
-                          [&](int x, int y) { return (*c.table)[values[size_t(y) * w + x]]; });
+        Dib rgb = makeDib(DibSpec{w, h, 24, false, false, {}, {}}, [&](int x, int y) {
+            return (*c.table)[values[size_t(y) * w + x]];
+        });
         std::vector<COLORREF> shown[2];
         const Dib* dibs[2] = {&grey, &rgb};
         for (int k = 0; k < 2; ++k) {
