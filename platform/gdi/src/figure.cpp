@@ -106,7 +106,8 @@ Figure::Figure(Dc& dc)
 
 PatternRows* Figure::inkOf(uint8_t m) {
     if (m & kDash) return &pen_;
-    if ((m & kGap) && dc_.bkMode == OPAQUE) return &gap_;
+    // The fill never reaches the outline's gaps.
+    if (m & kGap) return dc_.bkMode == OPAQUE ? &gap_ : nullptr;
     if (m & kFill) return &brush_;
     return nullptr;
 }

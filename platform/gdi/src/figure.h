@@ -26,8 +26,9 @@ class Figure {
     void lines(const std::vector<POINT>& points, bool closed);
 
     // A shape painted once per pixel: the centre lines of its outlines (open
-    // or closed), drawn with the pen; the fill polygons' interior by the
-    // rule, with the brush, where the pen does not paint; with
+    // or closed), drawn with the pen (the gaps of its dashes in the
+    // background colour, or left as they are); the fill polygons' interior
+    // by the rule, with the brush, where the outline is not; with
     // outlineAsFill, the one-pixel outlines filled too (shapes drawn without
     // a pen).
     void shape(const Polygons& outlines, bool closed, const Polygons* fill, int rule,
