@@ -156,6 +156,10 @@ void Painter::run(int y, int x0, int x1, PatternRows& ink, uint8_t f) {
         ropRow(f, d, nullptr, p, size_t(n));
         return;
     }
+    if (f == 0xF0) {  // the pattern where it paints
+        for (int i = 0; i < n; ++i) d[i] = m[i] ? p[i] : d[i];
+        return;
+    }
     scratch_.assign(d, d + n);
     ropRow(f, scratch_.data(), nullptr, p, size_t(n));
     for (int i = 0; i < n; ++i)

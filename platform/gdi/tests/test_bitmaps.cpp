@@ -45,8 +45,9 @@ TEST(StretchBlt, EveryRasterOperationEqualsTheModel) {
     // A 2 x 1 source doubled onto 4 x 2 (COLORONCOLOR: each source pixel
     // twice across and down).
     const COLORREF src[2] = {RGB(0x12, 0xF0, 0x5A), RGB(0xC3, 0x3C, 0x81)};
-    const COLORREF dst[8] = {kBlack, kWhite, RGB(1, 2, 3), RGB(0xAA, 0x55, 0xCC),
-                             RGB(0x80, 0, 0x7F), RGB(9, 99, 199), kRed, kBlue};
+    const COLORREF dst[8] = {
+        kBlack,          kWhite, RGB(1, 2, 3), RGB(0xAA, 0x55, 0xCC), RGB(0x80, 0, 0x7F),
+        RGB(9, 99, 199), kRed,   kBlue};
     const COLORREF pattern = RGB(0x66, 0x99, 0x0F);
     MemoryDc s(2, 1);
     SetPixel(s, 0, 0, src[0]);
@@ -123,8 +124,8 @@ TEST(DibSections, TheCallerAndGdiShareThePixels) {
     EXPECT_EQ(bm.bmWidthBytes, LONG(stride));
     EXPECT_EQ(bm.bmBitsPixel, 8);
     // The caller's pixels are what GDI reads: the bottom row is the first.
-    p[0] = 1;                // bottom left red
-    p[2 * stride + 5] = 3;   // top right blue
+    p[0] = 1;               // bottom left red
+    p[2 * stride + 5] = 3;  // top right blue
     OwnedDc mem(CreateCompatibleDC(nullptr));
     Selected s(mem, section.h);
     std::vector<COLORREF> px = readDc(mem, 6, 3);
@@ -172,8 +173,8 @@ TEST(DibBitmaps, AreCompatibleWithTheirDcAndTakeTheDibWhenAsked) {
     BITMAPINFO* info = infoWithTable(header, 4, 2, 8, {kRed, kBlue});
     const uint8_t pixels[8] = {0, 1, 0, 1, 1, 1, 0, 0};  // bottom row first
     OwnedDc screen(CreateScreenDC(4, 4, 24, 1));
-    Owned<HBITMAP> made(CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, pixels, info,
-                                       DIB_RGB_COLORS));
+    Owned<HBITMAP> made(
+        CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, pixels, info, DIB_RGB_COLORS));
     ASSERT_TRUE(made.h);
     EXPECT_EQ(readBitmap(made),
               (std::vector<COLORREF>{kBlue, kBlue, kRed, kRed, kRed, kBlue, kRed, kBlue}));
@@ -184,8 +185,8 @@ TEST(DibBitmaps, AreCompatibleWithTheirDcAndTakeTheDibWhenAsked) {
     EXPECT_EQ(bm.bmBitsPixel, 24);
     // A memory DC holding its first bitmap makes monochrome ones.
     OwnedDc mem(CreateCompatibleDC(screen));
-    Owned<HBITMAP> mono(CreateDIBitmap(mem, &info->bmiHeader, CBM_INIT, pixels, info,
-                                       DIB_RGB_COLORS));
+    Owned<HBITMAP> mono(
+        CreateDIBitmap(mem, &info->bmiHeader, CBM_INIT, pixels, info, DIB_RGB_COLORS));
     GetObject(mono.h, sizeof bm, &bm);
     EXPECT_EQ(bm.bmBitsPixel, 1);
     EXPECT_FALSE(CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT, nullptr, info, 0));
@@ -208,7 +209,8 @@ TEST(BitmapBits, RoundTripThroughCreateBitmapIndirect) {
         }
         // Padding bits stay zero.
         for (int y = 0; y < h; ++y) {
-            for (size_t k = (size_t(w) * bits + 7) / 8; k < rowBytes; ++k) data[y * rowBytes + k] = 0;
+            for (size_t k = (size_t(w) * bits + 7) / 8; k < rowBytes; ++k)
+                data[y * rowBytes + k] = 0;
             if ((w * bits) % 8)
                 data[y * rowBytes + size_t(w) * bits / 8] &= uint8_t(0xFF << (8 - (w * bits) % 8));
         }

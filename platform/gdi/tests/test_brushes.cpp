@@ -17,10 +17,12 @@ constexpr COLORREF kWhite = RGB(255, 255, 255), kRed = RGB(255, 0, 0), kBlue = R
 constexpr COLORREF kGreen = RGB(0, 160, 0);
 
 // The cells of the hatches, one byte a row, bit 7 leftmost.
-constexpr uint8_t kCells[6][8] = {
-    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}, {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
-    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08}, {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
+constexpr uint8_t kCells[6][8] = {{0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},
+                                  {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},
+                                  {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},
+                                  {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},
+                                  {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08},
+                                  {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
 
 bool cellBit(int hatch, int x, int y) {
     return (kCells[hatch][((y % 8) + 8) % 8] >> (7 - ((x % 8) + 8) % 8)) & 1;
@@ -45,7 +47,8 @@ TEST(Hatches, TileTheirCellsFromTheBrushOrigin) {
         const std::vector<COLORREF> px = hatched(hatch, OPAQUE, {0, 0});
         for (int y = 0; y < 18; ++y)
             for (int x = 0; x < 20; ++x)
-                ASSERT_EQ(px[size_t(y * 20 + x)], cellBit(hatch, x, y) ? kRed : kBlue) << x << "," << y;
+                ASSERT_EQ(px[size_t(y * 20 + x)], cellBit(hatch, x, y) ? kRed : kBlue)
+                    << x << "," << y;
         EXPECT_EQ(hatched(hatch, OPAQUE, {8, -16}), px);  // a whole cell away
         const std::vector<COLORREF> moved = hatched(hatch, OPAQUE, {3, 3});
         for (int y = 0; y < 18; ++y)
@@ -112,7 +115,7 @@ TEST(Objects, DescribeThemselves) {
     struct Case {
         LOGBRUSH in;
         bool made;
-    } cases[] = {{{BS_SOLID, kRed, 0}, true},       {{BS_NULL, 0, 0}, true},
+    } cases[] = {{{BS_SOLID, kRed, 0}, true},           {{BS_NULL, 0, 0}, true},
                  {{BS_HATCHED, kBlue, HS_CROSS}, true}, {{BS_HATCHED, kBlue, 9}, false},
                  {{BS_PATTERN, 0, 0x12345678u}, false}, {{7, 0, 0}, false}};
     for (const Case& c : cases) {
@@ -169,8 +172,8 @@ TEST(Objects, SelectedPensStayAndStaleHandlesAreRefused) {
     SelectObject(c, GetStockObject(WHITE_BRUSH));
     EXPECT_TRUE(DeleteObject(pen));
     EXPECT_TRUE(DeleteObject(brush));
-    for (HGDIOBJ stale : {HGDIOBJ(pen), HGDIOBJ(brush), HGDIOBJ(region),
-                          HGDIOBJ(HPEN(0x4C000001u)), HGDIOBJ(HRGN(0x58000005u))}) {
+    for (HGDIOBJ stale : {HGDIOBJ(pen), HGDIOBJ(brush), HGDIOBJ(region), HGDIOBJ(HPEN(0x4C000001u)),
+                          HGDIOBJ(HRGN(0x58000005u))}) {
         SetLastError(0);
         EXPECT_FALSE(SelectObject(c, stale));
         EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);

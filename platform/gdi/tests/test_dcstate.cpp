@@ -24,8 +24,8 @@ struct Attributes {
     RECT clip;
     bool operator==(const Attributes& o) const {
         return bk == o.bk && text == o.text && bkMode == o.bkMode && rop2 == o.rop2 &&
-               fill == o.fill && stretch == o.stretch && mapMode == o.mapMode &&
-               align == o.align && brushOrg.x == o.brushOrg.x && brushOrg.y == o.brushOrg.y &&
+               fill == o.fill && stretch == o.stretch && mapMode == o.mapMode && align == o.align &&
+               brushOrg.x == o.brushOrg.x && brushOrg.y == o.brushOrg.y &&
                position.x == o.position.x && position.y == o.position.y &&
                windowOrg.x == o.windowOrg.x && windowExt.cx == o.windowExt.cx &&
                viewportExt.cy == o.viewportExt.cy && clip.left == o.clip.left &&

@@ -12,7 +12,7 @@ using namespace win;
 using namespace gditest;
 
 // The destination colours across a row, and their model results.
-const COLORREF kBack[] = {RGB(0, 0, 0),     RGB(255, 255, 255), RGB(0x12, 0x34, 0x56),
+const COLORREF kBack[] = {RGB(0, 0, 0),          RGB(255, 255, 255),    RGB(0x12, 0x34, 0x56),
                           RGB(0xF0, 0x0F, 0xA5), RGB(0x80, 0x7F, 0x01), RGB(0x5A, 0xC3, 0x3C)};
 constexpr int kN = int(std::size(kBack));
 

@@ -27,8 +27,9 @@ int query(HDC dc, int escape) {
 TEST(Escapes, APrinterAnswersItsQueries) {
     OwnedDc dc(CreateDCA(nullptr, "PDF", nullptr, nullptr));
     ASSERT_TRUE(dc.h);
-    for (int e : {GETTECHNOLOGY, SETLINECAP, SETLINEJOIN, SETMITERLIMIT, NEXTBAND, GETPHYSPAGESIZE,
-                  GETPRINTINGOFFSET, GETSETPAPERORIENT, QUERYESCSUPPORT, STARTDOC, NEWFRAME, ENDDOC})
+    for (int e :
+         {GETTECHNOLOGY, SETLINECAP, SETLINEJOIN, SETMITERLIMIT, NEXTBAND, GETPHYSPAGESIZE,
+          GETPRINTINGOFFSET, GETSETPAPERORIENT, QUERYESCSUPPORT, STARTDOC, NEWFRAME, ENDDOC})
         EXPECT_EQ(query(dc, e), 1) << e;
     EXPECT_EQ(query(dc, EPSPRINTING), 0);
     EXPECT_EQ(query(dc, 8423), 0);
@@ -101,28 +102,28 @@ TEST(Escapes, LineEndsAndJoinsOfWidePens) {
 TEST(Escapes, TheOrientationOfTheNextPage) {
     OwnedDc dc(CreateDCA(nullptr, kMono, nullptr, nullptr));
     ORIENT orient{DMORIENT_LANDSCAPE, {}};
-    EXPECT_EQ(Escape(dc, GETSETPAPERORIENT, sizeof orient, reinterpret_cast<LPCSTR>(&orient),
-                     nullptr),
-              DMORIENT_PORTRAIT);
+    EXPECT_EQ(
+        Escape(dc, GETSETPAPERORIENT, sizeof orient, reinterpret_cast<LPCSTR>(&orient), nullptr),
+        DMORIENT_PORTRAIT);
     EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 550);
     const DOCINFOA doc{DOCINFOA_SHORT_SIZE, "turns", "/dev/null", nullptr, 0};
     ASSERT_GT(StartDocA(dc, &doc), 0);
     ASSERT_GT(StartPage(dc), 0);
     orient.Orientation = DMORIENT_PORTRAIT;
-    EXPECT_EQ(Escape(dc, GETSETPAPERORIENT, sizeof orient, reinterpret_cast<LPCSTR>(&orient),
-                     nullptr),
-              DMORIENT_LANDSCAPE);
+    EXPECT_EQ(
+        Escape(dc, GETSETPAPERORIENT, sizeof orient, reinterpret_cast<LPCSTR>(&orient), nullptr),
+        DMORIENT_LANDSCAPE);
     EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 550);  // this page stays
     ASSERT_GT(EndPage(dc), 0);
     EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 425);  // the next one turns
-    orient.Orientation = 0;  // only asks
-    EXPECT_EQ(Escape(dc, GETSETPAPERORIENT, sizeof orient, reinterpret_cast<LPCSTR>(&orient),
-                     nullptr),
-              DMORIENT_PORTRAIT);
+    orient.Orientation = 0;                      // only asks
+    EXPECT_EQ(
+        Escape(dc, GETSETPAPERORIENT, sizeof orient, reinterpret_cast<LPCSTR>(&orient), nullptr),
+        DMORIENT_PORTRAIT);
     orient.Orientation = 7;
-    EXPECT_LT(Escape(dc, GETSETPAPERORIENT, sizeof orient, reinterpret_cast<LPCSTR>(&orient),
-                     nullptr),
-              0);
+    EXPECT_LT(
+        Escape(dc, GETSETPAPERORIENT, sizeof orient, reinterpret_cast<LPCSTR>(&orient), nullptr),
+        0);
     AbortDoc(dc);
 }
 

@@ -68,7 +68,8 @@ std::vector<POINT> star() {
     const double pi = std::acos(-1.0);
     for (int k = 0; k < 5; ++k) {
         const double t = pi / 2 + k * 4 * pi / 5;
-        p.push_back({LONG(std::lround(50 + 45 * std::cos(t))), LONG(std::lround(50 - 45 * std::sin(t)))});
+        p.push_back(
+            {LONG(std::lround(50 + 45 * std::cos(t))), LONG(std::lround(50 - 45 * std::sin(t)))});
     }
     return p;
 }
@@ -215,21 +216,13 @@ TEST(Regions, PaintAndInvertTouchOnlyTheRegion) {
     Owned<HBRUSH> red(CreateSolidBrush(kRed));
     Selected s(c, red.h);
     ASSERT_TRUE(PaintRgn(c, a));
-    EXPECT_TRUE(c.shows({"............",
-                         ".rrr........",
-                         ".rrr..rrr...",
-                         "......rrr...",
-                         "......rrr...",
-                         "............"},
+    EXPECT_TRUE(c.shows({"............", ".rrr........", ".rrr..rrr...", "......rrr...",
+                         "......rrr...", "............"},
                         {{'.', kWhite}, {'r', kRed}}));
     Owned<HRGN> wide(CreateRectRgn(0, 2, 12, 3));
     ASSERT_TRUE(InvertRgn(c, wide));
-    EXPECT_TRUE(c.shows({"............",
-                         ".rrr........",
-                         "#ccc##ccc###",
-                         "......rrr...",
-                         "......rrr...",
-                         "............"},
+    EXPECT_TRUE(c.shows({"............", ".rrr........", "#ccc##ccc###", "......rrr...",
+                         "......rrr...", "............"},
                         {{'.', kWhite}, {'r', kRed}, {'#', kBlack}, {'c', RGB(0, 255, 255)}}));
 }
 

@@ -34,7 +34,8 @@ struct Drawing : Canvas {
 void scribble(HDC dc, int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            SetPixel(dc, x, y, RGB((x * 37 + y * 11) & 0xFF, (x * 5 + y * 71) & 0xFF, (x * y) & 0xFF));
+            SetPixel(dc, x, y,
+                     RGB((x * 37 + y * 11) & 0xFF, (x * 5 + y * 71) & 0xFF, (x * y) & 0xFF));
 }
 
 // The box of the pixels that are not white: left, top, right, bottom
@@ -46,8 +47,8 @@ RECT inkBox(const Canvas& c) {
         for (int x = 0; x < c.width; ++x) {
             if (px[size_t(y * c.width + x)] == kWhite) continue;
             if (r.left < 0) r = {x, y, x + 1, y + 1};
-            r = {std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x + 1),
-                 std::max<LONG>(r.bottom, y + 1)};
+            r = {std::min<LONG>(r.left, x), std::min<LONG>(r.top, y),
+                 std::max<LONG>(r.right, x + 1), std::max<LONG>(r.bottom, y + 1)};
         }
     }
     return r;
@@ -61,18 +62,16 @@ TEST(Rectangle, OutlinesItsBoxAndFillsInside) {
         for (int x = 0; x < 24; ++x) {
             const bool in = x >= 10 && x <= 19 && y >= 10 && y <= 19;
             const bool edge = x == 10 || x == 19 || y == 10 || y == 19;
-            EXPECT_EQ(px[size_t(y * 24 + x)], !in ? kWhite : edge ? kBlack : kGrey) << x << "," << y;
+            EXPECT_EQ(px[size_t(y * 24 + x)], !in    ? kWhite
+                                              : edge ? kBlack
+                                                     : kGrey)
+                << x << "," << y;
         }
     }
     Drawing small(8, 6);
     Rectangle(small, 6, 5, 1, 1);  // corners in any order
-    EXPECT_TRUE(small.shows({"........",
-                             ".#####..",
-                             ".#ggg#..",
-                             ".#ggg#..",
-                             ".#####..",
-                             "........"},
-                            kLegend));
+    EXPECT_TRUE(small.shows(
+        {"........", ".#####..", ".#ggg#..", ".#ggg#..", ".#####..", "........"}, kLegend));
 }
 
 TEST(Rectangle, WithTheNullPenFillsOnePixelLess) {
@@ -94,12 +93,7 @@ TEST(Rectangle, WithTheNullPenFillsOnePixelLess) {
     SelectObject(exact, exact.pen.h);
     Drawing small(7, 5, PS_NULL);
     Rectangle(small, 1, 1, 6, 5);
-    EXPECT_TRUE(small.shows({".......",
-                             ".gggg..",
-                             ".gggg..",
-                             ".gggg..",
-                             "......."},
-                            kLegend));
+    EXPECT_TRUE(small.shows({".......", ".gggg..", ".gggg..", ".gggg..", "......."}, kLegend));
 }
 
 TEST(Shapes, InsideFramePensStayInTheirBox) {
@@ -139,12 +133,7 @@ TEST(Lines, ExcludeTheirEndPoint) {
     MoveToEx(d, 1, 1, &old);
     EXPECT_EQ(old.x, 0);
     ASSERT_TRUE(LineTo(d, 6, 3));
-    EXPECT_TRUE(d.shows({"........",
-                         ".##.....",
-                         "...##...",
-                         ".....#..",
-                         "........"},
-                        kLegend));
+    EXPECT_TRUE(d.shows({"........", ".##.....", "...##...", ".....#..", "........"}, kLegend));
     MoveToEx(d, 0, 0, &old);
     EXPECT_EQ(old.x, 6);  // LineTo moved the current position
     EXPECT_EQ(old.y, 3);
@@ -153,25 +142,13 @@ TEST(Lines, ExcludeTheirEndPoint) {
     Drawing p(10, 8);
     const POINT square[] = {{2, 2}, {8, 2}, {8, 6}, {2, 6}};
     Polyline(p, square, 4);
-    EXPECT_TRUE(p.shows({"..........",
-                         "..........",
-                         "..#######.",
-                         "........#.",
-                         "........#.",
-                         "........#.",
-                         "...######.",
-                         ".........."},
+    EXPECT_TRUE(p.shows({"..........", "..........", "..#######.", "........#.", "........#.",
+                         "........#.", "...######.", ".........."},
                         kLegend));
     Drawing q(10, 8, PS_SOLID, 1, kWhite);
     Polygon(q, square, 4);
-    EXPECT_TRUE(q.shows({"..........",
-                         "..........",
-                         "..#######.",
-                         "..#.....#.",
-                         "..#.....#.",
-                         "..#.....#.",
-                         "..#######.",
-                         ".........."},
+    EXPECT_TRUE(q.shows({"..........", "..........", "..#######.", "..#.....#.", "..#.....#.",
+                         "..#.....#.", "..#######.", ".........."},
                         kLegend));
     EXPECT_FALSE(Polyline(p, square, 1));
     EXPECT_FALSE(Polygon(p, nullptr, 4));
@@ -219,14 +196,8 @@ TEST(Polygons, FillThePixelsWhoseCentreIsInside) {
     Drawing t(8, 8, PS_NULL, 1, kBlack);
     const POINT triangle[] = {{0, 0}, {8, 0}, {0, 8}};
     Polygon(t, triangle, 3);
-    EXPECT_TRUE(t.shows({"#######.",
-                         "######..",
-                         "#####...",
-                         "####....",
-                         "###.....",
-                         "##......",
-                         "#.......",
-                         "........"},
+    EXPECT_TRUE(t.shows({"#######.", "######..", "#####...", "####....", "###.....", "##......",
+                         "#.......", "........"},
                         kLegend));
     // Two overlapping squares: a hole where they overlap under ALTERNATE,
     // none under WINDING.
@@ -234,19 +205,11 @@ TEST(Polygons, FillThePixelsWhoseCentreIsInside) {
     const INT counts[] = {4, 4};
     Drawing a(10, 4, PS_NULL, 1, kBlack);
     PolyPolygon(a, squares, counts, 2);
-    EXPECT_TRUE(a.shows({"######....",
-                         "###...###.",
-                         "###...###.",
-                         "######...."},
-                        kLegend));
+    EXPECT_TRUE(a.shows({"######....", "###...###.", "###...###.", "######...."}, kLegend));
     Drawing w(10, 4, PS_NULL, 1, kBlack);
     EXPECT_EQ(SetPolyFillMode(w, WINDING), ALTERNATE);
     PolyPolygon(w, squares, counts, 2);
-    EXPECT_TRUE(w.shows({"######....",
-                         "#########.",
-                         "#########.",
-                         "######...."},
-                        kLegend));
+    EXPECT_TRUE(w.shows({"######....", "#########.", "#########.", "######...."}, kLegend));
 }
 
 TEST(Arcs, RunCounterClockwiseFromTheStartRadial) {
@@ -347,12 +310,7 @@ TEST(Fills, FocusFramesAreDottedAndFillsIgnoreTheMixMode) {
     Canvas f(8, 5);
     const RECT r{1, 1, 7, 5};
     ASSERT_TRUE(DrawFocusRect(f, &r));
-    EXPECT_TRUE(f.shows({"........",
-                         ".#.#.#..",
-                         "......#.",
-                         ".#......",
-                         "..#.#.#."},
-                        kLegend));
+    EXPECT_TRUE(f.shows({"........", ".#.#.#..", "......#.", ".#......", "..#.#.#."}, kLegend));
     Canvas c(6, 3);
     SetROP2(c, R2_NOT);
     Owned<HBRUSH> red(CreateSolidBrush(kRed));
@@ -360,9 +318,7 @@ TEST(Fills, FocusFramesAreDottedAndFillsIgnoreTheMixMode) {
     EXPECT_NE(FillRect(c, &box, red.h), 0);
     const RECT inv{2, 1, 6, 3};
     EXPECT_TRUE(InvertRect(c, &inv));
-    EXPECT_TRUE(c.shows({".rrr..",
-                         ".r\x01\x01##",
-                         "..####"},
+    EXPECT_TRUE(c.shows({".rrr..", ".r\x01\x01##", "..####"},
                         {{'.', kWhite}, {'r', kRed}, {'#', kBlack}, {'\x01', RGB(0, 255, 255)}}));
     EXPECT_EQ(FillRect(c, &box, HBRUSH(0x12345678u)), 0);
     EXPECT_EQ(FillRect(c, nullptr, red.h), 0);
@@ -387,7 +343,7 @@ TEST(Shapes, FollowTheMapping) {
     SetWindowExtEx(d, 1, 1, nullptr);
     SetViewportExtEx(d, 2, 2, nullptr);
     Rectangle(d, 1, 1, 4, 4);  // the device box 2 .. 8
-    SetMapMode(d, MM_TEXT);       // (the pixels are read in device units)
+    SetMapMode(d, MM_TEXT);    // (the pixels are read in device units)
     const RECT box = inkBox(d);
     EXPECT_EQ(box.left, 2);
     EXPECT_EQ(box.right, 8);
