@@ -107,10 +107,11 @@ namespace win {
 
 using namespace gdi;
 
-BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int x1, int y1, int w1, int h1,
-                DWORD rop) noexcept {
-    const Call call(GdiCall::StretchBlt,
-                    {x, y, w, h, int32_t(hsrc.value), x1, y1, w1, h1, int32_t(rop)});
+namespace {
+
+// A transfer from a source rectangle onto a destination rectangle.
+BOOL blitCall(HDC hdst, const Call& call, int x, int y, int w, int h, HDC hsrc, int x1, int y1,
+              int w1, int h1, DWORD rop) {
     return onDrawing(hdst, call, [&](Dc& dst) {
         const uint8_t f = ropFunction(rop);
         Dc* src = nullptr;
@@ -124,19 +125,18 @@ BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int x1, int y1, 
     });
 }
 
+}  // namespace
+
+BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int x1, int y1, int w1, int h1,
+                DWORD rop) noexcept {
+    const Call call(GdiCall::StretchBlt,
+                    {x, y, w, h, int32_t(hsrc.value), x1, y1, w1, h1, int32_t(rop)});
+    return blitCall(hdst, call, x, y, w, h, hsrc, x1, y1, w1, h1, rop);
+}
+
 BOOL BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int x1, int y1, DWORD rop) noexcept {
     const Call call(GdiCall::BitBlt, {x, y, w, h, int32_t(hsrc.value), x1, y1, int32_t(rop)});
-    return onDrawing(hdst, call, [&](Dc& dst) {
-        const uint8_t f = ropFunction(rop);
-        Dc* src = nullptr;
-        Box sb{};
-        if (ropUsesSource(f)) {
-            src = findDrawableDc(hsrc);
-            if (src == nullptr) return false;
-            sb = deviceBox(*src, x1, y1, w, h);
-        }
-        return blit(dst, deviceBox(dst, x, y, w, h), src, sb, f);
-    });
+    return blitCall(hdst, call, x, y, w, h, hsrc, x1, y1, w, h, rop);
 }
 
 }  // namespace win

@@ -38,19 +38,7 @@ size_t rowBytesOf(int width, int depth) {
 
 template <size_t N>
 uint32_t nearestOf(const uint32_t (&table)[N], uint32_t px) {
-    size_t best = 0;
-    int64_t bestDistance = INT64_MAX;
-    for (size_t i = 0; i < N; ++i) {
-        const int64_t dr = int64_t((px >> 16) & 0xFF) - ((table[i] >> 16) & 0xFF);
-        const int64_t dg = int64_t((px >> 8) & 0xFF) - ((table[i] >> 8) & 0xFF);
-        const int64_t db = int64_t(px & 0xFF) - (table[i] & 0xFF);
-        const int64_t d = dr * dr + dg * dg + db * db;
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return uint32_t(best);
+    return nearestEntry(table, N, px);
 }
 
 // A pixel of a row in the bitmap's own format.

@@ -23,24 +23,6 @@ uint8_t* dibRow(DibSection& s, uint8_t* base, int y) {
     return base + size_t(scan) * s.layout.rowBytes;
 }
 
-// The table index nearest a pixel (an exact entry first).
-uint32_t nearestIndex(const std::vector<uint32_t>& colours, uint32_t px) {
-    uint32_t best = 0;
-    int64_t bestDistance = INT64_MAX;
-    for (uint32_t i = 0; i < colours.size(); ++i) {
-        const int64_t dr = int64_t((px >> 16) & 0xFF) - ((colours[i] >> 16) & 0xFF);
-        const int64_t dg = int64_t((px >> 8) & 0xFF) - ((colours[i] >> 8) & 0xFF);
-        const int64_t db = int64_t(px & 0xFF) - (colours[i] & 0xFF);
-        const int64_t d = dr * dr + dg * dg + db * db;
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-            if (d == 0) break;
-        }
-    }
-    return best;
-}
-
 // Writes a surface row into a DIB row.
 void exportRow(const DibSection& s, const uint32_t* px, uint8_t* out) {
     const int w = s.layout.width;
@@ -58,7 +40,7 @@ void exportRow(const DibSection& s, const uint32_t* px, uint8_t* out) {
     for (int x = 0; x < w; ++x) {
         if (px[x] != lastPx) {
             lastPx = px[x];
-            lastIndex = nearestIndex(s.colours, px[x]);
+            lastIndex = nearestEntry(s.colours.data(), s.colours.size(), px[x]);
         }
         const int bit = x * bits;
         out[bit >> 3] |= uint8_t(lastIndex << (8 - bits - (bit & 7)));

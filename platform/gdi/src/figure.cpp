@@ -52,15 +52,10 @@ class Marks {
         x1 = std::min(x1, box_.right() + 1);
         for (int x = x0; x < x1; ++x) cells_[index(x, y)] |= m;
     }
-    template <class F>
-    void scan(const Polygons& polys, int rule, F&& each) const {
-        PolygonScanner scanner(polys, rule, box_.left(), box_.top(), box_.right() + 1,
-                               box_.bottom() + 1);
-        int y0, y1;
-        const std::vector<Span>* spans;
-        while (scanner.next(&y0, &y1, &spans))
-            for (int y = y0; y < y1; ++y)
-                for (const Span& s : *spans) each(y, s.x0, s.x1);
+    // Marks the interior of polygons.
+    void scan(const Polygons& polys, int rule, uint8_t m) {
+        eachSpan(polys, rule, box_.left(), box_.top(), box_.right() + 1, box_.bottom() + 1,
+                 [&](int y, int x0, int x1) { markSpan(y, x0, x1, m); });
     }
     // Runs of equal marks of each row: f(y, x0, x1, marks).
     template <class F>
@@ -121,13 +116,8 @@ void Figure::lines(const std::vector<POINT>& points, bool closed) {
         for (const POINT& p : points) centre.push_back({p.x + 0.5, p.y + 0.5});
         const Polygons outline = strokeOutline(centre, closed, width_, dc_.lineStyle);
         const QRect& box = visible_.box();
-        PolygonScanner scanner(outline, WINDING, box.left(), box.top(), box.right() + 1,
-                               box.bottom() + 1);
-        int y0, y1;
-        const std::vector<Span>* spans;
-        while (scanner.next(&y0, &y1, &spans))
-            for (int y = y0; y < y1; ++y)
-                for (const Span& s : *spans) painter_.span(y, s.x0, s.x1, pen_, f_);
+        eachSpan(outline, WINDING, box.left(), box.top(), box.right() + 1, box.bottom() + 1,
+                 [&](int y, int x0, int x1) { painter_.span(y, x0, x1, pen_, f_); });
         return;
     }
     RunSink sink([&](int y, int x0, int x1, uint8_t kind) {
@@ -153,13 +143,11 @@ void Figure::shape(const Polygons& outlines, bool closed, const Polygons* fill, 
     box &= visible_.box();
     if (box.isEmpty()) return;
     Marks marks(box);
-    if (fill != nullptr && !brushTile_.none)
-        marks.scan(*fill, rule, [&](int y, int x0, int x1) { marks.markSpan(y, x0, x1, kFill); });
+    if (fill != nullptr && !brushTile_.none) marks.scan(*fill, rule, kFill);
     for (const std::vector<PointF>& line : outlines) {
         if (pen && !cosmetic()) {
             const Polygons stroke = strokeOutline(line, closed, width_, dc_.lineStyle);
-            marks.scan(stroke, WINDING,
-                       [&](int y, int x0, int x1) { marks.markSpan(y, x0, x1, kDash); });
+            marks.scan(stroke, WINDING, kDash);
             continue;
         }
         if (!pen && !outlineAsFill) continue;

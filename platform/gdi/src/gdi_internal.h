@@ -305,6 +305,9 @@ const Stock& stock();
 // else as RGB; devicePixel also reduces it for a monochrome surface.
 uint32_t resolveColour(const Dc& dc, COLORREF colour);
 uint32_t devicePixel(const Dc& dc, COLORREF colour);
+// The index of the entry of a table of pixels nearest a pixel (by the
+// squared distance of the channels; the first of equals), 0 for no entries.
+uint32_t nearestEntry(const uint32_t* table, size_t count, uint32_t pixel);
 // A palette entry by index, wrapped around the palette's size (black for an
 // empty palette).
 uint32_t paletteEntry(const Palette* palette, uint32_t index);

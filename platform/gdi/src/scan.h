@@ -51,4 +51,17 @@ class PolygonScanner {
     std::vector<std::pair<double, int>> crossings_;
 };
 
+// Calls each(y, x0, x1) for every row and span of the interior of polygons
+// within columns [left, right) and rows [top, bottom).
+template <class F>
+void eachSpan(const Polygons& polygons, int mode, int left, int top, int right, int bottom,
+              F&& each) {
+    PolygonScanner scanner(polygons, mode, left, top, right, bottom);
+    int y0, y1;
+    const std::vector<Span>* spans;
+    while (scanner.next(&y0, &y1, &spans))
+        for (int y = y0; y < y1; ++y)
+            for (const Span& s : *spans) each(y, s.x0, s.x1);
+}
+
 }  // namespace win::gdi

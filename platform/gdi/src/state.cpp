@@ -163,6 +163,22 @@ uint32_t paletteEntry(const Palette* palette, uint32_t index) {
     return pixelOf(e.peRed, e.peGreen, e.peBlue);
 }
 
+uint32_t nearestEntry(const uint32_t* table, size_t count, uint32_t px) {
+    uint32_t best = 0;
+    int64_t bestDistance = INT64_MAX;
+    for (size_t i = 0; i < count && bestDistance != 0; ++i) {
+        const int64_t dr = int64_t((px >> 16) & 0xFF) - ((table[i] >> 16) & 0xFF);
+        const int64_t dg = int64_t((px >> 8) & 0xFF) - ((table[i] >> 8) & 0xFF);
+        const int64_t db = int64_t(px & 0xFF) - (table[i] & 0xFF);
+        const int64_t d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = uint32_t(i);
+        }
+    }
+    return best;
+}
+
 uint32_t resolveColour(const Dc& dc, COLORREF colour) {
     if ((colour >> 24) == 1) return paletteEntry(dc.palette, colour & 0xFFFF);
     return pixelOf(colour);
