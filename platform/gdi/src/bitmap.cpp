@@ -267,11 +267,9 @@ HBITMAP LoadBitmapA(HMODULE module, LPCSTR name) noexcept {
     const void* bits = static_cast<const uint8_t*>(bytes) + l.bitsOffset;
     return locked(HBITMAP(), [&]() -> HBITMAP {
         // Black and white only: a monochrome bitmap.
-        DibRows probe(l, info, bits, 0, 0, DIB_RGB_COLORS, nullptr, false);
-        const std::vector<uint32_t> table = probe.colours();
-        const bool mono = l.bitCount == 1 && table.size() == 2 &&
-                          ((table[0] == kBlack && table[1] == kWhite) ||
-                           (table[0] == kWhite && table[1] == kBlack));
+        const bool mono =
+            l.bitCount == 1 &&
+            blackAndWhite(DibRows(l, info, bits, 0, 0, DIB_RGB_COLORS, nullptr, false).colours());
         HBITMAP handle = mono ? insertBitmap(l.width, l.height, true, 1, 1, nullptr)
                               : insertBitmap(l.width, l.height, false, 1, 24, nullptr);
         if (handle) setFromDib(*bitmaps().find(handle), l, info, bits, DIB_RGB_COLORS, nullptr);

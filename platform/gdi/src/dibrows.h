@@ -13,6 +13,13 @@ namespace win::gdi {
 // ERROR_INVALID_PARAMETER, for one outside the formats of <win/dib.h>.
 bool checkDib(const BITMAPINFO* info, UINT colorUse, DibLayout* layout);
 
+// Whether a colour table (as pixels) is black and white: the DIBs that make
+// monochrome bitmaps.
+inline bool blackAndWhite(const std::vector<uint32_t>& c) {
+    return c.size() == 2 &&
+           ((c[0] == kBlack && c[1] == kWhite) || (c[0] == kWhite && c[1] == kBlack));
+}
+
 // Rows of a DIB top down in a destination's colours. Holds the scan lines
 // first .. first + count - 1 of the DIB (in its own row order), starting at
 // bits.

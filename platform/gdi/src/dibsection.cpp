@@ -134,7 +134,12 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT colorUse, void** 
         // The table as RGB entries (palette indices resolved now).
         DibRows table(l, info, nullptr, 0, 0, colorUse, palette, false);
         s->colours = table.colours();
-        s->header.assign(40 + 4 * s->colours.size(), 0);
+        // The section keeps its header as a 40-byte one with RGB entries.
+        s->layout.headerSize = 40;
+        s->layout.entryBytes = 4;
+        s->layout.colorEntries = DWORD(s->colours.size());
+        s->layout.bitsOffset = 40 + 4 * s->colours.size();
+        s->header.assign(s->layout.bitsOffset, 0);
         BITMAPINFOHEADER h{40, l.width, l.topDown ? -l.height : l.height, 1, l.bitCount, BI_RGB, 0,
                            0,  0,       DWORD(s->colours.size()),         0};
         std::memcpy(s->header.data(), &h, sizeof h);
@@ -149,7 +154,8 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT colorUse, void** 
         auto bm = std::make_unique<Bitmap>();
         bm->planes = 1;
         bm->bitsPixel = l.bitCount;
-        bm->surface.monochrome = l.bitCount == 1;
+        // Black and white only: a monochrome bitmap (as bitmap resources).
+        bm->surface.monochrome = l.bitCount == 1 && blackAndWhite(s->colours);
         const uint32_t zero = s->colours.empty() ? kBlack : s->colours[0];
         if (!bm->surface.allocate(l.width, l.height,
                                   bm->surface.monochrome ? toMono(zero) : zero)) {

@@ -148,6 +148,35 @@ TEST(DibSections, TheCallerAndGdiShareThePixels) {
     EXPECT_EQ(px[6 + 2], kBlack);
 }
 
+TEST(DibSections, TakeEveryHeaderForm) {
+    // A 12-byte header with RGBTRIPLE entries.
+    struct {
+        BITMAPCOREHEADER h;
+        RGBTRIPLE t[2];
+    } core{{sizeof(BITMAPCOREHEADER), 4, 1, 1, 1}, {{0, 0, 255}, {255, 0, 0}}};
+    void* bits = nullptr;
+    Owned<HBITMAP> a(CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(&core),
+                                      DIB_RGB_COLORS, &bits, HANDLE(), 0));
+    ASSERT_TRUE(a.h);
+    static_cast<uint8_t*>(bits)[0] = 0x40;  // red, blue
+    EXPECT_EQ(readBitmap(a)[0], kRed);
+    EXPECT_EQ(readBitmap(a)[1], kBlue);
+    // Indices into the DC's palette.
+    LOGPALETTE lp{0x300, 1, {{0, 128, 0, 0}}};
+    Owned<HPALETTE> palette(CreatePalette(&lp));
+    OwnedDc screen(CreateScreenDC(4, 4, 24, 1));
+    SelectPalette(screen, palette, FALSE);
+    struct {
+        BITMAPINFOHEADER h;
+        uint16_t indices[2];
+    } pal{{sizeof(BITMAPINFOHEADER), 2, 1, 1, 1, BI_RGB, 0, 0, 0, 2, 0}, {0, 5}};
+    Owned<HBITMAP> b(CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(&pal),
+                                      DIB_PAL_COLORS, &bits, HANDLE(), 0));
+    ASSERT_TRUE(b.h);
+    EXPECT_EQ(readBitmap(b)[0], RGB(0, 128, 0));
+    SelectPalette(screen, HPALETTE(GetStockObject(DEFAULT_PALETTE).value), FALSE);
+}
+
 TEST(DibSections, TwentyFourBitsAndRefusals) {
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), 3, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};  // top down

@@ -121,7 +121,9 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int wDest, int hDest, int xSrc, 
 // pixels zero at first, their address stored in *bits. Writes into the
 // pixels are seen by the next GDI call that uses the bitmap, and what GDI
 // draws on it is in the pixels when that call returns; drawing puts the
-// nearest colour of the table into a DIB of 1, 4 or 8 bits. section must be
+// nearest colour of the table into a DIB of 1, 4 or 8 bits. A 1-bit DIB
+// whose two colours are black and white is a monochrome bitmap (for the
+// conversions of BitBlt), any other a colour one. section must be
 // null (no file mapping) and offset 0. The pixels live until the bitmap is
 // deleted. Null (*bits null) for a bad header or DC, a section, or no memory.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT colorUse, void** bits, HANDLE section,
