@@ -173,7 +173,7 @@ TEST(Objects, SelectedPensStayAndStaleHandlesAreRefused) {
     EXPECT_TRUE(DeleteObject(pen));
     EXPECT_TRUE(DeleteObject(brush));
     for (HGDIOBJ stale : {HGDIOBJ(pen), HGDIOBJ(brush), HGDIOBJ(region), HGDIOBJ(HPEN(0x4C000001u)),
-                          HGDIOBJ(HRGN(0x58000005u))}) {
+                          HGDIOBJ(HRGN(0x58000005u)), HGDIOBJ(HFONT(0x54000401u))}) {
         SetLastError(0);
         EXPECT_FALSE(SelectObject(c, stale));
         EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);

@@ -172,7 +172,11 @@ TEST(Clip, RestoreDcBringsBackTheClipAndTheObjects) {
     EXPECT_EQ(c.at(10, 5), kRed);
     EXPECT_EQ(c.at(9, 5), kWhite);
     EXPECT_EQ(c.at(12, 7), kWhite);
-    EXPECT_TRUE(RestoreDC(c, 1));  // both levels go
+    EXPECT_TRUE(RestoreDC(c, -1));  // the clip with its hole, the red brush
+    EXPECT_EQ(GetROP2(c), R2_COPYPEN);
+    EXPECT_EQ(GetClipBox(c, &box), COMPLEXREGION);
+    EXPECT_EQ(SelectObject(c, brush.h), HGDIOBJ(brush.h));
+    EXPECT_TRUE(RestoreDC(c, -1));
     EXPECT_FALSE(RestoreDC(c, -1));
     EXPECT_EQ(GetClipBox(c, &box), SIMPLEREGION);
     EXPECT_TRUE(box == (RECT{0, 0, 40, 30}));
