@@ -94,16 +94,22 @@ Figure::Figure(Dc& dc)
       dashes_(cosmetic() && dc.pen != nullptr ? dashesOf(dc.pen->logPen.lopnStyle) : Dashes{}),
       penTile_(solidTile(devicePixel(dc, dc.pen != nullptr ? dc.pen->logPen.lopnColor : 0))),
       gapTile_(solidTile(devicePixel(dc, dc.bkColour))),
-      brushTile_(brushTile(dc)),
       pen_(penTile_),
-      gap_(gapTile_),
-      brush_(brushTile_) {}
+      gap_(gapTile_) {}
+
+PatternRows& Figure::brush() {
+    if (!brush_) {
+        brushTile_ = brushTile(dc_);
+        brush_.emplace(brushTile_);
+    }
+    return *brush_;
+}
 
 PatternRows* Figure::inkOf(uint8_t m) {
     if (m & kDash) return &pen_;
     // The fill never reaches the outline's gaps.
     if (m & kGap) return dc_.bkMode == OPAQUE ? &gap_ : nullptr;
-    if (m & kFill) return &brush_;
+    if (m & kFill) return &brush();
     return nullptr;
 }
 
@@ -143,7 +149,7 @@ void Figure::shape(const Polygons& outlines, bool closed, const Polygons* fill, 
     box &= visible_.box();
     if (box.isEmpty()) return;
     Marks marks(box);
-    if (fill != nullptr && !brushTile_.none) marks.scan(*fill, rule, kFill);
+    if (fill != nullptr && !brush().tile().none) marks.scan(*fill, rule, kFill);
     for (const std::vector<PointF>& line : outlines) {
         if (pen && !cosmetic()) {
             const Polygons stroke = strokeOutline(line, closed, width_, dc_.lineStyle);
@@ -178,13 +184,13 @@ void Figure::shape(const Polygons& outlines, bool closed, const Polygons* fill, 
 }
 
 void Figure::fillRect(int x0, int y0, int x1, int y1) {
-    painter_.rect(x0, y0, x1, y1, brush_, f_);
+    painter_.rect(x0, y0, x1, y1, brush(), f_);
 }
 
 void Figure::frameRect(int x0, int y0, int x1, int y1) {
     if (x0 >= x1 || y0 >= y1) return;
     if (!penVisible_) {
-        painter_.rect(x0, y0, x1, y1, brush_, f_);
+        painter_.rect(x0, y0, x1, y1, brush(), f_);
         return;
     }
     painter_.rect(x0, y0, x1, y0 + 1, pen_, f_);
@@ -192,7 +198,7 @@ void Figure::frameRect(int x0, int y0, int x1, int y1) {
     if (y1 - y0 > 2) {
         painter_.rect(x0, y0 + 1, x0 + 1, y1 - 1, pen_, f_);
         if (x1 - x0 > 1) painter_.rect(x1 - 1, y0 + 1, x1, y1 - 1, pen_, f_);
-        if (x1 - x0 > 2) painter_.rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, brush_, f_);
+        if (x1 - x0 > 2) painter_.rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, brush(), f_);
     }
 }
 

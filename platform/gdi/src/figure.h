@@ -1,6 +1,7 @@
 // Drawing lines and shapes on a DC with its pen, brush and mix mode.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "mapping.h"
@@ -55,8 +56,12 @@ class Figure {
     bool insideFrame_;
     int width_;
     Dashes dashes_;
+    // The brush, realised when first needed (lines need none).
+    PatternRows& brush();
+
     PatternTile penTile_, gapTile_, brushTile_;
-    PatternRows pen_, gap_, brush_;
+    PatternRows pen_, gap_;
+    std::optional<PatternRows> brush_;
 };
 
 }  // namespace win::gdi

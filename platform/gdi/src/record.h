@@ -97,9 +97,11 @@ std::span<const uint8_t> bytesOf(const T* p, size_t count) {
     return {reinterpret_cast<const uint8_t*>(p), p != nullptr ? count * sizeof(T) : 0};
 }
 
-// What a recording DC records with, under the GDI lock; it may look up the
-// handles the arguments name. False when the recording fails: the call
-// then fails too.
+// What a recording DC records with, under the GDI lock. A call reaches it
+// before the DC checks what its handles name (SelectObject, SelectClipRgn,
+// FillRect, PaintRgn, BitBlt's source): the recorder looks them up and
+// refuses those that name nothing. False when the recording fails or is
+// refused: the call then fails too.
 class CallRecorder {
   public:
     virtual ~CallRecorder() = default;
