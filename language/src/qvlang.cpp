@@ -95,7 +95,7 @@ int32_t lookUp(HMODULE table, int32_t number, char* buffer, int32_t size) {
 // The first use: the profile's language (or the user's, for AutoDetect) is
 // appended to the prefix and that file, when there, becomes the satellite.
 void chooseSatellite() {
-    char value[kPathSize];
+    char value[kPathSize] = "";
     GetProfileStringA("Preferences", "Language", "AutoDetect", value, sizeof value);
     if (equalsIgnoringCase(value, "AutoDetect")) {
         if (const char* file = autoDetectFile(PRIMARYLANGID(GetUserDefaultLangID()))) {
@@ -144,7 +144,7 @@ int32_t SetLanguagePath(const char* prefix) {
 }
 
 int32_t LoadLanguageDLL(char* path) {
-    char language[kPathSize];
+    char language[kPathSize] = "";
     LoadStringA(state.own, 0, language, sizeof language);
     if (equalsIgnoringCase(language, "English")) {
         if (state.satelliteUses == 0) chooseSatellite();
