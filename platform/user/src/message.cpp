@@ -48,6 +48,22 @@ char keyCharacter(WPARAM key, bool shift, bool capsLock, bool control) {
     }
 }
 
+// The filter window of a running GetMessageA or PeekMessageA, for the input
+// it lets through.
+class InputFilterScope {
+  public:
+    InputFilterScope(MessageQueue& queue, HWND hwnd) : queue_(queue), saved_(queue.inputFilter) {
+        queue.inputFilter = hwnd == HWND_THREAD_ONLY ? HWND() : hwnd;
+    }
+    ~InputFilterScope() { queue_.inputFilter = saved_; }
+    InputFilterScope(const InputFilterScope&) = delete;
+    InputFilterScope& operator=(const InputFilterScope&) = delete;
+
+  private:
+    MessageQueue& queue_;
+    HWND saved_;
+};
+
 }  // namespace
 }  // namespace user
 
@@ -65,6 +81,7 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last) noexcept {
         return -1;
     }
     const user::Filter filter{hwnd, first, last};
+    user::InputFilterScope scope(*queue, hwnd);
     for (;;) {
         queue->deliverSent();
         // A delivered message may have destroyed the filter window.
@@ -86,6 +103,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT options) noex
     if (queue == nullptr) return FALSE;
     const user::Filter filter{hwnd, first, last};
     const bool remove = (options & PM_REMOVE) != 0;
+    user::InputFilterScope scope(*queue, hwnd);
     queue->deliverSent();
     if (queue->take(msg, filter, remove)) return TRUE;
     queue->pumpQt();
@@ -129,6 +147,7 @@ LRESULT DispatchMessageA(const MSG* msg) noexcept {
 }
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (hwnd == user::kBroadcast) return user::broadcast(message, wParam, lParam, true);
     if (user::carriesPointer(message)) {
         SetLastError(ERROR_MESSAGE_SYNC_ONLY);
         return FALSE;
@@ -151,6 +170,7 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcep
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (hwnd == user::kBroadcast) return user::broadcast(message, wParam, lParam, false);
     DWORD owner = 0;
     std::shared_ptr<MessageQueue> target;
     user::withWindow(hwnd, [&](user::Window& w) {

@@ -35,6 +35,7 @@ void applicationEnds() {
     if (MessageQueue* queue = currentQueue()) {
         dropThreadWidgets(*queue);
         queue->setDispatcher(nullptr);
+        endQtDispatch(*queue);
         delete static_cast<Waker*>(queue->waker);
         queue->waker = nullptr;
     }
@@ -53,6 +54,7 @@ bool qtThread(MessageQueue& queue) {
         queue.onAppThread = app->thread() == QThread::currentThread();
         if (queue.onAppThread) {
             if (queue.waker == nullptr) queue.waker = new Waker;
+            beginQtDispatch(queue);
             queue.setDispatcher(QAbstractEventDispatcher::instance());
             if (hookedApp != app) {
                 qAddPostRoutine(applicationEnds);
@@ -63,17 +65,40 @@ bool qtThread(MessageQueue& queue) {
     return queue.onAppThread;
 }
 
+namespace {
+
+// Qt's event loop runs for a queue call: the layer does not dispatch.
+class QueueCallScope {
+  public:
+    explicit QueueCallScope(MessageQueue& queue) : queue_(queue), saved_(queue.inQueueCall) {
+        queue.inQueueCall = true;
+    }
+    ~QueueCallScope() { queue_.inQueueCall = saved_; }
+    QueueCallScope(const QueueCallScope&) = delete;
+    QueueCallScope& operator=(const QueueCallScope&) = delete;
+
+  private:
+    MessageQueue& queue_;
+    bool saved_;
+};
+
+}  // namespace
+
 void qtWait(MessageQueue& queue, int64_t timeoutMs) {
     auto* waker = static_cast<Waker*>(queue.waker);
     if (timeoutMs >= 0) {
         waker->timer.start(static_cast<int>(std::min<int64_t>(timeoutMs, INT_MAX)),
                            Qt::PreciseTimer, waker);
     }
+    QueueCallScope scope(queue);
+    showDrawing();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     waker->timer.stop();
 }
 
-void qtPump() {
+void qtPump(MessageQueue& queue) {
+    QueueCallScope scope(queue);
+    showDrawing();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

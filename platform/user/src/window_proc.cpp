@@ -59,8 +59,11 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) no
             DestroyWindow(hwnd);
             return 0;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
-            return 0;
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                SendMessageA(hwnd, WM_CLOSE, 0, 0);
+                return 0;
+            }
+            return user::defWindowProcMore(hwnd, message, wParam, lParam);
         case WM_PAINT:
             ValidateRect(hwnd, nullptr);
             return 0;
@@ -74,7 +77,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) no
             return length;
         }
         default:
-            return 0;
+            return user::defWindowProcMore(hwnd, message, wParam, lParam);
     }
 }
 
