@@ -80,7 +80,7 @@ LRESULT defWindowProcMore(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                     return 0;
             }
         case WM_ACTIVATE:
-            if ((wParam & 0xFFFF) != WA_INACTIVE) {
+            if ((wParam & 0xFFFF) != WA_INACTIVE && !focusBeingSet()) {
                 HWND focus = GetFocus();
                 if (!focus || !isSelfOrDescendant(focus, hwnd)) SetFocus(hwnd);
             }

@@ -28,6 +28,9 @@ class BarWidget final : public QScrollBar {
         setFocusPolicy(Qt::NoFocus);
         connect(this, &QAbstractSlider::actionTriggered, this,
                 [this](int action) { acted(action); });
+        // Without tracking a drag moves the thumb only.
+        connect(this, &QAbstractSlider::sliderMoved, this,
+                [this](int pos) { notify(SB_THUMBTRACK, pos); });
         connect(this, &QAbstractSlider::sliderReleased, this,
                 [this] { notify(SB_THUMBPOSITION, sliderPosition()); });
     }
@@ -95,10 +98,7 @@ class BarWidget final : public QScrollBar {
                 notify(SB_BOTTOM, 0);
                 break;
             case SliderMove:
-                if (isSliderDown()) {
-                    notify(SB_THUMBTRACK, sliderPosition());
-                    return;  // the thumb follows the pointer
-                }
+                if (isSliderDown()) return;  // the thumb follows the pointer
                 break;
             default:
                 break;

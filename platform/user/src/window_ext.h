@@ -127,6 +127,8 @@ void widgetStateChanged(QWidget* widget) noexcept;
 void applicationActivated(bool active) noexcept;
 void qtFocusChanged(QWidget* widget) noexcept;
 void qtActivationChanged(QWidget* widget, bool active) noexcept;
+// True while SetFocus activates the window's top-level window.
+bool focusBeingSet() noexcept;
 
 // Cursors (cursor.cpp): the pointer is over another window now; a window
 // goes away.

@@ -53,8 +53,12 @@ QWidget* makeWidget(HWND hwnd, QWidget* parent, const WidgetShape& shape) {
     if (QWidget* adopted = takeAdoptedWidget(hwnd)) return adopted;  // AttachWidget's
     auto* widget = new SurfaceWidget(hwnd, parent, flags);
     if (shape.topLevel) {
-        widget->resize(shape.width, shape.height);
-        if (!shape.defaultPosition) widget->move(shape.x, shape.y);
+        // The window's rectangle is its client area's: the frame is outside.
+        if (shape.defaultPosition) {
+            widget->resize(shape.width, shape.height);
+        } else {
+            widget->setGeometry(shape.x, shape.y, shape.width, shape.height);
+        }
     } else {
         widget->setGeometry(shape.x, shape.y, shape.width, shape.height);
         widget->setVisible(false);  // not shown with its parent until ShowWindow

@@ -20,6 +20,7 @@ struct FocusState {
     HWND focus;
     HWND active;
     bool appActive = false;
+    bool settingFocus = false;  // SetFocus activates first: WM_ACTIVATE leaves the focus
     int applying = 0;  // our own focus and activation changes make Qt report them
 };
 
@@ -114,6 +115,10 @@ void qtActivationChanged(QWidget* widget, bool active) noexcept {
         focusState().active = HWND();
         PostMessageA(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
     }
+}
+
+bool focusBeingSet() noexcept {
+    return focusState().settingFocus;
 }
 
 void releaseWindowExt(HWND hwnd) noexcept {
@@ -285,7 +290,11 @@ HWND SetFocus(HWND hwnd) noexcept {
             if (!(GetWindowLongA(h, GWL_STYLE) & LONG(WS_CHILD))) break;
         }
         HWND top = user::topLevelOf(hwnd);
-        if (top && top != s.active) user::activate(top, false);
+        if (top && top != s.active) {
+            s.settingFocus = true;
+            user::activate(top, false);
+            s.settingFocus = false;
+        }
         if (!IsWindow(hwnd)) return HWND();
     }
     HWND old = s.focus;

@@ -21,26 +21,42 @@ QWindow* qtWindow(win::HWND hwnd, QPoint client, QPoint* at) {
     return window;
 }
 
+// Delivered at once, without running Qt's event loop afterwards as QTest's
+// own calls do (which would let the window layer dispatch the messages).
+void send(win::HWND hwnd, QPoint client, Qt::MouseButton button, QEvent::Type type,
+          Qt::KeyboardModifiers modifiers) {
+    static Qt::MouseButtons pressed;
+    static ulong timestamp = 0;
+    if (type == QEvent::MouseButtonPress) pressed |= button;
+    if (type == QEvent::MouseButtonRelease) pressed &= ~button;
+    QPoint at;
+    QWindow* w = qtWindow(hwnd, client, &at);
+    timestamp += 10000;  // far apart: Qt makes no double clicks of its own
+    qt_handleMouseEvent(w, at, w->mapToGlobal(at), pressed, button, type, modifiers, int(timestamp));
+}
+
+void sendKey(win::HWND hwnd, Qt::Key key, QEvent::Type type, Qt::KeyboardModifiers modifiers) {
+    QString text;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        text = QChar(char16_t((modifiers & Qt::ShiftModifier) ? key : key - Qt::Key_A + 'a'));
+    }
+    qt_handleKeyEvent(win::WindowWidget(hwnd)->window()->windowHandle(), type, key, modifiers, text);
+}
+
 }  // namespace
 
 void mousePress(win::HWND hwnd, QPoint client, Qt::MouseButton button,
                 Qt::KeyboardModifiers modifiers) {
-    QPoint at;
-    QWindow* w = qtWindow(hwnd, client, &at);
-    QTest::mousePress(w, button, modifiers, at);
+    send(hwnd, client, button, QEvent::MouseButtonPress, modifiers);
 }
 
 void mouseRelease(win::HWND hwnd, QPoint client, Qt::MouseButton button,
                   Qt::KeyboardModifiers modifiers) {
-    QPoint at;
-    QWindow* w = qtWindow(hwnd, client, &at);
-    QTest::mouseRelease(w, button, modifiers, at);
+    send(hwnd, client, button, QEvent::MouseButtonRelease, modifiers);
 }
 
 void mouseMove(win::HWND hwnd, QPoint client) {
-    QPoint at;
-    QWindow* w = qtWindow(hwnd, client, &at);
-    QTest::mouseMove(w, at);
+    send(hwnd, client, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier);
 }
 
 void click(win::HWND hwnd, QPoint client) {
@@ -49,11 +65,11 @@ void click(win::HWND hwnd, QPoint client) {
 }
 
 void keyPress(win::HWND hwnd, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QTest::keyPress(win::WindowWidget(hwnd)->window()->windowHandle(), key, modifiers);
+    sendKey(hwnd, key, QEvent::KeyPress, modifiers);
 }
 
 void keyRelease(win::HWND hwnd, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QTest::keyRelease(win::WindowWidget(hwnd)->window()->windowHandle(), key, modifiers);
+    sendKey(hwnd, key, QEvent::KeyRelease, modifiers);
 }
 
 class Script::Runner : public QObject {
