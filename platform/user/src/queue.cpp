@@ -155,15 +155,33 @@ void noteKey(MessageQueue& queue, const MSG& msg) {
 
 }  // namespace
 
-void MessageQueue::routeInputs() {
+bool MessageQueue::takePosted(MSG* out, const Filter& filter, bool remove) {
     for (;;) {
         Posted raw;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            auto it = std::find_if(posted_.begin(), posted_.end(),
-                                   [](const Posted& p) { return p.input; });
-            if (it == posted_.end()) return;
-            raw = *it;
+            bool route = false;
+            for (auto it = posted_.begin(); it != posted_.end();) {
+                if (it->input) {  // routed when the queue reaches it
+                    raw = *it;
+                    route = true;
+                    break;
+                }
+                const MSG& m = it->msg;
+                if (!filter.passes(m.hwnd, m.message)) {
+                    ++it;
+                    continue;
+                }
+                // Posted by another thread while the window was being destroyed.
+                if (m.hwnd && windowThread(m.hwnd) != threadId_) {
+                    it = posted_.erase(it);
+                    continue;
+                }
+                *out = m;
+                if (remove) posted_.erase(it);
+                return true;
+            }
+            if (!route) return false;
         }
         // Routing sends messages: the lock is not held meanwhile.
         bool keep = routeInput(&raw.msg);
@@ -178,27 +196,6 @@ void MessageQueue::routeInputs() {
             posted_.erase(it);
         }
     }
-}
-
-bool MessageQueue::takePosted(MSG* out, const Filter& filter, bool remove) {
-    routeInputs();
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = posted_.begin(); it != posted_.end();) {
-        const MSG& m = it->msg;
-        if (it->input || !filter.passes(m.hwnd, m.message)) {
-            ++it;
-            continue;
-        }
-        // Posted by another thread while the window was being destroyed.
-        if (m.hwnd && windowThread(m.hwnd) != threadId_) {
-            it = posted_.erase(it);
-            continue;
-        }
-        *out = m;
-        if (remove) posted_.erase(it);
-        return true;
-    }
-    return false;
 }
 
 bool MessageQueue::takePaint(MSG* out, const Filter& filter) {

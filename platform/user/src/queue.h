@@ -111,7 +111,6 @@ class MessageQueue {
         uint64_t serial;
         bool input;
     };
-    void routeInputs();
     bool takePosted(MSG* out, const Filter& filter, bool remove);
     bool takePaint(MSG* out, const Filter& filter);
     void changedLocked();
