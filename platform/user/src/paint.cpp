@@ -38,8 +38,9 @@ ScreenDcs& screenDcs() {
 // Windows of this thread that hold DCs: what they draw is shown before Qt
 // runs its event loop again.
 std::vector<HWND>& drawingWindows() {
-    static thread_local std::vector<HWND> windows;
-    return windows;
+    static std::vector<HWND> none;
+    MessageQueue* queue = currentQueue();
+    return queue != nullptr ? queue->drawingWindows : none;
 }
 
 SurfaceTarget targetOf(WindowExt& ext, const QRect& limit) {

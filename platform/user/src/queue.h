@@ -96,6 +96,8 @@ class MessageQueue {
     // The filter window of the GetMessageA or PeekMessageA running now (null
     // for none): Qt input to windows outside it is dropped.
     HWND inputFilter;
+    // Windows that hold DCs: what they drew is shown before Qt's loop runs.
+    std::vector<HWND> drawingWindows;
 
     // Qt link (qt_loop.cpp): the dispatcher that wakes this thread, set and
     // cleared on the owner thread under the lock.
