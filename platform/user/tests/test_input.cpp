@@ -20,6 +20,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "cursor_bytes.h"
+#include "cursor_image.h"
 #include "qt_input.h"
 #include "user_test.h"
 
@@ -29,33 +31,14 @@ using usertest::setReaction;
 
 namespace {
 
-// A 32 x 32 cursor resource: a 10 x 10 square at (4, 4), white and black
-// stripes, clear elsewhere; hot spot (5, 7).
-std::vector<unsigned char> makeCursor(bool cut) {
-    const int w = 32, h = 32;
-    const DWORD row = DibRowBytes(w, 1);
-    std::vector<unsigned char> bytes(4 + sizeof(BITMAPINFOHEADER) + 8 + 2 * size_t(row) * h);
-    bytes[0] = 5;
-    bytes[2] = 7;
-    BITMAPINFOHEADER header{sizeof header, w, 2 * h, 1, 1, BI_RGB, 0, 0, 0, 2, 0};
-    std::memcpy(bytes.data() + 4, &header, sizeof header);
-    const unsigned char table[8] = {0, 0, 0, 0, 255, 255, 255, 0};
-    std::memcpy(bytes.data() + 4 + sizeof header, table, sizeof table);
-    unsigned char* colour = bytes.data() + 4 + sizeof header + sizeof table;
-    unsigned char* mask = colour + size_t(row) * h;
-    for (int y = 0; y < h; ++y) {
-        const int r = h - 1 - y;  // bottom-up
-        for (int x = 0; x < w; ++x) {
-            const bool inside = x >= 4 && x < 14 && y >= 4 && y < 14;
-            if (!inside) mask[size_t(row) * r + x / 8] |= 0x80 >> (x % 8);
-            if (inside && y % 2 == 0) colour[size_t(row) * r + x / 8] |= 0x80 >> (x % 8);
-        }
-    }
-    if (cut) bytes.resize(bytes.size() - 10);
+// Cursor 102: a square at (4, 4), white and black stripes, clear elsewhere;
+// hot spot (5, 7). 103 is cut short.
+std::vector<unsigned char> cutShort(std::vector<unsigned char> bytes) {
+    bytes.resize(bytes.size() - 10);
     return bytes;
 }
-const std::vector<unsigned char> kCursor = makeCursor(false);
-const std::vector<unsigned char> kCutCursor = makeCursor(true);
+const std::vector<unsigned char> kCursor = usertest::cursorResource(32, 1, true);
+const std::vector<unsigned char> kCutCursor = cutShort(kCursor);
 const ResourceEntry kResources[] = {
     {RT_CURSOR, 102, kCursor.data(), DWORD(kCursor.size())},
     {RT_CURSOR, 103, kCutCursor.data(), DWORD(kCutCursor.size())},
@@ -467,6 +450,38 @@ TEST_F(Input, TheClassCursorShowsOverTheWindowAndTheRefreshAsksForIt) {
     EXPECT_TRUE(DrawIcon(dc, 10, 10, icon));
     EXPECT_FALSE(DrawIcon(dc, 10, 10, HICON(0x1234)));
     ReleaseDC(host, dc);
+}
+
+TEST(CursorResources, EveryDepthReadsAndBadOnesAreRefused) {
+    for (unsigned short bits : {1, 4, 8, 24}) {
+        SCOPED_TRACE(bits);
+        std::vector<unsigned char> bytes = usertest::cursorResource(32, bits, false);
+        user::IconImage image;
+        ASSERT_TRUE(user::decodeIconResource(bytes.data(), bytes.size(), false, &image));
+        EXPECT_EQ(image.colour.size(), QSize(32, 32));
+        EXPECT_EQ(image.colour.pixel(5, 4), qRgb(255, 255, 255));
+        EXPECT_EQ(image.colour.pixel(5, 5), qRgb(0, 0, 0));
+        EXPECT_EQ(image.mask.pixel(0, 0), qRgb(255, 255, 255));
+        EXPECT_EQ(image.mask.pixel(5, 5), qRgb(0, 0, 0));
+    }
+    std::vector<unsigned char> good = usertest::cursorResource(16, 1, true);
+    auto header = [&](std::vector<unsigned char> b, int offset, int32_t value) {
+        std::memcpy(b.data() + 4 + offset, &value, sizeof value);
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    } bad[] = {{"cut short", std::vector<unsigned char>(good.begin(), good.end() - 1)},
+               {"odd height", header(good, 8, 31)},
+               {"too wide", header(good, 4, 300)},
+               {"negative width", header(good, 4, -16)},
+               {"no hot spot", std::vector<unsigned char>(good.begin(), good.begin() + 3)}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.what);
+        user::IconImage image;
+        EXPECT_FALSE(user::decodeIconResource(b.bytes.data(), b.bytes.size(), true, &image));
+    }
 }
 
 // The tool palette: a pop-up that answers HTCAPTION on its caption strip.
