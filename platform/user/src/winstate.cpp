@@ -21,7 +21,7 @@ struct FocusState {
     HWND active;
     bool appActive = false;
     bool settingFocus = false;  // SetFocus activates first: WM_ACTIVATE leaves the focus
-    int applying = 0;  // our own focus and activation changes make Qt report them
+    int applying = 0;           // our own focus and activation changes make Qt report them
 };
 
 FocusState& focusState() {

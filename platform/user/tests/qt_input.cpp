@@ -32,7 +32,8 @@ void send(win::HWND hwnd, QPoint client, Qt::MouseButton button, QEvent::Type ty
     QPoint at;
     QWindow* w = qtWindow(hwnd, client, &at);
     timestamp += 10000;  // far apart: Qt makes no double clicks of its own
-    qt_handleMouseEvent(w, at, w->mapToGlobal(at), pressed, button, type, modifiers, int(timestamp));
+    qt_handleMouseEvent(w, at, w->mapToGlobal(at), pressed, button, type, modifiers,
+                        int(timestamp));
 }
 
 void sendKey(win::HWND hwnd, Qt::Key key, QEvent::Type type, Qt::KeyboardModifiers modifiers) {
@@ -40,7 +41,8 @@ void sendKey(win::HWND hwnd, Qt::Key key, QEvent::Type type, Qt::KeyboardModifie
     if (key >= Qt::Key_A && key <= Qt::Key_Z) {
         text = QChar(char16_t((modifiers & Qt::ShiftModifier) ? key : key - Qt::Key_A + 'a'));
     }
-    qt_handleKeyEvent(win::WindowWidget(hwnd)->window()->windowHandle(), type, key, modifiers, text);
+    qt_handleKeyEvent(win::WindowWidget(hwnd)->window()->windowHandle(), type, key, modifiers,
+                      text);
 }
 
 }  // namespace

@@ -96,10 +96,22 @@ TEST_F(Input, DoubleClicksComeOnlyForTheirClassWithinTimeAndPlace) {
         int dx;
         std::vector<UINT> expected;
     } cases[] = {
-        {"double-click class, 300 ms", true, 300, 2, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
-        {"plain class", false, 300, 0, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {"double-click class, 300 ms",
+         true,
+         300,
+         2,
+         {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+        {"plain class",
+         false,
+         300,
+         0,
+         {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
         {"600 ms", true, 600, 0, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
-        {"10 pixels away", true, 300, 10, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {"10 pixels away",
+         true,
+         300,
+         10,
+         {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,12 +197,18 @@ TEST_F(Input, KeyStateFollowsTheKeyMessagesTaken) {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         UINT vk;
-    } keys[] = {{Qt::Key_F1, {}, VK_F1},         {Qt::Key_F12, {}, VK_F12},
-                {Qt::Key_PageUp, {}, VK_PRIOR},   {Qt::Key_PageDown, {}, VK_NEXT},
-                {Qt::Key_Home, {}, VK_HOME},      {Qt::Key_End, {}, VK_END},
-                {Qt::Key_Left, {}, VK_LEFT},      {Qt::Key_Down, {}, VK_DOWN},
-                {Qt::Key_Insert, {}, VK_INSERT},  {Qt::Key_Delete, {}, VK_DELETE},
-                {Qt::Key_Menu, {}, VK_APPS},      {Qt::Key_7, {}, UINT('7')},
+    } keys[] = {{Qt::Key_F1, {}, VK_F1},
+                {Qt::Key_F12, {}, VK_F12},
+                {Qt::Key_PageUp, {}, VK_PRIOR},
+                {Qt::Key_PageDown, {}, VK_NEXT},
+                {Qt::Key_Home, {}, VK_HOME},
+                {Qt::Key_End, {}, VK_END},
+                {Qt::Key_Left, {}, VK_LEFT},
+                {Qt::Key_Down, {}, VK_DOWN},
+                {Qt::Key_Insert, {}, VK_INSERT},
+                {Qt::Key_Delete, {}, VK_DELETE},
+                {Qt::Key_Menu, {}, VK_APPS},
+                {Qt::Key_7, {}, UINT('7')},
                 {Qt::Key_7, Qt::KeypadModifier, VK_NUMPAD0 + 7}};
     for (const auto& k : keys) {
         usertest::keyPress(w, k.key, k.modifiers);
@@ -285,7 +303,8 @@ TEST_F(Input, TheRubberBandLoopSeesClampedCapturedInputAndLeavesThePixels) {
         DispatchMessageA(&msg);
         if (std::get<2>(band.seen.back()) == QPoint(120, 80) && !middleShown) {
             // The band shows at once: its corner pixel is inverted.
-            middleShown = WindowWidget(host)->grab().toImage().pixel(120, 80) != before.pixel(120, 80);
+            middleShown =
+                WindowWidget(host)->grab().toImage().pixel(120, 80) != before.pixel(120, 80);
             usertest::mouseRelease(host, QPoint(120, 80));
         }
     }
@@ -386,7 +405,8 @@ TEST_F(Input, TheRelaysFilteredPeekTakesTheCancelClickAndDropsTheMainWindows) {
     EXPECT_EQ(boxes[0]->text(), "514");
     EXPECT_EQ(boxes[1]->text(), QString::number(reports - 1));
     char text[8];
-    EXPECT_EQ(GetWindowTextA(boxWindows[1], text, sizeof text), int(std::to_string(reports - 1).size()));
+    EXPECT_EQ(GetWindowTextA(boxWindows[1], text, sizeof text),
+              int(std::to_string(reports - 1).size()));
     EXPECT_EQ(runs, 0);
     usertest::pump();  // the click on the main window is gone, not late
     EXPECT_EQ(runs, 0);
@@ -434,7 +454,8 @@ TEST_F(Input, TheClassCursorShowsOverTheWindowAndTheRefreshAsksForIt) {
     auto entries = log().entries();
     bool asked = false;
     for (const auto& e : entries) {
-        asked = asked || (e.hwnd == host && e.message == WM_SETCURSOR && (e.lParam & 0xFFFF) == HTCLIENT);
+        asked = asked ||
+                (e.hwnd == host && e.message == WM_SETCURSOR && (e.lParam & 0xFFFF) == HTCLIENT);
     }
     EXPECT_TRUE(asked);
     SetClassLongPtrA(host, GCLP_HCURSOR, LONG_PTR(before));
@@ -612,7 +633,8 @@ TEST_F(Input, QtModalLoopsGetTheQueueDispatchedAndQueueCallsDoNot) {
     QTimer::singleShot(0, [&] { PostMessageA(w, WM_USER + 2, 0, 0); });
     MSG msg;
     bool got = false;
-    for (int i = 0; i < 20 && !got; ++i) got = PeekMessageA(&msg, w, WM_USER + 2, WM_USER + 2, PM_REMOVE);
+    for (int i = 0; i < 20 && !got; ++i)
+        got = PeekMessageA(&msg, w, WM_USER + 2, WM_USER + 2, PM_REMOVE);
     EXPECT_TRUE(got);
     EXPECT_TRUE(log().messages(w, WM_USER + 2, WM_USER + 2).empty());
 }

@@ -288,7 +288,8 @@ TEST_F(Paint, ABroadcastReachesEveryTopLevelWindowOnce) {
     ASSERT_TRUE(PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0));
     usertest::pump();
     for (HWND h : {a, b, c}) {
-        EXPECT_EQ(log().messages(h, WM_FONTCHANGE, WM_FONTCHANGE), std::vector<UINT>{WM_FONTCHANGE});
+        EXPECT_EQ(log().messages(h, WM_FONTCHANGE, WM_FONTCHANGE),
+                  std::vector<UINT>{WM_FONTCHANGE});
     }
 }
 

@@ -20,8 +20,9 @@ class ScrollBars : public usertest::UserTest {
   protected:
     void SetUp() override {
         UserTest::SetUp();
-        window = keep(CreateWindowExA(0, usertest::recorderClass(), "", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_VISIBLE,
-                                      20, 20, 200, 150, HWND(), HMENU(), HINSTANCE(), nullptr));
+        window = keep(CreateWindowExA(0, usertest::recorderClass(), "",
+                                      WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_VISIBLE, 20, 20, 200,
+                                      150, HWND(), HMENU(), HINSTANCE(), nullptr));
         usertest::pump();
         SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 100, 10, 0, 0};
         SetScrollInfo(window, SB_VERT, &si, TRUE);
@@ -32,7 +33,8 @@ class ScrollBars : public usertest::UserTest {
     std::vector<std::pair<WORD, int>> scrolls() {
         std::vector<std::pair<WORD, int>> out;
         for (const MSG& m : usertest::drain()) {
-            if (m.message == WM_VSCROLL) out.emplace_back(WORD(m.wParam & 0xFFFF), int(m.wParam >> 16));
+            if (m.message == WM_VSCROLL)
+                out.emplace_back(WORD(m.wParam & 0xFFFF), int(m.wParam >> 16));
         }
         return out;
     }
@@ -49,7 +51,8 @@ class ScrollBars : public usertest::UserTest {
         opt.sliderValue = bar->value();
         opt.singleStep = bar->singleStep();
         opt.pageStep = bar->pageStep();
-        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider,
+                                            bar);
     }
     HWND window;
     QScrollBar* bar = nullptr;

@@ -20,8 +20,8 @@ class State : public usertest::UserTest {
                                     HWND(), HMENU(), HINSTANCE(), nullptr));
     }
     HWND child(HWND parent, UINT id) {
-        return CreateWindowExA(0, usertest::recorderClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20,
-                               parent, HMENU(id), HINSTANCE(), nullptr);
+        return CreateWindowExA(0, usertest::recorderClass(), "", WS_CHILD | WS_VISIBLE, 0, 0, 20,
+                               20, parent, HMENU(id), HINSTANCE(), nullptr);
     }
 };
 
@@ -58,8 +58,7 @@ TEST_F(State, TextsGoThroughTheWindowsMessages) {
     char text[5];
     EXPECT_EQ(GetWindowTextA(top, text, sizeof text), 4);
     EXPECT_STREQ(text, "Prog");
-    EXPECT_EQ(log().messages(top),
-              (std::vector<UINT>{WM_SETTEXT, WM_GETTEXTLENGTH, WM_GETTEXT}));
+    EXPECT_EQ(log().messages(top), (std::vector<UINT>{WM_SETTEXT, WM_GETTEXTLENGTH, WM_GETTEXT}));
 }
 
 TEST_F(State, DisablingAWindowTellsItTakesItsFocusAndQtFollows) {
