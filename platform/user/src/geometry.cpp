@@ -473,30 +473,32 @@ BOOL EndDeferWindowPos(HDWP batch) noexcept {
     return ok;
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT* point) noexcept {
+namespace user {
+namespace {
+
+// Adds the client origin (sign 1) or takes it away (-1).
+BOOL shiftByClientOrigin(HWND hwnd, POINT* point, int sign) {
     if (point == nullptr) return FALSE;
-    if (hwnd == user::desktopWindow()) return TRUE;
+    if (hwnd == desktopWindow()) return TRUE;
     if (!IsWindow(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    QPoint o = user::clientOrigin(hwnd);
-    point->x += o.x();
-    point->y += o.y();
+    QPoint o = clientOrigin(hwnd);
+    point->x += sign * o.x();
+    point->y += sign * o.y();
     return TRUE;
 }
 
+}  // namespace
+}  // namespace user
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) noexcept {
+    return user::shiftByClientOrigin(hwnd, point, 1);
+}
+
 BOOL ScreenToClient(HWND hwnd, POINT* point) noexcept {
-    if (point == nullptr) return FALSE;
-    if (hwnd == user::desktopWindow()) return TRUE;
-    if (!IsWindow(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    QPoint o = user::clientOrigin(hwnd);
-    point->x -= o.x();
-    point->y -= o.y();
-    return TRUE;
+    return user::shiftByClientOrigin(hwnd, point, -1);
 }
 
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) noexcept {

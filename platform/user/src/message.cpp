@@ -50,19 +50,9 @@ char keyCharacter(WPARAM key, bool shift, bool capsLock, bool control) {
 
 // The filter window of a running GetMessageA or PeekMessageA, for the input
 // it lets through.
-class InputFilterScope {
-  public:
-    InputFilterScope(MessageQueue& queue, HWND hwnd) : queue_(queue), saved_(queue.inputFilter) {
-        queue.inputFilter = hwnd == HWND_THREAD_ONLY ? HWND() : hwnd;
-    }
-    ~InputFilterScope() { queue_.inputFilter = saved_; }
-    InputFilterScope(const InputFilterScope&) = delete;
-    InputFilterScope& operator=(const InputFilterScope&) = delete;
-
-  private:
-    MessageQueue& queue_;
-    HWND saved_;
-};
+HWND inputFilterOf(HWND hwnd) {
+    return hwnd == HWND_THREAD_ONLY ? HWND() : hwnd;
+}
 
 }  // namespace
 }  // namespace user
@@ -81,7 +71,7 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last) noexcept {
         return -1;
     }
     const user::Filter filter{hwnd, first, last};
-    user::InputFilterScope scope(*queue, hwnd);
+    user::ScopedField<HWND> scope(queue->inputFilter, user::inputFilterOf(hwnd));
     for (;;) {
         queue->deliverSent();
         // A delivered message may have destroyed the filter window.
@@ -103,7 +93,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT options) noex
     if (queue == nullptr) return FALSE;
     const user::Filter filter{hwnd, first, last};
     const bool remove = (options & PM_REMOVE) != 0;
-    user::InputFilterScope scope(*queue, hwnd);
+    user::ScopedField<HWND> scope(queue->inputFilter, user::inputFilterOf(hwnd));
     queue->deliverSent();
     if (queue->take(msg, filter, remove)) return TRUE;
     queue->pumpQt();

@@ -65,39 +65,20 @@ bool qtThread(MessageQueue& queue) {
     return queue.onAppThread;
 }
 
-namespace {
-
-// Qt's event loop runs for a queue call: the layer does not dispatch.
-class QueueCallScope {
-  public:
-    explicit QueueCallScope(MessageQueue& queue) : queue_(queue), saved_(queue.inQueueCall) {
-        queue.inQueueCall = true;
-    }
-    ~QueueCallScope() { queue_.inQueueCall = saved_; }
-    QueueCallScope(const QueueCallScope&) = delete;
-    QueueCallScope& operator=(const QueueCallScope&) = delete;
-
-  private:
-    MessageQueue& queue_;
-    bool saved_;
-};
-
-}  // namespace
-
 void qtWait(MessageQueue& queue, int64_t timeoutMs) {
     auto* waker = static_cast<Waker*>(queue.waker);
     if (timeoutMs >= 0) {
         waker->timer.start(static_cast<int>(std::min<int64_t>(timeoutMs, INT_MAX)),
                            Qt::PreciseTimer, waker);
     }
-    QueueCallScope scope(queue);
+    ScopedField<bool> scope(queue.inQueueCall, true);  // the layer does not dispatch
     showDrawing();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     waker->timer.stop();
 }
 
 void qtPump(MessageQueue& queue) {
-    QueueCallScope scope(queue);
+    ScopedField<bool> scope(queue.inQueueCall, true);  // the layer does not dispatch
     showDrawing();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -156,6 +156,20 @@ bool routeInput(MSG* msg);
 // queue's lock, from any thread.
 void requestQtDispatch(MessageQueue& queue);
 
+// Sets a field of the queue for a scope and puts the old value back.
+template <class T>
+class ScopedField {
+  public:
+    ScopedField(T& field, T value) : field_(field), saved_(field) { field = value; }
+    ~ScopedField() { field_ = saved_; }
+    ScopedField(const ScopedField&) = delete;
+    ScopedField& operator=(const ScopedField&) = delete;
+
+  private:
+    T& field_;
+    T saved_;
+};
+
 // Runs a Qt modal loop (message box, menu, modal dialog) as a loop of
 // someone else: while the scope lives the layer dispatches the thread's
 // messages from Qt's event loop, even inside a queue call.

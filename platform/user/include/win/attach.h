@@ -25,10 +25,10 @@ HWND AttachWidget(QWidget* widget, LPCSTR className, UINT id) noexcept;
 
 // The procedure at the end of an attached widget's chain: WM_SETTEXT,
 // WM_GETTEXT and WM_GETTEXTLENGTH use the widget's text (the window title,
-// or the text of a button, label or line edit), WM_ENABLE, WM_SHOWWINDOW and
-// WM_SIZE / WM_MOVE follow what the window calls changed, and input messages
-// are delivered to the widget as the Qt events they came from; the rest goes
-// to DefWindowProcA.
+// or the text property of a button, label or line edit), input messages are
+// delivered to the widget as the Qt events they came from (or events made
+// from them); the rest goes to DefWindowProcA. The window calls (showing,
+// enabling, moving, focus) act on the widget itself.
 LRESULT DefAttachedProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 }  // namespace win

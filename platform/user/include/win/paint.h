@@ -44,9 +44,9 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) noexcept;
 // window.
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* rect, const RECT* clip) noexcept;
 
-// The desktop window: the screen. Its client rectangle is the primary
-// screen's; it is no window of the table (IsWindow answers TRUE for it,
-// messages to it go nowhere).
+// The desktop window: the screen. GetDC, ReleaseDC, GetWindowRect (the
+// primary screen's rectangle), ClientToScreen and ScreenToClient take it; it
+// is no window of the table, so other calls refuse it.
 HWND GetDesktopWindow() noexcept;
 
 }  // namespace win
