@@ -17,7 +17,7 @@ void writeNumber(win::HWND box, int32_t value) {
     char text[16];
     const auto end = std::to_chars(text, text + sizeof text - 1, value).ptr;
     *end = '\0';
-    win::SendMessageA(box, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(text));
+    win::SetWindowTextA(box, text);
 }
 
 // One report: task code and percentage (-1 when none can be given). 1 goes
@@ -28,7 +28,7 @@ int32_t relay(int32_t task, int32_t percent) {
     // dispatch every message of the thread.
     if (s.progressOn && s.progressWindow) {
         win::UpdateWindow(s.progressWindow);
-        // PENDING-FOREGROUND
+        win::SetForegroundWindow(s.progressWindow);
         writeNumber(s.pageBox, s.pageNumber);
         if (s.showTask && !s.taskShown) {
             writeNumber(s.taskBox, task);

@@ -446,7 +446,8 @@ TEST_F(WrapperPepperPage, CancelStopsTheOperationAtItsFirstReport) {
     window.postClick();
     EXPECT_EQ(RemovePepper(page, 1, nullptr), 3);
     EXPECT_EQ(window.clicks(), 1);
-    EXPECT_EQ(window.percentTexts().size(), 1u);
+    // Stopped at 0; the task's end is still told (100).
+    EXPECT_EQ(window.percentTexts(), (Texts{"0", "100"}));
     EXPECT_EQ(dibBytes(page), before);
 }
 

@@ -875,6 +875,7 @@ TEST_F(WrapperRelay, AReportWritesTaskPercentAndPageAndShowsTheWindow) {
         EXPECT_EQ(window.percentTexts(), c.percentTexts);
         EXPECT_EQ(window.pageTexts(), Texts{"0"});
         EXPECT_TRUE(window.visible());
+        EXPECT_EQ(win::GetForegroundWindow(), window.window);
     }
 }
 
