@@ -1,7 +1,7 @@
 // The LZSS encoder and its search trees.
 #include "render/raster/lzssencoder.h"
 
-#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "core/memblock.h"
@@ -12,17 +12,18 @@ namespace dsq {
 
 namespace {
 
-// How many leading bytes of the two 18-byte strings are equal, given that
-// their first bytes are; 18 when all are.
-inline int32_t equalBytes(const uint8_t* a, const uint8_t* b) {
-    uint64_t x, y;
-    std::memcpy(&x, a + 1, 8);
-    std::memcpy(&y, b + 1, 8);
-    if (x != y) return 1 + std::countr_zero(x ^ y) / 8;
-    std::memcpy(&x, a + 9, 8);
-    std::memcpy(&y, b + 9, 8);
-    if (x != y) return 9 + std::countr_zero(x ^ y) / 8;
-    return a[17] != b[17] ? 17 : 18;
+// Eight bytes as a big-endian number: numbers compare as the bytes do.
+inline uint64_t wordAt(const uint8_t* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return __builtin_bswap64(x);
+}
+
+// A node's left child in the low half, its right child in the high half.
+inline uint32_t bothChildren(const LzssEncoderI::Node& node) {
+    uint32_t both;
+    std::memcpy(&both, node.child, 4);
+    return both;
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ LzssEncoderI::~LzssEncoderI() {
 void LzssEncoderI::Start() {
     LzssWindowI::Start();
     for (int32_t i = 0; i < kWindowSize; ++i) nodes[i].parent = kNil;
-    for (int32_t i = kRoots; i < kNodeCount; ++i) nodes[i].right = kNil;
+    for (int32_t i = kRoots; i < kNodeCount; ++i) nodes[i].child[kRight] = kNil;
     deletePosition = 0;
     matchPosition = 0;
     matchLength = 0;
@@ -67,69 +68,93 @@ void LzssEncoderI::Finish() {
 
 // Puts the string at r into its tree, finding the first longest match on
 // the way; a string equal in all 18 bytes takes the older one's place.
-void LzssEncoderI::InsertNode(int32_t r) {
+// Bytes 1 to 16 are compared eight at a time: the first unequal word gives
+// the count of equal bytes and, as a big-endian number, the direction.
+[[gnu::always_inline]] inline void LzssEncoderI::InsertNode(int32_t r) {
     const uint8_t* key = &window[r];
-    int32_t p = kRoots + key[0];
-    nodes[r].left = kNil;
-    nodes[r].right = kNil;
-    matchLength = 0;
-    int32_t cmp = 1;
+    const uint64_t key1 = wordAt(key + 1);
+    const uint64_t key2 = wordAt(key + 9);
+    const uint8_t key3 = key[17];
+    Node* const t = nodes;
+    t[r].child[kLeft] = kNil;
+    t[r].child[kRight] = kNil;
+    size_t p = kRoots + key[0];
+    int32_t best = 0;
+    size_t bestPosition = static_cast<size_t>(matchPosition);
+    bool right = true;
+    // Both children of p, loaded with p's bytes rather than after the
+    // comparison that picks one.
+    uint32_t children = bothChildren(t[p]);
     for (;;) {
-        uint16_t& child = cmp >= 0 ? nodes[p].right : nodes[p].left;
-        if (child == kNil) {
-            child = static_cast<uint16_t>(r);
-            nodes[r].parent = static_cast<uint16_t>(p);
+        const size_t q = right ? children >> 16 : children & 0xFFFF;
+        if (q == kNil) {
+            t[p].child[right ? kRight : kLeft] = static_cast<uint16_t>(r);
+            t[r].parent = static_cast<uint16_t>(p);
+            matchLength = best;
+            matchPosition = static_cast<int32_t>(bestPosition);
             return;
         }
-        p = child;
-        const int32_t i = equalBytes(key, &window[p]);
-        cmp = i < kMaxMatch ? key[i] - window[p + i] : 0;
-        if (i > matchLength) {
-            matchPosition = p;
-            matchLength = i;
-            if (i >= kMaxMatch) break;
+        p = q;
+        children = bothChildren(t[p]);
+        int32_t equal;
+        const uint64_t word1 = wordAt(&window[p + 1]);
+        if (word1 != key1) [[likely]] {
+            equal = 1 + __builtin_clzll(word1 ^ key1) / 8;
+            right = key1 > word1;
+        } else {
+            const uint64_t word2 = wordAt(&window[p + 9]);
+            if (word2 != key2) {
+                equal = 9 + __builtin_clzll(word2 ^ key2) / 8;
+                right = key2 > word2;
+            } else {
+                equal = window[p + 17] != key3 ? 17 : kMaxMatch;
+                right = key3 >= window[p + 17];
+            }
         }
+        // Which way the search goes and whether the match grows depend on
+        // the data alone: selections, not branches.
+        const bool longer = equal > best;
+        bestPosition = longer ? p : bestPosition;
+        best = longer ? equal : best;
+        if (best >= kMaxMatch) break;
     }
-    Node& old = nodes[p];
-    nodes[r] = old;
-    nodes[old.left].parent = static_cast<uint16_t>(r);
-    nodes[old.right].parent = static_cast<uint16_t>(r);
-    Node& up = nodes[old.parent];
-    if (up.right == p)
-        up.right = static_cast<uint16_t>(r);
-    else
-        up.left = static_cast<uint16_t>(r);
+    matchLength = best;
+    matchPosition = static_cast<int32_t>(bestPosition);
+    Node& old = t[p];
+    t[r] = old;
+    t[old.child[kLeft]].parent = static_cast<uint16_t>(r);
+    t[old.child[kRight]].parent = static_cast<uint16_t>(r);
+    Node& up = t[old.parent];
+    up.child[up.child[kRight] == p ? kRight : kLeft] = static_cast<uint16_t>(r);
     old.parent = kNil;
 }
 
-void LzssEncoderI::DeleteNode(int32_t p) {
-    Node& gone = nodes[p];
+inline void LzssEncoderI::DeleteNode(int32_t p) {
+    Node* const t = nodes;
+    Node& gone = t[p];
     if (gone.parent == kNil) return;
     uint16_t q;
-    if (gone.right == kNil) {
-        q = gone.left;
-    } else if (gone.left == kNil) {
-        q = gone.right;
+    if (gone.child[kRight] == kNil) {
+        q = gone.child[kLeft];
+    } else if (gone.child[kLeft] == kNil) {
+        q = gone.child[kRight];
     } else {
         // The rightmost node of the left subtree takes p's place.
-        q = gone.left;
-        if (nodes[q].right != kNil) {
-            do q = nodes[q].right;
-            while (nodes[q].right != kNil);
-            nodes[nodes[q].parent].right = nodes[q].left;
-            nodes[nodes[q].left].parent = nodes[q].parent;
-            nodes[q].left = gone.left;
-            nodes[gone.left].parent = q;
+        q = gone.child[kLeft];
+        if (t[q].child[kRight] != kNil) {
+            do q = t[q].child[kRight];
+            while (t[q].child[kRight] != kNil);
+            t[t[q].parent].child[kRight] = t[q].child[kLeft];
+            t[t[q].child[kLeft]].parent = t[q].parent;
+            t[q].child[kLeft] = gone.child[kLeft];
+            t[gone.child[kLeft]].parent = q;
         }
-        nodes[q].right = gone.right;
-        nodes[gone.right].parent = q;
+        t[q].child[kRight] = gone.child[kRight];
+        t[gone.child[kRight]].parent = q;
     }
-    nodes[q].parent = gone.parent;
-    Node& up = nodes[gone.parent];
-    if (up.right == p)
-        up.right = q;
-    else
-        up.left = q;
+    t[q].parent = gone.parent;
+    Node& up = t[gone.parent];
+    up.child[up.child[kRight] == p ? kRight : kLeft] = q;
     gone.parent = kNil;
 }
 

@@ -22,10 +22,13 @@ class LzssEncoderI : public LzssWindowI {
     static constexpr int32_t kRoots = kWindowSize + 1;
     static constexpr int32_t kNodeCount = kRoots + 256;
 
+    // A tree node: its parent and its left (kLeft) and right (kRight)
+    // children.
+    static constexpr int kLeft = 0;
+    static constexpr int kRight = 1;
     struct Node {
         uint16_t parent;
-        uint16_t left;
-        uint16_t right;
+        uint16_t child[2];
     };
 
     LzssEncoderI();

@@ -24,12 +24,16 @@ LzwDecoderC::~LzwDecoderC() {
     FreeBlock(inputBuffer);
 }
 
-void LzwDecoderC::ResetTable() {
+void LzwDecoderC::SetUpLiterals() {
     for (int32_t i = 0; i < clearCode; ++i) {
         prefixTable[i] = kNone;
         suffixTable[i] = static_cast<uint8_t>(i);
         lengthTable[i] = 1;
     }
+}
+
+void LzwDecoderC::ResetTable() {
+    SetUpLiterals();
     nextCode = clearCode + 2;
     codeWidth = codeSize + 1;
     widthMask = (1u << codeWidth) - 1;
@@ -62,6 +66,35 @@ void LzwDecoderC::Stop() {
 }
 
 int32_t LzwDecoderC::ReadCode() {
+    if (bitOrder == 0) {
+        // Whole 32-bit words while the input has them, else single bytes,
+        // each placed above the bits already held.
+        while (bitsAvailable < codeWidth) {
+            if (inputLeft == 0) {
+                inputLeft = std::min(ReadInput(inputBuffer, inputSize), inputSize);
+                inputPointer = inputBuffer;
+                if (inputLeft == 0) return endCode;
+            }
+            if (inputLeft >= 4) {
+                uint32_t word;
+                std::memcpy(&word, inputPointer, 4);
+                bitRegister |= static_cast<uint64_t>(word) << bitsAvailable;
+                inputPointer += 4;
+                inputLeft -= 4;
+                bitsAvailable += 32;
+            } else {
+                bitRegister |= static_cast<uint64_t>(*inputPointer++) << bitsAvailable;
+                --inputLeft;
+                bitsAvailable += 8;
+            }
+        }
+        const auto code = static_cast<int32_t>(bitRegister & widthMask);
+        bitRegister >>= codeWidth;
+        bitsAvailable -= codeWidth;
+        return code;
+    }
+    // Bytes taken from their high bits down, each piece below the bits
+    // already gathered.
     uint32_t code = 0;
     int32_t gathered = 0;
     while (gathered < codeWidth) {
@@ -71,29 +104,12 @@ int32_t LzwDecoderC::ReadCode() {
                 inputPointer = inputBuffer;
                 if (inputLeft == 0) return endCode;
             }
-            if (bitOrder != 0) {
-                byteRegister = *inputPointer++;
-                --inputLeft;
-                bitsAvailable = 8;
-            } else if (inputLeft >= 4) {
-                std::memcpy(&bitRegister, inputPointer, 4);
-                inputPointer += 4;
-                inputLeft -= 4;
-                bitsAvailable = 32;
-            } else {
-                bitRegister = *inputPointer++;
-                --inputLeft;
-                bitsAvailable = 8;
-            }
+            byteRegister = *inputPointer++;
+            --inputLeft;
+            bitsAvailable = 8;
         }
         const int32_t take = std::min(codeWidth - gathered, bitsAvailable);
-        const uint32_t takeMask = (1u << take) - 1;
-        if (bitOrder != 0) {
-            code = code << take | (byteRegister >> (bitsAvailable - take) & takeMask);
-        } else {
-            code |= (bitRegister & takeMask) << gathered;
-            bitRegister >>= take;
-        }
+        code = code << take | (byteRegister >> (bitsAvailable - take) & ((1u << take) - 1));
         bitsAvailable -= take;
         gathered += take;
     }
@@ -108,59 +124,102 @@ void LzwDecoderC::Invalid(int32_t code, int32_t count) {
     throw CNotSupportedException();
 }
 
-inline void LzwDecoderC::AddEntry(int32_t prefix, uint8_t byte) {
-    const int32_t n = nextCode;
-    const uint16_t length = static_cast<uint16_t>(lengthTable[prefix] + 1);
-    prefixTable[n] = static_cast<uint16_t>(prefix);
-    suffixTable[n] = byte;
-    lengthTable[n] = length;
-    if (length > longest) longest = static_cast<int16_t>(length);
-    nextCode = n + 1;
-    if (n == (1 << codeWidth) - (earlyChange != 0 ? 2 : 1) && codeWidth < kMaxWidth) {
-        ++codeWidth;
-        widthMask = (1u << codeWidth) - 1;
-    }
-}
-
 void LzwDecoderC::DecodeBlock() {
     uint8_t* const out = outputBuffer;
     int32_t count = outputCount;
     int32_t code = currentCode;
+    // The state the loop changes, kept in locals: the output bytes it writes
+    // could otherwise be any of the members.
+    int32_t previous = previousCode;
+    int32_t next = nextCode;
+    int32_t width = codeWidth;
+    uint32_t mask = widthMask;
+    int32_t most = longest;
+    uint64_t bits = bitRegister;
+    int32_t held = bitsAvailable;
+    const int32_t early = earlyChange != 0 ? 2 : 1;
+    int32_t growAt = (1 << width) - early;
+    auto save = [&] {
+        previousCode = previous;
+        nextCode = next;
+        codeWidth = width;
+        widthMask = mask;
+        longest = static_cast<int16_t>(most);
+        bitRegister = bits;
+        bitsAvailable = held;
+    };
     while (code != endCode) {
-        if (outputCapacity - count < longest + 1) break;
+        if (outputCapacity - count < most + 1) break;
         if (code == clearCode) {
-            ResetTable();
-            previousCode = kNone;
+            SetUpLiterals();
+            next = clearCode + 2;
+            width = codeSize + 1;
+            mask = (1u << width) - 1;
+            growAt = (1 << width) - early;
+            most = 1;
+            previous = kNone;
         } else {
             // A code below the next is in the table; the next code itself is
             // the string being defined (the previous one and its own first
-            // byte); any other is invalid.
-            const bool defining = code >= nextCode;
-            if (defining && (code != nextCode || previousCode == kNone)) Invalid(code, count);
-            if (previousCode != kNone && nextCode >= kTableSize) Invalid(code, count);
-            const int32_t from = defining ? previousCode : code;
-            const int32_t length = lengthTable[from];
-            uint8_t* p = out + count + length;
-            int32_t c = from;
-            for (int32_t k = 0; k < length; ++k) {
-                *--p = suffixTable[c];
-                c = prefixTable[c];
+            // byte); any other is invalid, as is a new entry in a full table.
+            const bool defining = code >= next;
+            if ((defining && (code != next || previous == kNone)) ||
+                (previous != kNone && next >= kTableSize)) {
+                save();
+                Invalid(code, count);
             }
-            if (c != kNone) Invalid(code, count);
-            const uint8_t first = out[count];
-            if (defining) out[count + length] = first;
+            // The string, last byte first, along the prefix links.
+            int32_t c = defining ? previous : code;
+            const int32_t length = lengthTable[c];
+            uint8_t* const start = out + count;
+            uint8_t* p = start + length;
+            uint8_t first;
+            do {
+                first = suffixTable[c];
+                *--p = first;
+                c = prefixTable[c];
+            } while (p != start);
+            if (c != kNone) {
+                save();
+                Invalid(code, count);
+            }
+            if (defining) start[length] = first;
             count += length + (defining ? 1 : 0);
-            if (previousCode != kNone) AddEntry(previousCode, first);
-            previousCode = code;
+            if (previous != kNone) {
+                const int32_t n = next++;
+                const int32_t added = lengthTable[previous] + 1;
+                prefixTable[n] = static_cast<uint16_t>(previous);
+                suffixTable[n] = first;
+                lengthTable[n] = static_cast<uint16_t>(added);
+                if (added > most) most = added;
+                if (n == growAt && width < kMaxWidth) {
+                    ++width;
+                    mask = (1u << width) - 1;
+                    growAt = (1 << width) - early;
+                }
+            }
+            previous = code;
         }
-        if (bitOrder == 0 && bitsAvailable >= codeWidth) {
-            code = static_cast<int32_t>(bitRegister & widthMask);
-            bitRegister >>= codeWidth;
-            bitsAvailable -= codeWidth;
+        if (bitOrder == 0 && held < width && inputLeft >= 4) {
+            uint32_t word;
+            std::memcpy(&word, inputPointer, 4);
+            bits |= static_cast<uint64_t>(word) << held;
+            inputPointer += 4;
+            inputLeft -= 4;
+            held += 32;
+        }
+        if (bitOrder == 0 && held >= width) {
+            code = static_cast<int32_t>(bits & mask);
+            bits >>= width;
+            held -= width;
         } else {
+            save();
             code = ReadCode();
+            bits = bitRegister;
+            held = bitsAvailable;
         }
     }
+    save();
     currentCode = code;
     outputCount = count;
     outputPointer = out + count;

@@ -32,8 +32,9 @@ class LzwDecoderI : public ObjectC {
     uint32_t widthMask = 0x1FF;
     // Most-significant-bit order: the current input byte.
     uint32_t byteRegister = 0;
-    // Least-significant-bit order: buffered input bits, next bit lowest.
-    uint32_t bitRegister = 0;
+    // Least-significant-bit order: buffered input bits, next bit lowest
+    // (up to 43: fewer than a code and a 32-bit load).
+    uint64_t bitRegister = 0;
     int32_t bitsAvailable = 0;
     int32_t clearCode = 256;
     int32_t endCode = 257;
@@ -79,10 +80,10 @@ class LzwDecoderC : public LzwDecoderI {
     int16_t longest = 1;
 
   private:
+    void SetUpLiterals();
     void ResetTable();
     int32_t ReadCode();
     void DecodeBlock();
-    void AddEntry(int32_t prefix, uint8_t byte);
     [[noreturn]] void Invalid(int32_t code, int32_t count);
 };
 
