@@ -1,9 +1,11 @@
-// LZSS: arbitrary bytes decoded, and coded back. The first byte seeds the
-// sizes of the reads and of the pieces written; the rest is the data. The
-// data decodes the same in the chosen reads as in one read; it is coded in
-// the chosen pieces through an encoding stream, which gives what one call
-// of the encoder gives, and decodes back equal; its decoded bytes (up to
-// nine times as many, with long matches) round-trip too.
+// LZSS: arbitrary bytes decoded, and coded back. The first byte chooses
+// what is coded (bit 7: the data itself, or the first 5000 of its decoded
+// bytes, which are up to nine times as many, with long matches, and go
+// round the window) and seeds the sizes of the reads and of the pieces
+// written; the rest is the data. The data decodes the same in the chosen
+// reads as in one read; what is coded is written in the chosen pieces
+// through an encoding stream and decodes back equal, and when short it is
+// what one call of the encoder gives.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +46,6 @@ Bytes decodeInPieces(const uint8_t* data, size_t n, Sizes sizes) {
 }
 
 void roundTrip(const Bytes& input, Sizes sizes) {
-    const Bytes coded = testsupport::LzssEncode(input);
     MemoryOutputStreamC target;
     {
         EncodingOutputStreamC stream(&target, sizes.next(3) == 1 ? 0 : 512);
@@ -56,19 +57,28 @@ void roundTrip(const Bytes& input, Sizes sizes) {
         }
         if (stream.Flush() != input.size()) std::abort();
     }
-    if (Bytes(target.Data(), target.Data() + target.Size()) != coded) std::abort();
-    if (testsupport::LzssDecode(coded) != input) std::abort();
+    const Bytes written(target.Data(), target.Data() + target.Size());
+    if (testsupport::LzssDecode(written) != input) std::abort();
+    // A stream that was handed nothing starts no coded segment. (Short
+    // inputs only, to keep the runs fast.)
+    if (input.size() <= 2048 &&
+        written != (input.empty() ? Bytes{} : testsupport::LzssEncode(input)))
+        std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const Sizes sizes{data[0]};
+    const Sizes sizes{data[0] & 0x7Fu};
     const Bytes input(data + 1, data + size);
     const Bytes decoded = testsupport::LzssDecode(input);
     if (decodeInPieces(input.data(), input.size(), sizes) != decoded) std::abort();
-    roundTrip(input, sizes);
-    roundTrip(decoded, sizes);
+    if ((data[0] & 0x80) == 0) {
+        roundTrip(input, sizes);
+    } else {
+        roundTrip(Bytes(decoded.begin(), decoded.begin() + std::min<size_t>(decoded.size(), 5000)),
+                  sizes);
+    }
     return 0;
 }

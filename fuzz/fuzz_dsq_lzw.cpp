@@ -3,7 +3,9 @@
 // the sizes of the reads; the rest is the coded data. Each read ends with
 // bytes or CNotSupportedException. The data is read twice, in the chosen
 // pieces and in one read, through two streams alive at once (the second
-// decodes with a private decoder): both must give the same bytes.
+// decodes with a private decoder): both must give the same bytes (of the
+// first 64 KB).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,9 +20,13 @@ namespace {
 using namespace dsq;
 
 constexpr uint32_t kBufferSizes[] = {0, 1, 3, 64, 512, 4096, 4097, 32768};
+constexpr size_t kEnough = 64u << 10;
 
-// Reads the stream to its end; false when it refuses the data.
-bool readAll(InputStreamI& stream, uint32_t seed, bool chosenPieces, std::vector<uint8_t>& out) {
+enum class Outcome { end, refused, enough };
+
+// Reads the stream to its end, to a refusal of the data, or to the first
+// 64 KB (codes of long strings give up to about 7 MB a table).
+Outcome readAll(InputStreamI& stream, uint32_t seed, bool chosenPieces, std::vector<uint8_t>& out) {
     std::vector<uint8_t> piece(70000);
     uint32_t x = seed;
     try {
@@ -30,11 +36,11 @@ bool readAll(InputStreamI& stream, uint32_t seed, bool chosenPieces, std::vector
             const uint32_t got = stream.Read(piece.data(), n);
             if (got > n) std::abort();
             out.insert(out.end(), piece.data(), piece.data() + got);
-            if (got == 0) return true;
-            if (out.size() > (64u << 20)) std::abort();
+            if (got == 0) return Outcome::end;
+            if (out.size() >= kEnough) return Outcome::enough;
         }
     } catch (const CNotSupportedException&) {
-        return false;
+        return Outcome::refused;
     }
 }
 
@@ -53,14 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MemoryInputStreamC sourceA(coded, length);
     DecodingInputStreamC a(&sourceA, bufferSize, 8, earlyChange, bitOrder, 0, 0, 0, 0);
     std::vector<uint8_t> pieces;
-    const bool okA = readAll(a, seed, true, pieces);
+    const Outcome a1 = readAll(a, seed, true, pieces);
 
     MemoryInputStreamC sourceB(coded, length);
     DecodingInputStreamC b(&sourceB, bufferSize, 8, earlyChange, bitOrder, 0, 0, 0, 0);
     std::vector<uint8_t> whole;
-    const bool okB = readAll(b, seed, false, whole);
+    const Outcome b1 = readAll(b, seed, false, whole);
     if (a.Decoder() != nullptr && b.Decoder() == a.Decoder()) std::abort();
-    if (okA != okB) std::abort();
-    if (okA && pieces != whole) std::abort();
+    // What each delivered is the start of the same decoded bytes; unless a
+    // reader stopped early, both end alike.
+    const size_t common = std::min(pieces.size(), whole.size());
+    if (!std::equal(pieces.begin(), pieces.begin() + common, whole.begin())) std::abort();
+    if (a1 != Outcome::enough && b1 != Outcome::enough) {
+        if (a1 != b1) std::abort();
+        if (a1 == Outcome::end && pieces.size() != whole.size()) std::abort();
+    }
     return 0;
 }

@@ -68,6 +68,7 @@ class LzwDecoderC : public LzwDecoderI {
     void Stop();
     // Delivers up to n decoded bytes; fewer only at the end of the data.
     uint32_t Read(void* destination, uint32_t n);
+    using ObjectC::Read;
 
     int32_t started = 0;
     int32_t currentCode = 0;

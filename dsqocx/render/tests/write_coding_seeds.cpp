@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     const std::string lzw = argv[1];
     const std::string lzss = argv[2];
     const Bytes text = testsupport::SampleText(3000);
-    const Bytes longText = testsupport::SampleText(40000, 2);
+    const Bytes longText = testsupport::SampleText(20000, 2);
+    const Bytes mediumText = testsupport::SampleText(9000, 2);
     // Options: buffer size 512 (index 4), least significant bit first.
     const Bytes plain{4 << 2, 7};
     bool ok = save(lzw, "entry", plain, {0x00, 0x83, 0x08, 0x11, 0x18, 0x10}) &&
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
          save(lzss, "two-groups", seed,
               {0xFF, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0x00, 0xEE, 0xF5}) &&
          save(lzss, "text", Bytes{77}, testsupport::LzssEncode(text)) &&
-         save(lzss, "long-text", Bytes{200}, testsupport::LzssEncode(longText));
+         save(lzss, "text-decoded", Bytes{0x80 | 77}, testsupport::LzssEncode(text)) &&
+         save(lzss, "window-round", Bytes{0x80 | 100}, testsupport::LzssEncode(mediumText));
     if (!ok) {
         std::fprintf(stderr, "cannot write the seeds\n");
         return 1;
