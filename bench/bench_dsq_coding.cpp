@@ -55,16 +55,19 @@ bool inflatePage(Bytes& out) {
 }
 
 // Runs ours and zlib's in turns within each iteration, so that drift and
-// caches fall alike on both, and reports both ratios.
+// caches fall alike on both, and reports both ratios. A slow coding takes
+// several turns an iteration, so that one slow turn of either side does not
+// make the ratio.
 template <typename Ours, typename Theirs>
-void versus(benchmark::State& state, const char* reference, Ours ours, Theirs theirs) {
+void versus(benchmark::State& state, const char* reference, Ours ours, Theirs theirs,
+            int turns = 1) {
     double oursSeconds = 0, theirsSeconds = 0;
     bool ok = true;
     int64_t turn = 0;
     for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 2 * turns; ++k) {
             const auto t0 = bench::Clock::now();
-            if ((k == 0) == (turn % 2 == 0)) {
+            if ((k % 2 == 0) == (turn % 2 == 0)) {
                 ok = ours() && ok;
                 benchmark::ClobberMemory();
                 oursSeconds += bench::secondsSince(t0);
@@ -73,15 +76,16 @@ void versus(benchmark::State& state, const char* reference, Ours ours, Theirs th
                 benchmark::ClobberMemory();
                 theirsSeconds += bench::secondsSince(t0);
             }
+            if (k % 2 == 1) ++turn;
         }
-        ++turn;
     }
     if (!ok) {
         state.SkipWithError("coding failed");
         return;
     }
-    // Iteration time includes zlib's turns; the ratios count ours alone.
-    bench::reportRatio(state, oursSeconds, page().size());
+    // Iteration time includes zlib's turns; the ratios count ours alone, per
+    // coding of the page.
+    bench::reportRatio(state, oursSeconds / turns, page().size());
     bench::reportRatioTo(state, reference, oursSeconds, theirsSeconds, page().size());
 }
 
@@ -144,7 +148,8 @@ void lzssEncode(benchmark::State& state) {
         [&] {
             uLongf n = theirs.size();
             return compress2(theirs.data(), &n, page().data(), page().size(), 6) == Z_OK;
-        });
+        },
+        3);
     if (encoder.out != lzssCoded()) state.SkipWithError("coding differs");
     codedSizes(state, lzssCoded());
 }

@@ -2,17 +2,14 @@
 #include "render/raster/decodingstream.h"
 
 #include "core/exceptions.h"
+#include "render/raster/lending.h"
 #include "render/raster/lzwdecoder.h"
 
 namespace dsq {
 
 namespace {
 
-// The shared decoder (made on first need), the stream it is lent to, and
-// the number of living decoding streams; used on the control's thread only.
-StreamLzwDecoderC* gSharedDecoder = nullptr;
-DecodingInputStreamC* gBorrower = nullptr;
-int32_t gLivingStreams = 0;
+CoderLenderC<StreamLzwDecoderC> gDecoders;
 
 }  // namespace
 
@@ -27,15 +24,12 @@ DecodingInputStreamC::DecodingInputStreamC(InputStreamI* source, uint32_t buffer
       bitOrder(bitOrder),
       rowMode(rowMode),
       rowParameters{rowParameter1, rowParameter2, rowParameter3} {
-    ++gLivingStreams;
+    gDecoders.StreamMade();
 }
 
 DecodingInputStreamC::~DecodingInputStreamC() {
     ReleaseDecoder();
-    if (--gLivingStreams == 0) {
-        delete gSharedDecoder;
-        gSharedDecoder = nullptr;
-    }
+    gDecoders.StreamGone();
 }
 
 void DecodingInputStreamC::DiscardBuffer() {
@@ -59,22 +53,16 @@ LzwDecoderC* DecodingInputStreamC::Decoder() const {
 }
 
 LzwDecoderC* DecodingInputStreamC::SharedDecoder() {
-    return gSharedDecoder;
+    return gDecoders.Shared();
 }
 
 void DecodingInputStreamC::AttachDecoder() {
-    if (gBorrower != nullptr) {
-        decoder = new StreamLzwDecoderC(codeSize, earlyChange, bitOrder, bufferSize);
-    } else {
-        if (gSharedDecoder == nullptr)
-            gSharedDecoder = new StreamLzwDecoderC(codeSize, earlyChange, bitOrder, bufferSize);
-        decoder = gSharedDecoder;
-        gBorrower = this;
-        // The shared decoder codes as this stream says.
-        decoder->codeSize = codeSize;
-        decoder->earlyChange = earlyChange;
-        decoder->bitOrder = bitOrder;
-    }
+    decoder = gDecoders.Lend(
+        this, [&] { return new StreamLzwDecoderC(codeSize, earlyChange, bitOrder, bufferSize); });
+    // The shared decoder codes as this stream says.
+    decoder->codeSize = codeSize;
+    decoder->earlyChange = earlyChange;
+    decoder->bitOrder = bitOrder;
     decoder->source = source;
     try {
         decoder->Start();
@@ -88,10 +76,7 @@ void DecodingInputStreamC::ReleaseDecoder() {
     if (decoder == nullptr) return;
     decoder->Stop();
     decoder->source = nullptr;
-    if (decoder == gSharedDecoder)
-        gBorrower = nullptr;
-    else
-        delete decoder;
+    gDecoders.Return(decoder);
     decoder = nullptr;
 }
 

@@ -1,31 +1,25 @@
 // The LZSS-encoding output stream and the lending of the shared encoder.
 #include "render/raster/encodingstream.h"
 
+#include "render/raster/lending.h"
 #include "render/raster/lzssencoder.h"
 
 namespace dsq {
 
 namespace {
 
-// The shared encoder (made on first need), the stream it is lent to, and
-// the number of living encoding streams; used on the control's thread only.
-StreamLzssEncoderC* gSharedEncoder = nullptr;
-EncodingOutputStreamC* gBorrower = nullptr;
-int32_t gLivingStreams = 0;
+CoderLenderC<StreamLzssEncoderC> gEncoders;
 
 }  // namespace
 
 EncodingOutputStreamC::EncodingOutputStreamC(OutputStreamI* target, uint32_t bufferSize)
     : OutputStreamI(bufferSize, 2), target(target) {
-    ++gLivingStreams;
+    gEncoders.StreamMade();
 }
 
 EncodingOutputStreamC::~EncodingOutputStreamC() {
     ReleaseEncoder();
-    if (--gLivingStreams == 0) {
-        delete gSharedEncoder;
-        gSharedEncoder = nullptr;
-    }
+    gEncoders.StreamGone();
 }
 
 uint32_t EncodingOutputStreamC::Flush() {
@@ -58,17 +52,11 @@ LzssEncoderI* EncodingOutputStreamC::Encoder() const {
 }
 
 LzssEncoderI* EncodingOutputStreamC::SharedEncoder() {
-    return gSharedEncoder;
+    return gEncoders.Shared();
 }
 
 void EncodingOutputStreamC::AttachEncoder() {
-    if (gBorrower != nullptr) {
-        encoder = new StreamLzssEncoderC;
-    } else {
-        if (gSharedEncoder == nullptr) gSharedEncoder = new StreamLzssEncoderC;
-        encoder = gSharedEncoder;
-        gBorrower = this;
-    }
+    encoder = gEncoders.Lend(this, [] { return new StreamLzssEncoderC; });
     encoder->target = target;
     encoder->Start();
 }
@@ -76,10 +64,7 @@ void EncodingOutputStreamC::AttachEncoder() {
 void EncodingOutputStreamC::ReleaseEncoder() {
     if (encoder == nullptr) return;
     encoder->target = nullptr;
-    if (encoder == gSharedEncoder)
-        gBorrower = nullptr;
-    else
-        delete encoder;
+    gEncoders.Return(encoder);
     encoder = nullptr;
 }
 

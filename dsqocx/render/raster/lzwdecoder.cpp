@@ -65,6 +65,16 @@ void LzwDecoderC::Stop() {
     started = 0;
 }
 
+// Four input bytes, as one little-endian word, above the bits held.
+inline void LzwDecoderC::TakeWord(uint64_t& bits, int32_t& held) {
+    uint32_t word;
+    std::memcpy(&word, inputPointer, 4);
+    bits |= static_cast<uint64_t>(word) << held;
+    inputPointer += 4;
+    inputLeft -= 4;
+    held += 32;
+}
+
 int32_t LzwDecoderC::ReadCode() {
     if (bitOrder == 0) {
         // Whole 32-bit words while the input has them, else single bytes,
@@ -76,12 +86,7 @@ int32_t LzwDecoderC::ReadCode() {
                 if (inputLeft == 0) return endCode;
             }
             if (inputLeft >= 4) {
-                uint32_t word;
-                std::memcpy(&word, inputPointer, 4);
-                bitRegister |= static_cast<uint64_t>(word) << bitsAvailable;
-                inputPointer += 4;
-                inputLeft -= 4;
-                bitsAvailable += 32;
+                TakeWord(bitRegister, bitsAvailable);
             } else {
                 bitRegister |= static_cast<uint64_t>(*inputPointer++) << bitsAvailable;
                 --inputLeft;
@@ -200,14 +205,7 @@ void LzwDecoderC::DecodeBlock() {
             }
             previous = code;
         }
-        if (bitOrder == 0 && held < width && inputLeft >= 4) {
-            uint32_t word;
-            std::memcpy(&word, inputPointer, 4);
-            bits |= static_cast<uint64_t>(word) << held;
-            inputPointer += 4;
-            inputLeft -= 4;
-            held += 32;
-        }
+        if (bitOrder == 0 && held < width && inputLeft >= 4) TakeWord(bits, held);
         if (bitOrder == 0 && held >= width) {
             code = static_cast<int32_t>(bits & mask);
             bits >>= width;

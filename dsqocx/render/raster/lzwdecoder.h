@@ -83,6 +83,7 @@ class LzwDecoderC : public LzwDecoderI {
   private:
     void SetUpLiterals();
     void ResetTable();
+    void TakeWord(uint64_t& bits, int32_t& held);
     int32_t ReadCode();
     void DecodeBlock();
     [[noreturn]] void Invalid(int32_t code, int32_t count);

@@ -20,17 +20,29 @@ void LzssMemoryEncoderC::WriteOutput(const uint8_t* bytes, uint32_t count) {
     out.insert(out.end(), bytes, bytes + count);
 }
 
-std::vector<uint8_t> LzssDecode(const uint8_t* data, size_t n, uint32_t piece) {
-    LzssMemoryDecoderC decoder(data, n);
-    decoder.Start();
+namespace {
+
+// What read(buffer, n) delivers until it delivers less than asked (or, with
+// untilNothing, nothing), in pieces of the given size.
+template <typename Read>
+std::vector<uint8_t> readPieces(Read read, uint32_t piece, bool untilNothing) {
     std::vector<uint8_t> out;
     for (;;) {
         const size_t at = out.size();
         out.resize(at + piece);
-        const uint32_t got = decoder.Read(out.data() + at, piece);
+        const uint32_t got = read(out.data() + at, piece);
         out.resize(at + got);
-        if (got < piece) break;
+        if (untilNothing ? got == 0 : got < piece) return out;
     }
+}
+
+}  // namespace
+
+std::vector<uint8_t> LzssDecode(const uint8_t* data, size_t n, uint32_t piece) {
+    LzssMemoryDecoderC decoder(data, n);
+    decoder.Start();
+    std::vector<uint8_t> out =
+        readPieces([&](uint8_t* to, uint32_t k) { return decoder.Read(to, k); }, piece, false);
     decoder.Finish();
     return out;
 }
@@ -45,15 +57,7 @@ std::vector<uint8_t> LzssEncode(const uint8_t* data, size_t n) {
 }
 
 std::vector<uint8_t> ReadAll(InputStreamI& stream, uint32_t piece) {
-    std::vector<uint8_t> out;
-    for (;;) {
-        const size_t at = out.size();
-        out.resize(at + piece);
-        const uint32_t got = stream.Read(out.data() + at, piece);
-        out.resize(at + got);
-        if (got == 0) break;
-    }
-    return out;
+    return readPieces([&](uint8_t* to, uint32_t k) { return stream.Read(to, k); }, piece, true);
 }
 
 }  // namespace dsq::testsupport
