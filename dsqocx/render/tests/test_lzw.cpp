@@ -181,7 +181,7 @@ TEST(LzwDecoder, LongStreamWithClearsInAnyPieces) {
     }
 }
 
-TEST(LzwDecoder, EarlyChangeAndBitOrdersRoundTripTheirOwnCodes) {
+TEST(LzwDecoder, EarlyChangeCodesThroughAStreamThatSaysSo) {
     // Codes packed with early change decode through a stream that says so.
     const Bytes text = testsupport::SampleText(200000, 7);
     const Bytes coded = testsupport::LzwEncode(text, true);
