@@ -132,6 +132,12 @@ class DrawStateC : public ObjectC {
     Fixed greekSize = 0;
     // 0 suppresses the text drawing of slots 40 and 41.
     int32_t textVisible = 1;
+
+  private:
+    // Gives the port this state's code through the slot when the port's
+    // differs.
+    void applyCode(DrawPortI& port, int32_t DrawStateC::*code,
+                   void (DrawPortI::*slot)(int32_t)) const;
 };
 
 class DrawPortI : public DrawStateC {

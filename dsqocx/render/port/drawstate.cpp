@@ -68,29 +68,21 @@ void DrawPortI::RestoreState() {
     RestoreClip();
 }
 
+void DrawStateC::applyCode(DrawPortI& port, int32_t DrawStateC::*code,
+                           void (DrawPortI::*slot)(int32_t)) const {
+    if (port.*code == this->*code) return;
+    (port.*slot)(this->*code);
+    port.*code = this->*code;
+}
+
 void DrawStateC::ApplyTo(DrawPortI& port) const {
     port.UpdateTextColor(textColour);
     port.UpdateBkColor(backgroundColour);
-    if (port.rasterOp != rasterOp) {
-        port.SetRasterOp(rasterOp);
-        port.rasterOp = rasterOp;
-    }
-    if (port.fillMode != fillMode) {
-        port.SetFillMode(fillMode);
-        port.fillMode = fillMode;
-    }
-    if (port.miterLimit != miterLimit) {
-        port.SetMiterLimit(miterLimit);
-        port.miterLimit = miterLimit;
-    }
-    if (port.lineJoin != lineJoin) {
-        port.SetLineJoin(lineJoin);
-        port.lineJoin = lineJoin;
-    }
-    if (port.lineCap != lineCap) {
-        port.SetLineCap(lineCap);
-        port.lineCap = lineCap;
-    }
+    applyCode(port, &DrawStateC::rasterOp, &DrawPortI::SetRasterOp);
+    applyCode(port, &DrawStateC::fillMode, &DrawPortI::SetFillMode);
+    applyCode(port, &DrawStateC::miterLimit, &DrawPortI::SetMiterLimit);
+    applyCode(port, &DrawStateC::lineJoin, &DrawPortI::SetLineJoin);
+    applyCode(port, &DrawStateC::lineCap, &DrawPortI::SetLineCap);
     port.textVisible = textVisible;
     if (fontState != nullptr) port.SetFontState(fontState, false);
 

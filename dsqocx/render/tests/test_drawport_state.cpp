@@ -349,6 +349,29 @@ TEST_F(DrawPortState, RestoringAppliesTheSavedStateInOrder) {
     EXPECT_EQ(port.doubleByteFont, 0);
 }
 
+TEST_F(DrawPortState, ModeCodesComeBackInTheirOrder) {
+    Port port;
+    port.rasterOp = 20;
+    port.fillMode = 456;
+    port.miterLimit = fx(4.0);
+    port.lineJoin = 34;
+    port.lineCap = 66;
+    port.SaveState();
+    port.rasterOp = 23;
+    port.fillMode = 8645;
+    port.miterLimit = fx(1.0);
+    port.lineJoin = 32;
+    port.lineCap = 64;
+    port.ClearLog();
+    port.RestoreState();
+    const Lines lines = port.Lines();
+    EXPECT_EQ(Lines(lines.begin() + 1, lines.begin() + 6),
+              (Lines{"68 SetRasterOp 20", "67 SetFillMode 456", "69 SetMiterLimit 4->4",
+                     "70 SetLineJoin 34", "71 SetLineCap 66"}));
+    EXPECT_EQ(port.miterLimit, fx(4.0));
+    EXPECT_EQ(port.lineJoin, 34);
+}
+
 TEST_F(DrawPortState, SavedResourcesAndColourBrushesComeBack) {
     Port port;
     port.SetLineState(resource<PenResourceC>(1), true);
