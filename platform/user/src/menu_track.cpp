@@ -226,6 +226,7 @@ UINT shownChoice(HMENU menu, UINT flags, int x, int y, HWND owner) {
     } else if (flags & TPM_VCENTERALIGN) {
         y -= size.height() / 2;
     }
+    QtModalScope modal;  // the queue's messages are dispatched meanwhile
     QAction* chosen = popup.exec(QPoint(x, y));
     return chosen != nullptr && chosen->data().isValid() ? chosen->data().toUInt() : 0;
 }

@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "window_internal.h"
+#include "window_ext.h"
 
 namespace win {
 namespace user {
@@ -57,17 +57,6 @@ bool describe(UINT style, MessageBoxRequest* box) {
     }
     if (box->buttons.size() == 1) box->escapeId = IDOK;
     return true;
-}
-
-HWND topLevelOf(HWND hwnd) {
-    for (;;) {
-        HWND up;
-        withWindow(hwnd, [&](Window& w) {
-            if (w.style & WS_CHILD) up = w.parent;
-        });
-        if (!up) return hwnd;
-        hwnd = up;
-    }
 }
 
 // Disables the windows the box makes wait and answers those it disabled.
@@ -167,6 +156,7 @@ int shownAnswer(const MessageBoxRequest& box) {
             shown.windowHandle()->setTransientParent(owner->windowHandle());
         }
     }
+    QtModalScope modal;  // the queue's messages are dispatched meanwhile
     shown.exec();
     for (const auto& [button, id] : buttons) {
         if (shown.clickedButton() == button) return id;
