@@ -41,8 +41,8 @@ MKP_error_code setOne(MKP_annotation_handle annotation, win::HWND host, uint32_t
 
 // H, P bytes, I; the type's value goes out through write(ann, value).
 template <class Write>
-MKP_error_code getOne(MKP_annotation_handle annotation, uint32_t id, uint16_t attribute,
-                      void* out, size_t bytes, Write write) {
+MKP_error_code getOne(MKP_annotation_handle annotation, uint32_t id, uint16_t attribute, void* out,
+                      size_t bytes, Write write) {
     Annotation* ann = checkHandle(annotation);
     if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
     if (!checkWrite(out, bytes)) return MKP_ERR_POINTER_INVALID;
@@ -85,7 +85,8 @@ extern "C" {
 // ---- foreground (1) ----
 MKP_error_code MKP_object_foreground_set_next(MKP_annotation_handle annotation,
                                               win::COLORREF colour) {
-    return setNext(annotation, [&](Annotation* ann) { return MKP_next_foreground_set(ann, colour); });
+    return setNext(annotation,
+                   [&](Annotation* ann) { return MKP_next_foreground_set(ann, colour); });
 }
 
 MKP_error_code MKP_object_foreground_set(MKP_annotation_handle annotation, win::HWND host,
@@ -101,7 +102,8 @@ MKP_error_code MKP_object_foreground_get(MKP_annotation_handle annotation, uint3
 // ---- background (2) ----
 MKP_error_code MKP_object_background_set_next(MKP_annotation_handle annotation,
                                               win::COLORREF colour) {
-    return setNext(annotation, [&](Annotation* ann) { return MKP_next_background_set(ann, colour); });
+    return setNext(annotation,
+                   [&](Annotation* ann) { return MKP_next_background_set(ann, colour); });
 }
 
 MKP_error_code MKP_object_background_set(MKP_annotation_handle annotation, win::HWND host,
@@ -145,8 +147,9 @@ MKP_error_code MKP_object_line_style_set_next(MKP_annotation_handle annotation, 
 
 MKP_error_code MKP_object_line_style_set(MKP_annotation_handle annotation, win::HWND host,
                                          uint32_t id, uint16_t style) {
-    return setOne(annotation, host, id, MKP_ATTRIBUTE_LINE_STYLE,
-                  [style] { return styleRefusal(style); }, plain(style));
+    return setOne(
+        annotation, host, id, MKP_ATTRIBUTE_LINE_STYLE, [style] { return styleRefusal(style); },
+        plain(style));
 }
 
 MKP_error_code MKP_object_line_style_get(MKP_annotation_handle annotation, uint32_t id,
@@ -182,10 +185,11 @@ MKP_error_code MKP_object_pattern_set_next(MKP_annotation_handle annotation, uin
     });
 }
 
-MKP_error_code MKP_object_pattern_set(MKP_annotation_handle annotation, win::HWND host,
-                                      uint32_t id, uint16_t pattern) {
-    return setOne(annotation, host, id, MKP_ATTRIBUTE_PATTERN,
-                  [pattern] { return patternRefusal(pattern); }, plain(pattern));
+MKP_error_code MKP_object_pattern_set(MKP_annotation_handle annotation, win::HWND host, uint32_t id,
+                                      uint16_t pattern) {
+    return setOne(
+        annotation, host, id, MKP_ATTRIBUTE_PATTERN, [pattern] { return patternRefusal(pattern); },
+        plain(pattern));
 }
 
 MKP_error_code MKP_object_pattern_get(MKP_annotation_handle annotation, uint32_t id,
@@ -198,8 +202,8 @@ MKP_error_code MKP_object_bitmap_set_next(MKP_annotation_handle annotation, win:
     return setNext(annotation, [&](Annotation* ann) { return MKP_next_bitmap_set(ann, bitmap); });
 }
 
-MKP_error_code MKP_object_bitmap_set(MKP_annotation_handle annotation, win::HWND host,
-                                     uint32_t id, win::HBITMAP bitmap) {
+MKP_error_code MKP_object_bitmap_set(MKP_annotation_handle annotation, win::HWND host, uint32_t id,
+                                     win::HBITMAP bitmap) {
     return setOne(annotation, host, id, MKP_ATTRIBUTE_BITMAP, passes(), plain(bitmap.value));
 }
 
@@ -252,10 +256,9 @@ MKP_error_code MKP_object_text_set(MKP_annotation_handle annotation, win::HWND h
 
 MKP_error_code MKP_object_text_get(MKP_annotation_handle annotation, uint32_t id,
                                    const char** text) {
-    return getOne(annotation, id, MKP_ATTRIBUTE_TEXT, text, sizeof *text,
-                  [text](Annotation*, uintptr_t value) {
-                      *text = reinterpret_cast<const char*>(value);
-                  });
+    return getOne(
+        annotation, id, MKP_ATTRIBUTE_TEXT, text, sizeof *text,
+        [text](Annotation*, uintptr_t value) { *text = reinterpret_cast<const char*>(value); });
 }
 
 // ---- arrow head (10 type, 11 size) ----
@@ -287,7 +290,8 @@ MKP_error_code MKP_object_arrow_get(MKP_annotation_handle annotation, uint32_t i
     if (!checkWrite(size, 4) || !checkWrite(type, 4)) return MKP_ERR_POINTER_INVALID;
     if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
     uintptr_t headSize = 0, headType = 0;
-    MKP_error_code result = MKP_store_attribute_get(ann, id, MKP_ATTRIBUTE_ARROW_HEAD_SIZE, &headSize);
+    MKP_error_code result =
+        MKP_store_attribute_get(ann, id, MKP_ATTRIBUTE_ARROW_HEAD_SIZE, &headSize);
     if (result != MKP_SUCCESS) return result;
     result = MKP_store_attribute_get(ann, id, MKP_ATTRIBUTE_ARROW_HEAD_TYPE, &headType);
     if (result != MKP_SUCCESS) return result;

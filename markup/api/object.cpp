@@ -37,8 +37,7 @@ MKP_error_code MKP_object_create_indirect_id(MKP_annotation_handle annotation, u
     return createFromBlock(annotation, id, block);
 }
 
-MKP_error_code MKP_object_desc_size(MKP_annotation_handle annotation, uint32_t id,
-                                    uint32_t* size) {
+MKP_error_code MKP_object_desc_size(MKP_annotation_handle annotation, uint32_t id, uint32_t* size) {
     Annotation* ann = checkHandle(annotation);
     if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
     if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
@@ -59,8 +58,7 @@ MKP_error_code MKP_object_desc_get(MKP_annotation_handle annotation, uint32_t id
     return MKP_store_desc_get(ann, id, static_cast<uint8_t*>(block));
 }
 
-MKP_error_code MKP_object_get(MKP_annotation_handle annotation, win::HWND host,
-                              win::POINT* point) {
+MKP_error_code MKP_object_get(MKP_annotation_handle annotation, win::HWND host, win::POINT* point) {
     Annotation* ann = checkHandle(annotation);
     if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
     if (!checkWindow(host)) return MKP_ERR_INVALID_WINDOW;

@@ -156,12 +156,12 @@ MKP_error_code MKP_store_create_indirect(Annotation* ann, uint32_t id,
     }
     if (rec == nullptr) return error;
     if (id != kNewId) MKP_store_delete(ann, id);
-    MKP_error_code result = id != kNewId ? MKP_store_add_with_id(ann, rec, id)
-                                         : MKP_store_add(ann, rec);
+    MKP_error_code result =
+        id != kNewId ? MKP_store_add_with_id(ann, rec, id) : MKP_store_add(ann, rec);
     if (result < 0) {
         MKP_mem_free(rec);
         return isUserCode(code) && result == MKP_ERR_INVALID_VALUE ? MKP_ERR_BLOCK_TOO_SMALL
-                                                                    : result;
+                                                                   : result;
     }
     return result;
 }

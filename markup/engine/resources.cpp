@@ -100,8 +100,8 @@ win::LOGFONTA MKP_res_default_font() noexcept {
     win::LOGFONTA f{};
     f.lfHeight = -15;
     f.lfWeight = 400;
-    f.lfCharSet = 1;       // DEFAULT_CHARSET
-    f.lfOutPrecision = 7;  // OUT_TT_ONLY_PRECIS
+    f.lfCharSet = 1;            // DEFAULT_CHARSET
+    f.lfOutPrecision = 7;       // OUT_TT_ONLY_PRECIS
     f.lfPitchAndFamily = 0x20;  // FF_SWISS
     std::memcpy(f.lfFaceName, "Arial", 6);
     return f;

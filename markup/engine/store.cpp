@@ -331,7 +331,9 @@ MKP_error_code MKP_store_bounds_get(Annotation* ann, uint32_t id, win::RECT* bou
 MKP_error_code MKP_store_move(Annotation* ann, uint32_t id, win::POINT offset) noexcept {
     return change(
         ann, id, kModifyMove,
-        [](MKP_object_node* n) { return n->user ? n->user->move != nullptr : n->ops->move != nullptr; },
+        [](MKP_object_node* n) {
+            return n->user ? n->user->move != nullptr : n->ops->move != nullptr;
+        },
         [&](MKP_object_node* n) {
             if (n->user) {
                 n->user->move(ann->self, n->id, n->record, MKP_view_to_device(ann, offset));
@@ -392,7 +394,9 @@ MKP_error_code MKP_store_mirror(Annotation* ann, uint32_t id, int32_t axis) noex
 MKP_error_code MKP_store_flip(Annotation* ann, uint32_t id, int32_t axis) noexcept {
     return change(
         ann, id, kModifyFlip,
-        [](MKP_object_node* n) { return n->user ? n->user->flip != nullptr : n->ops->flip != nullptr; },
+        [](MKP_object_node* n) {
+            return n->user ? n->user->flip != nullptr : n->ops->flip != nullptr;
+        },
         [&](MKP_object_node* n) {
             if (n->user) {
                 n->user->flip(ann->self, n->id, n->record, MKP_view_to_device(ann, {0, axis}).y);
@@ -511,7 +515,8 @@ MKP_error_code MKP_store_enumerate(Annotation* ann, MKP_enumerate_fn callback,
     auto* ids = static_cast<uint32_t*>(MKP_mem_alloc(sizeof(uint32_t) * size_t(count)));
     if (ids == nullptr) return MKP_ERR_OUT_OF_MEMORY;
     int32_t i = 0;
-    for (MKP_list_cell* c = objects->header->head; c != nullptr; c = c->next) ids[i++] = nodeOf(c)->id;
+    for (MKP_list_cell* c = objects->header->head; c != nullptr; c = c->next)
+        ids[i++] = nodeOf(c)->id;
     for (i = 0; i < count; ++i) {
         MKP_object_node* n = findNode(ann, ids[i]);
         if (n == nullptr) continue;

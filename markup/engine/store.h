@@ -60,9 +60,9 @@ const MKP_object_type* MKP_object_type_find(uint16_t code) noexcept;
 
 struct MKP_object_node {
     uint32_t id;
-    uint8_t* record;                    // owned
-    const MKP_object_ops* ops;          // built-in types
-    const MKP_user_object_type* user;   // user-defined types (the store's copy)
+    uint8_t* record;                   // owned
+    const MKP_object_ops* ops;         // built-in types
+    const MKP_user_object_type* user;  // user-defined types (the store's copy)
 };
 
 struct MKP_object_store {

@@ -89,8 +89,8 @@ MKP_error_code MKP_box_prepare(Annotation* ann, uint8_t* rec) noexcept {
 }
 
 void MKP_box_from_block(Annotation* ann, uint8_t* rec, const uint8_t* block) noexcept {
-    const win::POINT a = MKP_view_to_logical(
-        ann, {MKP_rec_get<int32_t>(block, 6), MKP_rec_get<int32_t>(block, 10)});
+    const win::POINT a =
+        MKP_view_to_logical(ann, {MKP_rec_get<int32_t>(block, 6), MKP_rec_get<int32_t>(block, 10)});
     const win::POINT b = MKP_view_to_logical(
         ann, {MKP_rec_get<int32_t>(block, 14), MKP_rec_get<int32_t>(block, 18)});
     MKP_box_corners_set(rec, {a.x, a.y, b.x, b.y});
@@ -119,8 +119,8 @@ void MKP_box_bounds_get(Annotation*, uint8_t* rec, win::RECT* bounds) noexcept {
 
 void MKP_box_move(Annotation*, uint8_t* rec, win::POINT offset) noexcept {
     const BoxCorners c = MKP_box_corners(rec);
-    MKP_box_corners_set(rec, {sum(c.x1, offset.x), sum(c.y1, offset.y), sum(c.x2, offset.x),
-                              sum(c.y2, offset.y)});
+    MKP_box_corners_set(
+        rec, {sum(c.x1, offset.x), sum(c.y1, offset.y), sum(c.x2, offset.x), sum(c.y2, offset.y)});
 }
 
 void MKP_box_resize(Annotation* ann, uint8_t* rec, const win::RECT* bounds) noexcept {
@@ -174,8 +174,7 @@ void MKP_box_flip(Annotation*, uint8_t* rec, int32_t axis) noexcept {
     MKP_box_corners_set(rec, c);
 }
 
-int MKP_box_attribute_set(Annotation*, uint8_t* rec, uint16_t attribute,
-                          uintptr_t value) noexcept {
+int MKP_box_attribute_set(Annotation*, uint8_t* rec, uint16_t attribute, uintptr_t value) noexcept {
     switch (attribute) {
         case MKP_ATTRIBUTE_FOREGROUND:
             MKP_rec_put<uint32_t>(rec, box::kForeground, uint32_t(value));

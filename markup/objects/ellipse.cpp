@@ -43,7 +43,8 @@ void paint(Annotation* ann, uint8_t* rec, win::HDC dc) {
     win::SetBkColor(dc, background);
     const int width = MKP_view_length_to_device(ann, MKP_rec_get<uint16_t>(rec, box::kThickness));
     // A solid outline stays inside the box.
-    win::HPEN pen = win::CreatePen(style == 0 ? int(win::PS_INSIDEFRAME) : style, width, foreground);
+    win::HPEN pen =
+        win::CreatePen(style == 0 ? int(win::PS_INSIDEFRAME) : style, width, foreground);
     if (!pen) pen = win::CreatePen(win::PS_INSIDEFRAME, width, foreground);
     const win::HGDIOBJ previousPen = win::SelectObject(dc, pen);
     win::SetBkColor(dc, win::GetNearestColor(screen, background));

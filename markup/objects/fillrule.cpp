@@ -23,7 +23,8 @@ void MKP_fill_begin(win::HDC dc, win::HDC screen, uint16_t mode, uint16_t patter
         state->previous = win::SelectObject(dc, win::GetStockObject(win::NULL_BRUSH));
         return;
     }
-    state->rop = win::SetROP2(dc, (mode & MKP_PAINT_OPAQUE) != 0 ? win::R2_COPYPEN : win::R2_MASKPEN);
+    state->rop =
+        win::SetROP2(dc, (mode & MKP_PAINT_OPAQUE) != 0 ? win::R2_COPYPEN : win::R2_MASKPEN);
     const bool hatched = pattern < MKP_PATTERN_SOLID;
     state->brush = hatched
                        ? win::CreateHatchBrush(pattern, win::GetNearestColor(screen, foreground))

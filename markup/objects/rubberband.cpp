@@ -43,7 +43,7 @@ win::LRESULT bandProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win
             s->draw(s->dc, s->anchor, s->current);
             s->current = pointer(lParam);
             s->end = s->current.x != s->anchor.x || s->current.y != s->anchor.y ? kBandAccepted
-                                                                                 : kBandCancelled;
+                                                                                : kBandCancelled;
             return 0;
         case win::WM_RBUTTONDOWN:
             s->draw(s->dc, s->anchor, s->current);
@@ -87,7 +87,8 @@ int MKP_rubber_band_run(Annotation* ann, win::HWND host, win::POINT logical, win
 
     const auto id = reinterpret_cast<win::UINT_PTR>(slot);
     win::SetWindowSubclass(host, bandProc, id, reinterpret_cast<win::DWORD_PTR>(s));
-    win::HCURSOR cursor = win::LoadCursorA(win::ThisModule(), win::MAKEINTRESOURCEA(kCreationCursor));
+    win::HCURSOR cursor =
+        win::LoadCursorA(win::ThisModule(), win::MAKEINTRESOURCEA(kCreationCursor));
     win::HCURSOR previousCursor = cursor ? win::SetCursor(cursor) : win::GetCursor();
     win::SetCapture(host);
     clipToClient(host);

@@ -58,11 +58,12 @@ class Drag : public ::testing::Test {
 };
 
 TEST_F(Drag, RightToLeftStoresTheSmallerXFirstAndPaintsOnce) {
-    const MKP_error_code r = drag(QPoint(200, 100), {
-                                                        [&] { usertest::mouseMove(host, QPoint(150, 120)); },
-                                                        [&] { usertest::mouseMove(host, QPoint(60, 150)); },
-                                                        [&] { usertest::mouseRelease(host, QPoint(60, 150)); },
-                                                    });
+    const MKP_error_code r =
+        drag(QPoint(200, 100), {
+                                   [&] { usertest::mouseMove(host, QPoint(150, 120)); },
+                                   [&] { usertest::mouseMove(host, QPoint(60, 150)); },
+                                   [&] { usertest::mouseRelease(host, QPoint(60, 150)); },
+                               });
     ASSERT_EQ(r, MKP_SUCCESS);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record[kOffReady], 1);
@@ -74,7 +75,7 @@ TEST_F(Drag, RightToLeftStoresTheSmallerXFirstAndPaintsOnce) {
     EXPECT_EQ(c.y2, right.y);
     EXPECT_EQ(host.paints(), paintsBefore);  // no WM_PAINT: the object was drawn directly
     const mkptest::Pixels after = mkptest::windowPixels(host);
-    EXPECT_EQ(after.at(60, 125), 0x000000u);  // its outline, left end
+    EXPECT_EQ(after.at(60, 125), 0x000000u);   // its outline, left end
     EXPECT_EQ(after.at(130, 125), 0xFFFFFFu);  // transparent inside
     EXPECT_EQ(GetCapture(), HWND());
     // The object goes into the store as the creation export puts it there.
@@ -85,11 +86,12 @@ TEST_F(Drag, RightToLeftStoresTheSmallerXFirstAndPaintsOnce) {
 }
 
 TEST_F(Drag, AReleaseAtThePressPointCancelsAndLeavesTheSurface) {
-    const MKP_error_code r = drag(QPoint(200, 100), {
-                                                        [&] { usertest::mouseMove(host, QPoint(250, 150)); },
-                                                        [&] { usertest::mouseMove(host, QPoint(200, 100)); },
-                                                        [&] { usertest::mouseRelease(host, QPoint(200, 100)); },
-                                                    });
+    const MKP_error_code r =
+        drag(QPoint(200, 100), {
+                                   [&] { usertest::mouseMove(host, QPoint(250, 150)); },
+                                   [&] { usertest::mouseMove(host, QPoint(200, 100)); },
+                                   [&] { usertest::mouseRelease(host, QPoint(200, 100)); },
+                               });
     EXPECT_EQ(r, MKP_ERR_INTERRUPTED);
     EXPECT_EQ(record, nullptr);
     EXPECT_EQ(mkptest::windowPixels(host), before);
@@ -98,14 +100,15 @@ TEST_F(Drag, AReleaseAtThePressPointCancelsAndLeavesTheSurface) {
 
 TEST_F(Drag, ARightPressCancelsAndTheBandIsErased) {
     bool bandShown = false;
-    const MKP_error_code r = drag(QPoint(100, 50), {
-                                                       [&] { usertest::mouseMove(host, QPoint(220, 160)); },
-                                                       [&] {
-                                                           // The band shows while the drag runs.
-                                                           bandShown = !(mkptest::windowPixels(host) == before);
-                                                           usertest::mousePress(host, QPoint(220, 160), Qt::RightButton);
-                                                       },
-                                                   });
+    const MKP_error_code r =
+        drag(QPoint(100, 50), {
+                                  [&] { usertest::mouseMove(host, QPoint(220, 160)); },
+                                  [&] {
+                                      // The band shows while the drag runs.
+                                      bandShown = !(mkptest::windowPixels(host) == before);
+                                      usertest::mousePress(host, QPoint(220, 160), Qt::RightButton);
+                                  },
+                              });
     EXPECT_EQ(r, MKP_ERR_INTERRUPTED);
     EXPECT_EQ(record, nullptr);
     EXPECT_TRUE(bandShown);
@@ -131,11 +134,12 @@ TEST_F(Drag, ThePointerIsHeldToTheClientAreaAndCursor101Shows) {
         GetClipCursor(&clip);
         return true;
     });
-    const MKP_error_code r = drag(QPoint(50, 40), {
-                                                      [&] { usertest::mouseMove(host, QPoint(500, 400)); },
-                                                      [&] { PostMessageA(host, kLook, 0, 0); },
-                                                      [&] { usertest::mouseRelease(host, QPoint(-50, 600)); },
-                                                  });
+    const MKP_error_code r =
+        drag(QPoint(50, 40), {
+                                 [&] { usertest::mouseMove(host, QPoint(500, 400)); },
+                                 [&] { PostMessageA(host, kLook, 0, 0); },
+                                 [&] { usertest::mouseRelease(host, QPoint(-50, 600)); },
+                             });
     ASSERT_EQ(r, MKP_SUCCESS);
     EXPECT_TRUE(looked);
     EXPECT_EQ(during, creation);
@@ -166,13 +170,16 @@ TEST_F(Drag, ThePointerIsHeldToTheClientAreaAndCursor101Shows) {
 TEST_F(Drag, ASecondStartWhileOneRunsReturnsAtOnceWithTheRecordUnfinished) {
     MKP_error_code nested = -100;
     uint8_t* nestedRecord = nullptr;
-    const MKP_error_code r = drag(QPoint(40, 40), {
-                                                      [&] { usertest::mouseMove(host, QPoint(120, 90)); },
-                                                      [&] {
-                                                          nested = MKP_store_create_interactive(a.block(), host, MKP_OBJECT_ELLIPSE, logical(10, 10), &nestedRecord);
-                                                          usertest::mouseRelease(host, QPoint(120, 90));
-                                                      },
-                                                  });
+    const MKP_error_code r =
+        drag(QPoint(40, 40), {
+                                 [&] { usertest::mouseMove(host, QPoint(120, 90)); },
+                                 [&] {
+                                     nested = MKP_store_create_interactive(
+                                         a.block(), host, MKP_OBJECT_ELLIPSE, logical(10, 10),
+                                         &nestedRecord);
+                                     usertest::mouseRelease(host, QPoint(120, 90));
+                                 },
+                             });
     EXPECT_EQ(r, MKP_SUCCESS);
     EXPECT_EQ(nested, MKP_SUCCESS);
     ASSERT_NE(nestedRecord, nullptr);

@@ -83,7 +83,8 @@ TEST_F(EllipseTest, AHatchLinesUpWithTheBoxsFirstCorner) {
         MKP_object_pattern_set_next(a, pattern);
         const mkptest::Pixels base = paint(make(19, 21, 79, 81));
         for (int shift : {8, 3, 5}) {
-            const mkptest::Pixels moved = paint(make(19 + shift, 21 + shift, 79 + shift, 81 + shift));
+            const mkptest::Pixels moved =
+                paint(make(19 + shift, 21 + shift, 79 + shift, 81 + shift));
             EXPECT_EQ(base.part(19, 21, 61, 61), moved.part(19 + shift, 21 + shift, 61, 61))
                 << "pattern " << pattern << " moved by " << shift;
         }
@@ -99,8 +100,9 @@ TEST_F(EllipseTest, AHatchLinesUpWithTheBoxsFirstCorner) {
 TEST_F(EllipseTest, ASolidOutlineOfThicknessFiveStaysInsideTheBox) {
     ASSERT_EQ(MKP_object_line_thickness_set_next(a, 5), MKP_SUCCESS);
     const uint32_t id = make(20, 20, 80, 80);
-    EXPECT_EQ(MKP_view_length_to_device(a.block(), MKP_rec_get<uint16_t>(record(id), box::kThickness)),
-              5);
+    EXPECT_EQ(
+        MKP_view_length_to_device(a.block(), MKP_rec_get<uint16_t>(record(id), box::kThickness)),
+        5);
     const mkptest::Pixels p = paint(id);
     for (int i = 0; i < 160; ++i) {
         ASSERT_EQ(p.at(i, 19), kWhite) << i;
@@ -147,7 +149,7 @@ TEST_F(EllipseTest, AtAQuarterTurnTheEllipseIsDrawnUprightInTheRotatedBounds) {
     }
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(p.at(lt.x, (lt.y + rb.y) / 2), kBlack);  // the left of the upright ellipse
-    EXPECT_EQ(p.at(25, 75), kWhite);  // inside the unrotated box only
+    EXPECT_EQ(p.at(25, 75), kWhite);                   // inside the unrotated box only
     // The bounds are the rotated ones; the hit test keeps the unrotated box.
     RECT bounds{};
     MKP_store_bounds_get(a.block(), id, &bounds);

@@ -199,8 +199,7 @@ void failEachAllocation(const char* what, const std::function<MKP_error_code()>&
 TEST(Memory, IgnoreFailsTheOperationAndNothingIsLeft) {
     MKP_error_code made = 0;
     failEachAllocation(
-        "annotation",
-        [&] { return made = ::MKP_annotation_create(); },
+        "annotation", [&] { return made = ::MKP_annotation_create(); },
         [&] { ::MKP_annotation_destroy(MKP_annotation_handle(made)); });
 
     mkptest::Owned a;
@@ -414,7 +413,8 @@ TEST(NextAttributes, ValuesAreCheckedAndConverted) {
     EXPECT_EQ(std::strlen(MKP_next_text_get(b)), 65535u);
     HBITMAP bitmap = CreateBitmap(2, 2, 1, 1, nullptr);
     EXPECT_EQ(MKP_object_bitmap_set_next(a, bitmap), MKP_SUCCESS);
-    EXPECT_EQ(MKP_res_bitmap_get(b, b->next_attributes->bitmap_id), bitmap);  // owned by the store now
+    EXPECT_EQ(MKP_res_bitmap_get(b, b->next_attributes->bitmap_id),
+              bitmap);  // owned by the store now
 }
 
 // ---- The module's strings ----

@@ -120,7 +120,8 @@ int32_t deleteAll(MKP_annotation_handle annotation, uint32_t id, uint16_t, uintp
     Annotation* ann = MKP_annotation_block(annotation);
     MKP_list_iterator it;
     uint32_t other;
-    for (int more = MKP_store_first(ann, &it, &other); more; more = MKP_store_next(ann, &it, &other)) {
+    for (int more = MKP_store_first(ann, &it, &other); more;
+         more = MKP_store_next(ann, &it, &other)) {
         if (other != id) break;
     }
     MKP_store_delete(ann, other);
@@ -173,12 +174,12 @@ TEST_F(Store, RecordsOfTheWrongLengthAreRefused) {
         MKP_error_code result;
     };
     const Case cases[] = {
-        {50, MKP_OBJECT_ELLIPSE, 0},     // taken
-        {48, MKP_OBJECT_ELLIPSE, -45},   // short of the type's fields
-        {60, MKP_OBJECT_ELLIPSE, -45},   // longer than its type
-        {10, MKP_OBJECT_ELLIPSE, -45},   // shorter than the header
-        {50, 16, -3},                    // no such code
-        {50, MKP_OBJECT_LINE + 0, -3},   // a type not here yet
+        {50, MKP_OBJECT_ELLIPSE, 0},    // taken
+        {48, MKP_OBJECT_ELLIPSE, -45},  // short of the type's fields
+        {60, MKP_OBJECT_ELLIPSE, -45},  // longer than its type
+        {10, MKP_OBJECT_ELLIPSE, -45},  // shorter than the header
+        {50, 16, -3},                   // no such code
+        {50, MKP_OBJECT_LINE + 0, -3},  // a type not here yet
     };
     for (const Case& c : cases) {
         auto* rec = static_cast<uint8_t*>(MKP_mem_alloc_zero(64));
@@ -287,7 +288,8 @@ TEST_F(Store, ChangesGoThroughTheTypesOperations) {
     EXPECT_EQ(after.left, before.left + 100);
     EXPECT_EQ(after.bottom, before.bottom - 50);
     EXPECT_EQ(MKP_store_move(ann, 424242, {1, 1}), MKP_ERR_NO_MATCH);
-    EXPECT_EQ(MKP_store_attribute_set(ann, first, MKP_ATTRIBUTE_BITMAP, 1), MKP_ERR_ATTRIBUTE_UNUSED);
+    EXPECT_EQ(MKP_store_attribute_set(ann, first, MKP_ATTRIBUTE_BITMAP, 1),
+              MKP_ERR_ATTRIBUTE_UNUSED);
     SIZE extent{};
     MKP_store_attribute_set(ann, first, MKP_ATTRIBUTE_LINE_THICKNESS, 7);
     EXPECT_EQ(MKP_store_pen_extent_get(ann, first, &extent), MKP_SUCCESS);

@@ -31,15 +31,20 @@ struct PointCase {
 const PointCase kPoints[] = {
     {"far corner, defaults", {}, PointCase::ToDevice, {32767, 32767}, {1700, 2200}},
     {"origin, defaults", {}, PointCase::ToDevice, {0, 0}, {0, 0}},
-    {"far corner at half size", {1700, 2200, 850, 1100}, PointCase::ToDevice, {32767, 32767},
+    {"far corner at half size",
+     {1700, 2200, 850, 1100},
+     PointCase::ToDevice,
+     {32767, 32767},
      {850, 1100}},
     {"device origin, one pixel of bias", {}, PointCase::ToLogical, {0, 0}, {19, 14}},
-    {"device origin at half size", {1700, 2200, 850, 1100}, PointCase::ToLogical, {0, 0},
-     {38, 29}},
+    {"device origin at half size", {1700, 2200, 850, 1100}, PointCase::ToLogical, {0, 0}, {38, 29}},
     {"a middle point", {}, PointCase::ToLogical, {849, 1099}, {16383, 16383}},
     {"device to physical, defaults", {}, PointCase::ToPhysical, {0, 0}, {1, 1}},
-    {"device to physical at half size", {1700, 2200, 850, 1100}, PointCase::ToPhysical,
-     {849, 1099}, {1700, 2200}},
+    {"device to physical at half size",
+     {1700, 2200, 850, 1100},
+     PointCase::ToPhysical,
+     {849, 1099},
+     {1700, 2200}},
 };
 
 TEST(ViewMapping, PointsByTable) {
@@ -203,8 +208,7 @@ TEST_F(Origin, ExportsTakeWindowPointsWithTheScrollOrigin) {
     ASSERT_EQ(MKP_annotation_origin_set(annotation, host, &client), MKP_SUCCESS);
     EXPECT_EQ(MKP_object_get(annotation, host, &p), MKP_error_code(id));
     EXPECT_EQ(MKP_annotation_origin_set(annotation, host, nullptr), MKP_ERR_POINTER_INVALID);
-    EXPECT_EQ(MKP_annotation_origin_set(annotation, HWND(12345u), &client),
-              MKP_ERR_INVALID_WINDOW);
+    EXPECT_EQ(MKP_annotation_origin_set(annotation, HWND(12345u), &client), MKP_ERR_INVALID_WINDOW);
 }
 
 }  // namespace

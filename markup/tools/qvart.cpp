@@ -93,7 +93,7 @@ std::vector<uint8_t> cursorBytes(const Picture& p) {
     putU16(&out, 1);
     putU16(&out, 1);
     for (int i = 0; i < 4; ++i) putU32(&out, 0);  // compression, image size, resolution
-    putU32(&out, 2);                                // colours used
+    putU32(&out, 2);                              // colours used
     putU32(&out, 0);
     putU32(&out, 0x00000000);  // black
     putU32(&out, 0x00FFFFFF);  // white
@@ -127,8 +127,8 @@ std::string source(const std::vector<Picture>& pictures) {
     out += "const win::ResourceEntry kArtwork[] = {\n";
     for (size_t i = 0; i < pictures.size(); ++i) {
         const std::string n = "kArt" + std::to_string(i);
-        out += "    {win::RT_CURSOR, " + std::to_string(pictures[i].id) + ", " + n + ", sizeof " + n +
-               "},\n";
+        out += "    {win::RT_CURSOR, " + std::to_string(pictures[i].id) + ", " + n + ", sizeof " +
+               n + "},\n";
     }
     out += "};\nconst win::ResourceTable kArtworkTable(kArtwork);\n}  // namespace\n";
     return out;

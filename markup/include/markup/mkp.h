@@ -108,15 +108,15 @@ typedef uint16_t MKP_object_code;
 
 /* ---- Attribute codes (MKP_attribute_code) ---- */
 typedef uint16_t MKP_attribute_code;
-#define MKP_ATTRIBUTE_FOREGROUND 1      /* COLORREF */
-#define MKP_ATTRIBUTE_BACKGROUND 2      /* COLORREF */
-#define MKP_ATTRIBUTE_LINE_THICKNESS 3  /* logical units */
-#define MKP_ATTRIBUTE_LINE_STYLE 4      /* 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot */
-#define MKP_ATTRIBUTE_PAINT_MODE 5      /* 1 transparent, 2 opaque, 4 tinted */
-#define MKP_ATTRIBUTE_PATTERN 6         /* 0 to 5 the hatches, 6 solid */
-#define MKP_ATTRIBUTE_BITMAP 7          /* HBITMAP */
-#define MKP_ATTRIBUTE_FONT 8            /* set: HFONT; get: a LOGFONTA */
-#define MKP_ATTRIBUTE_TEXT 9            /* set: the text; get: its address */
+#define MKP_ATTRIBUTE_FOREGROUND 1       /* COLORREF */
+#define MKP_ATTRIBUTE_BACKGROUND 2       /* COLORREF */
+#define MKP_ATTRIBUTE_LINE_THICKNESS 3   /* logical units */
+#define MKP_ATTRIBUTE_LINE_STYLE 4       /* 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot */
+#define MKP_ATTRIBUTE_PAINT_MODE 5       /* 1 transparent, 2 opaque, 4 tinted */
+#define MKP_ATTRIBUTE_PATTERN 6          /* 0 to 5 the hatches, 6 solid */
+#define MKP_ATTRIBUTE_BITMAP 7           /* HBITMAP */
+#define MKP_ATTRIBUTE_FONT 8             /* set: HFONT; get: a LOGFONTA */
+#define MKP_ATTRIBUTE_TEXT 9             /* set: the text; get: its address */
 #define MKP_ATTRIBUTE_ARROW_HEAD_TYPE 10 /* 0 pointer, 1 solid, 2 open, 3 pointer solid */
 #define MKP_ATTRIBUTE_ARROW_HEAD_SIZE 11 /* physical units */
 
@@ -186,16 +186,16 @@ typedef int32_t (*MKP_user_create_fn)(MKP_annotation_handle annotation, WIN_TYPE
                                       uint16_t code, const void** record, WIN_TYPE(POINT) device);
 typedef void (*MKP_user_paint_fn)(MKP_annotation_handle annotation, WIN_TYPE(HDC) dc, uint32_t id,
                                   void* record);
-typedef int32_t (*MKP_user_hit_test_fn)(MKP_annotation_handle annotation, uint32_t id,
-                                        void* record, WIN_TYPE(POINT) device);
+typedef int32_t (*MKP_user_hit_test_fn)(MKP_annotation_handle annotation, uint32_t id, void* record,
+                                        WIN_TYPE(POINT) device);
 /* The rectangle holds the caller's rectangle in device units on entry; the
    callback leaves the bounds in it. */
 typedef void (*MKP_user_bounds_get_fn)(MKP_annotation_handle annotation, uint32_t id, void* record,
-                                       WIN_TYPE(RECT) * device);
+                                       WIN_TYPE(RECT)* device);
 typedef void (*MKP_user_move_fn)(MKP_annotation_handle annotation, uint32_t id, void* record,
                                  WIN_TYPE(POINT) offset);
 typedef void (*MKP_user_resize_fn)(MKP_annotation_handle annotation, uint32_t id, void* record,
-                                   const WIN_TYPE(RECT) * device);
+                                   const WIN_TYPE(RECT)* device);
 typedef void (*MKP_user_rotate_fn)(MKP_annotation_handle annotation, uint32_t id, void* record,
                                    double degrees, WIN_TYPE(POINT) pivot);
 typedef void (*MKP_user_mirror_fn)(MKP_annotation_handle annotation, uint32_t id, void* record,
@@ -244,13 +244,13 @@ MKP_error_code MKP_annotation_create(void);
 MKP_error_code MKP_annotation_destroy(MKP_annotation_handle annotation);
 /* The page size in physical pixels (default 1700 x 2200); a width or height
    below 1 is refused with -45. */
-MKP_error_code MKP_annotation_physical_size(MKP_annotation_handle annotation, WIN_TYPE(SIZE) * size);
+MKP_error_code MKP_annotation_physical_size(MKP_annotation_handle annotation, WIN_TYPE(SIZE)* size);
 /* The displayed page size in device pixels; a negative width clears it, a
    width of 0 or a height below 1 with a width set is refused with -45. */
-MKP_error_code MKP_annotation_virtual_size(MKP_annotation_handle annotation, WIN_TYPE(SIZE) * size);
+MKP_error_code MKP_annotation_virtual_size(MKP_annotation_handle annotation, WIN_TYPE(SIZE)* size);
 /* Places the page's top-left corner at a client point of the host. */
 MKP_error_code MKP_annotation_origin_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
-                                         WIN_TYPE(POINT) * point);
+                                         WIN_TYPE(POINT)* point);
 /* Reads the scroll origin again from the host's scroll bars. */
 MKP_error_code MKP_annotation_scroll_resync(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
 /* Run mode 2 when the flag is set, else 1; every object is repainted. */
@@ -305,7 +305,7 @@ MKP_error_code MKP_object_desc_size(MKP_annotation_handle annotation, uint32_t i
 MKP_error_code MKP_object_desc_get(MKP_annotation_handle annotation, uint32_t id, void* block);
 /* The topmost object at a client point of the host, or -5. */
 MKP_error_code MKP_object_get(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
-                              WIN_TYPE(POINT) * point);
+                              WIN_TYPE(POINT)* point);
 MKP_error_code MKP_object_type_get(MKP_annotation_handle annotation, uint32_t id, uint16_t* code);
 MKP_error_code MKP_object_lock_set(MKP_annotation_handle annotation, uint32_t id, uint16_t lock);
 MKP_error_code MKP_object_lock_get(MKP_annotation_handle annotation, uint32_t id, uint16_t* lock);
@@ -321,13 +321,13 @@ MKP_error_code MKP_object_foreground_set_next(MKP_annotation_handle annotation,
 MKP_error_code MKP_object_foreground_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                          uint32_t id, WIN_TYPE(COLORREF) colour);
 MKP_error_code MKP_object_foreground_get(MKP_annotation_handle annotation, uint32_t id,
-                                         WIN_TYPE(COLORREF) * colour);
+                                         WIN_TYPE(COLORREF)* colour);
 MKP_error_code MKP_object_background_set_next(MKP_annotation_handle annotation,
                                               WIN_TYPE(COLORREF) colour);
 MKP_error_code MKP_object_background_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                          uint32_t id, WIN_TYPE(COLORREF) colour);
 MKP_error_code MKP_object_background_get(MKP_annotation_handle annotation, uint32_t id,
-                                         WIN_TYPE(COLORREF) * colour);
+                                         WIN_TYPE(COLORREF)* colour);
 MKP_error_code MKP_object_line_thickness_set_next(MKP_annotation_handle annotation,
                                                   uint16_t thickness);
 MKP_error_code MKP_object_line_thickness_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
@@ -357,7 +357,7 @@ MKP_error_code MKP_object_bitmap_set_next(MKP_annotation_handle annotation,
 MKP_error_code MKP_object_bitmap_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                      uint32_t id, WIN_TYPE(HBITMAP) bitmap);
 MKP_error_code MKP_object_bitmap_get(MKP_annotation_handle annotation, uint32_t id,
-                                     WIN_TYPE(HBITMAP) * bitmap);
+                                     WIN_TYPE(HBITMAP)* bitmap);
 /* A null font, or a handle that is no font, is refused with -25. */
 MKP_error_code MKP_object_font_set_next(MKP_annotation_handle annotation, WIN_TYPE(HFONT) font);
 MKP_error_code MKP_object_font_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
