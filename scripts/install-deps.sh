@@ -28,6 +28,11 @@ PACKAGES=(
   libopencv-imgproc-dev
   pkgconf
   poppler-utils
+  libfontconfig-dev
+  libfreetype-dev
+  fonts-liberation2
+  fonts-dejavu-core
+  fonts-urw-base35
 )
 
 say() { echo "install-deps: $*" >&2; }

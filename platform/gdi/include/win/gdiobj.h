@@ -42,6 +42,27 @@ inline constexpr int DKGRAY_BRUSH = 3;
 inline constexpr int BLACK_BRUSH = 4;
 inline constexpr int DEFAULT_PALETTE = 15;
 
+// A font's description, 60 bytes. (Fonts are made by the font calls; the
+// stock fonts and GetObject of any font are here.)
+inline constexpr int LF_FACESIZE = 32;
+struct LOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    CHAR lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONTA) == 60);
+
 // What GetObject writes for a bitmap. bmBits is always null (the pixels are
 // only reached through the GDI calls). Holds a pointer, so it is 32 bytes on
 // 64-bit platforms.
