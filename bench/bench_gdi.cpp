@@ -2,10 +2,15 @@
 // same bytes (ratio_to_memcpy, see ratio.h): BitBlt of the colour page
 // between two memory DCs (the bytes are the page's 32-bit surface pixels), and
 // StretchDIBits of the bilevel page to half size (the bytes are the 32-bit
-// pixels it writes).
+// pixels it writes). Region and hatch fills of the page beside Qt's painter
+// doing the same on a page image of its own (ratio_to_qpainter).
 #include <benchmark/benchmark.h>
 #include <win/gdi.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -103,6 +108,92 @@ void stretchBilevelHalf(benchmark::State& state) {
     });
 }
 
+// Times ours and Qt's painter in turns, and reports ours over Qt's.
+template <class Ours, class Theirs>
+void versusQPainter(benchmark::State& state, Ours ours, Theirs theirs) {
+    double oursSeconds = 0, theirsSeconds = 0;
+    int64_t turn = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const auto t0 = bench::Clock::now();
+            if ((k == 0) == (turn % 2 == 0)) {
+                ours();
+                oursSeconds += bench::secondsSince(t0);
+            } else {
+                theirs();
+                theirsSeconds += bench::secondsSince(t0);
+            }
+        }
+        benchmark::ClobberMemory();
+        ++turn;
+    }
+    bench::reportRatioTo(state, "qpainter", oursSeconds, theirsSeconds, kSurfaceBytes);
+}
+
+// A page image for Qt's painter, white.
+QImage& qtPage() {
+    static QImage image = [] {
+        QImage i(kW, kH, QImage::Format_RGB32);
+        i.fill(Qt::white);
+        return i;
+    }();
+    return image;
+}
+
+// A polygon of 1000 vertices round the page's centre, its radius waving.
+std::vector<POINT> wavyPolygon() {
+    std::vector<POINT> points;
+    const double pi = std::acos(-1.0);
+    for (int i = 0; i < 1000; ++i) {
+        const double t = 2 * pi * i / 1000, r = 1100 + 250 * std::sin(9 * t);
+        points.push_back({LONG(kW / 2 + r * std::cos(t)), LONG(kH / 2 + r * 1.3 * std::sin(t))});
+    }
+    return points;
+}
+
+void paintPolygonRegion(benchmark::State& state) {
+    Pages& p = pages();
+    const std::vector<POINT> points = wavyPolygon();
+    HRGN region = CreatePolygonRgn(points.data(), int(points.size()), ALTERNATE);
+    HBRUSH brush = CreateSolidBrush(RGB(30, 60, 90));
+    HGDIOBJ old = SelectObject(p.b, brush);
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (i == 0)
+            path.moveTo(points[i].x, points[i].y);
+        else
+            path.lineTo(points[i].x, points[i].y);
+    }
+    path.closeSubpath();
+    QPainter painter(&qtPage());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QBrush qtBrush(QColor(30, 60, 90));
+    versusQPainter(
+        state, [&] { PaintRgn(p.b, region); }, [&] { painter.fillPath(path, qtBrush); });
+    SelectObject(p.b, old);
+    DeleteObject(brush);
+    DeleteObject(region);
+}
+
+void hatchRectangle(benchmark::State& state) {
+    Pages& p = pages();
+    HBRUSH brush = CreateHatchBrush(HS_BDIAGONAL, RGB(200, 0, 0));
+    HGDIOBJ oldBrush = SelectObject(p.b, brush);
+    HGDIOBJ oldPen = SelectObject(p.b, GetStockObject(NULL_PEN));
+    SetBkMode(p.b, TRANSPARENT);
+    QPainter painter(&qtPage());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QBrush qtBrush(QColor(200, 0, 0), Qt::BDiagPattern);
+    versusQPainter(
+        state, [&] { Rectangle(p.b, 0, 0, kW + 1, kH + 1); },
+        [&] { painter.fillRect(QRect(0, 0, kW, kH), qtBrush); });
+    SetBkMode(p.b, OPAQUE);
+    SelectObject(p.b, oldPen);
+    SelectObject(p.b, oldBrush);
+    DeleteObject(brush);
+}
+
 const int registered = [] {
     benchmark::RegisterBenchmark("memcpy/gdi-page32", memcpySurface)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("gdi/bitblt/colour/copy", bitBlt, SRCCOPY)
@@ -114,6 +205,10 @@ const int registered = [] {
     benchmark::RegisterBenchmark("gdi/bitblt/colour/paint", bitBlt, SRCPAINT)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("gdi/stretchdib/bilevel/half", stretchBilevelHalf)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("gdi/paintrgn/polygon1000/page/vs-qpainter", paintPolygonRegion)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("gdi/rectangle/hatch/page/vs-qpainter", hatchRectangle)
         ->Unit(benchmark::kMillisecond);
     return 0;
 }();

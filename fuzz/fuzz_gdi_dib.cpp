@@ -1,7 +1,7 @@
 // A packed DIB from outside (a print band, a scanner's native transfer, the
-// clipboard): checked when its block is locked, then drawn every way the
-// GDI layer draws DIBs. The first byte chooses the options, the rest is the
-// block.
+// clipboard, a bitmap resource): checked when its block is locked, then drawn
+// every way the GDI layer draws DIBs, made a bitmap and a DIB section. The first byte chooses the
+// options, the rest is the block.
 #include <win/gdi.h>
 #include <win/memory.h>
 
@@ -42,6 +42,30 @@ void draw(const PackedDib& dib, uint8_t options) {
         static_cast<const uint8_t*>(dib.bits) + size_t(band) * dib.layout.rowBytes;
     check(SetDIBits(screen, bm, band, UINT(h) - band, bandBits, dib.info, use) == h - LONG(band));
     DeleteObject(bm);
+    // As a device-dependent bitmap of the DIB, and as a DIB section drawn on.
+    if (dib.layout.headerSize >= sizeof(BITMAPINFOHEADER)) {
+        HBITMAP made =
+            CreateDIBitmap(screen, &dib.info->bmiHeader, CBM_INIT, dib.bits, dib.info, use);
+        check(bool(made));
+        DeleteObject(made);
+    }
+    void* pixels = nullptr;
+    HBITMAP section = CreateDIBSection(screen, dib.info, use, &pixels, HANDLE(), 0);
+    check(bool(section) && pixels != nullptr);
+    std::memcpy(pixels, dib.bits, dib.layout.imageBytes);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ before = SelectObject(mem, section);
+    check(StretchDIBits(mem, 0, 0, w, h, 0, 0, w, h, dib.bits, dib.info, use, rop) == h);
+    HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(10, 200, 30));
+    HGDIOBJ oldBrush = SelectObject(mem, hatch);
+    SetROP2(mem, R2_XORPEN);
+    check(Ellipse(mem, -1, -1, w + 1, h / 2 + 1));
+    check(BitBlt(screen, 0, 0, 48, 40, mem, 0, 0, SRCCOPY));
+    SelectObject(mem, oldBrush);
+    DeleteObject(hatch);
+    SelectObject(mem, before);
+    DeleteDC(mem);
+    DeleteObject(section);
     SelectPalette(screen, old, FALSE);
     DeleteObject(pal);
     DeleteDC(screen);

@@ -60,9 +60,10 @@ QRect normalized(const Box& b) {
 
 bool blit(Dc& dst, Box db, Dc* src, Box sb, uint8_t f) {
     PatternTile pattern;
-    if (ropUsesPattern(f)) pattern = patternFor(dst);
+    if (ropUsesPattern(f)) pattern = brushTile(dst);
+    const Visible visible(dst);
     if (!ropUsesSource(f)) {
-        transfer(*dst.surface, dst.clip(), db, nullptr, sb, f, dst.stretchMode, &pattern);
+        transfer(*dst.surface, visible, db, nullptr, sb, f, dst.stretchMode, &pattern);
         return true;
     }
     auto convert = SurfaceRows::Convert::None;
@@ -95,7 +96,7 @@ bool blit(Dc& dst, Box db, Dc* src, Box sb, uint8_t f) {
     sb.x -= origin.x();
     sb.y -= origin.y();
     SurfaceRows rows(*from, convert, a, b);
-    transfer(*dst.surface, dst.clip(), db, &rows, sb, f, dst.stretchMode, &pattern);
+    transfer(*dst.surface, visible, db, &rows, sb, f, dst.stretchMode, &pattern);
     return true;
 }
 
@@ -106,20 +107,36 @@ namespace win {
 
 using namespace gdi;
 
-BOOL BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int x1, int y1, DWORD rop) noexcept {
-    return locked(FALSE, [&]() -> BOOL {
-        Dc* dst = findDrawableDc(hdst);
-        if (dst == nullptr) return FALSE;
+namespace {
+
+// A transfer from a source rectangle onto a destination rectangle.
+BOOL blitCall(HDC hdst, const Call& call, int x, int y, int w, int h, HDC hsrc, int x1, int y1,
+              int w1, int h1, DWORD rop) {
+    return onDrawing(hdst, call, [&](Dc& dst) {
         const uint8_t f = ropFunction(rop);
         Dc* src = nullptr;
         Box sb{};
         if (ropUsesSource(f)) {
             src = findDrawableDc(hsrc);
-            if (src == nullptr) return FALSE;
-            sb = deviceBox(*src, x1, y1, w, h);
+            if (src == nullptr) return false;
+            sb = deviceBox(*src, x1, y1, w1, h1);
         }
-        return blit(*dst, deviceBox(*dst, x, y, w, h), src, sb, f) ? TRUE : FALSE;
+        return blit(dst, deviceBox(dst, x, y, w, h), src, sb, f);
     });
+}
+
+}  // namespace
+
+BOOL StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int x1, int y1, int w1, int h1,
+                DWORD rop) noexcept {
+    const Call call(GdiCall::StretchBlt,
+                    {x, y, w, h, int32_t(hsrc.value), x1, y1, w1, h1, int32_t(rop)});
+    return blitCall(hdst, call, x, y, w, h, hsrc, x1, y1, w1, h1, rop);
+}
+
+BOOL BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int x1, int y1, DWORD rop) noexcept {
+    const Call call(GdiCall::BitBlt, {x, y, w, h, int32_t(hsrc.value), x1, y1, int32_t(rop)});
+    return blitCall(hdst, call, x, y, w, h, hsrc, x1, y1, w, h, rop);
 }
 
 }  // namespace win

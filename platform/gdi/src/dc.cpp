@@ -13,6 +13,10 @@ HDC insertDc(std::unique_ptr<Dc> dc) {
     const Stock& s = stock();
     dc->brushHandle = s.brushes[WHITE_BRUSH];
     dc->brush = brushes().find(dc->brushHandle);
+    dc->penHandle = s.pens[BLACK_PEN - WHITE_PEN];
+    dc->pen = pens().find(dc->penHandle);
+    dc->fontHandle = s.systemFont;
+    dc->font = fonts().find(dc->fontHandle);
     dc->paletteHandle = s.palette;
     dc->palette = palettes().find(dc->paletteHandle);
     if (dc->kind == DcKind::Memory) {
@@ -30,9 +34,7 @@ HDC insertDc(std::unique_ptr<Dc> dc) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    hold(p->bitmap);
-    hold(p->brush);
-    hold(p->palette);
+    holdState(*p, h.value);
     return h;
 }
 
@@ -40,15 +42,6 @@ namespace {
 
 bool validDepth(int depth) {
     return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
-}
-
-// f(dc) under the lock, or failure for a bad DC.
-template <class T, class F>
-T withDc(HDC hdc, T failure, F&& f) {
-    return locked(failure, [&]() -> T {
-        Dc* dc = findDc(hdc);
-        return dc != nullptr ? f(*dc) : failure;
-    });
 }
 
 }  // namespace
@@ -101,9 +94,8 @@ BOOL DeleteDC(HDC hdc) noexcept {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        release(dc->bitmap);
-        release(dc->brush);
-        release(dc->palette);
+        releaseState(*dc);
+        for (const DcState& state : dc->saved) releaseState(state);
         return TRUE;
     });
 }
@@ -146,30 +138,17 @@ int SetBkMode(HDC hdc, int mode) noexcept {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return withDc(hdc, 0, [&](Dc& dc) { return std::exchange(dc.bkMode, mode); });
+    return setState(hdc, 0, Call(GdiCall::SetBkMode, {mode}),
+                    [&](Dc& dc) { return std::exchange(dc.bkMode, mode); });
 }
 
 int GetBkMode(HDC hdc) noexcept {
     return withDc(hdc, 0, [](Dc& dc) { return dc.bkMode; });
 }
 
-int GetClipBox(HDC hdc, RECT* rect) noexcept {
-    if (rect == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return RGN_ERROR;
-    }
-    return withDc(hdc, RGN_ERROR, [&](Dc& dc) -> int {
-        const QRect clip = dc.clip();
-        const POINT a = toLogical(dc.mapping, clip.left(), clip.top());
-        const POINT b =
-            toLogical(dc.mapping, clip.left() + clip.width(), clip.top() + clip.height());
-        *rect = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-        return clip.isEmpty() ? NULLREGION : SIMPLEREGION;
-    });
-}
-
 COLORREF SetBkColor(HDC hdc, COLORREF colour) noexcept {
-    return withDc(hdc, CLR_INVALID, [&](Dc& dc) { return std::exchange(dc.bkColour, colour); });
+    return setState(hdc, CLR_INVALID, Call(GdiCall::SetBkColor, {int32_t(colour)}),
+                    [&](Dc& dc) { return std::exchange(dc.bkColour, colour); });
 }
 
 COLORREF GetBkColor(HDC hdc) noexcept {
@@ -177,7 +156,8 @@ COLORREF GetBkColor(HDC hdc) noexcept {
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF colour) noexcept {
-    return withDc(hdc, CLR_INVALID, [&](Dc& dc) { return std::exchange(dc.textColour, colour); });
+    return setState(hdc, CLR_INVALID, Call(GdiCall::SetTextColor, {int32_t(colour)}),
+                    [&](Dc& dc) { return std::exchange(dc.textColour, colour); });
 }
 
 COLORREF GetTextColor(HDC hdc) noexcept {
@@ -189,7 +169,8 @@ int SetStretchBltMode(HDC hdc, int mode) noexcept {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    return withDc(hdc, 0, [&](Dc& dc) { return std::exchange(dc.stretchMode, mode); });
+    return setState(hdc, 0, Call(GdiCall::SetStretchBltMode, {mode}),
+                    [&](Dc& dc) { return std::exchange(dc.stretchMode, mode); });
 }
 
 int GetStretchBltMode(HDC hdc) noexcept {

@@ -1,8 +1,10 @@
 // DIB pixels into bitmaps and onto devices, and bitmaps back out as DIBs.
 #include <win/error.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "dibrows.h"
 #include "rop3.h"
@@ -36,6 +38,21 @@ bool missing(const void* bits) {
 
 constexpr uint8_t kCopy = ropFunction(0x00CC0020);
 
+// The bytes of a DIB's header and colour table, and of its pixels, for a
+// recording DC (none when the header is refused).
+std::span<const uint8_t> headerBytes(const BITMAPINFO* info, UINT colorUse) {
+    DibLayout l;
+    if (!GetDibLayout(info, SIZE_MAX, colorUse, &l)) return {};
+    return {reinterpret_cast<const uint8_t*>(info), l.bitsOffset};
+}
+std::span<const uint8_t> pixelBytes(const BITMAPINFO* info, UINT colorUse, const void* bits,
+                                    size_t lines) {
+    DibLayout l;
+    if (bits == nullptr || !GetDibLayout(info, SIZE_MAX, colorUse, &l)) return {};
+    return {static_cast<const uint8_t*>(bits),
+            std::min<size_t>(lines, size_t(l.height)) * l.rowBytes};
+}
+
 }  // namespace
 
 int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
@@ -51,7 +68,8 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
         if (n == 0) return 0;
         DibRows rows(l, info, bits, start, n, colorUse, palette, bm->surface.monochrome);
         const Box box{0, 0, l.width, l.height};
-        transfer(bm->surface, bm->surface.bounds(), box, &rows, box, kCopy, COLORONCOLOR, nullptr);
+        transfer(bm->surface, Visible(bm->surface.bounds()), box, &rows, box, kCopy, COLORONCOLOR,
+                 nullptr);
         return int(n);
     });
 }
@@ -59,17 +77,20 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
 int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
                       UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
                       UINT colorUse) noexcept {
-    return locked(0, [&]() -> int {
-        Dc* dc = findDrawableDc(hdc);
+    const Call call(GdiCall::SetDIBitsToDevice,
+                    {xDest, yDest, int32_t(w), int32_t(h), xSrc, ySrc, int32_t(start),
+                     int32_t(lines), int32_t(colorUse)},
+                    headerBytes(info, colorUse), pixelBytes(info, colorUse, bits, lines));
+    return onDc(hdc, 0, call, true, int(lines), [&](Dc& dc) -> int {
         DibLayout l;
-        if (dc == nullptr || !checkDib(info, colorUse, &l) || missing(bits)) return 0;
+        if (!checkDib(info, colorUse, &l) || missing(bits)) return 0;
         const uint32_t n = bandLines(l, start, lines);
         if (n == 0) return 0;
-        DibRows rows(l, info, bits, start, n, colorUse, dc->palette, dc->surface->monochrome);
+        DibRows rows(l, info, bits, start, n, colorUse, dc.palette, dc.surface->monochrome);
         // The source origin is the DIB's lower-left corner for bottom-up rows.
         const int64_t top = l.topDown ? ySrc : int64_t(l.height) - ySrc - int64_t(h);
-        const POINT p = toDevice(dc->mapping, xDest, yDest);
-        transfer(*dc->surface, dc->clip(), Box{p.x, p.y, w, h}, &rows, Box{xSrc, top, w, h}, kCopy,
+        const POINT p = toDevice(dc.mapping, xDest, yDest);
+        transfer(*dc.surface, Visible(dc), Box{p.x, p.y, w, h}, &rows, Box{xSrc, top, w, h}, kCopy,
                  COLORONCOLOR, nullptr);
         return int(n);
     });
@@ -78,22 +99,25 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
 int StretchDIBits(HDC hdc, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
                   int hSrc, const void* bits, const BITMAPINFO* info, UINT colorUse,
                   DWORD rop) noexcept {
-    return locked(0, [&]() -> int {
-        Dc* dc = findDrawableDc(hdc);
+    const Call call(
+        GdiCall::StretchDIBits,
+        {xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, int32_t(colorUse), int32_t(rop)},
+        headerBytes(info, colorUse), pixelBytes(info, colorUse, bits, SIZE_MAX));
+    return onDc(hdc, 0, call, true, std::abs(hSrc), [&](Dc& dc) -> int {
         DibLayout l;
-        if (dc == nullptr || !checkDib(info, colorUse, &l)) return 0;
+        if (!checkDib(info, colorUse, &l)) return 0;
         const uint8_t f = ropFunction(rop);
         if (ropUsesSource(f) && missing(bits)) return 0;
-        DibRows rows(l, info, bits, 0, uint32_t(l.height), colorUse, dc->palette,
-                     dc->surface->monochrome);
+        DibRows rows(l, info, bits, 0, uint32_t(l.height), colorUse, dc.palette,
+                     dc.surface->monochrome);
         const int64_t top = l.topDown ? ySrc : int64_t(l.height) - ySrc - hSrc;
         PatternTile pattern;
-        if (ropUsesPattern(f)) pattern = patternFor(*dc);
-        transfer(*dc->surface, dc->clip(), deviceBox(*dc, xDest, yDest, wDest, hDest), &rows,
-                 Box{xSrc, top, wSrc, hSrc}, f, dc->stretchMode, &pattern);
-        if (dc->recording)
-            dc->recording->push_back({xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, l.width,
-                                      l.height, l.bitCount, rop, dc->stretchMode});
+        if (ropUsesPattern(f)) pattern = brushTile(dc);
+        transfer(*dc.surface, Visible(dc), deviceBox(dc, xDest, yDest, wDest, hDest), &rows,
+                 Box{xSrc, top, wSrc, hSrc}, f, dc.stretchMode, &pattern);
+        if (dc.recording)
+            dc.recording->push_back({xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, l.width,
+                                     l.height, l.bitCount, rop, dc.stretchMode});
         return std::abs(hSrc);
     });
 }

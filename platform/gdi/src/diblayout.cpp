@@ -127,9 +127,9 @@ void greyPixels(const uint8_t* s, int n, uint32_t* out) {
     for (; i + 16 <= n; i += 16) {
         V16 v;
         std::memcpy(&v, s + i, sizeof v);
-        spread(__builtin_shufflevector(v, v, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7,
-                                       23),
-               out + i);
+        spread(
+            __builtin_shufflevector(v, v, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23),
+            out + i);
         spread(__builtin_shufflevector(v, v, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30,
                                        15, 31),
                out + i + 8);
@@ -138,6 +138,12 @@ void greyPixels(const uint8_t* s, int n, uint32_t* out) {
 }
 
 }  // namespace
+
+std::vector<uint32_t> DibRows::colours() const {
+    if (layout_.bitCount > 8) return {};
+    const uint32_t n = std::min<uint32_t>(layout_.colorEntries, 1u << layout_.bitCount);
+    return std::vector<uint32_t>(colours_, colours_ + n);
+}
 
 bool DibRows::hasRow(int y) const {
     const uint32_t scan = layout_.topDown ? uint32_t(y) : uint32_t(layout_.height - 1 - y);

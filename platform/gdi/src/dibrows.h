@@ -13,6 +13,13 @@ namespace win::gdi {
 // ERROR_INVALID_PARAMETER, for one outside the formats of <win/dib.h>.
 bool checkDib(const BITMAPINFO* info, UINT colorUse, DibLayout* layout);
 
+// Whether a colour table (as pixels) is black and white: the DIBs that make
+// monochrome bitmaps.
+inline bool blackAndWhite(const std::vector<uint32_t>& c) {
+    return c.size() == 2 &&
+           ((c[0] == kBlack && c[1] == kWhite) || (c[0] == kWhite && c[1] == kBlack));
+}
+
 // Rows of a DIB top down in a destination's colours. Holds the scan lines
 // first .. first + count - 1 of the DIB (in its own row order), starting at
 // bits.
@@ -21,6 +28,9 @@ class DibRows : public RowSource {
     // palette: for DIB_PAL_COLORS; mono: colours become black or white.
     DibRows(const DibLayout& layout, const BITMAPINFO* info, const void* bits, uint32_t first,
             uint32_t count, UINT colorUse, const Palette* palette, bool mono);
+
+    // The colour table's entries as pixels (none for 24 bits).
+    std::vector<uint32_t> colours() const;
 
     void fetch(int y, int x, int n, uint32_t* out) override;
     bool hasRow(int y) const override;

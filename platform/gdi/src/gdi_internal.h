@@ -10,10 +10,14 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
+
+#include "record.h"
 
 namespace win::gdi {
 
@@ -71,23 +75,50 @@ class Surface {
 struct GdiObject {
     virtual ~GdiObject() = default;
     bool stock = false;
-    uint32_t selections = 0;  // DCs that hold it
+    uint32_t selections = 0;  // DCs (and their saved states) that hold it
+};
+
+struct DibSection;  // dibsection.h
+struct DibSectionDeleter {
+    void operator()(DibSection* section) const;
 };
 
 struct Bitmap : GdiObject {
+    ~Bitmap() override;
     Surface surface;
     WORD planes = 1;
     WORD bitsPixel = 1;
+    // The DC that holds it while selections is above 0 (stock bitmaps are
+    // held by many).
+    uint32_t ownerDc = 0;
+    // A DIB section: the caller's pixels that the surface mirrors.
+    std::unique_ptr<DibSection, DibSectionDeleter> section;
 };
 
 struct Brush : GdiObject {
+    UINT style = BS_SOLID;
     COLORREF colour = 0;
+    int hatch = 0;             // BS_HATCHED
+    uint32_t bitmapValue = 0;  // BS_PATTERN: the handle it was made from
     // A pattern brush: the tile's pixels, rows top down.
-    bool pattern = false;
     bool monoTile = false;
     int tileWidth = 0;
     int tileHeight = 0;
     std::vector<uint32_t> tile;
+};
+
+struct Pen : GdiObject {
+    LOGPEN logPen{};
+};
+
+// A font's description; the font calls add what they realise.
+struct Font : GdiObject {
+    LOGFONTA logFont{};
+};
+
+// A set of device pixels.
+struct Region : GdiObject {
+    QRegion region;
 };
 
 struct Palette : GdiObject {
@@ -124,30 +155,59 @@ struct PrinterStateDeleter {
     void operator()(PrinterState* state) const;
 };
 
-struct Dc {
-    DcKind kind = DcKind::Memory;
-    Device device;
-    std::unique_ptr<Surface> ownSurface;  // the display DC's
-    Surface* surface = nullptr;
+// How wide pens end and join (a printer's SETLINECAP, SETLINEJOIN and
+// SETMITERLIMIT escapes).
+struct LineStyle {
+    int cap = 1;     // 0 flat, 1 round, 2 square
+    int join = 1;    // 0 miter, 1 round, 2 bevel
+    int miter = 10;  // miter length over line width
+};
+
+// What SaveDC keeps and RestoreDC brings back: the selected objects (held,
+// so that they stay while a saved state names them) and the attributes.
+struct DcState {
     HBITMAP bitmapHandle;  // memory DCs
     Bitmap* bitmap = nullptr;
     HBRUSH brushHandle;
     Brush* brush = nullptr;
+    HPEN penHandle;
+    Pen* pen = nullptr;
+    HFONT fontHandle;
+    Font* font = nullptr;
     HPALETTE paletteHandle;
     Palette* palette = nullptr;
     COLORREF bkColour = 0xFFFFFF;
     COLORREF textColour = 0;
     int bkMode = OPAQUE;
     int stretchMode = BLACKONWHITE;
+    int rop2 = R2_COPYPEN;
+    int polyFillMode = ALTERNATE;
+    UINT textAlign = 0;
     Mapping mapping;
+    POINT brushOrg{0, 0};  // device pixels
+    POINT position{0, 0};  // logical
+    bool hasClip = false;
+    QRegion clipRegion;  // device pixels, when hasClip
+    LineStyle lineStyle;
+};
+
+struct Dc : DcState {
+    DcKind kind = DcKind::Memory;
+    Device device;
+    std::unique_ptr<Surface> ownSurface;  // the display DC's
+    Surface* surface = nullptr;
+    std::vector<DcState> saved;                                  // oldest first
     std::unique_ptr<PrinterState, PrinterStateDeleter> printer;  // printer and information DCs
     std::unique_ptr<std::vector<RecordedStretch>> recording;     // recording DCs
+    std::unique_ptr<CallRecorder> recorder;                      // metafile DCs
 
-    // The device pixels drawing may change: the surface, or the device's
-    // page for a DC without one.
+    // The device pixels drawing may change, before the clip region: the
+    // surface, or the device's page for a DC without one.
     QRect clip() const {
         return surface != nullptr ? surface->bounds() : QRect(0, 0, device.width, device.height);
     }
+    // The device pixels drawing reaches: clip() within the clip region.
+    QRegion visible() const { return hasClip ? clipRegion.intersected(clip()) : QRegion(clip()); }
 };
 
 using Guard = std::lock_guard<std::mutex>;
@@ -155,10 +215,17 @@ std::mutex& gdiMutex();
 
 // Runs f under the GDI lock; an exception (memory running out) gives
 // `failure` with ERROR_NOT_ENOUGH_MEMORY.
+// DIB sections a call used: their pixels are brought up to date when a call
+// first uses one and written back when the call ends (dibsection.cpp).
+void flushDibSections() noexcept;
+
 template <class R, class F>
 R locked(R failure, F&& f) noexcept {
     try {
         Guard guard(gdiMutex());
+        struct Flush {
+            ~Flush() { flushDibSections(); }
+        } flush;
         return f();
     } catch (...) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -169,6 +236,9 @@ R locked(R failure, F&& f) noexcept {
 HandleTable<Dc, HDC>& dcs();
 HandleTable<Bitmap, HBITMAP>& bitmaps();
 HandleTable<Brush, HBRUSH>& brushes();
+HandleTable<Pen, HPEN>& pens();
+HandleTable<Font, HFONT>& fonts();
+HandleTable<Region, HRGN>& regions();
 HandleTable<Palette, HPALETTE>& palettes();
 
 // Gives a new DC the default objects and a handle; null (with the last
@@ -180,11 +250,52 @@ Dc* findDc(HDC dc);
 // A DC that can be drawn on now; null also for one without a surface (an
 // information context, a printer between pages: ERROR_INVALID_PARAMETER).
 Dc* findDrawableDc(HDC dc);
+// Whether the DC can be drawn on now (ERROR_INVALID_PARAMETER when not);
+// brings its DIB section's pixels in.
+bool drawable(Dc& dc);
 Bitmap* findBitmap(HBITMAP bitmap);
+
+// The dispatch point of a call on a DC: under the lock, the DC found, a
+// recording DC's recorder given the call (a drawing call then answers
+// `recordedAnswer` and draws nothing; `f` is left to change the state of
+// other calls), then f(dc) for a DC that can take the call (drawing calls:
+// drawable()).
+template <class R, class F>
+R onDc(HDC hdc, R failure, const Call& call, bool draws, R recordedAnswer, F&& f) noexcept {
+    return locked(failure, [&]() -> R {
+        Dc* dc = findDc(hdc);
+        if (dc == nullptr) return failure;
+        if (dc->recorder && !dc->recorder->record(*dc, call)) return failure;
+        if (draws && dc->recorder) return recordedAnswer;
+        if (draws && !drawable(*dc)) return failure;
+        return f(*dc);
+    });
+}
+// f(dc) under the lock, or failure for a bad DC (calls that only read).
+template <class R, class F>
+R withDc(HDC hdc, R failure, F&& f) noexcept {
+    return locked(failure, [&]() -> R {
+        Dc* dc = findDc(hdc);
+        return dc != nullptr ? R(f(*dc)) : failure;
+    });
+}
+// A call that changes the DC's state.
+template <class R, class F>
+R setState(HDC hdc, R failure, const Call& call, F&& f) noexcept {
+    return onDc(hdc, failure, call, false, failure, std::forward<F>(f));
+}
+// A drawing call that answers BOOL.
+template <class F>
+BOOL onDrawing(HDC hdc, const Call& call, F&& f) noexcept {
+    return onDc(hdc, FALSE, call, true, TRUE, [&](Dc& dc) -> BOOL { return f(dc) ? TRUE : FALSE; });
+}
 
 // Stock objects, made on first use.
 struct Stock {
-    HBRUSH brushes[BLACK_BRUSH + 1];
+    HBRUSH brushes[NULL_BRUSH + 1];
+    HPEN pens[NULL_PEN - WHITE_PEN + 1];
+    HFONT systemFont;
+    HFONT deviceDefaultFont;
     HPALETTE palette;
     HBITMAP bitmap;  // the 1 x 1 bitmap of a new memory DC
 };
@@ -194,6 +305,9 @@ const Stock& stock();
 // else as RGB; devicePixel also reduces it for a monochrome surface.
 uint32_t resolveColour(const Dc& dc, COLORREF colour);
 uint32_t devicePixel(const Dc& dc, COLORREF colour);
+// The index of the entry of a table of pixels nearest a pixel (by the
+// squared distance of the channels; the first of equals), 0 for no entries.
+uint32_t nearestEntry(const uint32_t* table, size_t count, uint32_t pixel);
 // A palette entry by index, wrapped around the palette's size (black for an
 // empty palette).
 uint32_t paletteEntry(const Palette* palette, uint32_t index);
@@ -201,6 +315,9 @@ uint32_t paletteEntry(const Palette* palette, uint32_t index);
 // Selection bookkeeping: the DC takes or drops its hold of an object.
 void hold(GdiObject* object);
 void release(GdiObject* object);
+// The same for every object of a state (a bitmap held for the DC hdc).
+void holdState(const DcState& state, uint32_t hdc);
+void releaseState(const DcState& state);
 
 // Puts object in the place of the DC's current object of its kind and
 // answers the handle of the one it replaces.
@@ -213,5 +330,11 @@ H reselect(T*& current, H& currentHandle, T* object, H handle) {
     currentHandle = handle;
     return old;
 }
+
+// Makes a copy of a region (device pixels) the DC's clip, or removes the
+// clip (null); answers the kind of the clip that results.
+int selectClip(Dc& dc, const QRegion* region);
+// The kind of a region: NULLREGION, SIMPLEREGION or COMPLEXREGION.
+int regionKind(const QRegion& region);
 
 }  // namespace win::gdi

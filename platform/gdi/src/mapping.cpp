@@ -2,6 +2,7 @@
 #include "mapping.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "gdi_internal.h"
 
@@ -44,6 +45,17 @@ Box deviceBox(const Dc& dc, int x, int y, int w, int h) {
     POINT b = toDevice(dc.mapping, LONG(std::clamp<int64_t>(int64_t(x) + w, INT32_MIN, INT32_MAX)),
                        LONG(std::clamp<int64_t>(int64_t(y) + h, INT32_MIN, INT32_MAX)));
     return {a.x, a.y, int64_t(b.x) - a.x, int64_t(b.y) - a.y};
+}
+
+RECT deviceRect(const Dc& dc, int left, int top, int right, int bottom) {
+    const POINT a = toDevice(dc.mapping, left, top), b = toDevice(dc.mapping, right, bottom);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+int deviceWidth(const Mapping& m, LONG width) {
+    const LONG w =
+        mulDivRound(width, std::abs(int64_t(m.viewportExt.cx)), std::abs(int64_t(m.windowExt.cx)));
+    return std::max<LONG>(w < 0 ? -w : w, 1);
 }
 
 bool setMapMode(Dc& dc, int mode) {
@@ -94,19 +106,63 @@ namespace {
 
 template <class F>
 BOOL onMapping(HDC hdc, F&& f) {
-    return locked(FALSE, [&]() -> BOOL {
-        Dc* dc = findDc(hdc);
-        if (dc == nullptr) return FALSE;
-        f(dc->mapping);
+    return withDc(hdc, FALSE, [&](Dc& dc) {
+        f(dc.mapping);
         return TRUE;
     });
 }
 
-BOOL setOrigin(HDC hdc, POINT Mapping::*origin, int x, int y, POINT* old) {
-    return onMapping(hdc, [&](Mapping& m) {
-        if (old != nullptr) *old = m.*origin;
-        m.*origin = {x, y};
+BOOL setOrigin(HDC hdc, GdiCall call, POINT Mapping::*origin, int x, int y, POINT* old) {
+    return setState(hdc, FALSE, Call(call, {x, y}), [&](Dc& dc) {
+        if (old != nullptr) *old = dc.mapping.*origin;
+        dc.mapping.*origin = {x, y};
+        return TRUE;
     });
+}
+
+// MM_ISOTROPIC: the viewport extent narrowed on the axis whose logical unit
+// is longer on the device, so that units are as long on both.
+void makeIsotropic(Dc& dc) {
+    Mapping& m = dc.mapping;
+    if (m.mode != MM_ISOTROPIC) return;
+    const int64_t wx = std::abs(int64_t(m.windowExt.cx)), wy = std::abs(int64_t(m.windowExt.cy));
+    const int64_t vx = std::abs(int64_t(m.viewportExt.cx)),
+                  vy = std::abs(int64_t(m.viewportExt.cy));
+    const int64_t dx = dc.device.dpiX, dy = dc.device.dpiY;
+    // Unit lengths in inches: vx / (wx dx) and vy / (wy dy).
+    const __int128 ux = __int128(vx) * wy * dy, uy = __int128(vy) * wx * dx;
+    auto sign = [](LONG v) { return v < 0 ? -1 : 1; };
+    if (ux > uy) {
+        const LONG nx = std::max<LONG>(mulDivRound(vy * wx, dx, wy * dy), 1);
+        m.viewportExt.cx = sign(m.viewportExt.cx) * nx;
+    } else if (uy > ux) {
+        const LONG ny = std::max<LONG>(mulDivRound(vx * wy, dy, wx * dx), 1);
+        m.viewportExt.cy = sign(m.viewportExt.cy) * ny;
+    }
+}
+
+BOOL setExtent(HDC hdc, GdiCall call, SIZE Mapping::*extent, int x, int y, SIZE* old) {
+    if (x == 0 || y == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return setState(hdc, FALSE, Call(call, {x, y}), [&](Dc& dc) {
+        Mapping& m = dc.mapping;
+        if (old != nullptr) *old = m.*extent;
+        if (m.mode == MM_ISOTROPIC || m.mode == MM_ANISOTROPIC) {
+            m.*extent = {x, y};
+            makeIsotropic(dc);
+        }
+        return TRUE;
+    });
+}
+
+BOOL getExtent(HDC hdc, SIZE Mapping::*extent, SIZE* out) {
+    if (out == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return onMapping(hdc, [&](Mapping& m) { *out = m.*extent; });
 }
 
 BOOL convert(HDC hdc, POINT* points, int count, POINT (*f)(const Mapping&, LONG, LONG)) {
@@ -122,14 +178,13 @@ BOOL convert(HDC hdc, POINT* points, int count, POINT (*f)(const Mapping&, LONG,
 }  // namespace
 
 int SetMapMode(HDC hdc, int mode) noexcept {
-    return locked(0, [&]() -> int {
-        Dc* dc = findDc(hdc);
-        if (dc == nullptr) return 0;
-        int old = dc->mapping.mode;
-        if (!setMapMode(*dc, mode)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
-        }
+    if (mode < MM_TEXT || mode > MM_ANISOTROPIC) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return setState(hdc, 0, Call(GdiCall::SetMapMode, {mode}), [&](Dc& dc) {
+        const int old = dc.mapping.mode;
+        setMapMode(dc, mode);
         return old;
     });
 }
@@ -141,11 +196,27 @@ int GetMapMode(HDC hdc) noexcept {
 }
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* old) noexcept {
-    return setOrigin(hdc, &Mapping::windowOrg, x, y, old);
+    return setOrigin(hdc, GdiCall::SetWindowOrgEx, &Mapping::windowOrg, x, y, old);
 }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* old) noexcept {
-    return setOrigin(hdc, &Mapping::viewportOrg, x, y, old);
+    return setOrigin(hdc, GdiCall::SetViewportOrgEx, &Mapping::viewportOrg, x, y, old);
+}
+
+BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* old) noexcept {
+    return setExtent(hdc, GdiCall::SetWindowExtEx, &Mapping::windowExt, x, y, old);
+}
+
+BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* old) noexcept {
+    return setExtent(hdc, GdiCall::SetViewportExtEx, &Mapping::viewportExt, x, y, old);
+}
+
+BOOL GetWindowExtEx(HDC hdc, SIZE* extent) noexcept {
+    return getExtent(hdc, &Mapping::windowExt, extent);
+}
+
+BOOL GetViewportExtEx(HDC hdc, SIZE* extent) noexcept {
+    return getExtent(hdc, &Mapping::viewportExt, extent);
 }
 
 BOOL GetWindowOrgEx(HDC hdc, POINT* org) noexcept {

@@ -30,21 +30,28 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) noexcept {
     });
 }
 
-HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL /*forceBackground*/) noexcept {
-    return locked(HPALETTE(), [&]() -> HPALETTE {
-        Dc* dc = findDc(hdc);
-        if (dc == nullptr) return nullptr;
+HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground) noexcept {
+    const Call call(GdiCall::SelectPalette, {int32_t(palette.value), forceBackground});
+    return setState(hdc, HPALETTE(), call, [&](Dc& dc) -> HPALETTE {
         Palette* p = palettes().find(palette);
         if (p == nullptr) {
             SetLastError(ERROR_INVALID_HANDLE);
             return nullptr;
         }
-        return reselect(dc->palette, dc->paletteHandle, p, palette);
+        return reselect(dc.palette, dc.paletteHandle, p, palette);
     });
 }
 
 UINT RealizePalette(HDC hdc) noexcept {
-    return locked(GDI_ERROR, [&]() -> UINT { return findDc(hdc) != nullptr ? 0 : GDI_ERROR; });
+    return setState(hdc, GDI_ERROR, Call(GdiCall::RealizePalette, {}),
+                    [](Dc&) -> UINT { return 0; });
+}
+
+UINT GetSystemPaletteEntries(HDC hdc, UINT, UINT, PALETTEENTRY*) noexcept {
+    return locked(UINT(0), [&]() -> UINT {
+        findDc(hdc);
+        return 0;
+    });
 }
 
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) noexcept {

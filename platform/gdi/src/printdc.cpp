@@ -1,5 +1,6 @@
 // Printer DCs and information contexts: made for a queue, their device
 // properties, and what their device reports.
+#include <strings.h>
 #include <win/error.h>
 #include <win/print.h>
 
@@ -22,6 +23,28 @@ namespace {
 // Sheet tenths of a millimetre at dpi, in pixels, rounded.
 int pixelsOf(int tenths, int dpi) {
     return int((int64_t(tenths) * dpi * 2 + 254) / 508);
+}
+
+bool isDisplay(LPCSTR name) {
+    return name != nullptr && strcasecmp(name, "DISPLAY") == 0;
+}
+
+// The screen: a display DC (96 dots per inch, 24 bits, the display's size)
+// drawing into a surface of its own, or an information context of it.
+HDC createDisplayDc(DcKind kind) {
+    return locked(HDC(), [&]() -> HDC {
+        auto dc = std::make_unique<Dc>();
+        dc->kind = kind;
+        if (kind == DcKind::Display) {
+            dc->ownSurface = std::make_unique<Surface>();
+            if (!dc->ownSurface->allocate(dc->device.width, dc->device.height, kWhite)) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return nullptr;
+            }
+            dc->surface = dc->ownSurface.get();
+        }
+        return insertDc(std::move(dc));
+    });
 }
 
 HDC createPrinterDc(DcKind kind, LPCSTR device, const DEVMODEA* init) noexcept try {
@@ -50,6 +73,16 @@ HDC createPrinterDc(DcKind kind, LPCSTR device, const DEVMODEA* init) noexcept t
 }
 
 }  // namespace
+
+void markPageDrawn(Dc& dc) {
+    if (dc.printer->pageOpen) dc.printer->pageDrawn = true;
+}
+
+void setOrientation(Dc& dc, bool landscape) {
+    PrinterState& p = *dc.printer;
+    p.settings.landscape = landscape;
+    dc.device = printerDevice(p.queue, p.settings);
+}
 
 Device printerDevice(const Queue& queue, const PrinterSettings& settings) {
     Device d;
@@ -102,11 +135,13 @@ namespace win {
 
 using namespace gdi;
 
-HDC CreateDCA(LPCSTR /*driver*/, LPCSTR device, LPCSTR /*output*/, const DEVMODEA* init) noexcept {
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR /*output*/, const DEVMODEA* init) noexcept {
+    if (isDisplay(driver) || isDisplay(device)) return createDisplayDc(DcKind::Display);
     return createPrinterDc(DcKind::Printer, device, init);
 }
 
-HDC CreateICA(LPCSTR /*driver*/, LPCSTR device, LPCSTR /*output*/, const DEVMODEA* init) noexcept {
+HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR /*output*/, const DEVMODEA* init) noexcept {
+    if (isDisplay(driver) || isDisplay(device)) return createDisplayDc(DcKind::Information);
     return createPrinterDc(DcKind::Information, device, init);
 }
 

@@ -35,9 +35,19 @@ struct PrinterState {
     std::unique_ptr<PrintJob> job;  // between StartDocA and EndDoc / AbortDoc
     Surface page;                   // the page raster (allocated by StartPage)
     bool pageOpen = false;
+    bool pageDrawn = false;   // something drew on the open page
+    bool banded = false;      // NEXTBAND gave the open page as its band
+    int nextOrientation = 0;  // GETSETPAPERORIENT during a page: for the next one
+    ABORTPROC abortProc = nullptr;
 };
 
 // The device a printer reports in its settings.
 Device printerDevice(const Queue& queue, const PrinterSettings& settings);
+
+// Notes that a drawing call used the DC's page.
+void markPageDrawn(Dc& dc);
+// Sets the orientation (DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE) outside a
+// page: the settings and the device turn.
+void setOrientation(Dc& dc, bool landscape);
 
 }  // namespace win::gdi

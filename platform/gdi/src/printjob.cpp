@@ -63,11 +63,16 @@ std::string titleOf(LPCSTR text) {
     return t;
 }
 
-// Ends the open page: the raster goes to the job.
+// Ends the open page: the raster goes to the job; an orientation asked for
+// during the page turns the device now.
 bool endPage(Dc& dc, PrinterState& p) {
     dc.surface = nullptr;
     p.pageOpen = false;
-    return p.job->addPage(p.page.image(), dc.device.dpiX, dc.device.dpiY);
+    p.banded = false;
+    const bool ok = p.job->addPage(p.page.image(), dc.device.dpiX, dc.device.dpiY);
+    if (p.nextOrientation != 0) setOrientation(dc, p.nextOrientation == DMORIENT_LANDSCAPE);
+    p.nextOrientation = 0;
+    return ok;
 }
 
 void endJob(Dc& dc, PrinterState& p) {
@@ -79,6 +84,27 @@ void endJob(Dc& dc, PrinterState& p) {
 
 int spResult(bool ok) {
     return ok ? 1 : SP_ERROR;
+}
+
+// Asks the abort procedure of a DC with a job whether the job goes on
+// (without the lock: the procedure may call GDI); FALSE drops the job.
+bool goOn(HDC hdc) {
+    const ABORTPROC proc = locked(ABORTPROC(), [&]() -> ABORTPROC {
+        Dc* dc = findDc(hdc);
+        return dc != nullptr && dc->kind == DcKind::Printer && dc->printer->job
+                   ? dc->printer->abortProc
+                   : nullptr;
+    });
+    if (proc == nullptr || proc(hdc, 0)) return true;
+    locked(0, [&] {
+        Dc* dc = findDc(hdc);
+        if (dc != nullptr && dc->kind == DcKind::Printer && dc->printer->job) {
+            dc->printer->job->abort();
+            endJob(*dc, *dc->printer);
+        }
+        return 0;
+    });
+    return false;
 }
 
 }  // namespace
@@ -112,6 +138,7 @@ int StartDocA(HDC hdc, const DOCINFOA* info) noexcept {
 }
 
 int StartPage(HDC hdc) noexcept {
+    if (!goOn(hdc)) return SP_APPABORT;
     return onPrinter(hdc, Wants::JobWithoutPage, [](Dc& dc, PrinterState& p) -> int {
         if (!p.job->ready()) return SP_ERROR;
         const Device& d = dc.device;
@@ -124,13 +151,26 @@ int StartPage(HDC hdc) noexcept {
         }
         dc.surface = &p.page;
         p.pageOpen = true;
+        p.pageDrawn = false;
         return 1;
     });
 }
 
 int EndPage(HDC hdc) noexcept {
-    return onPrinter(hdc, Wants::JobWithPage,
-                     [](Dc& dc, PrinterState& p) { return spResult(endPage(dc, p)); });
+    if (!goOn(hdc)) return SP_APPABORT;
+    const int result = onPrinter(hdc, Wants::JobWithPage,
+                                 [](Dc& dc, PrinterState& p) { return spResult(endPage(dc, p)); });
+    if (result > 0 && !goOn(hdc)) return SP_APPABORT;
+    return result;
+}
+
+int SetAbortProc(HDC hdc, ABORTPROC proc) noexcept {
+    return locked(SP_ERROR, [&]() -> int {
+        Dc* dc = printerDc(hdc);
+        if (dc == nullptr) return SP_ERROR;
+        dc->printer->abortProc = proc;
+        return 1;
+    });
 }
 
 int EndDoc(HDC hdc) noexcept {

@@ -2,6 +2,7 @@
 #include "transfer.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "rop3.h"
 
@@ -31,34 +32,6 @@ struct AxisMap {
         int64_t j = flip ? n - 1 - i : i;
         return std::max<int64_t>(int64_t(__int128(j + 1) * m / n), begin(i) + 1);
     }
-};
-
-// The pattern row of device row y for columns x0 .. x0 + n - 1.
-class PatternRows {
-  public:
-    PatternRows(const PatternTile* tile, int x0, int n) : tile_(tile), x0_(x0), row_(tile ? n : 0) {
-        if (tile_ != nullptr && tile_->width == 1 && tile_->height == 1) {
-            std::fill(row_.begin(), row_.end(), tile_->pixels[0]);
-            solid_ = true;
-        }
-    }
-    const uint32_t* row(int y) {
-        if (tile_ == nullptr || solid_) return row_.data();
-        int ty = y % tile_->height;
-        if (ty != current_) {
-            const uint32_t* t = tile_->pixels.data() + size_t(ty) * tile_->width;
-            for (size_t k = 0; k < row_.size(); ++k) row_[k] = t[(x0_ + k) % tile_->width];
-            current_ = ty;
-        }
-        return row_.data();
-    }
-
-  private:
-    const PatternTile* tile_;
-    int x0_;
-    std::vector<uint32_t> row_;
-    bool solid_ = false;
-    int current_ = -1;
 };
 
 uint32_t average(uint64_t r, uint64_t g, uint64_t b, uint64_t count) {
@@ -176,31 +149,28 @@ class Stretcher {
 
 }  // namespace
 
-PatternTile patternFor(const Dc& dc) {
-    PatternTile t;
-    const Brush* b = dc.brush;
-    if (b == nullptr || !b->pattern) {
-        t.pixels.assign(1, devicePixel(dc, b ? b->colour : RGB(255, 255, 255)));
-        return t;
+namespace {
+
+// d := f(p, s, d) on the pixels m marks (all when m is null).
+void combine(uint8_t f, uint32_t* d, const uint32_t* s, const uint32_t* p, const uint8_t* m,
+             size_t n, std::vector<uint32_t>& scratch) {
+    if (m == nullptr) {
+        ropRow(f, d, s, p, n);
+        return;
     }
-    t.width = b->tileWidth;
-    t.height = b->tileHeight;
-    t.pixels = b->tile;
-    const bool mono = dc.surface->monochrome;
-    if (b->monoTile && !mono) {
-        const uint32_t fore = resolveColour(dc, dc.textColour);
-        const uint32_t back = resolveColour(dc, dc.bkColour);
-        for (uint32_t& px : t.pixels) px = isWhite(px) ? back : fore;
-    } else if (!b->monoTile && mono) {
-        for (uint32_t& px : t.pixels) px = toMono(px);
-    }
-    return t;
+    scratch.assign(d, d + n);
+    ropRow(f, scratch.data(), s, p, n);
+    for (size_t i = 0; i < n; ++i)
+        if (m[i]) d[i] = scratch[i];
 }
 
-void transfer(Surface& surface, const QRect& clip, Box dst, RowSource* src, Box srcBox, uint8_t f,
-              int stretchMode, const PatternTile* pattern) {
+}  // namespace
+
+void transfer(Surface& surface, const Visible& visible, Box dst, RowSource* src, Box srcBox,
+              uint8_t f, int stretchMode, const PatternTile* pattern) {
     if (!ropUsesSource(f)) src = nullptr;
     if (!ropUsesPattern(f)) pattern = nullptr;
+    if (pattern != nullptr && pattern->none) return;
     bool flipX = false, flipY = false;
     if (src != nullptr) {
         flipX = (dst.w < 0) != (srcBox.w < 0);
@@ -211,17 +181,30 @@ void transfer(Surface& surface, const QRect& clip, Box dst, RowSource* src, Box 
     }
     normalize(dst.x, dst.w);
     normalize(dst.y, dst.h);
-    const QRect area = clip & surface.bounds();
+    const QRect area = visible.box() & surface.bounds();
     int64_t x0 = std::max<int64_t>(dst.x, area.left());
     int64_t x1 = std::min<int64_t>(dst.x + dst.w, int64_t(area.right()) + 1);
     int64_t y0 = std::max<int64_t>(dst.y, area.top());
     int64_t y1 = std::min<int64_t>(dst.y + dst.h, int64_t(area.bottom()) + 1);
     if (x0 >= x1 || y0 >= y1) return;
+    std::vector<uint32_t> scratch;
+    std::optional<PatternRows> pat;
+    if (pattern != nullptr) pat.emplace(*pattern);
+    // The visible runs of row y within [a, b), each given to put(x, n).
+    auto eachRun = [&](int64_t y, int64_t a, int64_t b, auto&& put) {
+        for (const Visible::Run& r : visible.row(int(y))) {
+            const int64_t u = std::max<int64_t>(a, r.x0), v = std::min<int64_t>(b, r.x1);
+            if (u < v) put(int(u), size_t(v - u));
+        }
+    };
 
     if (src == nullptr) {
-        PatternRows pat(pattern, int(x0), int(x1 - x0));
         for (int64_t y = y0; y < y1; ++y) {
-            ropRow(f, surface.row(int(y)) + x0, nullptr, pat.row(int(y)), size_t(x1 - x0));
+            eachRun(y, x0, x1, [&](int x, size_t n) {
+                const uint32_t* p = pat ? pat->pixels(int(y), x, int(n)) : nullptr;
+                const uint8_t* m = pat ? pat->mask(int(y), x, int(n)) : nullptr;
+                combine(f, surface.row(int(y)) + x, nullptr, p, m, n, scratch);
+            });
         }
         return;
     }
@@ -246,6 +229,7 @@ void transfer(Surface& surface, const QRect& clip, Box dst, RowSource* src, Box 
     if (first < 0) return;
     x0 = first;
     const size_t n = cols.size();
+    x1 = x0 + int64_t(n);
     cols.first = *std::min_element(cols.begin.begin(), cols.begin.end());
     cols.last = *std::max_element(cols.end.begin(), cols.end.end());
     cols.step = cols.end[0] - cols.begin[0];
@@ -256,15 +240,23 @@ void transfer(Surface& surface, const QRect& clip, Box dst, RowSource* src, Box 
     }
     const bool identityX = !flipX && dst.w == srcBox.w;
     Stretcher stretch(*src, stretchMode, surface.monochrome, identityX, std::move(cols));
-    PatternRows pat(pattern, int(x0), int(n));
     for (int64_t y = y0; y < y1; ++y) {
         int64_t a = srcBox.y + my.begin(y - dst.y);
         if (a < 0 || a >= sh) continue;
+        const std::span<const Visible::Run> runs = visible.row(int(y));
+        if (runs.empty()) continue;
         int64_t b = std::min<int64_t>(srcBox.y + my.end(y - dst.y), sh);
         uint32_t* d = surface.row(int(y)) + x0;
-        const uint32_t* s = stretch.row(int(a), int(b), f == kCopy ? d : nullptr);
+        // A plain copy onto one run that covers the row is made in place.
+        const bool whole = runs.size() == 1 && runs[0].x0 <= x0 && runs[0].x1 >= x1;
+        const uint32_t* s = stretch.row(int(a), int(b), f == kCopy && whole ? d : nullptr);
         if (s == nullptr) continue;
-        ropRow(f, d, s, pattern ? pat.row(int(y)) : nullptr, n);
+        eachRun(y, x0, x1, [&](int x, size_t len) {
+            const size_t k = size_t(x - x0);
+            const uint32_t* p = pat ? pat->pixels(int(y), x, int(len)) : nullptr;
+            const uint8_t* m = pat ? pat->mask(int(y), x, int(len)) : nullptr;
+            combine(f, d + k, s + k, p, m, len, scratch);
+        });
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "gdi_internal.h"
 #include "mapping.h"
+#include "paint.h"
 
 namespace win::gdi {
 
@@ -51,24 +52,13 @@ class RowSource {
     int height_;
 };
 
-// The pattern in the destination's colours: a tile repeated from the device
-// origin.
-struct PatternTile {
-    std::vector<uint32_t> pixels;  // rows top down
-    int width = 1;
-    int height = 1;
-};
-
-// The destination's pattern for a brush: a monochrome tile drawn on a colour
-// surface takes the DC's text colour for black and background colour for
-// white; colours reach a monochrome surface as the nearer of black and white.
-PatternTile patternFor(const Dc& dc);
-
 // Transfers the source box of src onto the device box of the surface, within
-// clip, by the truth table f (ropFunction) and the stretch mode. Boxes with
-// extents of opposite signs mirror; src may be null when f does not use it.
-// Throws std::bad_alloc when memory runs out.
-void transfer(Surface& surface, const QRect& clip, Box dst, RowSource* src, Box srcBox, uint8_t f,
-              int stretchMode, const PatternTile* pattern);
+// the visible pixels, by the truth table f (ropFunction), the stretch mode
+// and the pattern (the destination's brush, brushTile). Boxes with extents of
+// opposite signs mirror; src may be null when f does not use it, and nothing
+// is drawn when f uses the pattern and it is the null brush. Throws
+// std::bad_alloc when memory runs out.
+void transfer(Surface& surface, const Visible& visible, Box dst, RowSource* src, Box srcBox,
+              uint8_t f, int stretchMode, const PatternTile* pattern);
 
 }  // namespace win::gdi

@@ -119,34 +119,12 @@ std::vector<COLORREF> readDc(HDC dc, int width, int height) {
 
 std::vector<COLORREF> raster(const std::vector<std::string>& rows,
                              const std::vector<Legend>& legend) {
-    std::vector<COLORREF> out;
-    for (const std::string& row : rows) {
-        for (char c : row) {
-            bool found = false;
-            for (const Legend& l : legend) {
-                if (l.symbol == c) {
-                    out.push_back(l.colour);
-                    found = true;
-                }
-            }
-            EXPECT_TRUE(found) << "no colour for '" << c << "'";
-        }
-    }
-    return out;
+    return qvtest::rasterPixels(rows, legend);
 }
 
 std::string showRaster(const std::vector<COLORREF>& pixels, int width,
                        const std::vector<Legend>& legend) {
-    std::string s;
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        char c = '?';
-        for (const Legend& l : legend) {
-            if (l.colour == pixels[i]) c = l.symbol;
-        }
-        s += c;
-        if ((i + 1) % size_t(width) == 0) s += '\n';
-    }
-    return s;
+    return qvtest::rasterText(pixels, width, legend);
 }
 
 void fill(HDC dc, int x, int y, int w, int h, COLORREF colour) {

@@ -2,6 +2,7 @@
 // back, and rasters written as text.
 #pragma once
 
+#include <qvtest/ascii_raster.h>
 #include <win/gdi.h>
 
 #include <cstdint>
@@ -75,11 +76,8 @@ std::vector<win::COLORREF> readBitmap(win::HBITMAP bitmap);
 std::vector<win::COLORREF> readDc(win::HDC dc, int width, int height);
 
 // A raster written as text, one string a row, one character a pixel, each
-// character standing for a colour.
-struct Legend {
-    char symbol;
-    win::COLORREF colour;
-};
+// character standing for a colour (qvtest::AsciiRaster).
+using Legend = qvtest::Legend;
 std::vector<win::COLORREF> raster(const std::vector<std::string>& rows,
                                   const std::vector<Legend>& legend);
 std::string showRaster(const std::vector<win::COLORREF>& pixels, int width,
@@ -87,5 +85,31 @@ std::string showRaster(const std::vector<win::COLORREF>& pixels, int width,
 
 // Fills a DC's rectangle with a colour by a solid brush (PATCOPY).
 void fill(win::HDC dc, int x, int y, int w, int h, win::COLORREF colour);
+
+// A white 24-bit screen DC to draw on, its pixels read back.
+struct Canvas {
+    OwnedDc dc;
+    int width, height;
+    Canvas(int w, int h, int bits = 24) : dc(win::CreateScreenDC(w, h, bits, 1)), width(w), height(h) {}
+    operator win::HDC() const { return dc; }
+    std::vector<win::COLORREF> pixels() const { return readDc(dc, width, height); }
+    win::COLORREF at(int x, int y) const { return pixels()[size_t(y) * size_t(width) + size_t(x)]; }
+    // Whether the pixels are the raster's.
+    ::testing::AssertionResult shows(const std::vector<std::string>& rows,
+                                     const std::vector<Legend>& legend) const {
+        return qvtest::AsciiRaster(rows, legend).matches(pixels(), width);
+    }
+};
+
+// Selects an object into a DC for a scope, and the one it replaced back.
+struct Selected {
+    win::HDC dc;
+    win::HGDIOBJ old;
+    Selected(win::HDC d, win::HGDIOBJ object) : dc(d), old(win::SelectObject(d, object)) {}
+    Selected(const Selected&) = delete;
+    ~Selected() {
+        if (old) win::SelectObject(dc, old);
+    }
+};
 
 }  // namespace gditest

@@ -53,8 +53,9 @@ TEST(Bitmaps, SizesAndFormatsThatAreRefused) {
     BITMAP b = describe(empty);
     EXPECT_EQ(b.bmWidth * b.bmHeight * b.bmBitsPixel, 1);
     EXPECT_FALSE(CreateCompatibleBitmap(screen, -1, 4));
-    EXPECT_FALSE(CreateBitmap(4, 4, 1, 8, nullptr));
+    EXPECT_FALSE(CreateBitmap(4, 4, 1, 3, nullptr));
     EXPECT_FALSE(CreateBitmap(4, 4, 2, 1, nullptr));
+    EXPECT_FALSE(CreateBitmap(4, 4, 3, 8, nullptr));
     EXPECT_FALSE(CreateBitmap(4, -4, 1, 1, nullptr));
     SetLastError(0);
     EXPECT_FALSE(CreateCompatibleBitmap(screen, 1 << 16, 1 << 14));
@@ -128,13 +129,14 @@ TEST(Deletion, SelectedObjectsStayUntilReleased) {
 
 TEST(Stock, ObjectsAreNeverDeleted) {
     for (int i :
-         {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, DEFAULT_PALETTE}) {
+         {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN,
+          BLACK_PEN, NULL_PEN, SYSTEM_FONT, DEVICE_DEFAULT_FONT, DEFAULT_PALETTE}) {
         HGDIOBJ o = GetStockObject(i);
         ASSERT_TRUE(o);
         EXPECT_TRUE(DeleteObject(o));
         EXPECT_EQ(GetStockObject(i), o);
     }
-    EXPECT_FALSE(GetStockObject(6));
+    EXPECT_FALSE(GetStockObject(9));
     OwnedDc screen(CreateScreenDC(4, 4, 24, 1));
     OwnedDc dc(CreateCompatibleDC(screen));
     SelectObject(dc, GetStockObject(GRAY_BRUSH));

@@ -38,6 +38,12 @@ inline constexpr DWORD WHITENESS = 0x00FF0062;
 // missing when the operation needs one.
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int x1, int y1, DWORD rop) noexcept;
 
+// BitBlt from a source rectangle of its own size (x1, y1, w1, h1) onto the
+// destination rectangle: the source is stretched (or shrunk) with dst's
+// stretch mode; extents of opposite signs mirror.
+BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int x1, int y1, int w1, int h1,
+                DWORD rop) noexcept;
+
 }  // namespace win
 
 #endif

@@ -94,9 +94,9 @@ inline constexpr int SIMPLEREGION = 2;
 inline constexpr int COMPLEXREGION = 3;
 
 // The smallest logical rectangle around the part of the device drawing can
-// reach (the DC's surface; a printer's whole page, also between pages and
-// for an information context) and the kind of that region; RGN_ERROR for a
-// bad DC or a null rect.
+// reach (the DC's surface, or a printer's whole page, also between pages and
+// for an information context, within the clip region when one is selected)
+// and the kind of that region; RGN_ERROR for a bad DC or a null rect.
 int GetClipBox(HDC dc, RECT* rect) noexcept;
 
 // Attributes. Each setter answers the old value, or the failure value (0 for
@@ -125,6 +125,82 @@ BOOL GetWindowOrgEx(HDC dc, POINT* org) noexcept;
 BOOL GetViewportOrgEx(HDC dc, POINT* org) noexcept;
 BOOL DPtoLP(HDC dc, POINT* points, int count) noexcept;
 BOOL LPtoDP(HDC dc, POINT* points, int count) noexcept;
+
+// Saved states. SaveDC pushes a copy of the DC's state (the selected
+// objects, colours, modes, clip region, mapping, brush origin, text
+// alignment and current position) and answers its level, counted from 1;
+// 0 on failure. RestoreDC brings back the state of a level and drops it and
+// every later one: level n (above 0) or the n-th newest (below 0: -1 is the
+// last saved). FALSE for a level that was not saved. The objects of a saved
+// state stay held by the DC (DeleteObject refuses them) until it is dropped.
+int SaveDC(HDC dc) noexcept;
+BOOL RestoreDC(HDC dc, int level) noexcept;
+
+// Mix modes of pens and brushes (SetROP2): the 16 functions of the pen's (or
+// brush's) pixel P and the destination D, on every bit.
+inline constexpr int R2_BLACK = 1;         // 0
+inline constexpr int R2_NOTMERGEPEN = 2;   // ~(D | P)
+inline constexpr int R2_MASKNOTPEN = 3;    // D & ~P
+inline constexpr int R2_NOTCOPYPEN = 4;    // ~P
+inline constexpr int R2_MASKPENNOT = 5;    // P & ~D
+inline constexpr int R2_NOT = 6;           // ~D
+inline constexpr int R2_XORPEN = 7;        // D ^ P
+inline constexpr int R2_NOTMASKPEN = 8;    // ~(D & P)
+inline constexpr int R2_MASKPEN = 9;       // D & P
+inline constexpr int R2_NOTXORPEN = 10;    // ~(D ^ P)
+inline constexpr int R2_NOP = 11;          // D
+inline constexpr int R2_MERGENOTPEN = 12;  // D | ~P
+inline constexpr int R2_COPYPEN = 13;      // P
+inline constexpr int R2_MERGEPENNOT = 14;  // P | ~D
+inline constexpr int R2_MERGEPEN = 15;     // D | P
+inline constexpr int R2_WHITE = 16;        // 1
+int SetROP2(HDC dc, int mode) noexcept;    // the old mode, 0 for a bad DC or mode
+int GetROP2(HDC dc) noexcept;
+
+// How polygons and polygon regions decide their interior: ALTERNATE a point
+// inside an odd number of edges, WINDING a point the outline winds round.
+inline constexpr int ALTERNATE = 1;
+inline constexpr int WINDING = 2;
+int SetPolyFillMode(HDC dc, int mode) noexcept;  // the old mode, 0 on failure
+int GetPolyFillMode(HDC dc) noexcept;
+
+// The brush origin, in device pixels: the device pixel on which a pattern or
+// hatch brush's first pixel falls (the pattern repeats from it). (0, 0) at
+// first; a DC's origin is kept as given.
+BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* old) noexcept;
+BOOL GetBrushOrgEx(HDC dc, POINT* org) noexcept;
+
+// Text alignment: a horizontal (TA_LEFT, TA_CENTER, TA_RIGHT), a vertical
+// (TA_TOP, TA_BASELINE, TA_BOTTOM) value and TA_UPDATECP or not. SetTextAlign
+// answers the old alignment, GDI_ERROR for a bad DC.
+inline constexpr UINT TA_NOUPDATECP = 0;
+inline constexpr UINT TA_UPDATECP = 1;
+inline constexpr UINT TA_LEFT = 0;
+inline constexpr UINT TA_RIGHT = 2;
+inline constexpr UINT TA_CENTER = 6;
+inline constexpr UINT TA_TOP = 0;
+inline constexpr UINT TA_BOTTOM = 8;
+inline constexpr UINT TA_BASELINE = 24;
+UINT SetTextAlign(HDC dc, UINT align) noexcept;
+UINT GetTextAlign(HDC dc) noexcept;
+
+// The current position (logical), where LineTo starts; (0, 0) at first.
+BOOL MoveToEx(HDC dc, int x, int y, POINT* old) noexcept;
+
+// Extents of the window (logical) and the viewport (device) that
+// MM_ISOTROPIC and MM_ANISOTROPIC map between; in other modes the setters
+// change nothing and answer TRUE. In MM_ISOTROPIC the viewport extent is
+// then narrowed on one axis so that a logical unit is as long on both axes
+// of the device. FALSE for a bad DC or an extent of 0.
+BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* old) noexcept;
+BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* old) noexcept;
+BOOL GetWindowExtEx(HDC dc, SIZE* extent) noexcept;
+BOOL GetViewportExtEx(HDC dc, SIZE* extent) noexcept;
+
+// The colour the device shows for a colour: the colour itself on a colour
+// device (a PALETTEINDEX colour as its palette entry), black or white on a
+// two-colour one; CLR_INVALID for a bad DC.
+COLORREF GetNearestColor(HDC dc, COLORREF colour) noexcept;
 
 }  // namespace win
 

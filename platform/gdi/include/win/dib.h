@@ -115,6 +115,31 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int wDest, int hDest, int xSrc, 
                   int hSrc, const void* bits, const BITMAPINFO* info, UINT colorUse,
                   DWORD rop) noexcept;
 
+// A bitmap whose pixels are a DIB in memory that the caller reads and
+// writes: the DIB of the header (width, height, bit count and colour table as
+// GetDibLayout takes them; DIB_PAL_COLORS entries through dc's palette), its
+// pixels zero at first, their address stored in *bits. Writes into the
+// pixels are seen by the next GDI call that uses the bitmap, and what GDI
+// draws on it is in the pixels when that call returns; drawing puts the
+// nearest colour of the table into a DIB of 1, 4 or 8 bits. A 1-bit DIB
+// whose two colours are black and white is a monochrome bitmap (for the
+// conversions of BitBlt), any other a colour one. section must be
+// null (no file mapping) and offset 0. The pixels live until the bitmap is
+// deleted. Null (*bits null) for a bad header or DC, a section, or no memory.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT colorUse, void** bits, HANDLE section,
+                         DWORD offset) noexcept;
+
+// With CBM_INIT, CreateDIBitmap sets the new bitmap's pixels from the DIB.
+inline constexpr DWORD CBM_INIT = 4;
+
+// A bitmap compatible with dc (CreateCompatibleBitmap) of the header's width
+// and height (biHeight negative or not); with CBM_INIT its pixels are
+// SetDIBits of bits and info (with colorUse) over all its rows, else black.
+// Null for a bad DC or header, or, with CBM_INIT, bits or info missing or
+// refused.
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT colorUse) noexcept;
+
 // Where the parts of a DIB lie, from its header.
 struct DibLayout {
     DWORD headerSize;    // 12, 40, 108 or 124

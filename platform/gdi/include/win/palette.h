@@ -46,6 +46,10 @@ UINT RealizePalette(HDC dc) noexcept;
 // entries: the palette's entry count), 0 for a bad palette.
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) noexcept;
 
+// The system palette's entries: none on this true-colour platform (every
+// device's SIZEPALETTE is 0), so 0 entries are copied for any DC.
+UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* entries) noexcept;
+
 }  // namespace win
 #endif
 

@@ -94,7 +94,10 @@ inline constexpr int SP_OUTOFDISK = -4;
 inline constexpr int SP_OUTOFMEMORY = -5;
 
 // A DC for the printer named `device` (letter case ignored); `driver` and
-// `output` are accepted and not used (the queue decides both). With `init`,
+// `output` are accepted and not used (the queue decides both). A driver or
+// device named "DISPLAY" (letter case ignored) gives a DC of the screen
+// instead: 1024 x 768 pixels of 24 bits at 96 dots per inch, drawing into a
+// surface of its own (an information context of it draws nothing). With `init`,
 // its orientation and copy count replace the printer's defaults. Null for an
 // unknown printer (ERROR_INVALID_PRINTER_NAME) or a DEVMODEA refused by
 // ResetDCA's rules (ERROR_INVALID_PARAMETER, ERROR_NOT_SUPPORTED). Delete
@@ -140,6 +143,17 @@ int EndDoc(HDC dc) noexcept;
 // Drops the job: nothing of it is delivered, no file is left. Above 0, or
 // SP_ERROR without a job.
 int AbortDoc(HDC dc) noexcept;
+
+// The procedure a job asks whether to go on: called with the DC and 0 (no
+// spooler error) at every StartPage and at every EndPage, before the page
+// is handed on and once it is written, without any GDI lock held. FALSE
+// aborts the job (nothing delivered, no file left) and the job call answers
+// SP_APPABORT.
+using ABORTPROC = BOOL (*)(HDC dc, int error);
+
+// Installs the procedure for the DC's jobs (null removes it). Above 0, or
+// SP_ERROR for a bad DC or one that is no printer DC.
+int SetAbortProc(HDC dc, ABORTPROC proc) noexcept;
 
 }  // namespace win
 

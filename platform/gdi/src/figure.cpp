@@ -1,0 +1,205 @@
+// Lines and shapes painted with a DC's pen and brush.
+#include "figure.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace win::gdi {
+
+namespace {
+
+// Runs of consecutive pixels of one row and kind, as a line walk yields
+// them, handed on as spans.
+template <class F>
+class RunSink {
+  public:
+    explicit RunSink(F&& flush) : flush_(flush) {}
+    ~RunSink() { done(); }
+    void add(int x, int y, uint8_t kind) {
+        if (n_ > 0 && y == y_ && kind == kind_ && (x == x1_ || x == x0_ - 1)) {
+            x0_ = std::min(x0_, x);
+            x1_ = std::max(x1_, x + 1);
+            return;
+        }
+        done();
+        x0_ = x;
+        x1_ = x + 1;
+        y_ = y;
+        kind_ = kind;
+        n_ = 1;
+    }
+    void done() {
+        if (n_ > 0) flush_(y_, x0_, x1_, kind_);
+        n_ = 0;
+    }
+
+  private:
+    F flush_;
+    int x0_ = 0, x1_ = 0, y_ = 0, n_ = 0;
+    uint8_t kind_ = 0;
+};
+
+// Marks of the pixels of a box.
+class Marks {
+  public:
+    explicit Marks(const QRect& box) : box_(box), cells_(size_t(box.width()) * box.height()) {}
+    void mark(int x, int y, uint8_t m) {
+        if (box_.contains(x, y)) cells_[index(x, y)] |= m;
+    }
+    void markSpan(int y, int x0, int x1, uint8_t m) {
+        if (y < box_.top() || y > box_.bottom()) return;
+        x0 = std::max(x0, box_.left());
+        x1 = std::min(x1, box_.right() + 1);
+        for (int x = x0; x < x1; ++x) cells_[index(x, y)] |= m;
+    }
+    // Marks the interior of polygons.
+    void scan(const Polygons& polys, int rule, uint8_t m) {
+        eachSpan(polys, rule, box_.left(), box_.top(), box_.right() + 1, box_.bottom() + 1,
+                 [&](int y, int x0, int x1) { markSpan(y, x0, x1, m); });
+    }
+    // Runs of equal marks of each row: f(y, x0, x1, marks).
+    template <class F>
+    void runs(F&& f) const {
+        for (int y = box_.top(); y <= box_.bottom(); ++y) {
+            const uint8_t* row = &cells_[index(box_.left(), y)];
+            const int w = box_.width();
+            for (int i = 0; i < w;) {
+                int j = i + 1;
+                while (j < w && row[j] == row[i]) ++j;
+                if (row[i] != 0) f(y, box_.left() + i, box_.left() + j, row[i]);
+                i = j;
+            }
+        }
+    }
+    const QRect& box() const { return box_; }
+
+  private:
+    size_t index(int x, int y) const {
+        return size_t(y - box_.top()) * size_t(box_.width()) + size_t(x - box_.left());
+    }
+    QRect box_;
+    std::vector<uint8_t> cells_;
+};
+
+}  // namespace
+
+Figure::Figure(Dc& dc)
+    : dc_(dc),
+      visible_(dc),
+      painter_(*dc.surface, visible_),
+      f_(rop2Function(dc.rop2)),
+      penVisible_(dc.pen != nullptr && dc.pen->logPen.lopnStyle != PS_NULL),
+      insideFrame_(dc.pen != nullptr && dc.pen->logPen.lopnStyle == PS_INSIDEFRAME),
+      width_(dc.pen != nullptr ? deviceWidth(dc.mapping, dc.pen->logPen.lopnWidth.x) : 1),
+      dashes_(cosmetic() && dc.pen != nullptr ? dashesOf(dc.pen->logPen.lopnStyle) : Dashes{}),
+      penTile_(solidTile(devicePixel(dc, dc.pen != nullptr ? dc.pen->logPen.lopnColor : 0))),
+      gapTile_(solidTile(devicePixel(dc, dc.bkColour))),
+      pen_(penTile_),
+      gap_(gapTile_) {}
+
+PatternRows& Figure::brush() {
+    if (!brush_) {
+        brushTile_ = brushTile(dc_);
+        brush_.emplace(brushTile_);
+    }
+    return *brush_;
+}
+
+PatternRows* Figure::inkOf(uint8_t m) {
+    if (m & kDash) return &pen_;
+    // The fill never reaches the outline's gaps.
+    if (m & kGap) return dc_.bkMode == OPAQUE ? &gap_ : nullptr;
+    if (m & kFill) return &brush();
+    return nullptr;
+}
+
+void Figure::lines(const std::vector<POINT>& points, bool closed) {
+    if (!penVisible_ || points.size() < 2 || visible_.isEmpty()) return;
+    const size_t n = points.size();
+    if (!cosmetic()) {
+        std::vector<PointF> centre;
+        centre.reserve(n);
+        for (const POINT& p : points) centre.push_back({p.x + 0.5, p.y + 0.5});
+        const Polygons outline = strokeOutline(centre, closed, width_, dc_.lineStyle);
+        const QRect& box = visible_.box();
+        eachSpan(outline, WINDING, box.left(), box.top(), box.right() + 1, box.bottom() + 1,
+                 [&](int y, int x0, int x1) { painter_.span(y, x0, x1, pen_, f_); });
+        return;
+    }
+    RunSink sink([&](int y, int x0, int x1, uint8_t kind) {
+        if (PatternRows* ink = inkOf(kind)) painter_.span(y, x0, x1, *ink, f_);
+    });
+    const QRect& box = visible_.box();
+    int64_t step = 0;
+    for (size_t i = 0; i + 1 < n + (closed ? 1 : 0); ++i) {
+        walkLine(points[i], points[(i + 1) % n], box, dashes_, step,
+                 [&](int x, int y, bool dash) { sink.add(x, y, dash ? kDash : kGap); });
+    }
+}
+
+void Figure::shape(const Polygons& outlines, bool closed, const Polygons* fill, int rule,
+                   bool outlineAsFill) {
+    if (visible_.isEmpty()) return;
+    const bool pen = penVisible_;
+    QRect box;
+    if (fill != nullptr)
+        for (const std::vector<PointF>& poly : *fill) box |= boundsOf(poly, 1);
+    for (const std::vector<PointF>& line : outlines)
+        box |= boundsOf(line, pen ? width_ / 2.0 + 2 : 2);
+    box &= visible_.box();
+    if (box.isEmpty()) return;
+    Marks marks(box);
+    if (fill != nullptr && !brush().tile().none) marks.scan(*fill, rule, kFill);
+    for (const std::vector<PointF>& line : outlines) {
+        if (pen && !cosmetic()) {
+            const Polygons stroke = strokeOutline(line, closed, width_, dc_.lineStyle);
+            marks.scan(stroke, WINDING, kDash);
+            continue;
+        }
+        if (!pen && !outlineAsFill) continue;
+        std::vector<POINT> pixels;
+        for (const PointF& p : line) {
+            const POINT q = pixelOf(p);
+            if (pixels.empty() || q.x != pixels.back().x || q.y != pixels.back().y)
+                pixels.push_back(q);
+        }
+        if (closed && pixels.size() > 1 && pixels.front().x == pixels.back().x &&
+            pixels.front().y == pixels.back().y)
+            pixels.pop_back();
+        const size_t n = pixels.size();
+        const Dashes dashes = pen ? dashes_ : Dashes{};
+        int64_t step = 0;
+        auto plot = [&](int x, int y, bool dash) {
+            marks.mark(x, y, !pen ? kFill : dash ? kDash : kGap);
+        };
+        if (n == 1) plot(pixels[0].x, pixels[0].y, true);
+        for (size_t i = 0; n > 1 && i + 1 < n + (closed ? 1 : 0); ++i)
+            walkLine(pixels[i], pixels[(i + 1) % n], box, dashes, step, plot);
+        // An open outline ends on its last pixel.
+        if (!closed && n > 1) plot(pixels[n - 1].x, pixels[n - 1].y, dashes.dash(step));
+    }
+    marks.runs([&](int y, int x0, int x1, uint8_t m) {
+        if (PatternRows* ink = inkOf(m)) painter_.span(y, x0, x1, *ink, f_);
+    });
+}
+
+void Figure::fillRect(int x0, int y0, int x1, int y1) {
+    painter_.rect(x0, y0, x1, y1, brush(), f_);
+}
+
+void Figure::frameRect(int x0, int y0, int x1, int y1) {
+    if (x0 >= x1 || y0 >= y1) return;
+    if (!penVisible_) {
+        painter_.rect(x0, y0, x1, y1, brush(), f_);
+        return;
+    }
+    painter_.rect(x0, y0, x1, y0 + 1, pen_, f_);
+    if (y1 - y0 > 1) painter_.rect(x0, y1 - 1, x1, y1, pen_, f_);
+    if (y1 - y0 > 2) {
+        painter_.rect(x0, y0 + 1, x0 + 1, y1 - 1, pen_, f_);
+        if (x1 - x0 > 1) painter_.rect(x1 - 1, y0 + 1, x1, y1 - 1, pen_, f_);
+        if (x1 - x0 > 2) painter_.rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, brush(), f_);
+    }
+}
+
+}  // namespace win::gdi
