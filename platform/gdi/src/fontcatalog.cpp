@@ -89,7 +89,8 @@ FaceKind kindOf(FcPattern* p) {
 // GDI's family of a face: its only fontconfig family, else (an SFNT face
 // that also has a typographic family) the family name of its name table.
 std::string familyOf(FcPattern* p, const std::string& file, int index) {
-    if (FcPatternGetString(p, FC_FAMILY, 1, nullptr) == FcResultMatch) {
+    FcChar8* second = nullptr;
+    if (FcPatternGetString(p, FC_FAMILY, 1, &second) == FcResultMatch) {
         std::shared_ptr<FaceData> face = FaceData::open(file, index);
         if (face != nullptr) {
             std::string name = sfntFamilyName(face->ft());

@@ -38,7 +38,7 @@ UINT codePageOf(BYTE charSet, const FaceData& face) {
     return 1252;
 }
 
-bool leadByte(UINT codePage, unsigned char b) {
+bool isLeadByte(UINT codePage, unsigned char b) {
     return codePage == 932 && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC));
 }
 
@@ -262,7 +262,7 @@ void RealFont::measure() {
 }
 
 bool RealFont::leadByte(unsigned char b) const {
-    return gdi::leadByte(codePage_, b);
+    return isLeadByte(codePage_, b);
 }
 
 int RealFont::advanceOf(FT_UInt glyph) {
@@ -281,7 +281,7 @@ RealFont::Glyph RealFont::ofCode(UINT code) {
         if (!byteKnown_[code]) {
             char32_t c = code;
             if (codePage_ != 0) {
-                if (leadByte(codePage_, BYTE(code))) {
+                if (leadByte(BYTE(code))) {
                     c = 0xFFFF;  // no character alone
                 } else {
                     const char b = char(code);
@@ -311,7 +311,7 @@ void RealFont::characters(const char* text, int count, std::vector<Char>& out) {
     out.clear();
     for (int i = 0; i < count; ++i) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (leadByte(codePage_, b) && i + 1 < count) {
+        if (leadByte(b) && i + 1 < count) {
             const UINT code = UINT(b) << 8 | static_cast<unsigned char>(text[i + 1]);
             out.push_back({ofCode(code), i, 2});
             ++i;

@@ -45,7 +45,7 @@ int sfntFaces(const std::string& file) {
         return 0;
     }
     FT_Face face = nullptr;
-    if (ftLibrary() == nullptr || FT_New_Face(ftLibrary(), file.c_str(), -1, &face) != 0) {
+    if (ftLibrary() == nullptr || FT_New_Face(ftLibrary(), file.c_str(), 0, &face) != 0) {
         SetLastError(ERROR_BAD_FORMAT);
         return 0;
     }

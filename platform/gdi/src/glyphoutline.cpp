@@ -45,10 +45,13 @@ DWORD GetGlyphOutlineA(HDC hdc, UINT character, UINT format, GLYPHMETRICS* metri
 
         GLYPHMETRICS gm{};
         PixelBox box;
+        std::vector<uint8_t> data;
         if (outline.empty()) {
             gm.gmBlackBoxX = gm.gmBlackBoxY = 1;
         } else {
             box = blackBox(outline.outline());
+            if (kind == GGO_NATIVE) data = nativeRecords(outline.outline());
+            if (kind == GGO_BITMAP) data = monoBitmap(outline.outline(), box);
             gm.gmBlackBoxX = UINT(box.width());
             gm.gmBlackBoxY = UINT(box.height());
             gm.gmptGlyphOrigin = {box.left, box.top};
@@ -57,21 +60,9 @@ DWORD GetGlyphOutlineA(HDC hdc, UINT character, UINT format, GLYPHMETRICS* metri
         gm.gmCellIncY = SHORT((outline.advance().y + 32) >> 6);
         *metrics = gm;
 
-        std::vector<uint8_t> data;
-        size_t need = 0;
-        int pitch = 0;
-        if (!outline.empty()) {
-            if (kind == GGO_NATIVE) {
-                data = nativeRecords(outline.outline());
-                need = data.size();
-            } else if (kind == GGO_BITMAP) {
-                pitch = (box.width() + 31) / 32 * 4;
-                need = size_t(pitch) * size_t(box.height());
-            }
-        }
+        const size_t need = data.size();
         if (buffer == nullptr || size == 0 || need == 0) return DWORD(need);
         if (size < need) return refuse(ERROR_INSUFFICIENT_BUFFER);
-        if (kind == GGO_BITMAP) data = monoBitmap(outline.outline(), box, pitch);
         std::memcpy(buffer, data.data(), need);
         return DWORD(need);
     });

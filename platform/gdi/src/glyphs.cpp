@@ -4,6 +4,7 @@
 #include FT_BBOX_H
 #include FT_BITMAP_H
 
+#include <algorithm>
 #include <cstring>
 
 namespace win::gdi {
@@ -184,24 +185,59 @@ PixelBox blackBox(const FT_Outline& outline) {
     return box;
 }
 
-std::vector<uint8_t> monoBitmap(const FT_Outline& outline, const PixelBox& box, int pitch) {
+namespace {
+
+int pitchOf(int width) {
+    return (width + 31) / 32 * 4;
+}
+
+bool bit(const std::vector<uint8_t>& bits, int pitch, int x, int y) {
+    return (bits[size_t(y) * size_t(pitch) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+}
+
+}  // namespace
+
+std::vector<uint8_t> monoBitmap(const FT_Outline& outline, PixelBox& box) {
+    const int pitch = pitchOf(box.width());
     std::vector<uint8_t> bits(size_t(pitch) * size_t(box.height()), 0);
     FT_Outline copy{};
-    if (FT_Outline_New(ftLibrary(), FT_UInt(outline.n_points), outline.n_contours, &copy) != 0)
-        return bits;
-    FT_Outline_Copy(&outline, &copy);
-    FT_Outline_Translate(&copy, -FT_Pos(box.left) * 64, -FT_Pos(box.bottom) * 64);
-    FT_Bitmap bm;
-    FT_Bitmap_Init(&bm);
-    bm.rows = unsigned(box.height());
-    bm.width = unsigned(box.width());
-    bm.pitch = pitch;
-    bm.buffer = bits.data();
-    bm.pixel_mode = FT_PIXEL_MODE_MONO;
-    bm.num_grays = 2;
-    FT_Outline_Get_Bitmap(ftLibrary(), &copy, &bm);
-    FT_Outline_Done(ftLibrary(), &copy);
-    return bits;
+    if (FT_Outline_New(ftLibrary(), FT_UInt(outline.n_points), outline.n_contours, &copy) == 0) {
+        FT_Outline_Copy(&outline, &copy);
+        FT_Outline_Translate(&copy, -FT_Pos(box.left) * 64, -FT_Pos(box.bottom) * 64);
+        FT_Bitmap bm;
+        FT_Bitmap_Init(&bm);
+        bm.rows = unsigned(box.height());
+        bm.width = unsigned(box.width());
+        bm.pitch = pitch;
+        bm.buffer = bits.data();
+        bm.pixel_mode = FT_PIXEL_MODE_MONO;
+        bm.num_grays = 2;
+        FT_Outline_Get_Bitmap(ftLibrary(), &copy, &bm);
+        FT_Outline_Done(ftLibrary(), &copy);
+    }
+    // Crop to the ink.
+    int left = box.width(), right = 0, top = box.height(), bottom = 0;
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x)
+            if (bit(bits, pitch, x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+    if (right <= left) {
+        box = {box.left, box.top - 1, box.left + 1, box.top};
+        return std::vector<uint8_t>(4, 0);
+    }
+    PixelBox ink{box.left + left, box.top - bottom, box.left + right, box.top - top};
+    const int inkPitch = pitchOf(ink.width());
+    std::vector<uint8_t> out(size_t(inkPitch) * size_t(ink.height()), 0);
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+            if (bit(bits, pitch, left + x, top + y))
+                out[size_t(y) * size_t(inkPitch) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    box = ink;
+    return out;
 }
 
 namespace {

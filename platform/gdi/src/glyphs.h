@@ -55,9 +55,10 @@ struct PixelBox {
 };
 PixelBox blackBox(const FT_Outline& outline);
 
-// The outline rendered one bit a pixel into the box: rows of `pitch` bytes
-// (a multiple of 4), top row first, most significant bit leftmost, 1 ink.
-std::vector<uint8_t> monoBitmap(const FT_Outline& outline, const PixelBox& box, int pitch);
+// The outline rendered one bit a pixel: rows padded to 32 bits, top row
+// first, most significant bit leftmost, 1 ink; `box` (the black box on
+// entry) becomes the box of the ink (1 x 1 at its corner when none).
+std::vector<uint8_t> monoBitmap(const FT_Outline& outline, PixelBox& box);
 
 // The outline as a painter path in device pixels (y down), its origin at
 // (0, 0).

@@ -2,8 +2,6 @@
 #include <win/error.h>
 #include <win/font.h>
 
-#include FT_TRUETYPE_IDS_H
-
 #include <cstring>
 #include <string>
 

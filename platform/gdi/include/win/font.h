@@ -271,8 +271,9 @@ struct TTPOLYCURVE {
 // the realised size with its synthesised style, transformed by `transform`.
 // Fills the metrics and, for GGO_BITMAP and GGO_NATIVE, writes the data
 // into buffer (size bytes); answers the data's size (also with a null
-// buffer or size 0). A glyph without contours has a 1 x 1 black box and no
-// data. GDI_ERROR for a bad DC, an unknown format, a null transform or
+// buffer or size 0). The black box bounds the outline, for GGO_BITMAP the
+// bitmap's ink (rows x padded row bytes of data). A glyph without contours
+// has a 1 x 1 black box and no data. GDI_ERROR for a bad DC, an unknown format, a null transform or
 // metrics pointer, or a buffer too small.
 DWORD GetGlyphOutlineA(HDC dc, UINT character, UINT format, GLYPHMETRICS* metrics, DWORD size,
                        LPVOID buffer, const MAT2* transform) noexcept;
