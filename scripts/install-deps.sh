@@ -19,6 +19,7 @@ PACKAGES=(
   libgif-dev
   libjpeg62-turbo-dev
   qt6-base-dev
+  qt6-multimedia-dev
   libcups2-dev
   libsane-dev
   libsane1

@@ -55,8 +55,11 @@ class Surface {
     bool allocate(int w, int h, uint32_t fill);
     // Frees the pixels (0 x 0).
     void clear();
-    int width() const { return pixels_.width(); }
-    int height() const { return pixels_.height(); }
+    // Draws into pixels the caller owns (w x h words, rows `stride` bytes
+    // apart) instead, until allocate, clear or the next attach.
+    void attach(uchar* data, int w, int h, size_t stride);
+    int width() const { return width_; }
+    int height() const { return height_; }
     QRect bounds() const { return QRect(0, 0, width(), height()); }
     uint32_t* row(int y) { return reinterpret_cast<uint32_t*>(data_ + size_t(y) * stride_); }
     const uint32_t* row(int y) const {
@@ -70,6 +73,7 @@ class Surface {
     QImage pixels_;  // never shared, so writing never copies it
     uchar* data_ = nullptr;
     size_t stride_ = 0;
+    int width_ = 0, height_ = 0;
 };
 
 struct GdiObject {
@@ -144,6 +148,9 @@ struct Device {
 };
 
 struct Mapping {
+    // The device point that surface pixel (0, 0) shows (window DCs, whose
+    // surface covers only the visible part of the client area).
+    POINT surfaceOrigin{0, 0};
     int mode = MM_TEXT;
     POINT windowOrg{0, 0};
     POINT viewportOrg{0, 0};
@@ -206,11 +213,13 @@ struct Dc : DcState {
     std::unique_ptr<PrinterState, PrinterStateDeleter> printer;  // printer and information DCs
     std::unique_ptr<std::vector<RecordedStretch>> recording;     // recording DCs
     std::unique_ptr<CallRecorder> recorder;                      // metafile DCs
+    QRect limit;  // window DCs: the surface pixels drawing may change (null: all)
 
     // The device pixels drawing may change, before the clip region: the
-    // surface, or the device's page for a DC without one.
+    // surface (within the limit), or the device's page for a DC without one.
     QRect clip() const {
-        return surface != nullptr ? surface->bounds() : QRect(0, 0, device.width, device.height);
+        if (surface == nullptr) return QRect(0, 0, device.width, device.height);
+        return limit.isNull() ? surface->bounds() : surface->bounds().intersected(limit);
     }
     // The device pixels drawing reaches: clip() within the clip region.
     QRegion visible() const { return hasClip ? clipRegion.intersected(clip()) : QRegion(clip()); }

@@ -27,17 +27,19 @@ LONG mulDivRound(int64_t a, int64_t b, int64_t c) {
 }  // namespace
 
 POINT toDevice(const Mapping& m, LONG x, LONG y) {
-    return {
-        mulDivRound(int64_t(x) - m.windowOrg.x, m.viewportExt.cx, m.windowExt.cx) + m.viewportOrg.x,
-        mulDivRound(int64_t(y) - m.windowOrg.y, m.viewportExt.cy, m.windowExt.cy) +
-            m.viewportOrg.y};
+    return {mulDivRound(int64_t(x) - m.windowOrg.x, m.viewportExt.cx, m.windowExt.cx) +
+                m.viewportOrg.x - m.surfaceOrigin.x,
+            mulDivRound(int64_t(y) - m.windowOrg.y, m.viewportExt.cy, m.windowExt.cy) +
+                m.viewportOrg.y - m.surfaceOrigin.y};
 }
 
 POINT toLogical(const Mapping& m, LONG x, LONG y) {
-    return {
-        mulDivRound(int64_t(x) - m.viewportOrg.x, m.windowExt.cx, m.viewportExt.cx) + m.windowOrg.x,
-        mulDivRound(int64_t(y) - m.viewportOrg.y, m.windowExt.cy, m.viewportExt.cy) +
-            m.windowOrg.y};
+    return {mulDivRound(int64_t(x) + m.surfaceOrigin.x - m.viewportOrg.x, m.windowExt.cx,
+                        m.viewportExt.cx) +
+                m.windowOrg.x,
+            mulDivRound(int64_t(y) + m.surfaceOrigin.y - m.viewportOrg.y, m.windowExt.cy,
+                        m.viewportExt.cy) +
+                m.windowOrg.y};
 }
 
 Box deviceBox(const Dc& dc, int x, int y, int w, int h) {
@@ -231,12 +233,19 @@ BOOL GetViewportOrgEx(HDC hdc, POINT* org) noexcept {
     });
 }
 
+// Device points as callers see them: a window DC's client coordinates, not
+// its surface's.
 BOOL DPtoLP(HDC hdc, POINT* points, int count) noexcept {
-    return convert(hdc, points, count, toLogical);
+    return convert(hdc, points, count, [](const Mapping& m, LONG x, LONG y) {
+        return toLogical(m, x - m.surfaceOrigin.x, y - m.surfaceOrigin.y);
+    });
 }
 
 BOOL LPtoDP(HDC hdc, POINT* points, int count) noexcept {
-    return convert(hdc, points, count, toDevice);
+    return convert(hdc, points, count, [](const Mapping& m, LONG x, LONG y) {
+        POINT p = toDevice(m, x, y);
+        return POINT{p.x + m.surfaceOrigin.x, p.y + m.surfaceOrigin.y};
+    });
 }
 
 }  // namespace win

@@ -16,6 +16,8 @@ bool Surface::allocate(int w, int h, uint32_t fill) {
     pixels_ = std::move(image);
     data_ = pixels_.bits();
     stride_ = size_t(pixels_.bytesPerLine());
+    width_ = w;
+    height_ = h;
     return true;
 }
 
@@ -23,6 +25,15 @@ void Surface::clear() {
     pixels_ = QImage();
     data_ = nullptr;
     stride_ = 0;
+    width_ = height_ = 0;
+}
+
+void Surface::attach(uchar* data, int w, int h, size_t stride) {
+    pixels_ = QImage();
+    data_ = data;
+    stride_ = stride;
+    width_ = data != nullptr ? w : 0;
+    height_ = data != nullptr ? h : 0;
 }
 
 std::mutex& gdiMutex() {

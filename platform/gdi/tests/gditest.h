@@ -90,7 +90,8 @@ void fill(win::HDC dc, int x, int y, int w, int h, win::COLORREF colour);
 struct Canvas {
     OwnedDc dc;
     int width, height;
-    Canvas(int w, int h, int bits = 24) : dc(win::CreateScreenDC(w, h, bits, 1)), width(w), height(h) {}
+    Canvas(int w, int h, int bits = 24)
+        : dc(win::CreateScreenDC(w, h, bits, 1)), width(w), height(h) {}
     operator win::HDC() const { return dc; }
     std::vector<win::COLORREF> pixels() const { return readDc(dc, width, height); }
     win::COLORREF at(int x, int y) const { return pixels()[size_t(y) * size_t(width) + size_t(x)]; }

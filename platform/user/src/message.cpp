@@ -48,6 +48,12 @@ char keyCharacter(WPARAM key, bool shift, bool capsLock, bool control) {
     }
 }
 
+// The filter window of a running GetMessageA or PeekMessageA, for the input
+// it lets through.
+HWND inputFilterOf(HWND hwnd) {
+    return hwnd == HWND_THREAD_ONLY ? HWND() : hwnd;
+}
+
 }  // namespace
 }  // namespace user
 
@@ -65,6 +71,7 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last) noexcept {
         return -1;
     }
     const user::Filter filter{hwnd, first, last};
+    user::ScopedField<HWND> scope(queue->inputFilter, user::inputFilterOf(hwnd));
     for (;;) {
         queue->deliverSent();
         // A delivered message may have destroyed the filter window.
@@ -86,6 +93,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT options) noex
     if (queue == nullptr) return FALSE;
     const user::Filter filter{hwnd, first, last};
     const bool remove = (options & PM_REMOVE) != 0;
+    user::ScopedField<HWND> scope(queue->inputFilter, user::inputFilterOf(hwnd));
     queue->deliverSent();
     if (queue->take(msg, filter, remove)) return TRUE;
     queue->pumpQt();
@@ -129,6 +137,7 @@ LRESULT DispatchMessageA(const MSG* msg) noexcept {
 }
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (hwnd == user::kBroadcast) return user::broadcast(message, wParam, lParam, true);
     if (user::carriesPointer(message)) {
         SetLastError(ERROR_MESSAGE_SYNC_ONLY);
         return FALSE;
@@ -151,6 +160,7 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcep
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (hwnd == user::kBroadcast) return user::broadcast(message, wParam, lParam, false);
     DWORD owner = 0;
     std::shared_ptr<MessageQueue> target;
     user::withWindow(hwnd, [&](user::Window& w) {

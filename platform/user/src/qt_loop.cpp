@@ -35,6 +35,7 @@ void applicationEnds() {
     if (MessageQueue* queue = currentQueue()) {
         dropThreadWidgets(*queue);
         queue->setDispatcher(nullptr);
+        endQtDispatch(*queue);
         delete static_cast<Waker*>(queue->waker);
         queue->waker = nullptr;
     }
@@ -53,6 +54,7 @@ bool qtThread(MessageQueue& queue) {
         queue.onAppThread = app->thread() == QThread::currentThread();
         if (queue.onAppThread) {
             if (queue.waker == nullptr) queue.waker = new Waker;
+            beginQtDispatch(queue);
             queue.setDispatcher(QAbstractEventDispatcher::instance());
             if (hookedApp != app) {
                 qAddPostRoutine(applicationEnds);
@@ -69,11 +71,15 @@ void qtWait(MessageQueue& queue, int64_t timeoutMs) {
         waker->timer.start(static_cast<int>(std::min<int64_t>(timeoutMs, INT_MAX)),
                            Qt::PreciseTimer, waker);
     }
+    ScopedField<bool> scope(queue.inQueueCall, true);  // the layer does not dispatch
+    showDrawing();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     waker->timer.stop();
 }
 
-void qtPump() {
+void qtPump(MessageQueue& queue) {
+    ScopedField<bool> scope(queue.inQueueCall, true);  // the layer does not dispatch
+    showDrawing();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

@@ -11,7 +11,17 @@ namespace win::user {
 
 bool Filter::passesWindow(HWND target) const {
     if (hwnd == HWND_THREAD_ONLY) return !target;
-    return !hwnd || target == hwnd;
+    if (!hwnd || target == hwnd) return true;
+    // A child window's parents, up to the filter window.
+    while (target) {
+        HWND up;
+        withWindow(target, [&](Window& w) {
+            if (w.style & WS_CHILD) up = w.parent;
+        });
+        if (up == hwnd) return true;
+        target = up;
+    }
+    return false;
 }
 
 bool Filter::passesMessage(UINT message) const {
@@ -21,7 +31,10 @@ bool Filter::passesMessage(UINT message) const {
 void MessageQueue::changedLocked() {
     ++changes_;
     changed_.notify_all();
-    if (dispatcher_ != nullptr) dispatcher_->wakeUp();
+    if (dispatcher_ != nullptr) {
+        dispatcher_->wakeUp();
+        requestQtDispatch(*this);
+    }
 }
 
 void MessageQueue::wake() {
@@ -29,15 +42,15 @@ void MessageQueue::wake() {
     changedLocked();
 }
 
-DWORD MessageQueue::post(const MSG& msg, bool atFront) {
+DWORD MessageQueue::post(const MSG& msg, bool atFront, bool input) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (ended_) return ERROR_INVALID_WINDOW_HANDLE;
     if (posted_.size() >= kMaxPosted) return ERROR_NOT_ENOUGH_QUOTA;
     try {
         if (atFront) {
-            posted_.push_front(msg);
+            posted_.push_front(Posted{msg, ++serial_, input});
         } else {
-            posted_.push_back(msg);
+            posted_.push_back(Posted{msg, ++serial_, input});
         }
     } catch (...) {
         return ERROR_NOT_ENOUGH_MEMORY;
@@ -115,11 +128,16 @@ void MessageQueue::deliverSent() {
 
 namespace {
 
-// Keeps the shift, control and caps-lock state of the key messages taken.
+// Keeps the state of the keys of the key messages taken: down (0x80) and
+// toggled (0x01) for GetKeyState, shift, control and caps lock for
+// TranslateMessage.
 void noteKey(MessageQueue& queue, const MSG& msg) {
     bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
     bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
     if (!down && !up) return;
+    uint8_t& state = queue.keyState[msg.wParam & 0xFF];
+    if (down && !(state & 0x80)) state ^= 0x01;
+    state = static_cast<uint8_t>(down ? state | 0x80 : state & ~0x80);
     switch (msg.wParam) {
         case VK_SHIFT:
             queue.shift = down;
@@ -138,22 +156,46 @@ void noteKey(MessageQueue& queue, const MSG& msg) {
 }  // namespace
 
 bool MessageQueue::takePosted(MSG* out, const Filter& filter, bool remove) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = posted_.begin(); it != posted_.end();) {
-        if (!filter.passes(it->hwnd, it->message)) {
-            ++it;
-            continue;
+    for (;;) {
+        Posted raw;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            bool route = false;
+            for (auto it = posted_.begin(); it != posted_.end();) {
+                if (it->input) {  // routed when the queue reaches it
+                    raw = *it;
+                    route = true;
+                    break;
+                }
+                const MSG& m = it->msg;
+                if (!filter.passes(m.hwnd, m.message)) {
+                    ++it;
+                    continue;
+                }
+                // Posted by another thread while the window was being destroyed.
+                if (m.hwnd && windowThread(m.hwnd) != threadId_) {
+                    it = posted_.erase(it);
+                    continue;
+                }
+                *out = m;
+                if (remove) posted_.erase(it);
+                return true;
+            }
+            if (!route) return false;
         }
-        // Posted by another thread while the window was being destroyed.
-        if (it->hwnd && windowThread(it->hwnd) != threadId_) {
-            it = posted_.erase(it);
-            continue;
+        // Routing sends messages: the lock is not held meanwhile.
+        bool keep = routeInput(&raw.msg);
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = std::find_if(posted_.begin(), posted_.end(),
+                               [&](const Posted& p) { return p.serial == raw.serial; });
+        if (it == posted_.end()) continue;  // purged meanwhile
+        if (keep) {
+            it->msg = raw.msg;
+            it->input = false;
+        } else {
+            posted_.erase(it);
         }
-        *out = *it;
-        if (remove) posted_.erase(it);
-        return true;
     }
-    return false;
 }
 
 bool MessageQueue::takePaint(MSG* out, const Filter& filter) {
@@ -182,12 +224,12 @@ bool MessageQueue::takePaint(MSG* out, const Filter& filter) {
     return false;
 }
 
-bool MessageQueue::take(MSG* out, const Filter& filter, bool remove) {
+bool MessageQueue::take(MSG* out, const Filter& filter, bool remove, bool withQuit) {
     if (takePosted(out, filter, remove)) {
         if (remove) noteKey(*this, *out);
         return true;
     }
-    if (quitPosted) {
+    if (quitPosted && withQuit) {
         *out = MSG{HWND(), WM_QUIT, static_cast<WPARAM>(quitCode), 0, messageTime(), {}};
         if (remove) quitPosted = false;
         return true;
@@ -212,13 +254,13 @@ void MessageQueue::waitForChange(uint64_t seen, int64_t timeoutMs) {
 }
 
 void MessageQueue::pumpQt() {
-    if (qtThread(*this)) qtPump();
+    if (qtThread(*this)) qtPump(*this);
 }
 
 void MessageQueue::purge(HWND hwnd) {
     std::lock_guard<std::mutex> lock(mutex_);
     posted_.erase(std::remove_if(posted_.begin(), posted_.end(),
-                                 [&](const MSG& m) { return m.hwnd == hwnd; }),
+                                 [&](const Posted& p) { return p.msg.hwnd == hwnd; }),
                   posted_.end());
     paint_.erase(std::remove(paint_.begin(), paint_.end(), hwnd), paint_.end());
 }

@@ -10,7 +10,7 @@ namespace {
 
 // The part of the client area a rectangle covers (all of it for null).
 QRect clientPart(const Window& w, const RECT* rect) {
-    QRect client(0, 0, w.width, w.height);
+    QRect client = clientArea(w);
     if (rect == nullptr) return client;
     if (rect->right <= rect->left || rect->bottom <= rect->top) return QRect();
     return client.intersected(

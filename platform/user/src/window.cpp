@@ -153,6 +153,7 @@ void releaseWindow(HWND hwnd) noexcept {
         w.widget = nullptr;
     });
     if (!found) return;
+    releaseWindowExt(hwnd);
     if (parent) {
         withWindow(parent, [&](Window& w) {
             w.children.erase(std::remove(w.children.begin(), w.children.end(), hwnd),
@@ -164,6 +165,7 @@ void releaseWindow(HWND hwnd) noexcept {
     killWindowTimers(*queue, hwnd);
     std::unique_ptr<Window> record = windowTable().remove(hwnd);
     queue->purge(hwnd);
+    noteTopLevel(hwnd, false);
     if (widget != nullptr) deleteWidget(widget);
     releaseClass(*cls);
 }
@@ -244,6 +246,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         }
         withWindow(hwnd, [&](Window& w) { w.widget = widget; });
         user::qtThread(*queue);  // its widgets go before the application does
+        user::widgetCreated(hwnd);
+        if (!placement.child) user::noteTopLevel(hwnd, true);
     }
     CREATESTRUCTA cs{
         param,      instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),

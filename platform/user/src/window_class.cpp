@@ -42,6 +42,7 @@ ATOM registerClass(const WNDCLASSA& wc) {
     }
     try {
         auto cls = std::make_shared<WindowClass>();
+        cls->name = name;
         cls->key = foldName(name);
         cls->style = wc.style;
         cls->proc = wc.lpfnWndProc;

@@ -73,6 +73,9 @@ LONG_PTR windowLong(HWND hwnd, int index, size_t width, const LONG_PTR* value) {
         SetLastError(error);
         return 0;
     }
+    if (value != nullptr && (index == GWL_STYLE || index == GWL_EXSTYLE)) {
+        styleChanged(hwnd, index, static_cast<DWORD>(old));
+    }
     return old;
 }
 

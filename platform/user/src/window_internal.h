@@ -17,7 +17,8 @@ class QWidget;
 namespace win::user {
 
 struct WindowClass {
-    std::string key;  // upper-case name, for lookups
+    std::string name;  // as registered
+    std::string key;   // upper-case name, for lookups
     ATOM atom = 0;
     UINT style = 0;
     WNDPROC proc = nullptr;
@@ -30,6 +31,8 @@ struct WindowClass {
     std::string menuName;
     int windows = 0;  // guarded by the class registry's lock
 };
+
+struct WindowExt;  // window_ext.h
 
 struct Property {
     uintptr_t atom = 0;  // the atom, or 0 for a named property
@@ -57,7 +60,9 @@ struct Window {
     std::vector<unsigned char> extra;
     std::vector<Property> properties;
     std::string text;
-    int x = 0, y = 0, width = 0, height = 0;
+    int x = 0, y = 0, width = 0, height = 0;  // the window in its parent's client area
+    uint8_t bars = 0;                         // window scroll bars shown: kHorzBar, kVertBar
+    std::shared_ptr<WindowExt> ext;           // surface, scroll bars, subclasses (window_ext.h)
     QRegion update;
     bool erase = false;
     QWidget* widget = nullptr;
@@ -65,6 +70,43 @@ struct Window {
 };
 
 HandleTable<Window, HWND>& windowTable() noexcept;
+
+// Window scroll bars take the right and bottom edges of the window; the
+// client area is the rest.
+inline constexpr uint8_t kHorzBar = 1, kVertBar = 2;
+inline constexpr int kBarSize = 16;
+inline QRect clientArea(const Window& w) {
+    int width = w.width - ((w.bars & kVertBar) ? kBarSize : 0);
+    int height = w.height - ((w.bars & kHorzBar) ? kBarSize : 0);
+    return QRect(0, 0, width > 0 ? width : 0, height > 0 ? height : 0);
+}
+
+// HWND_BROADCAST: SendMessageA and PostMessageA deliver to every top-level
+// window of the process (broadcast.cpp), which keeps the list of them.
+inline constexpr HWND kBroadcast{0xFFFFu};
+LRESULT broadcast(UINT message, WPARAM wParam, LPARAM lParam, bool post) noexcept;
+void noteTopLevel(HWND hwnd, bool exists) noexcept;
+std::vector<HWND> topLevelWindows();
+
+// What the widget side reports (geometry.cpp, paint.cpp): the widget moved
+// or changed size; paints copy the window's surface out.
+void widgetMoved(HWND hwnd) noexcept;
+void widgetResized(HWND hwnd) noexcept;
+void paintWidget(HWND hwnd, QWidget* widget, const QRegion& region);
+// A window is removed (window_ext.cpp): its DCs, capture and focus go.
+void releaseWindowExt(HWND hwnd) noexcept;
+// Shows what DCs held by windows drew, before Qt's event loop runs.
+void showDrawing() noexcept;
+// A window's visibility changed (paint.cpp): its and its descendants'
+// surfaces follow.
+void refreshSurfaces(HWND hwnd) noexcept;
+// Everything DefWindowProcA does beyond what window_proc.cpp handles
+// (defproc.cpp).
+LRESULT defWindowProcMore(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+// A window's widget was made (geometry.cpp): scroll bars, input, surface.
+void widgetCreated(HWND hwnd) noexcept;
+// A window long that shows was set (geometry.cpp): GWL_STYLE, GWL_EXSTYLE.
+void styleChanged(HWND hwnd, int index, DWORD old) noexcept;
 
 // Calls f(Window&) under the table's lock; false (no call) when the handle
 // names no window. f must not call into the window layer.

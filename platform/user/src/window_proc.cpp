@@ -1,5 +1,6 @@
 // Window procedures: calling the current one, chains, the default handling.
 #include <win/error.h>
+#include <win/paint.h>
 #include <win/update.h>
 
 #include <algorithm>
@@ -59,11 +60,21 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) no
             DestroyWindow(hwnd);
             return 0;
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                SendMessageA(hwnd, WM_CLOSE, 0, 0);
+                return 0;
+            }
+            return user::defWindowProcMore(hwnd, message, wParam, lParam);
+        case WM_PAINT: {
+            // Paints nothing, but erases as asked and validates.
+            PAINTSTRUCT ps;
+            if (BeginPaint(hwnd, &ps)) {
+                EndPaint(hwnd, &ps);
+            } else {
+                ValidateRect(hwnd, nullptr);
+            }
             return 0;
-        case WM_PAINT:
-            ValidateRect(hwnd, nullptr);
-            return 0;
+        }
         case WM_SETTEXT:
             return user::setText(hwnd, reinterpret_cast<LPCSTR>(lParam));
         case WM_GETTEXT:
@@ -74,7 +85,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) no
             return length;
         }
         default:
-            return 0;
+            return user::defWindowProcMore(hwnd, message, wParam, lParam);
     }
 }
 

@@ -58,6 +58,7 @@ bool showWindow(HWND hwnd, int command, bool notify) noexcept {
         widget = w.widget;
     });
     if (widget != nullptr) showWidget(widget, command);
+    refreshSurfaces(hwnd);
     if (!show) {
         forVisibleTree(hwnd, [](HWND h) { ValidateRect(h, nullptr); });
     } else if (!was) {
@@ -109,7 +110,10 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) noexcept {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!withWindow(hwnd, [&](Window& w) { *rect = RECT{0, 0, w.width, w.height}; })) {
+    if (!withWindow(hwnd, [&](Window& w) {
+            QRect c = user::clientArea(w);
+            *rect = RECT{0, 0, c.width(), c.height()};
+        })) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }

@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QThread>
 #include <QWidget>
 
-#include "window_internal.h"
+#include "window_ext.h"
 
 namespace win {
 namespace user {
@@ -28,16 +30,11 @@ class SurfaceWidget final : public QWidget {
         event->ignore();
         PostMessageA(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
-    void resizeEvent(QResizeEvent* event) override {
-        withWindow(hwnd_, [&](Window& w) {
-            w.width = event->size().width();
-            w.height = event->size().height();
-        });
-        InvalidateRect(hwnd_, nullptr, TRUE);
-    }
-    // Drawing comes with device contexts; the window's WM_PAINT is made
-    // from its update region.
-    void paintEvent(QPaintEvent*) override {}
+    void resizeEvent(QResizeEvent*) override { widgetResized(hwnd_); }
+    void moveEvent(QMoveEvent*) override { widgetMoved(hwnd_); }
+    // Copies the window's surface out; the window draws through device
+    // contexts and its WM_PAINT is made from its update region.
+    void paintEvent(QPaintEvent* event) override { paintWidget(hwnd_, this, event->region()); }
 
   private:
     const HWND hwnd_;
@@ -51,18 +48,17 @@ bool haveWidgetApplication() noexcept {
 }
 
 QWidget* makeWidget(HWND hwnd, QWidget* parent, const WidgetShape& shape) {
-    Qt::WindowFlags flags = Qt::Widget;
-    if (shape.topLevel) {
-        flags = (shape.exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
-        if ((shape.style & WS_POPUP) && (shape.style & WS_CAPTION) != WS_CAPTION) {
-            flags |= Qt::FramelessWindowHint;
-        }
-        if (shape.exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
-    }
+    Qt::WindowFlags flags =
+        shape.topLevel ? topLevelFlags(shape.style, shape.exStyle, true) : Qt::Widget;
+    if (QWidget* adopted = takeAdoptedWidget(hwnd)) return adopted;  // AttachWidget's
     auto* widget = new SurfaceWidget(hwnd, parent, flags);
     if (shape.topLevel) {
-        widget->resize(shape.width, shape.height);
-        if (!shape.defaultPosition) widget->move(shape.x, shape.y);
+        // The window's rectangle is its client area's: the frame is outside.
+        if (shape.defaultPosition) {
+            widget->resize(shape.width, shape.height);
+        } else {
+            widget->setGeometry(shape.x, shape.y, shape.width, shape.height);
+        }
     } else {
         widget->setGeometry(shape.x, shape.y, shape.width, shape.height);
         widget->setVisible(false);  // not shown with its parent until ShowWindow
@@ -123,7 +119,8 @@ QWidget* WindowWidget(HWND hwnd) noexcept {
 
 HWND WidgetWindow(const QWidget* widget) noexcept {
     auto* ours = dynamic_cast<const user::SurfaceWidget*>(widget);
-    return ours != nullptr && IsWindow(ours->hwnd()) ? ours->hwnd() : HWND();
+    HWND hwnd = ours != nullptr ? ours->hwnd() : user::attachedWindow(widget);
+    return IsWindow(hwnd) ? hwnd : HWND();
 }
 
 }  // namespace win

@@ -42,20 +42,31 @@ TEST_F(Messages, PostedMessagesKeepTheirOrder) {
 TEST_F(Messages, FiltersTakeTheirMessagesAndLeaveTheRestInOrder) {
     HWND a = keep(messageWindow());
     HWND b = keep(messageWindow());
+    HWND child = keep(messageWindow(a, WS_CHILD));  // a window filter passes descendants
+    HWND grandchild = keep(messageWindow(child, WS_CHILD));
     struct Case {
         const char* what;
         HWND hwnd;
         UINT first, last;
         std::vector<std::pair<HWND, UINT>> taken;
     } cases[] = {
-        {"window a", a, 0, 0, {{a, WM_USER}, {a, WM_USER + 2}, {a, WM_APP}}},
+        {"window a",
+         a,
+         0,
+         0,
+         {{a, WM_USER},
+          {a, WM_USER + 2},
+          {child, WM_USER + 4},
+          {a, WM_APP},
+          {grandchild, WM_APP + 2}}},
         {"range", HWND(), WM_USER + 1, WM_USER + 2, {{b, WM_USER + 1}, {a, WM_USER + 2}}},
         {"thread only", HWND_THREAD_ONLY, 0, 0, {{HWND(), WM_USER + 3}}},
         {"window b and range", b, WM_APP, WM_APP + 5, {{b, WM_APP + 1}}},
+        {"child", child, 0, 0, {{child, WM_USER + 4}, {grandchild, WM_APP + 2}}},
     };
     const std::vector<std::pair<HWND, UINT>> posted = {
-        {a, WM_USER},          {b, WM_USER + 1}, {a, WM_USER + 2},
-        {HWND(), WM_USER + 3}, {a, WM_APP},      {b, WM_APP + 1},
+        {a, WM_USER},         {b, WM_USER + 1}, {a, WM_USER + 2}, {HWND(), WM_USER + 3},
+        {child, WM_USER + 4}, {a, WM_APP},      {b, WM_APP + 1},  {grandchild, WM_APP + 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

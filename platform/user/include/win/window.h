@@ -220,9 +220,18 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) noexcept;
 
 // The window procedure's default handling: WM_NCCREATE keeps the window
 // name and answers TRUE; WM_CLOSE destroys the window; WM_SYSCOMMAND with
-// SC_CLOSE sends WM_CLOSE; WM_PAINT validates the window; WM_SETTEXT,
-// WM_GETTEXT and WM_GETTEXTLENGTH set and read the window text; anything
-// else answers 0.
+// SC_CLOSE sends WM_CLOSE, SC_MOVE moves the window (<win/input.h>),
+// SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE show it so; WM_PAINT runs
+// BeginPaint and EndPaint (erasing when asked); WM_ERASEBKGND fills the
+// DC's clip box with the class background brush (a COLOR_ index + 1 names
+// that system colour's brush) and answers 1, or 0 without a brush;
+// WM_NCHITTEST answers HTCLIENT over the client area (HTVSCROLL, HTHSCROLL
+// over the scroll bars, HTNOWHERE outside); WM_SETCURSOR lets a child's
+// parent decide first, then sets the class cursor over the client area
+// (TRUE) or the arrow elsewhere; WM_NCLBUTTONDOWN on HTCAPTION sends
+// WM_SYSCOMMAND SC_MOVE; WM_ACTIVATE gives an activated window the focus
+// unless it holds it; WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH set and
+// read the window text; anything else answers 0.
 LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 // Calls a procedure of a chain (what SetWindowLongPtrA(GWLP_WNDPROC) gave
 // back); 0 for a null procedure.
