@@ -27,13 +27,13 @@ PACKAGES=(
   liblcms2-dev
   libopencv-core-dev
   libopencv-imgproc-dev
-  pkgconf
-  poppler-utils
   libfontconfig-dev
   libfreetype-dev
   fonts-liberation2
   fonts-dejavu-core
   fonts-urw-base35
+  pkgconf
+  poppler-utils
 )
 
 say() { echo "install-deps: $*" >&2; }
