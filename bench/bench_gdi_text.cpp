@@ -56,29 +56,6 @@ std::vector<std::string> words(int count, int seed) {
     return out;
 }
 
-// Times ours and theirs in turns, and reports ours over theirs.
-template <class Ours, class Theirs>
-void versus(benchmark::State& state, const char* reference, size_t bytes, Ours ours,
-            Theirs theirs) {
-    double oursSeconds = 0, theirsSeconds = 0;
-    int64_t turn = 0;
-    for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
-            const auto t0 = bench::Clock::now();
-            if ((k == 0) == (turn % 2 == 0)) {
-                ours();
-                oursSeconds += bench::secondsSince(t0);
-            } else {
-                theirs();
-                theirsSeconds += bench::secondsSince(t0);
-            }
-        }
-        benchmark::ClobberMemory();
-        ++turn;
-    }
-    bench::reportRatioTo(state, reference, oursSeconds, theirsSeconds, bytes);
-}
-
 LOGFONTA tenPoints() {
     LOGFONTA lf{};
     lf.lfHeight = -(10 * 300 + 36) / 72;  // 10 points at 300 dots per inch
@@ -140,7 +117,7 @@ void pageOfWords(benchmark::State& state) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setPen(Qt::black);
-    versus(
+    bench::timedVersus(
         state, "qpainter", size_t(kW) * kH * 4,
         [&] {
             for (const Run& r : runs)
@@ -170,7 +147,7 @@ void shortExtents(benchmark::State& state) {
     qfont.setPixelSize(-lf.lfHeight);
     const QFontMetrics metrics(qfont);
     int64_t sink = 0;
-    versus(
+    bench::timedVersus(
         state, "qfontmetrics", strings.size() * 6,
         [&] {
             for (const std::string& s : strings) {

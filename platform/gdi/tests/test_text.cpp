@@ -5,8 +5,10 @@
 #include <win/error.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "fonttest.h"
+#include "tinyfont.h"
 
 namespace {
 
@@ -294,6 +296,32 @@ TEST_F(Text, TwoByteCharactersOfShiftJisFontsAreOneCharacter) {
     SIZE s{};
     GetTextExtentPointA(c.dc, "\xB1", 1, &s);
     EXPECT_GT(s.cx, 0);
+}
+
+TEST_F(Text, SymbolFontsReadBytesThroughTheirSymbolMap) {
+    const std::string file = fonts().folder() + "/symbol-test.ttf";
+    ASSERT_TRUE(fonttest::writeFile(file, fonttest::symbolFont("QV Symbol Test")));
+    ASSERT_EQ(AddFontResourceA(file.c_str()), 1);
+    for (BYTE charSet : {SYMBOL_CHARSET, ANSI_CHARSET}) {
+        LOGFONTA lf = logFont("QV Symbol Test", -100);
+        lf.lfCharSet = charSet;
+        Canvas c(lf);
+        EXPECT_EQ(fonttest::faceOf(c.dc), "QV Symbol Test");
+        const TEXTMETRICA tm = metricsOf(c.dc);
+        EXPECT_EQ(tm.tmCharSet, SYMBOL_CHARSET);
+        EXPECT_EQ(tm.tmFirstChar, 0x20);
+        EXPECT_EQ(tm.tmLastChar, 0xFF);
+        INT widths[3];
+        ASSERT_TRUE(GetCharWidthA(c.dc, 0x40, 0x42, widths));
+        EXPECT_EQ(widths[0], 30);  // byte 0x40: U+F040, the narrow box
+        EXPECT_EQ(widths[1], 70);  // byte 0x41: U+F041, the wide one
+        EXPECT_EQ(widths[2], 30);
+        TextOutA(c.dc, 10, 0, "A", 1);
+        const RECT ink = c.ink();
+        EXPECT_EQ(ink.right - ink.left, 60);  // the box is 600 units wide
+    }
+    EXPECT_TRUE(RemoveFontResourceA(file.c_str()));
+    std::remove(file.c_str());
 }
 
 TEST_F(Text, TabsGoToTheStops) {
