@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include "fontface.h"
 
@@ -179,8 +180,12 @@ bool FontCatalogue::addPrivate(const std::string& key, const std::string& file, 
 bool FontCatalogue::removePrivate(const std::string& key) {
     CatalogueState& s = state();
     FcConfig* c = config();
+    // The name it was added by first, else the font file it named.
     auto it = std::find_if(s.privates.begin(), s.privates.end(),
-                           [&](const PrivateFont& f) { return f.key == key || f.file == key; });
+                           [&](const PrivateFont& f) { return f.key == key; });
+    if (it == s.privates.end())
+        it = std::find_if(s.privates.begin(), s.privates.end(),
+                          [&](const PrivateFont& f) { return f.file == key; });
     if (it == s.privates.end()) return false;
     if (--it->count > 0) return true;
     s.privates.erase(it);
@@ -256,12 +261,14 @@ std::unique_ptr<FontCatalogue> build() {
                          FC_SPACING, FC_FONTFORMAT, FC_OUTLINE, nullptr);
     FcFontSet* set = all != nullptr && os != nullptr ? FcFontList(c, all, os) : nullptr;
     std::vector<FaceEntry> faces;
+    std::set<std::pair<std::string, int>> seen;  // a file added twice lists twice
     if (set != nullptr) {
         for (int i = 0; i < set->nfont; ++i) {
             FcPattern* p = set->fonts[i];
             int index = 0;
             FcPatternGetInteger(p, FC_INDEX, 0, &index);
             if (index > 0xFFFF) continue;  // a named instance of a variable font
+            if (!seen.insert({stringOf(p, FC_FILE), index}).second) continue;
             FaceEntry e = entryOf(p);
             if (e.file.empty() || e.family.empty()) continue;
             for (const PrivateFont& f : state().privates) {

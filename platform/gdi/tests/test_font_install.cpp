@@ -194,9 +194,15 @@ TEST_F(Installing, FontResourceFilesNameTheirFontFile) {
         Selected f(dc, logFont("DejaVu Sans", -16));
         EXPECT_EQ(faceOf(dc), "DejaVu Sans");
     }
+    // The same file by another name is listed once.
+    ASSERT_EQ(AddFontResourceA(dejavu_.c_str()), 1);
+    EXPECT_EQ(enumerate(dc, "DejaVu Sans").size(), 1u);
     // By the name it was added by, or by its font file.
     EXPECT_TRUE(RemoveFontResourceA(dejavu_.c_str()));
+    EXPECT_EQ(count(enumerate(dc, nullptr), "DejaVu Sans"), 1);
+    EXPECT_TRUE(RemoveFontResourceA(dejavu_.c_str()));  // the font file the resource named
     EXPECT_EQ(count(enumerate(dc, nullptr), "DejaVu Sans"), 0);
+    EXPECT_FALSE(RemoveFontResourceA(fot.c_str()));
 
     // Hidden: selected, not enumerated.
     const std::string hidden = folder_ + "/hidden.fot";
