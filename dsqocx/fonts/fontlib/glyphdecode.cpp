@@ -1,0 +1,518 @@
+// Glyph decoding: the transform setup (combined matrix, scale shift,
+// precision, integer scales and axis mappings), escapements, and the
+// decoding of simple and compound glyph programs into calls on the current
+// output stage. Every read stays inside its glyph program; a program that
+// cannot be read ends its character with 3.
+#include <algorithm>
+#include <cstdlib>
+
+#include "fonts/fontlib/pfrcore.h"
+#include "fonts/fontlib/pfrformat.h"
+
+namespace dsq {
+
+namespace {
+
+constexpr uint32_t kNoLogical = 0xFFFFFFFF;
+
+int32_t addWrap(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// v / d rounded, halves away from zero (d > 0).
+int64_t divRound(int64_t v, int64_t d) {
+    return v < 0 ? -((-v + d / 2) / d) : (v + d / 2) / d;
+}
+
+void axisMapping(PfrTransformState& xf) {
+    const int64_t half = xf.roundHalf;
+    xf.xScale = std::abs(xf.sxx);
+    xf.xOffset = xf.tx + half;
+    xf.yScale = std::abs(xf.syy);
+    xf.yOffset = xf.ty + half;
+    if (xf.syx == 0) {
+        xf.mapX = xf.sxx < 0 ? 1 : 0;
+        xf.xScale = std::abs(xf.sxx);
+        xf.xOffset = (xf.sxx < 0 ? -xf.tx : xf.tx) + half;
+    } else if (xf.sxx == 0) {
+        xf.mapX = xf.syx < 0 ? 3 : 2;
+        xf.yScale = std::abs(xf.syx);
+        xf.yOffset = (xf.syx < 0 ? -xf.tx : xf.tx) + half;
+    } else {
+        xf.mapX = 4;
+    }
+    if (xf.sxy == 0) {
+        xf.mapY = xf.syy < 0 ? 1 : 0;
+        xf.yScale = std::abs(xf.syy);
+        xf.yOffset = (xf.syy < 0 ? -xf.ty : xf.ty) + half;
+    } else if (xf.syy == 0) {
+        xf.mapY = xf.sxy < 0 ? 3 : 2;
+        xf.xScale = std::abs(xf.sxy);
+        xf.xOffset = (xf.sxy < 0 ? -xf.ty : xf.ty) + half;
+    } else {
+        xf.mapY = 4;
+    }
+}
+
+int32_t fullX(const PfrTransformState& xf, int64_t x, int64_t y) {
+    return static_cast<int32_t>((xf.sxx * x + xf.syx * y + xf.tx + xf.roundHalf) >> xf.R);
+}
+int32_t fullY(const PfrTransformState& xf, int64_t x, int64_t y) {
+    return static_cast<int32_t>((xf.sxy * x + xf.syy * y + xf.ty + xf.roundHalf) >> xf.R);
+}
+
+// The combined matrix, scale shift, precision, integer scales, axis
+// mappings and the glyph box estimate for the current physical font.
+void computeTransform(PfrCore* core) {
+    PfrTransformState& xf = core->xf;
+    const PfrPhysicalFont& f = core->physical;
+    const int64_t res = f.outlineResolution;
+    const int32_t* o = core->output.matrix;
+    static const int32_t kIdentity[4] = {0x10000, 0, 0, 0x10000};
+    const int32_t* m = core->output.mode == kPfrOutputOutline ? kIdentity : core->transform.matrix;
+    xf.m[0] = addWrap(PfrFixedMul(o[0], m[0]), PfrFixedMul(o[2], m[1]));
+    xf.m[1] = addWrap(PfrFixedMul(o[1], m[0]), PfrFixedMul(o[3], m[1]));
+    xf.m[2] = addWrap(PfrFixedMul(o[0], m[2]), PfrFixedMul(o[2], m[3]));
+    xf.m[3] = addWrap(PfrFixedMul(o[1], m[2]), PfrFixedMul(o[3], m[3]));
+
+    int64_t big = 0;
+    for (int32_t v : xf.m) big = std::max<int64_t>(big, std::abs(int64_t{v}));
+    big = (big + 0x8000) >> 16;
+    int32_t bias = 0;
+    for (int64_t r = res; r < big && bias < 5; r *= 4) ++bias;
+    for (int64_t q = 4 * big; res >= q && bias > -3; q *= 4) --bias;
+    xf.depthBias = bias;
+    int32_t S = 13;
+    for (int64_t mm = big; mm >= res && S > 0; mm >>= 1) --S;
+    xf.S = S;
+
+    // Precision: the box corners through the matrix rounded to whole pixels
+    // per em stay within 2^14 subpixels.
+    const int16_t* b = core->bboxInUse;
+    const int64_t rows[2][2] = {{divRound(xf.m[0], 0x10000), divRound(xf.m[2], 0x10000)},
+                                {divRound(xf.m[1], 0x10000), divRound(xf.m[3], 0x10000)}};
+    const int64_t corners[4][2] = {{b[0], b[1]}, {b[2], b[1]}, {b[2], b[3]}, {b[0], b[3]}};
+    int64_t e = 0;
+    for (const auto& row : rows)
+        for (const auto& c : corners) e = std::max(e, std::abs(row[0] * c[0] + row[1] * c[1]));
+    e += 3;
+    int32_t P = 8;
+    while (P > 0 && (e << P) > (res << 14)) --P;
+    int32_t R = S - P;
+    if (R < 0) {
+        P = S;
+        R = 0;
+    }
+    xf.P = P;
+    xf.R = R;
+    xf.pixel = 1 << P;
+    xf.halfPixel = xf.pixel >> 1;
+    xf.pixelMask = -xf.pixel;
+    xf.roundHalf = R > 0 ? 1 << (R - 1) : 0;
+
+    const int64_t d = res << (16 - S);
+    xf.sxx = divRound(xf.m[0], d);
+    xf.sxy = divRound(xf.m[1], d);
+    xf.syx = divRound(xf.m[2], d);
+    xf.syy = divRound(xf.m[3], d);
+    xf.tx = xf.ty = 0;
+    axisMapping(xf);
+
+    int32_t lo[2] = {INT32_MAX, INT32_MAX}, hi[2] = {INT32_MIN, INT32_MIN};
+    for (const auto& c : corners) {
+        const int32_t x = fullX(xf, c[0], c[1]), y = fullY(xf, c[0], c[1]);
+        lo[0] = std::min(lo[0], x);
+        lo[1] = std::min(lo[1], y);
+        hi[0] = std::max(hi[0], x);
+        hi[1] = std::max(hi[1], y);
+    }
+    xf.bbox[0] = lo[0] - xf.pixel;
+    xf.bbox[1] = lo[1] - xf.pixel;
+    xf.bbox[2] = hi[0] + xf.pixel;
+    xf.bbox[3] = hi[1] + xf.pixel;
+    xf.source = f.source;
+    xf.offset = f.offset;
+}
+
+// Steps of the setup that depend on the physical font; the blue zones and
+// stems stay those of the setup.
+int32_t refreshTransform(PfrCore* core) {
+    computeTransform(core);
+    if (core->wantStrike) return PfrSelectStrike(core);
+    core->strike.active = false;
+    return 0;
+}
+
+// Reads one point of a glyph program: x format in bits 0-1 and y format in
+// bits 2-3 of `formats` (0 index, 1 absolute, 2 difference, 3 unchanged).
+struct PointReader {
+    PfrCore* core;
+    PfrCursor* c;
+    const PfrAxisHints* ax;
+    const PfrAxisHints* ay;
+    int32_t xo = 0, yo = 0;  // oru
+    int32_t xd = 0, yd = 0;  // device values of the oru axes
+    bool needX = true, needY = true;  // the device values are used by a mapping
+
+    bool coordinate(int32_t format, const PfrAxisHints* h, int axis, bool need, int32_t& oru,
+                    int32_t& dev) {
+        switch (format) {
+            case 0: {
+                const uint32_t i = c->u8();
+                if (c->bad || i >= static_cast<uint32_t>(h->count)) return false;
+                oru = h->oru[i];
+                dev = h->device[i];
+                return true;
+            }
+            case 1:
+                oru = static_cast<int16_t>(c->s16());
+                break;
+            case 2:
+                oru = static_cast<int16_t>(oru + c->s8());
+                break;
+            default:
+                return true;
+        }
+        if (need) dev = PfrInterpolate(core, axis, oru);
+        return !c->bad;
+    }
+
+    bool point(uint32_t formats, uint32_t* out) {
+        if (!coordinate(formats & 3, ax, 0, needX, xo, xd) ||
+            !coordinate((formats >> 2) & 3, ay, 1, needY, yo, yd))
+            return false;
+        const PfrTransformState& xf = core->xf;
+        int32_t x, y;
+        switch (xf.mapX) {
+            case 0: x = xd; break;
+            case 1: x = -xd; break;
+            case 2: x = yd; break;
+            case 3: x = -yd; break;
+            default: x = fullX(xf, xo, yo); break;
+        }
+        switch (xf.mapY) {
+            case 0: y = yd; break;
+            case 1: y = -yd; break;
+            case 2: y = xd; break;
+            case 3: y = -xd; break;
+            default: y = fullY(xf, xo, yo); break;
+        }
+        *out = PfrPackPoint(x, y);
+        return true;
+    }
+};
+
+// Applies a compound element to the saved transform: offsets in orus, scales
+// in 4.12.
+void applyElement(PfrTransformState& xf, int32_t offX, int32_t offY, int32_t scaleX,
+                  int32_t scaleY) {
+    xf.tx += offX * xf.sxx + offY * xf.syx;
+    xf.ty += offY * xf.syy + offX * xf.sxy;
+    xf.sxx = (scaleX * xf.sxx + 2048) >> 12;
+    xf.syx = (xf.syx * scaleY + 2048) >> 12;
+    xf.sxy = (scaleX * xf.sxy + 2048) >> 12;
+    xf.syy = (xf.syy * scaleY + 2048) >> 12;
+    axisMapping(xf);
+}
+
+int32_t compoundGlyph(PfrCore* core, const uint8_t* program, uint32_t size, uint32_t low,
+                      uint32_t high) {
+    PfrCursor head{program, program + size};
+    const uint32_t format = head.u8();
+    if (format & kPfrCompoundExtra) head.skipItems();
+    const uint32_t elements = format & 63;
+    if (head.bad) return kPfrReadFailed;
+    const PfrTransformState saved = core->xf;
+    const PfrStage* stage = core->stage;
+    int32_t rc = 0;
+    do {
+        PfrCursor c = head;
+        int32_t offX = 0, offY = 0;
+        uint32_t position = size;
+        for (uint32_t e = 0; e < elements && rc == 0; ++e) {
+            const uint32_t flags = c.u8();
+            const int32_t scaleX = (flags & 16) ? static_cast<int32_t>(c.u16()) : 4096;
+            const int32_t scaleY = (flags & 32) ? static_cast<int32_t>(c.u16()) : 4096;
+            switch (flags & 3) {
+                case 1: offX = c.s16(); break;
+                case 2: offX = c.s8(); break;
+                case 3: offX = 0; break;
+                default: break;
+            }
+            switch ((flags >> 2) & 3) {
+                case 1: offY = c.s16(); break;
+                case 2: offY = c.s8(); break;
+                case 3: offY = 0; break;
+                default: break;
+            }
+            const uint32_t elementSize = c.u8or16(flags & 64);
+            const uint32_t elementOffset = c.u16or24(flags & 128);
+            if (c.bad) {
+                rc = kPfrReadFailed;
+                break;
+            }
+            core->xf = saved;
+            applyElement(core->xf, offX, offY, scaleX, scaleY);
+            const uint8_t* p = PfrAppendGlyphProgram(core, elementSize, elementOffset, position);
+            if (p == nullptr) {
+                rc = kPfrReadFailed;
+                break;
+            }
+            position += elementSize;
+            stage->beginElement(core, 0, low, high);
+            do {
+                rc = PfrDecodeOutline(core, p, p + elementSize);
+            } while (rc == 0 && !stage->endElement(core));
+        }
+        if (rc != 0) break;
+        core->hintShift = 0;
+    } while (!stage->endChar(core));
+    core->xf = saved;
+    return rc;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Prepares the output for the current font: chooses the stage (bounds for
+// mode 0, outline for mode 2), works out the transform state and the font's
+// hints and tells the stage the per-oru scale. 8 for an output mode or style
+// that is not available, 5 without a font, or a load's code.
+int32_t PfrSetupOutput(PfrCore* core) {
+    const uint16_t mode = core->output.mode;
+    if (mode != kPfrOutputBounds && mode != kPfrOutputOutline) return kPfrBadMode;
+    if (core->transform.style > 2) return kPfrBadStyle;
+    if (core->transform.style != 0) return kPfrBadMode;
+    if (core->currentCreated >= 0) {
+        const PfrCreatedFont& slot = core->created[core->currentCreated];
+        const PfrPhysicalEntry& e = core->physicalTable[slot.chain];
+        if (int32_t rc = PfrLoadPhysicalFont(core, e.source, e.offset, e.size)) return rc;
+        std::copy(slot.bbox, slot.bbox + 4, core->bboxInUse);
+    } else if (core->currentLogical != kNoLogical) {
+        if (int32_t rc = PfrLoadPhysicalFont(core, core->logicalSource,
+                                             core->logicalPhysicalOffset,
+                                             core->logicalPhysicalSize))
+            return rc;
+        std::copy(core->physical.bbox, core->physical.bbox + 4, core->bboxInUse);
+    } else {
+        return kPfrBadHandle;
+    }
+    core->stage = mode == kPfrOutputBounds ? &kPfrBoundsStage : &kPfrOutlineStage;
+    core->nextStage = nullptr;
+    core->sink = nullptr;
+    core->wantStrike = false;
+    if (int32_t rc = refreshTransform(core)) return rc;
+    PfrSetupFontHints(core);
+    const int32_t res = core->physical.outlineResolution;
+    int32_t scale[4];
+    for (int i = 0; i < 4; ++i) scale[i] = static_cast<int32_t>(divRound(core->xf.m[i], res));
+    core->stage->setTransform(core, scale, 0);
+    return 0;
+}
+
+// Decodes character `code` of the current font into the output stage, or
+// with `metricsOnly` only computes its escapement (left in escX, escY as
+// 16.16 pixels). 0, 7 without a character record, 3 for a glyph program
+// that cannot be fetched or read.
+int32_t PfrMakeChar(PfrCore* core, uint32_t code, int32_t metricsOnly) {
+    const uint8_t* rec = nullptr;
+    if (core->currentCreated >= 0) {
+        uint32_t found = code;
+        const int32_t rc =
+            PfrFindCharInChain(core, core->created[core->currentCreated].chain, &found, &rec);
+        if (rc > 0) return rc;
+        if (rc < 0) return kPfrNoChar;
+    } else {
+        if (core->currentLogical == kNoLogical) return kPfrBadHandle;
+        if (int32_t rc = PfrLoadPhysicalFont(core, core->logicalSource,
+                                             core->logicalPhysicalOffset,
+                                             core->logicalPhysicalSize))
+            return rc;
+        rec = PfrFindChar(core, code);
+        if (rec == nullptr) return kPfrNoChar;
+    }
+    const PfrPhysicalFont& f = core->physical;
+    PfrTransformState& xf = core->xf;
+    if (xf.source != f.source || xf.offset != f.offset) {
+        if (int32_t rc = refreshTransform(core)) return rc;
+    }
+
+    // Set width and escapement. The record lies inside the physical font
+    // record (its size was checked at the load).
+    const uint8_t* p = rec;
+    uint32_t setWidth = f.standardSetWidth;
+    if (f.flags & kPfrPhysProportional) {
+        setWidth = PfrGetU16(p);
+        p += 2;
+    }
+    int64_t w = ((int64_t{setWidth} << 16) + f.metricsResolution / 2) / f.metricsResolution;
+    core->setWidth = static_cast<int32_t>(w);
+    const bool vertical = f.flags & kPfrPhysVertical;
+    const int32_t colX = vertical ? xf.m[2] : xf.m[0];
+    const int32_t colY = vertical ? xf.m[3] : xf.m[1];
+    const int shift = 16 - xf.P;
+    const int64_t half = int64_t{1} << (shift - 1);
+    const int32_t subX =
+        static_cast<int32_t>((int64_t{PfrFixedMul(core->setWidth, colX)} + half) >> shift);
+    const int32_t subY =
+        static_cast<int32_t>((int64_t{PfrFixedMul(core->setWidth, colY)} + half) >> shift);
+    core->escX = static_cast<int32_t>(static_cast<uint32_t>(subX) << shift);
+    core->escY = static_cast<int32_t>(static_cast<uint32_t>(subY) << shift);
+    if (metricsOnly) return 0;
+
+    if (core->strike.active) {
+        const int32_t rc = PfrDecodeBitmap(core, code);
+        if (rc != kPfrNoChar) return rc;
+        core->escX = static_cast<int32_t>(static_cast<uint32_t>(subX) << shift);
+        core->escY = static_cast<int32_t>(static_cast<uint32_t>(subY) << shift);
+    }
+
+    if (f.flags & kPfrPhysAsciiCode) ++p;
+    uint32_t size;
+    if (f.flags & kPfrPhysTwoByteSizes) {
+        size = PfrGetU16(p);
+        p += 2;
+    } else {
+        size = *p++;
+    }
+    const uint32_t offset = (f.flags & kPfrPhysThreeByteOffsets) ? PfrGetU24(p) : PfrGetU16(p);
+    const uint8_t* program = PfrGetGlyphProgram(core, size, offset);
+    if (program == nullptr) return kPfrReadFailed;
+
+    const uint32_t low = PfrPackPoint(xf.bbox[0], xf.bbox[1]);
+    const uint32_t high = PfrPackPoint(xf.bbox[2], xf.bbox[3]);
+    const PfrStage* stage = core->stage;
+    stage->beginChar(core, PfrPackPoint(subX, subY), low, high);
+    if (program[0] & kPfrGlyphCompound) return compoundGlyph(core, program, size, low, high);
+    int32_t rc;
+    do {
+        rc = PfrDecodeOutline(core, program, program + size);
+    } while (rc == 0 && !stage->endChar(core));
+    return rc;
+}
+
+// Decodes one simple glyph program [program, end) (its first byte is its
+// format) into the output stage: controlled coordinates, hinting, then the
+// outline commands. 3 when the program cannot be read or leaves its bounds.
+int32_t PfrDecodeOutline(PfrCore* core, const uint8_t* program, const uint8_t* end) {
+    PfrCursor c{program, end};
+    const uint32_t format = c.u8();
+    uint32_t nx = 0, ny = 0;
+    if (format & kPfrGlyphBothCounts) {
+        const uint32_t b = c.u8();
+        nx = b & 15;
+        ny = b >> 4;
+    } else {
+        if (format & kPfrGlyphXCount) nx = c.u8();
+        if (format & kPfrGlyphYCount) ny = c.u8();
+    }
+    const PfrSourceRecord& src = core->sources[core->physical.source];
+    if (c.bad || nx > src.maxX || ny > src.maxY) return kPfrReadFailed;
+    PfrAxisHints& ax = core->axis[0];
+    PfrAxisHints& ay = core->axis[1];
+    int32_t prev = 0;
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < nx + ny; ++i) {
+        if ((i & 7) == 0) mask = c.u8();
+        const int32_t v = (mask >> (i & 7)) & 1 ? c.s16() : prev + static_cast<int32_t>(c.u8());
+        prev = static_cast<int16_t>(v);
+        if (i < nx) {
+            ax.oru[i] = static_cast<int16_t>(prev);
+        } else {
+            ay.oru[i - nx] = static_cast<int16_t>(prev);
+        }
+    }
+    ax.own = ax.count = static_cast<int32_t>(nx);
+    ay.own = ay.count = static_cast<int32_t>(ny);
+    const uint8_t* items = nullptr;
+    const uint8_t* itemsEnd = nullptr;
+    if (format & kPfrGlyphExtra) {
+        items = c.p;
+        c.skipItems();
+        itemsEnd = c.p;
+    }
+    if (c.bad) return kPfrReadFailed;
+    if (int32_t rc = PfrHintGlyph(core, items, itemsEnd)) return rc;
+
+    const PfrTransformState& xf = core->xf;
+    const PfrStage* stage = core->stage;
+    PointReader r{core, &c, &ax, &ay, 0, 0, 0, 0};
+    r.needX = xf.mapX <= 1 || xf.mapY == 2 || xf.mapY == 3;
+    r.needY = xf.mapY <= 1 || xf.mapX == 2 || xf.mapX == 3;
+    r.xd = PfrInterpolate(core, 0, 0);
+    r.yd = PfrInterpolate(core, 1, 0);
+    bool open = false;
+    uint32_t first = 0, last = 0;
+    auto close = [&]() {
+        if (!open) return;
+        if (last != first) stage->line(core, first);
+        stage->endContour(core);
+        open = false;
+    };
+    for (;;) {
+        const uint32_t cmd = c.u8();
+        if (c.bad) return kPfrReadFailed;
+        uint32_t pt[3];
+        switch (cmd >> 4) {
+            case 0:
+                close();
+                return 0;
+            case 1:
+                if (!r.point(cmd & 15, &pt[0])) return kPfrReadFailed;
+                stage->line(core, pt[0]);
+                last = pt[0];
+                break;
+            case 2:
+            case 3: {
+                // A line to a controlled coordinate of one axis by index.
+                PfrAxisHints& h = (cmd >> 4) == 2 ? ax : ay;
+                const uint32_t i = cmd & 15;
+                if (i >= static_cast<uint32_t>(h.count)) return kPfrReadFailed;
+                if ((cmd >> 4) == 2) {
+                    r.xo = h.oru[i];
+                    r.xd = h.device[i];
+                } else {
+                    r.yo = h.oru[i];
+                    r.yd = h.device[i];
+                }
+                if (!r.point(0xF, &pt[0])) return kPfrReadFailed;
+                stage->line(core, pt[0]);
+                last = pt[0];
+                break;
+            }
+            case 4:
+            case 5:
+                if (!r.point(cmd & 15, &pt[0])) return kPfrReadFailed;
+                close();
+                stage->beginContour(core, pt[0], (cmd >> 4) == 5);
+                open = true;
+                first = last = pt[0];
+                break;
+            default: {
+                uint32_t formats;
+                int32_t depth;
+                if ((cmd >> 4) == 6) {
+                    formats = 0xB8E;
+                    depth = cmd & 7;
+                } else if ((cmd >> 4) == 7) {
+                    formats = 0xE2B;
+                    depth = cmd & 7;
+                } else {
+                    const uint32_t more = c.u8();
+                    formats = (cmd & 15) | (more << 4);
+                    depth = (cmd >> 4) & 7;
+                }
+                for (int k = 0; k < 3; ++k)
+                    if (!r.point((formats >> (4 * k)) & 15, &pt[k])) return kPfrReadFailed;
+                stage->curve(core, pt[0], pt[1], pt[2], std::max(0, depth + xf.depthBias));
+                last = pt[2];
+                break;
+            }
+        }
+    }
+}
+
+}  // extern "C"
+
+}  // namespace dsq
