@@ -77,7 +77,7 @@ std::vector<OutlineOp> withoutEmptyClosings(const std::vector<OutlineOp>& ops) {
     std::vector<OutlineOp> out;
     for (size_t i = 0; i < ops.size(); ++i) {
         const bool last = i + 1 == ops.size() || ops[i + 1].op == 'M';
-        if (last && ops[i].op == 'L' && i > 0 && ops[i - 1].op != 'M') {
+        if (last && ops[i].op == 'L' && i > 0) {
             const Pt before = endOf(ops[i - 1]);
             if (before.x == ops[i].v[0] && before.y == ops[i].v[1]) continue;
         }

@@ -1,0 +1,176 @@
+#include "fonts/testsupport/fixtures.h"
+
+namespace dsqtest {
+
+Contour rectContour(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool outer) {
+    Contour c;
+    c.outer = outer;
+    c.start = {x0, y0};
+    if (outer) {
+        c.segments = {Segment::line({x0, y1}), Segment::line({x1, y1}), Segment::line({x1, y0})};
+    } else {
+        c.segments = {Segment::line({x1, y0}), Segment::line({x1, y1}), Segment::line({x0, y1})};
+    }
+    return c;
+}
+
+SimpleGlyph frameGlyph(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t stem) {
+    SimpleGlyph g;
+    g.xCtl = {static_cast<int16_t>(x0), static_cast<int16_t>(x0 + stem),
+              static_cast<int16_t>(x1 - stem), static_cast<int16_t>(x1)};
+    g.yCtl = {static_cast<int16_t>(y0), static_cast<int16_t>(y0 + stem),
+              static_cast<int16_t>(y1 - stem), static_cast<int16_t>(y1)};
+    g.contours = {rectContour(x0, y0, x1, y1, true),
+                  rectContour(x0 + stem, y0 + stem, x1 - stem, y1 - stem, false)};
+    return g;
+}
+
+namespace {
+
+// Four quarter arcs of radius r around (cx, cy), clockwise or not.
+Contour circle(int32_t cx, int32_t cy, int32_t r, bool outer, int depth) {
+    const int32_t k = r * 552 / 1000;  // control distance of a quarter arc
+    Contour c;
+    c.outer = outer;
+    c.start = {cx - r, cy};
+    if (outer) {
+        c.segments = {
+            Segment::cubic({cx - r, cy + k}, {cx - k, cy + r}, {cx, cy + r}, depth),
+            Segment::cubic({cx + k, cy + r}, {cx + r, cy + k}, {cx + r, cy}, depth),
+            Segment::cubic({cx + r, cy - k}, {cx + k, cy - r}, {cx, cy - r}, depth),
+            Segment::cubic({cx - k, cy - r}, {cx - r, cy - k}, {cx - r, cy}, depth)};
+    } else {
+        c.segments = {
+            Segment::cubic({cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r}, depth),
+            Segment::cubic({cx + k, cy - r}, {cx + r, cy - k}, {cx + r, cy}, depth),
+            Segment::cubic({cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r}, depth),
+            Segment::cubic({cx - k, cy + r}, {cx - r, cy + k}, {cx - r, cy}, depth)};
+    }
+    return c;
+}
+
+BitmapGlyph letterBitmap(int coding) {
+    BitmapGlyph b;
+    b.rows = {"..####..", ".#....#.", "#......#", "#......#", "########",
+              "#......#", "#......#", "#......#", "#......#", "#......#"};
+    b.x = 1;
+    b.y = 0;
+    b.coding = coding;
+    return b;
+}
+
+}  // namespace
+
+SimpleGlyph ringGlyph(int32_t cx, int32_t cy, int32_t r, int32_t inner, int depth) {
+    SimpleGlyph g;
+    g.xCtl = {static_cast<int16_t>(cx - r), static_cast<int16_t>(cx - inner),
+              static_cast<int16_t>(cx + inner), static_cast<int16_t>(cx + r)};
+    g.yCtl = {static_cast<int16_t>(cy - r), static_cast<int16_t>(cy - inner),
+              static_cast<int16_t>(cy + inner), static_cast<int16_t>(cy + r)};
+    g.contours = {circle(cx, cy, r, true, depth), circle(cx, cy, inner, false, depth)};
+    return g;
+}
+
+PfrBlockDef fixtureBlockA() {
+    PfrBlockDef def;
+    def.glyphs.push_back(GlyphDef::simple(frameGlyph(100, 0, 500, 700, 90)));  // 0
+    def.glyphs.push_back(GlyphDef::simple(ringGlyph(350, 350, 330, 240, 2)));  // 1
+    Element a;
+    a.glyph = 0;
+    Element b;
+    b.glyph = 1;
+    b.xScale = 2048;
+    b.yScale = 2048;
+    b.xOffset = 600;
+    b.yOffset = -3;
+    def.glyphs.push_back(GlyphDef::compound({a, b}));  // 2
+    SimpleGlyph d = frameGlyph(50, 0, 650, 720, 80);
+    d.extraItems = glyphExtraItems({{300, 380}}, {{340, 400}}, {{0, 2}, {3, -1}}, {{3, 1}});
+    d.extraX = 2 + 2;
+    d.extraY = 2 + 1;
+    def.glyphs.push_back(GlyphDef::simple(d));  // 3
+    SimpleGlyph empty;
+    def.glyphs.push_back(GlyphDef::simple(empty));  // 4
+
+    PhysicalFontDef p;
+    p.fontId = "QvFixture";
+    p.bbox[0] = 0;
+    p.bbox[1] = -250;
+    p.bbox[2] = 1300;
+    p.bbox[3] = 900;
+    p.blues = {-15, 0, 700, 715};
+    p.blueFuzz = 1;
+    p.blueScale = 9;
+    p.stdVStem = 90;
+    p.stdHStem = 90;
+    p.chars = {{' ', 300, 4}, {'A', 600, 0}, {'B', 1300, 2}, {'C', 700, 1}, {'D', 700, 3}};
+    def.physical.push_back(p);
+    def.logical.push_back(LogicalFontDef{});
+    return def;
+}
+
+PfrBlockDef fixtureBlockB() {
+    PfrBlockDef def;
+    def.glyphs.push_back(GlyphDef::simple(frameGlyph(80, 0, 560, 720, 100)));  // 0
+    def.glyphs.push_back(GlyphDef::simple(ringGlyph(300, 300, 280, 200, 3)));  // 1
+    Element a;
+    a.glyph = 1;
+    Element b;
+    b.glyph = 0;
+    b.xOffset = 500;
+    b.yFormat = 0;
+    def.glyphs.push_back(GlyphDef::compound({a, b}));  // 2
+    def.glyphs.push_back(GlyphDef::raw(encodeBitmapGlyph(letterBitmap(1), true)));  // 3
+    def.glyphs.push_back(GlyphDef::raw(encodeBitmapGlyph(letterBitmap(0), true)));  // 4
+    def.glyphs.push_back(GlyphDef::raw(encodeBitmapGlyph(letterBitmap(2), true)));  // 5
+
+    PhysicalFontDef p;
+    p.fontId = "QvFixture";
+    p.bbox[0] = 0;
+    p.bbox[1] = -250;
+    p.bbox[2] = 1100;
+    p.bbox[3] = 900;
+    p.blues = {-12, 0, 720, 732};
+    p.stdVStem = 100;
+    p.stdHStem = 100;
+    p.chars = {{'A', 640, 0}, {'E', 600, 1}, {'F', 1100, 2}};
+    p.strikes = {StrikeDef{12, 12, {{'A', 3}, {'E', 4}}}, StrikeDef{20, 20, {{'A', 4}, {'E', 5}}}};
+    def.physical.push_back(p);
+
+    PhysicalFontDef q;
+    q.fontId = "QvOther";
+    q.outlineResolution = 2048;
+    q.metricsResolution = 1000;
+    q.bbox[0] = -100;
+    q.bbox[1] = -400;
+    q.bbox[2] = 1500;
+    q.bbox[3] = 1600;
+    q.aux.assign(400, 0x5A);
+    for (uint16_t code = 32; code <= 126; ++code)
+        q.chars.push_back({code, static_cast<uint16_t>(500 + code), code % 2 ? 0 : 1});
+    def.physical.push_back(q);
+
+    def.logical.push_back(LogicalFontDef{});
+    LogicalFontDef other;
+    other.physical = 1;
+    def.logical.push_back(other);
+    LogicalFontDef oblique;
+    oblique.matrix[2] = 0x4000;
+    def.logical.push_back(oblique);
+    return def;
+}
+
+std::vector<std::vector<uint8_t>> fixtureSeeds() {
+    std::vector<std::vector<uint8_t>> seeds{assemblePfr(fixtureBlockA()),
+                                            assemblePfr(fixtureBlockB())};
+    PfrBlockDef v2 = fixtureBlockA();
+    v2.version = 2;
+    seeds.push_back(assemblePfr(v2));
+    PfrBlockDef vertical = fixtureBlockA();
+    vertical.physical[0].vertical = true;
+    vertical.colourFlags = 3;
+    seeds.push_back(assemblePfr(vertical));
+    return seeds;
+}
+
+}  // namespace dsqtest
