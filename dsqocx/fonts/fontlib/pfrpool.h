@@ -74,8 +74,8 @@ inline uint64_t pfrFixedBytes(uint16_t sources, const PfrHeaderSummary& s) {
                  pfrPoolBytes(uint64_t{sources} * sizeof(PfrSourceRecord)) +
                  pfrPoolBytes(s.directoryBytes);
     for (uint64_t size : sizes) f += pfrPoolBytes(size);
-    // Room for the alignment of the three sections and the crossing buffers.
-    return f + 6 * (kPfrAlign + kPfrRedZone);
+    // Room for the alignment of the three sections.
+    return f + 3 * (kPfrAlign - 1 + kPfrRedZone);
 }
 
 // What the font-ID tables take: the physical font table, the hash buckets

@@ -389,8 +389,8 @@ int32_t PfrLoadLogicalFont(PfrCore* core, uint16_t source, uint32_t number) {
     }
     if (flags & kPfrLogicalExtra) c.skipItems();
     uint32_t physicalSize = c.u16();
-    if (core->mode & kPfrModeWidePhysicalSize) physicalSize |= c.u8() << 16;
     const uint32_t physicalOffset = c.u24();
+    if (core->mode & kPfrModeWidePhysicalSize) physicalSize |= c.u8() << 16;
     if (c.bad) return kPfrBadData;
     core->transform = t;
     core->currentCreated = -1;

@@ -133,8 +133,17 @@ PfrBlockDef fixtureBlockB() {
     p.blues = {-12, 0, 720, 732};
     p.stdVStem = 100;
     p.stdHStem = 100;
-    p.chars = {{'A', 640, 0}, {'E', 600, 1}, {'F', 1100, 2}};
-    p.strikes = {StrikeDef{12, 12, {{'A', 3}, {'E', 4}}}, StrikeDef{20, 20, {{'A', 4}, {'E', 5}}}};
+    p.aux.assign(600, 0xA5);
+    // Letters, each also in both strikes (whose tables make this font with
+    // its bitmap set the largest).
+    StrikeDef small{12, 12, {}}, large{20, 20, {}};
+    for (uint16_t code = 'A'; code <= 'z'; ++code) {
+        if (code > 'Z' && code < 'a') continue;
+        p.chars.push_back({code, static_cast<uint16_t>(600 + 10 * (code % 5)), code % 3});
+        small.chars.emplace_back(code, 3 + code % 2);
+        large.chars.emplace_back(code, 4 + code % 2);
+    }
+    p.strikes = {small, large};
     def.physical.push_back(p);
 
     PhysicalFontDef q;

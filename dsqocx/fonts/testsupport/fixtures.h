@@ -22,9 +22,10 @@ SimpleGlyph ringGlyph(int32_t cx, int32_t cy, int32_t r, int32_t inner, int dept
 // Block A: one physical font "QvFixture" with simple, compound and extra-item
 // glyphs and blue values, one logical font.
 PfrBlockDef fixtureBlockA();
-// Block B: physical font "QvFixture" (other glyphs for shared codes, two
-// bitmap strikes at 12 and 20 pixels per em) and "QvOther" (codes 32 to 126,
-// auxiliary data), three logical fonts (the third oblique).
+// Block B: physical font "QvFixture" (letters, other glyphs for the codes it
+// shares with block A, two bitmap strikes at 12 and 20 pixels per em, which
+// make it the largest font with its bitmap set) and "QvOther" (codes 32 to
+// 126, auxiliary data), three logical fonts (the third oblique).
 PfrBlockDef fixtureBlockB();
 
 // The assembled blocks that seed the fuzz targets.
