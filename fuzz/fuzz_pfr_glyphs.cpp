@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TestCore core;
         const Grant grant = [&](uint32_t mn, uint32_t, uint32_t mx) {
             const uint32_t want = kind == 0 ? mx : mn;
-            return want > (16u << 20) ? 0u : want;
+            return want > (1u << 20) ? 0u : want;
         };
         if (openCore({kind == 0 ? memorySource(bytes) : contextSource(0)}, 200, grant, &user,
                      core) == 0)

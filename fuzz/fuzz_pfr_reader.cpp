@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             TestUser user;
             user.blocks = {&bytes};
             TestCore core;
-            // Plans above 16 MB are not granted.
+            // Plans above 1 MB are not granted (inputs are far smaller).
             const Grant capped = [&](uint32_t mn, uint32_t md, uint32_t mx) {
                 const uint32_t want = grants[g](mn, md, mx);
-                return want > (16u << 20) ? 0u : want;
+                return want > (1u << 20) ? 0u : want;
             };
             if (openCore(sources, 200, capped, &user, core) == 0) exercise(core);
         }

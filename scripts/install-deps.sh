@@ -26,6 +26,8 @@ PACKAGES=(
   liblcms2-dev
   pkgconf
   poppler-utils
+  libfreetype-dev
+  fonts-dejavu-core
 )
 
 say() { echo "install-deps: $*" >&2; }

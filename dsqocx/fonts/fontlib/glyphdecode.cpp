@@ -143,62 +143,157 @@ int32_t refreshTransform(PfrCore* core) {
     return 0;
 }
 
-// Reads one point of a glyph program: x format in bits 0-1 and y format in
-// bits 2-3 of `formats` (0 index, 1 absolute, 2 difference, 3 unchanged).
-struct PointReader {
-    PfrCore* core;
-    PfrCursor* c;
-    const PfrAxisHints* ax;
-    const PfrAxisHints* ay;
-    int32_t xo = 0, yo = 0;  // oru
-    int32_t xd = 0, yd = 0;  // device values of the oru axes
-    bool needX = true, needY = true;  // the device values are used by a mapping
+// Bytes of the arguments of a point by its four format bits (x in bits
+// 0-1, y in bits 2-3: 0 index byte, 1 absolute i16, 2 difference i8,
+// 3 unchanged).
+constexpr uint8_t kPointBytes[16] = {2, 3, 2, 1, 3, 4, 3, 2, 2, 3, 2, 1, 1, 2, 1, 0};
 
-    bool coordinate(int32_t format, const PfrAxisHints* h, int axis, bool need, int32_t& oru,
-                    int32_t& dev) {
-        switch (format) {
-            case 0: {
-                const uint32_t i = c->u8();
-                if (c->bad || i >= static_cast<uint32_t>(h->count)) return false;
-                oru = h->oru[i];
-                dev = h->device[i];
-                return true;
-            }
-            case 1:
-                oru = static_cast<int16_t>(c->s16());
-                break;
-            case 2:
-                oru = static_cast<int16_t>(oru + c->s8());
-                break;
-            default:
-                return true;
-        }
-        if (need) dev = PfrInterpolate(core, axis, oru);
-        return !c->bad;
+// Stands in for the controlled coordinates of an axis that has none.
+constexpr int16_t kNoCoordinate[1] = {0};
+
+// One oru axis as the point reader uses it: its controlled coordinates and
+// its interpolation table, copied out of the core so that they stay in
+// registers.
+struct AxisTable {
+    const int16_t* oru;
+    const int16_t* device;
+    uint32_t count;
+    const int16_t* breakpoint;
+    const int32_t* slope;
+    const int64_t* offset;
+    int32_t last;
+    int32_t slope0;  // the first segment
+    int64_t offset0;
+
+    explicit AxisTable(const PfrAxisHints& h)
+        : oru(h.count > 0 ? h.oru : kNoCoordinate),
+          device(h.count > 0 ? h.device : kNoCoordinate),
+          count(static_cast<uint32_t>(h.count)),
+          breakpoint(h.breakpoint),
+          slope(h.slope),
+          offset(h.offset),
+          last(h.segments - 1),
+          slope0(h.slope[0]),
+          offset0(h.offset[0]) {}
+
+    int32_t interpolate(int32_t R, int32_t v) const {
+        int32_t k = 0;
+        while (k < last && breakpoint[k] < v) ++k;
+        return static_cast<int32_t>((int64_t{slope[k]} * v + offset[k]) >> R);
+    }
+};
+
+// How the reader maps points: any mapping and table, or (the common case of
+// outlines taken at one device unit per font unit) both device axes from
+// their own oru axes, not mirrored, through one-segment tables.
+enum class Mapping { kGeneral, kStraight };
+
+// Reads the points of a glyph program: the current oru values and the
+// device values of both oru axes (hinted for controlled coordinates,
+// interpolated otherwise).
+template <Mapping M>
+struct PointReader {
+    const PfrTransformState& xf;
+    const AxisTable ax, ay;
+    const uint8_t* p;
+    const uint8_t* end;
+    const int32_t R;
+    const uint8_t mapX, mapY;
+    const bool needX, needY;  // the device values are used by a mapping
+    int32_t xo = 0, yo = 0;   // oru
+    int32_t xd = 0, yd = 0;   // device values of the oru axes
+
+    PointReader(const PfrCore* core, const uint8_t* from, const uint8_t* to)
+        : xf(core->xf),
+          ax(core->axis[0]),
+          ay(core->axis[1]),
+          p(from),
+          end(to),
+          R(core->xf.R),
+          mapX(core->xf.mapX),
+          mapY(core->xf.mapY),
+          needX(mapX <= 1 || mapY == 2 || mapY == 3),
+          needY(mapY <= 1 || mapX == 2 || mapX == 3) {
+        xd = ax.interpolate(R, 0);
+        yd = ay.interpolate(R, 0);
     }
 
-    bool point(uint32_t formats, uint32_t* out) {
-        if (!coordinate(formats & 3, ax, 0, needX, xo, xd) ||
-            !coordinate((formats >> 2) & 3, ay, 1, needY, yo, yd))
-            return false;
-        const PfrTransformState& xf = core->xf;
+    uint32_t device() const {
+        if constexpr (M == Mapping::kStraight) return PfrPackPoint(xd, yd);
         int32_t x, y;
-        switch (xf.mapX) {
+        switch (mapX) {
             case 0: x = xd; break;
             case 1: x = -xd; break;
             case 2: x = yd; break;
             case 3: x = -yd; break;
             default: x = fullX(xf, xo, yo); break;
         }
-        switch (xf.mapY) {
+        switch (mapY) {
             case 0: y = yd; break;
             case 1: y = -yd; break;
             case 2: y = xd; break;
             case 3: y = -xd; break;
             default: y = fullY(xf, xo, yo); break;
         }
-        *out = PfrPackPoint(x, y);
+        return PfrPackPoint(x, y);
+    }
+
+    template <uint32_t F>
+    bool coordinateOf(const AxisTable& h, bool need, int32_t& oru, int32_t& dev) {
+        if constexpr (F == 0) {
+            const uint32_t i = *p++;
+            if (i >= h.count) return false;
+            oru = h.oru[i];
+            dev = h.device[i];
+            return true;
+        } else if constexpr (F == 3) {
+            return true;
+        } else {
+            if constexpr (F == 1) {
+                oru = static_cast<int16_t>(PfrGetU16(p));
+                p += 2;
+            } else {
+                oru = static_cast<int16_t>(oru + static_cast<int8_t>(*p++));
+            }
+            if constexpr (M == Mapping::kStraight) {
+                dev = static_cast<int32_t>((int64_t{h.slope0} * oru + h.offset0) >> R);
+            } else if (need) {
+                dev = h.interpolate(R, oru);
+            }
+            return true;
+        }
+    }
+
+    template <uint32_t Formats>
+    [[gnu::always_inline]] bool pointOf(uint32_t* out) {
+        if (end - p < kPointBytes[Formats]) return false;
+        if (!coordinateOf<Formats & 3>(ax, needX, xo, xd) ||
+            !coordinateOf<(Formats >> 2) & 3>(ay, needY, yo, yd))
+            return false;
+        *out = device();
         return true;
+    }
+
+    // One branch on both formats of a point.
+    [[gnu::always_inline]] bool point(uint32_t formats, uint32_t* out) {
+        switch (formats & 15) {
+            case 0: return pointOf<0>(out);
+            case 1: return pointOf<1>(out);
+            case 2: return pointOf<2>(out);
+            case 3: return pointOf<3>(out);
+            case 4: return pointOf<4>(out);
+            case 5: return pointOf<5>(out);
+            case 6: return pointOf<6>(out);
+            case 7: return pointOf<7>(out);
+            case 8: return pointOf<8>(out);
+            case 9: return pointOf<9>(out);
+            case 10: return pointOf<10>(out);
+            case 11: return pointOf<11>(out);
+            case 12: return pointOf<12>(out);
+            case 13: return pointOf<13>(out);
+            case 14: return pointOf<14>(out);
+            default: return pointOf<15>(out);
+        }
     }
 };
 
@@ -269,6 +364,95 @@ int32_t compoundGlyph(PfrCore* core, const uint8_t* program, uint32_t size, uint
     } while (!stage->endChar(core));
     core->xf = saved;
     return rc;
+}
+
+// The outline commands of a glyph program from `p` to `end` into the stage;
+// every command reads its points through one call of the reader, so that
+// the reader's state stays in registers.
+template <Mapping M>
+int32_t decodeCommands(PfrCore* core, const uint8_t* p, const uint8_t* end) {
+    const PfrStage* stage = core->stage;
+    const int32_t bias = core->xf.depthBias;
+    PointReader<M> r(core, p, end);
+    bool open = false;
+    uint32_t first = 0, last = 0;
+    auto close = [&]() {
+        if (!open) return;
+        if (last != first) stage->line(core, first);
+        stage->endContour(core);
+        open = false;
+    };
+    enum Kind { kLine, kMove, kCurve };
+    for (;;) {
+        if (r.p == r.end) return kPfrReadFailed;
+        const uint32_t cmd = *r.p++;
+        uint32_t formats, n;
+        Kind kind;
+        int32_t depth = 0;
+        switch (cmd >> 4) {
+            case 0:
+                close();
+                return 0;
+            case 1:
+                kind = kLine;
+                formats = cmd & 15;
+                n = 1;
+                break;
+            case 2:
+            case 3: {
+                // A line to a controlled coordinate of one axis by index.
+                const bool x = (cmd >> 4) == 2;
+                const AxisTable& h = x ? r.ax : r.ay;
+                const uint32_t i = cmd & 15;
+                if (i >= h.count) return kPfrReadFailed;
+                (x ? r.xo : r.yo) = h.oru[i];
+                (x ? r.xd : r.yd) = h.device[i];
+                kind = kLine;
+                formats = 15;
+                n = 1;
+                break;
+            }
+            case 4:
+            case 5:
+                kind = kMove;
+                formats = cmd & 15;
+                n = 1;
+                break;
+            case 6:
+            case 7:
+                kind = kCurve;
+                formats = (cmd >> 4) == 6 ? 0xB8E : 0xE2B;
+                depth = cmd & 7;
+                n = 3;
+                break;
+            default:
+                if (r.p == r.end) return kPfrReadFailed;
+                kind = kCurve;
+                formats = (cmd & 15) | (uint32_t{*r.p++} << 4);
+                depth = (cmd >> 4) & 7;
+                n = 3;
+                break;
+        }
+        uint32_t pt[3];
+        for (uint32_t k = 0; k < n; ++k, formats >>= 4)
+            if (!r.point(formats & 15, &pt[k])) return kPfrReadFailed;
+        switch (kind) {
+            case kLine:
+                stage->line(core, pt[0]);
+                last = pt[0];
+                break;
+            case kMove:
+                close();
+                stage->beginContour(core, pt[0], (cmd >> 4) == 5);
+                open = true;
+                first = last = pt[0];
+                break;
+            case kCurve:
+                stage->curve(core, pt[0], pt[1], pt[2], std::max(0, depth + bias));
+                last = pt[2];
+                break;
+        }
+    }
 }
 
 }  // namespace
@@ -346,8 +530,9 @@ int32_t PfrMakeChar(PfrCore* core, uint32_t code, int32_t metricsOnly) {
         setWidth = PfrGetU16(p);
         p += 2;
     }
-    int64_t w = ((int64_t{setWidth} << 16) + f.metricsResolution / 2) / f.metricsResolution;
-    core->setWidth = static_cast<int32_t>(w);
+    // Fits 32 bits: set width and resolution are 16-bit.
+    core->setWidth = static_cast<int32_t>(((setWidth << 16) + f.metricsResolution / 2u) /
+                                          f.metricsResolution);
     const bool vertical = f.flags & kPfrPhysVertical;
     const int32_t colX = vertical ? xf.m[2] : xf.m[0];
     const int32_t colY = vertical ? xf.m[3] : xf.m[1];
@@ -436,81 +621,9 @@ int32_t PfrDecodeOutline(PfrCore* core, const uint8_t* program, const uint8_t* e
     if (int32_t rc = PfrHintGlyph(core, items, itemsEnd)) return rc;
 
     const PfrTransformState& xf = core->xf;
-    const PfrStage* stage = core->stage;
-    PointReader r{core, &c, &ax, &ay, 0, 0, 0, 0};
-    r.needX = xf.mapX <= 1 || xf.mapY == 2 || xf.mapY == 3;
-    r.needY = xf.mapY <= 1 || xf.mapX == 2 || xf.mapX == 3;
-    r.xd = PfrInterpolate(core, 0, 0);
-    r.yd = PfrInterpolate(core, 1, 0);
-    bool open = false;
-    uint32_t first = 0, last = 0;
-    auto close = [&]() {
-        if (!open) return;
-        if (last != first) stage->line(core, first);
-        stage->endContour(core);
-        open = false;
-    };
-    for (;;) {
-        const uint32_t cmd = c.u8();
-        if (c.bad) return kPfrReadFailed;
-        uint32_t pt[3];
-        switch (cmd >> 4) {
-            case 0:
-                close();
-                return 0;
-            case 1:
-                if (!r.point(cmd & 15, &pt[0])) return kPfrReadFailed;
-                stage->line(core, pt[0]);
-                last = pt[0];
-                break;
-            case 2:
-            case 3: {
-                // A line to a controlled coordinate of one axis by index.
-                PfrAxisHints& h = (cmd >> 4) == 2 ? ax : ay;
-                const uint32_t i = cmd & 15;
-                if (i >= static_cast<uint32_t>(h.count)) return kPfrReadFailed;
-                if ((cmd >> 4) == 2) {
-                    r.xo = h.oru[i];
-                    r.xd = h.device[i];
-                } else {
-                    r.yo = h.oru[i];
-                    r.yd = h.device[i];
-                }
-                if (!r.point(0xF, &pt[0])) return kPfrReadFailed;
-                stage->line(core, pt[0]);
-                last = pt[0];
-                break;
-            }
-            case 4:
-            case 5:
-                if (!r.point(cmd & 15, &pt[0])) return kPfrReadFailed;
-                close();
-                stage->beginContour(core, pt[0], (cmd >> 4) == 5);
-                open = true;
-                first = last = pt[0];
-                break;
-            default: {
-                uint32_t formats;
-                int32_t depth;
-                if ((cmd >> 4) == 6) {
-                    formats = 0xB8E;
-                    depth = cmd & 7;
-                } else if ((cmd >> 4) == 7) {
-                    formats = 0xE2B;
-                    depth = cmd & 7;
-                } else {
-                    const uint32_t more = c.u8();
-                    formats = (cmd & 15) | (more << 4);
-                    depth = (cmd >> 4) & 7;
-                }
-                for (int k = 0; k < 3; ++k)
-                    if (!r.point((formats >> (4 * k)) & 15, &pt[k])) return kPfrReadFailed;
-                stage->curve(core, pt[0], pt[1], pt[2], std::max(0, depth + xf.depthBias));
-                last = pt[2];
-                break;
-            }
-        }
-    }
+    if (xf.mapX == 0 && xf.mapY == 0 && ax.segments == 1 && ay.segments == 1)
+        return decodeCommands<Mapping::kStraight>(core, c.p, c.end);
+    return decodeCommands<Mapping::kGeneral>(core, c.p, c.end);
 }
 
 }  // extern "C"

@@ -213,15 +213,20 @@ void buildInterpolation(PfrCore* core, int a) {
         h.offset[0] = axisOffset(xf, a);
         return;
     }
-    for (int32_t i = 0; i < h.own; ++i) h.order[i] = static_cast<int16_t>(i);
-    for (int32_t k = h.own; k < h.count; ++k) {
-        int32_t pos = k;
-        while (pos > 0 && h.oru[h.order[pos - 1]] > h.oru[k]) {
-            h.order[pos] = h.order[pos - 1];
-            --pos;
+    // The glyph's own coordinates in their order, the appended ones sorted in.
+    const bool appended = h.count > h.own;
+    if (appended) {
+        for (int32_t i = 0; i < h.own; ++i) h.order[i] = static_cast<int16_t>(i);
+        for (int32_t k = h.own; k < h.count; ++k) {
+            int32_t pos = k;
+            while (pos > 0 && h.oru[h.order[pos - 1]] > h.oru[k]) {
+                h.order[pos] = h.order[pos - 1];
+                --pos;
+            }
+            h.order[pos] = static_cast<int16_t>(k);
         }
-        h.order[pos] = static_cast<int16_t>(k);
     }
+    auto ordered = [&](int32_t i) { return appended ? h.order[i] : i; };
     int32_t n = 0;
     auto add = [&](int32_t bp, int64_t slope, int64_t offset) {
         if (n > 0 && h.slope[n - 1] == slope && h.offset[n - 1] == offset) {
@@ -233,14 +238,16 @@ void buildInterpolation(PfrCore* core, int a) {
         h.offset[n] = offset;
         ++n;
     };
-    int32_t prevOru = h.oru[h.order[0]];
-    int32_t prevDevice = h.device[h.order[0]];
+    int32_t prevOru = h.oru[ordered(0)];
+    int32_t prevDevice = h.device[ordered(0)];
     add(prevOru, scale, (int64_t{prevDevice} << xf.R) - scale * prevOru + half);
     for (int32_t i = 1; i < h.count; ++i) {
-        const int32_t k = h.order[i];
+        const int32_t k = ordered(i);
         if (h.oru[k] <= prevOru) continue;
+        // The device difference of 16-bit values shifted by at most 13 bits
+        // fits 32 bits.
         const int64_t slope =
-            ((int64_t{h.device[k]} - prevDevice) * (int64_t{1} << xf.R)) / (h.oru[k] - prevOru);
+            ((h.device[k] - prevDevice) * (int32_t{1} << xf.R)) / (h.oru[k] - prevOru);
         add(h.oru[k], slope, (int64_t{h.device[k]} << xf.R) - slope * h.oru[k] + half);
         prevOru = h.oru[k];
         prevDevice = h.device[k];
@@ -309,10 +316,11 @@ void PfrSetupFontHints(PfrCore* core) {
 // interpolation tables and the hint shift. 3 when the items cannot be read
 // or exceed the tables.
 int32_t PfrHintGlyph(PfrCore* core, const uint8_t* items, const uint8_t* end) {
+    // Pairs are placed below; a coordinate left over keeps its own place.
     for (int a = 0; a < 2; ++a) {
         PfrAxisHints& h = core->axis[a];
-        for (int32_t i = 0; i < h.count; ++i)
-            h.device[i] = static_cast<int16_t>(deviceOf(core->xf, a, h.oru[i]));
+        if (h.own & 1)
+            h.device[h.own - 1] = static_cast<int16_t>(deviceOf(core->xf, a, h.oru[h.own - 1]));
     }
     placeXStems(core, 0, core->axis[0].own, -1);
     placeYStems(core, 0, core->axis[1].own, -1);
@@ -348,10 +356,7 @@ int32_t PfrHintGlyph(PfrCore* core, const uint8_t* items, const uint8_t* end) {
 // The device value of oru value `v` on an axis (0 x, 1 y) through the
 // glyph's interpolation table.
 int32_t PfrInterpolate(const PfrCore* core, int32_t axis, int32_t v) {
-    const PfrAxisHints& h = core->axis[axis];
-    int32_t k = 0;
-    while (k + 1 < h.segments && h.breakpoint[k] < v) ++k;
-    return static_cast<int32_t>((int64_t{h.slope[k]} * v + h.offset[k]) >> core->xf.R);
+    return pfrInterpolate(core->axis[axis], core->xf.R, v);
 }
 
 }  // extern "C"

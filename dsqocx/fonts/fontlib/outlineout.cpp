@@ -21,7 +21,7 @@ constexpr int32_t kBoundsEmptyMin = 32000;
 constexpr int32_t kBoundsEmptyMax = -32000;
 
 int32_t unitOf(const PfrCore* core, int32_t v) {
-    return (v + core->xf.halfPixel) >> core->xf.P;
+    return (v + core->outline.half) >> core->outline.shift;
 }
 
 const FontCoreOutputSpec& spec(const PfrCore* core) { return core->output; }
@@ -114,6 +114,9 @@ void resetCharacter(PfrCore* core) {
     s.delivered = 0;
     s.requested = -1;
     s.delivering = false;
+    s.direct = false;
+    s.half = core->xf.halfPixel;
+    s.shift = core->xf.P;
     core->contourReversed = false;
 }
 
@@ -160,9 +163,11 @@ void outlineBeginContour(PfrCore* core, uint32_t p, int32_t outer) {
     s.delivering = s.contourIndex == s.delivered;
     s.current = p;
     core->contourReversed = false;
+    s.direct = false;
     if (!s.delivering) return;
     PfrContourDirection(core, outer);
     if (!core->contourReversed) {
+        s.direct = spec(core).outline.curveTo != nullptr;
         callMove(core, p);
         return;
     }
@@ -175,6 +180,11 @@ void outlineBeginContour(PfrCore* core, uint32_t p, int32_t outer) {
 
 void outlineCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t depth) {
     PfrOutlineState& s = core->outline;
+    if (s.direct) {
+        callCurve(core, p1, p2, p3);
+        s.current = p3;
+        return;
+    }
     if (!s.delivering) {
         s.current = p3;
         return;
@@ -193,6 +203,11 @@ void outlineCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t 
 
 void outlineLine(PfrCore* core, uint32_t p) {
     PfrOutlineState& s = core->outline;
+    if (s.direct) {
+        callLine(core, p);
+        s.current = p;
+        return;
+    }
     if (!s.delivering) {
         s.current = p;
         return;
@@ -227,6 +242,7 @@ void outlineEndContour(PfrCore* core) {
     }
     ++s.contourIndex;
     s.delivering = false;
+    s.direct = false;
     core->contourReversed = false;
 }
 

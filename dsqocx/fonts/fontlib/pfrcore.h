@@ -344,6 +344,9 @@ struct PfrOutlineState {
     int32_t stored;     // entries of the wanted chunk on the stack
     int32_t size;       // entries of the current chunk
     bool delivering;
+    bool direct;       // delivered as it comes: not reversed, curves as curves
+    int32_t half;      // rounding to whole units: (v + half) >> shift
+    int32_t shift;
     uint32_t last;     // last point of the contour (its top entry)
     uint32_t current;  // current point, for curves subdivided into lines
 };
@@ -501,6 +504,15 @@ inline uint32_t PfrPackPoint(int32_t x, int32_t y) {
 }
 inline int32_t PfrPointX(uint32_t p) { return static_cast<int16_t>(p & 0xFFFF); }
 inline int32_t PfrPointY(uint32_t p) { return static_cast<int16_t>(p >> 16); }
+
+// The device value of oru value `v` through an axis's interpolation table:
+// the first segment whose breakpoint is not below v, or the last one.
+inline int32_t pfrInterpolate(const PfrAxisHints& h, int32_t R, int32_t v) {
+    int32_t k = 0;
+    const int32_t last = h.segments - 1;
+    while (k < last && h.breakpoint[k] < v) ++k;
+    return static_cast<int32_t>((int64_t{h.slope[k]} * v + h.offset[k]) >> R);
+}
 
 }  // namespace dsq
 

@@ -31,12 +31,14 @@ inline constexpr uint64_t pfrAligned(uint64_t n) { return (n + kPfrAlign - 1) & 
 // Pool bytes one allocation of n bytes takes.
 inline constexpr uint64_t pfrPoolBytes(uint64_t n) { return pfrAligned(n) + kPfrRedZone; }
 
-inline void* pfrPoolTake(PfrCore* core, uint64_t bytes) {
+// Takes `bytes` from the pool, zero-filled unless `zero` is false (buffers
+// that are always written before they are read).
+inline void* pfrPoolTake(PfrCore* core, uint64_t bytes, bool zero = true) {
     const uint64_t need = pfrPoolBytes(bytes);
     if (need > static_cast<uint64_t>(core->poolEnd - core->poolNext)) return nullptr;
     uint8_t* p = core->poolNext;
     core->poolNext += need;
-    std::memset(p, 0, bytes);
+    if (zero) std::memset(p, 0, bytes);
 #if defined(DSQ_POOL_REDZONES)
     __asan_poison_memory_region(p + bytes, need - bytes);
 #endif

@@ -323,17 +323,17 @@ int32_t PfrCoreInit(PfrCore* core, uint16_t count, const PfrSource* sources,
                                    ? addSat(s.maxPhysical, s.maxBitmapTable)
                                    : s.maxPhysicalSet;
     core->glyphBufferSize = glyphInMemory ? s.glyphBytes : s.maxGlyph;
-    core->logicalBuffer = static_cast<uint8_t*>(PfrPoolAlloc(core, core->logicalBufferSize));
+    core->logicalBuffer = static_cast<uint8_t*>(pfrPoolTake(core, core->logicalBufferSize, false));
     if (core->logicalBuffer == nullptr) return kPfrNoMemory;
     if (int32_t rc = placeSections(core, 0, logicalInMemory, core->logicalBuffer,
                                    core->logicalBufferSize))
         return rc;
-    core->physicalBuffer = static_cast<uint8_t*>(PfrPoolAlloc(core, core->physicalBufferSize));
+    core->physicalBuffer = static_cast<uint8_t*>(pfrPoolTake(core, core->physicalBufferSize, false));
     if (core->physicalBuffer == nullptr) return kPfrNoMemory;
     if (int32_t rc = placeSections(core, 1, physicalInMemory, core->physicalBuffer,
                                    core->physicalBufferSize))
         return rc;
-    core->glyphBuffer = static_cast<uint8_t*>(PfrPoolAlloc(core, core->glyphBufferSize));
+    core->glyphBuffer = static_cast<uint8_t*>(pfrPoolTake(core, core->glyphBufferSize, false));
     if (core->glyphBuffer == nullptr) return kPfrNoMemory;
     if (int32_t rc =
             placeSections(core, 2, glyphInMemory, core->glyphBuffer, core->glyphBufferSize))
@@ -346,9 +346,9 @@ int32_t PfrCoreInit(PfrCore* core, uint16_t count, const PfrSource* sources,
     const uint32_t n = std::min<uint32_t>(left > 3 * (kPfrAlign + kPfrRedZone) ? (left - 3 * (kPfrAlign + kPfrRedZone)) / 5 : 0,
                                           32767);
     if (n < kPfrMinCrossings) return kPfrNoMemory;
-    core->crossX = static_cast<int16_t*>(PfrPoolAlloc(core, 2 * n));
-    core->crossY = static_cast<int16_t*>(PfrPoolAlloc(core, 2 * n));
-    core->crossFlags = static_cast<uint8_t*>(PfrPoolAlloc(core, n));
+    core->crossX = static_cast<int16_t*>(pfrPoolTake(core, 2 * n, false));
+    core->crossY = static_cast<int16_t*>(pfrPoolTake(core, 2 * n, false));
+    core->crossFlags = static_cast<uint8_t*>(pfrPoolTake(core, n, false));
     if (core->crossX == nullptr || core->crossY == nullptr || core->crossFlags == nullptr)
         return kPfrNoMemory;
     core->crossCapacity = static_cast<int32_t>(n);
