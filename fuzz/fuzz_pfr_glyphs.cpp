@@ -41,8 +41,12 @@ int32_t close(void*) {
 void bBegin(PfrCore*, int32_t a, int32_t b, int32_t c, int32_t d, int32_t w, int32_t h) {
     sink = a ^ b ^ c ^ d ^ w ^ h;
 }
-void bRun(PfrCore*, int32_t row, int32_t x1, int32_t x2) { sink = row ^ x1 ^ x2; }
-void bEnd(PfrCore*) { sink = 1; }
+void bRun(PfrCore*, int32_t row, int32_t x1, int32_t x2) {
+    sink = row ^ x1 ^ x2;
+}
+void bEnd(PfrCore*) {
+    sink = 1;
+}
 const PfrBitmapSink kSink = {nullptr, bBegin, bRun, nullptr, bEnd};
 
 FontCoreOutputSpec spec(uint16_t mode, const int32_t m[4], const FontCoreOutlineOptions* o,
@@ -67,12 +71,11 @@ void decodeAll(TestCore& core, int32_t ppm) {
     const int32_t s = ppm << 16;
     // 0.866 and 0.5 of the size: a rotation by 30 degrees.
     const int32_t cs = static_cast<int32_t>(int64_t{s} * 56756 >> 16), sn = s / 2;
-    const int32_t matrices[4][4] = {
-        {s, 0, 0, s}, {0, s, -s, 0}, {cs, sn, -sn, cs}, {-s, 0, 0, s}};
-    const FontCoreOutlineOptions options[2] = {{0, nullptr, nullptr},
-                                               {kPfrOutlineReverse | kPfrOutlineReverseInner |
-                                                    kPfrOutlineStrokes | kPfrOutlineEdges,
-                                                edge, edge}};
+    const int32_t matrices[4][4] = {{s, 0, 0, s}, {0, s, -s, 0}, {cs, sn, -sn, cs}, {-s, 0, 0, s}};
+    const FontCoreOutlineOptions options[2] = {
+        {0, nullptr, nullptr},
+        {kPfrOutlineReverse | kPfrOutlineReverseInner | kPfrOutlineStrokes | kPfrOutlineEdges, edge,
+         edge}};
     for (uint32_t font = 0; font < c->logicalCount && font < 8; ++font) {
         if (selectFont(c, font) != 0) continue;
         std::set<uint32_t> codes;

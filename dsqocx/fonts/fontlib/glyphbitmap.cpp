@@ -65,7 +65,9 @@ struct RunDecoder {
     }
 };
 
-int32_t signed4(uint32_t v) { return static_cast<int32_t>((v & 15) ^ 8) - 8; }
+int32_t signed4(uint32_t v) {
+    return static_cast<int32_t>((v & 15) ^ 8) - 8;
+}
 
 }  // namespace
 
@@ -152,10 +154,17 @@ int32_t PfrDecodeBitmap(PfrCore* core, uint32_t code) {
     const uint32_t escapeForm = (format >> 4) & 3;
     int32_t own = 0;
     switch (escapeForm) {
-        case 1: own = c.s8() * 65536; break;
-        case 2: own = c.s16() * 256; break;
-        case 3: own = c.s24() * 256; break;
-        default: break;
+        case 1:
+            own = c.s8() * 65536;
+            break;
+        case 2:
+            own = c.s16() * 256;
+            break;
+        case 3:
+            own = c.s24() * 256;
+            break;
+        default:
+            break;
     }
     const uint32_t coding = format >> 6;
     if (c.bad) return kPfrReadFailed;
@@ -184,8 +193,8 @@ int32_t PfrDecodeBitmap(PfrCore* core, uint32_t code) {
     if (pixels > 0) {
         const uint8_t colour = core->sources[core->physical.source].colourFlags;
         RunDecoder runs{c, coding, (colour & kPfrInkIsSet) != 0, pixels};
-        if (coding == 0 && !c.has(static_cast<uint32_t>(std::min<int64_t>((pixels + 7) / 8,
-                                                                          0xFFFFFFFF))))
+        if (coding == 0 &&
+            !c.has(static_cast<uint32_t>(std::min<int64_t>((pixels + 7) / 8, 0xFFFFFFFF))))
             return kPfrReadFailed;
         const bool bottomUp = colour & kPfrRowsBottomUp;
         int64_t r = bottomUp ? h - 1 : 0;

@@ -222,18 +222,38 @@ struct PointReader {
         if constexpr (M == Mapping::kStraight) return PfrPackPoint(xd, yd);
         int32_t x, y;
         switch (mapX) {
-            case 0: x = xd; break;
-            case 1: x = -xd; break;
-            case 2: x = yd; break;
-            case 3: x = -yd; break;
-            default: x = fullX(xf, xo, yo); break;
+            case 0:
+                x = xd;
+                break;
+            case 1:
+                x = -xd;
+                break;
+            case 2:
+                x = yd;
+                break;
+            case 3:
+                x = -yd;
+                break;
+            default:
+                x = fullX(xf, xo, yo);
+                break;
         }
         switch (mapY) {
-            case 0: y = yd; break;
-            case 1: y = -yd; break;
-            case 2: y = xd; break;
-            case 3: y = -xd; break;
-            default: y = fullY(xf, xo, yo); break;
+            case 0:
+                y = yd;
+                break;
+            case 1:
+                y = -yd;
+                break;
+            case 2:
+                y = xd;
+                break;
+            case 3:
+                y = -xd;
+                break;
+            default:
+                y = fullY(xf, xo, yo);
+                break;
         }
         return PfrPackPoint(x, y);
     }
@@ -277,22 +297,38 @@ struct PointReader {
     // One branch on both formats of a point.
     [[gnu::always_inline]] bool point(uint32_t formats, uint32_t* out) {
         switch (formats & 15) {
-            case 0: return pointOf<0>(out);
-            case 1: return pointOf<1>(out);
-            case 2: return pointOf<2>(out);
-            case 3: return pointOf<3>(out);
-            case 4: return pointOf<4>(out);
-            case 5: return pointOf<5>(out);
-            case 6: return pointOf<6>(out);
-            case 7: return pointOf<7>(out);
-            case 8: return pointOf<8>(out);
-            case 9: return pointOf<9>(out);
-            case 10: return pointOf<10>(out);
-            case 11: return pointOf<11>(out);
-            case 12: return pointOf<12>(out);
-            case 13: return pointOf<13>(out);
-            case 14: return pointOf<14>(out);
-            default: return pointOf<15>(out);
+            case 0:
+                return pointOf<0>(out);
+            case 1:
+                return pointOf<1>(out);
+            case 2:
+                return pointOf<2>(out);
+            case 3:
+                return pointOf<3>(out);
+            case 4:
+                return pointOf<4>(out);
+            case 5:
+                return pointOf<5>(out);
+            case 6:
+                return pointOf<6>(out);
+            case 7:
+                return pointOf<7>(out);
+            case 8:
+                return pointOf<8>(out);
+            case 9:
+                return pointOf<9>(out);
+            case 10:
+                return pointOf<10>(out);
+            case 11:
+                return pointOf<11>(out);
+            case 12:
+                return pointOf<12>(out);
+            case 13:
+                return pointOf<13>(out);
+            case 14:
+                return pointOf<14>(out);
+            default:
+                return pointOf<15>(out);
         }
     }
 };
@@ -329,16 +365,30 @@ int32_t compoundGlyph(PfrCore* core, const uint8_t* program, uint32_t size, uint
             const int32_t scaleX = (flags & 16) ? static_cast<int32_t>(c.u16()) : 4096;
             const int32_t scaleY = (flags & 32) ? static_cast<int32_t>(c.u16()) : 4096;
             switch (flags & 3) {
-                case 1: offX = c.s16(); break;
-                case 2: offX = c.s8(); break;
-                case 3: offX = 0; break;
-                default: break;
+                case 1:
+                    offX = c.s16();
+                    break;
+                case 2:
+                    offX = c.s8();
+                    break;
+                case 3:
+                    offX = 0;
+                    break;
+                default:
+                    break;
             }
             switch ((flags >> 2) & 3) {
-                case 1: offY = c.s16(); break;
-                case 2: offY = c.s8(); break;
-                case 3: offY = 0; break;
-                default: break;
+                case 1:
+                    offY = c.s16();
+                    break;
+                case 2:
+                    offY = c.s8();
+                    break;
+                case 3:
+                    offY = 0;
+                    break;
+                default:
+                    break;
             }
             const uint32_t elementSize = c.u8or16(flags & 64);
             const uint32_t elementOffset = c.u16or24(flags & 128);
@@ -474,8 +524,7 @@ int32_t PfrSetupOutput(PfrCore* core) {
         if (int32_t rc = PfrLoadPhysicalFont(core, e.source, e.offset, e.size)) return rc;
         std::copy(slot.bbox, slot.bbox + 4, core->bboxInUse);
     } else if (core->currentLogical != kNoLogical) {
-        if (int32_t rc = PfrLoadPhysicalFont(core, core->logicalSource,
-                                             core->logicalPhysicalOffset,
+        if (int32_t rc = PfrLoadPhysicalFont(core, core->logicalSource, core->logicalPhysicalOffset,
                                              core->logicalPhysicalSize))
             return rc;
         std::copy(core->physical.bbox, core->physical.bbox + 4, core->bboxInUse);
@@ -509,8 +558,7 @@ int32_t PfrMakeChar(PfrCore* core, uint32_t code, int32_t metricsOnly) {
         if (rc < 0) return kPfrNoChar;
     } else {
         if (core->currentLogical == kNoLogical) return kPfrBadHandle;
-        if (int32_t rc = PfrLoadPhysicalFont(core, core->logicalSource,
-                                             core->logicalPhysicalOffset,
+        if (int32_t rc = PfrLoadPhysicalFont(core, core->logicalSource, core->logicalPhysicalOffset,
                                              core->logicalPhysicalSize))
             return rc;
         rec = PfrFindChar(core, code);
@@ -531,8 +579,8 @@ int32_t PfrMakeChar(PfrCore* core, uint32_t code, int32_t metricsOnly) {
         p += 2;
     }
     // Fits 32 bits: set width and resolution are 16-bit.
-    core->setWidth = static_cast<int32_t>(((setWidth << 16) + f.metricsResolution / 2u) /
-                                          f.metricsResolution);
+    core->setWidth =
+        static_cast<int32_t>(((setWidth << 16) + f.metricsResolution / 2u) / f.metricsResolution);
     const bool vertical = f.flags & kPfrPhysVertical;
     const int32_t colX = vertical ? xf.m[2] : xf.m[0];
     const int32_t colY = vertical ? xf.m[3] : xf.m[1];

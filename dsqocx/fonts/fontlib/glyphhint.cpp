@@ -11,8 +11,12 @@ namespace dsq {
 
 namespace {
 
-int64_t axisScale(const PfrTransformState& xf, int a) { return a == 0 ? xf.xScale : xf.yScale; }
-int64_t axisOffset(const PfrTransformState& xf, int a) { return a == 0 ? xf.xOffset : xf.yOffset; }
+int64_t axisScale(const PfrTransformState& xf, int a) {
+    return a == 0 ? xf.xScale : xf.yScale;
+}
+int64_t axisOffset(const PfrTransformState& xf, int a) {
+    return a == 0 ? xf.xOffset : xf.yOffset;
+}
 
 // Device value of an oru value on an axis, unhinted.
 int32_t deviceOf(const PfrTransformState& xf, int a, int64_t v) {
@@ -48,7 +52,8 @@ int32_t placeByCentre(const PfrCore* core, int a, int32_t i, int32_t p, int32_t 
     const int64_t scale = axisScale(xf, a);
     if (p < 0) {
         const int64_t c = (int64_t{h.oru[i]} + h.oru[i + 1]) >> 1;
-        return roundPixel(xf, (scale * c + axisOffset(xf, a) - ((int64_t{w} << xf.R) >> 1)) >> xf.R);
+        return roundPixel(xf,
+                          (scale * c + axisOffset(xf, a) - ((int64_t{w} << xf.R) >> 1)) >> xf.R);
     }
     const int64_t c = (int64_t{h.oru[i]} + h.oru[i + 1] - h.oru[p] - h.oru[p + 1]) >> 1;
     const int64_t d = ((int64_t{h.device[p]} + h.device[p + 1] - w) * (int64_t{1} << xf.R)) / 2;
@@ -125,8 +130,8 @@ void placeYStems(PfrCore* core, int32_t first, int32_t last, int32_t parent) {
 
 void report(PfrCore* core, uint16_t type, int32_t a, int32_t b, int32_t c) {
     if (core->stage->hint == nullptr) return;
-    const PfrHintRecord r{type, {static_cast<int16_t>(a), static_cast<int16_t>(b),
-                                 static_cast<int16_t>(c)}};
+    const PfrHintRecord r{
+        type, {static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(c)}};
     core->stage->hint(core, &r);
 }
 
@@ -188,7 +193,8 @@ bool secondaryEdges(PfrCore* core, PfrCursor& c) {
                 delta = static_cast<int32_t>((b & 15) ^ 8) - 8;
             }
             if (c.bad || parent >= h.count || !roomFor(core, a, 1)) return false;
-            int32_t d = static_cast<int32_t>((int64_t{delta} * axisScale(xf, a) + xf.roundHalf) >> xf.R);
+            int32_t d =
+                static_cast<int32_t>((int64_t{delta} * axisScale(xf, a) + xf.roundHalf) >> xf.R);
             const int32_t t = (threshold << xf.P) >> 4;
             d = (d < t && d > -t) ? 0 : roundPixel(xf, d);
             const int32_t k = h.count++;
@@ -295,8 +301,7 @@ void PfrSetupFontHints(PfrCore* core) {
         core->zones[3 * z + 1] = deviceOf(xf, 1, second + f.blueFuzz);
         core->zones[3 * z + 2] = deviceOf(xf, 1, z == 0 ? 0 : first);
     }
-    core->suppressOvershoot =
-        (int64_t{f.blueScale} << xf.S) > xf.yScale * f.outlineResolution;
+    core->suppressOvershoot = (int64_t{f.blueScale} << xf.S) > xf.yScale * f.outlineResolution;
     core->twoThirds = 2731 >> (12 - xf.P);
     core->blueShift = static_cast<int32_t>((xf.yScale * f.blueDerived) >> xf.R);
     const int shift = 16 - xf.P;

@@ -24,7 +24,9 @@ int32_t unitOf(const PfrCore* core, int32_t v) {
     return (v + core->outline.half) >> core->outline.shift;
 }
 
-const FontCoreOutputSpec& spec(const PfrCore* core) { return core->output; }
+const FontCoreOutputSpec& spec(const PfrCore* core) {
+    return core->output;
+}
 
 uint32_t outlineFlags(const PfrCore* core) {
     const FontCoreOutlineOptions* o = spec(core).outline.options;
@@ -42,14 +44,15 @@ void callLine(PfrCore* core, uint32_t p) {
 void callCurve(PfrCore* core, uint32_t a, uint32_t b, uint32_t c) {
     spec(core).outline.curveTo(unitOf(core, PfrPointX(a)), unitOf(core, PfrPointY(a)),
                                unitOf(core, PfrPointX(b)), unitOf(core, PfrPointY(b)),
-                               unitOf(core, PfrPointX(c)), unitOf(core, PfrPointY(c)),
-                               core->user);
+                               unitOf(core, PfrPointX(c)), unitOf(core, PfrPointY(c)), core->user);
 }
 void callClose(PfrCore* core) {
     if (auto f = spec(core).outline.close) f(core->user);
 }
 
-int32_t stackCapacity(const PfrCore* core) { return core->crossCapacity - 3; }
+int32_t stackCapacity(const PfrCore* core) {
+    return core->crossCapacity - 3;
+}
 
 // One entry of the contour being reversed: a point, flag 1 for a curve's
 // control point.
@@ -106,7 +109,9 @@ void deliverLine(PfrCore* core, uint32_t p) {
     core->outline.current = p;
 }
 
-int32_t outlineSetTransform(PfrCore*, const int32_t*, int32_t) { return 0; }
+int32_t outlineSetTransform(PfrCore*, const int32_t*, int32_t) {
+    return 0;
+}
 
 void resetCharacter(PfrCore* core) {
     PfrOutlineState& s = core->outline;
@@ -259,7 +264,9 @@ int32_t boundsBeginChar(PfrCore* core, uint32_t, uint32_t, uint32_t) {
     core->bounds[2] = core->bounds[3] = kBoundsEmptyMax;
     return 1;
 }
-int32_t boundsAccept(PfrCore*, uint32_t, uint32_t, uint32_t) { return 1; }
+int32_t boundsAccept(PfrCore*, uint32_t, uint32_t, uint32_t) {
+    return 1;
+}
 void boundsExtend(PfrCore* core, uint32_t p) {
     const int32_t x = PfrPointX(p), y = PfrPointY(p);
     core->bounds[0] = std::min(core->bounds[0], x);
@@ -267,14 +274,18 @@ void boundsExtend(PfrCore* core, uint32_t p) {
     core->bounds[2] = std::max(core->bounds[2], x);
     core->bounds[3] = std::max(core->bounds[3], y);
 }
-void boundsContour(PfrCore* core, uint32_t p, int32_t) { boundsExtend(core, p); }
+void boundsContour(PfrCore* core, uint32_t p, int32_t) {
+    boundsExtend(core, p);
+}
 void boundsCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t) {
     boundsExtend(core, p1);
     boundsExtend(core, p2);
     boundsExtend(core, p3);
 }
 void boundsEndContour(PfrCore*) {}
-int32_t boundsEndElement(PfrCore*) { return 1; }
+int32_t boundsEndElement(PfrCore*) {
+    return 1;
+}
 int32_t boundsEndChar(PfrCore* core) {
     if (core->bounds[0] > core->bounds[2]) {
         core->bounds[0] = core->bounds[1] = core->bounds[2] = core->bounds[3] = 0;
@@ -331,15 +342,13 @@ void subdivide(PfrCore* core, const Split& c, int32_t depth, int32_t level,
 extern "C" {
 
 const PfrStage kPfrOutlineStage = {
-    outlineSetTransform, outlineBeginChar,  outlineBeginElement, outlineHint,
-    outlineBeginContour, outlineCurve,      outlineLine,         outlineEndContour,
-    outlineEndPass,      outlineEndPass,
+    outlineSetTransform, outlineBeginChar, outlineBeginElement, outlineHint,    outlineBeginContour,
+    outlineCurve,        outlineLine,      outlineEndContour,   outlineEndPass, outlineEndPass,
 };
 
 const PfrStage kPfrBoundsStage = {
-    outlineSetTransform, boundsBeginChar, boundsAccept,     nullptr,
-    boundsContour,       boundsCurve,     boundsExtend,     boundsEndContour,
-    boundsEndElement,    boundsEndChar,
+    outlineSetTransform, boundsBeginChar, boundsAccept,     nullptr,          boundsContour,
+    boundsCurve,         boundsExtend,    boundsEndContour, boundsEndElement, boundsEndChar,
 };
 
 // Sets whether the contour that starts now is delivered reversed: in

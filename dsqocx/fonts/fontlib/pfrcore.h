@@ -76,19 +76,18 @@ struct FontCoreTransform {
 
 // Procedures of the output specification; `user` is the value given at open.
 typedef int32_t (*FontCoreStemProc)(int32_t low, int32_t high, void* user);
-typedef int32_t (*FontCoreEdgeProc)(int32_t parent, int32_t offset, int32_t threshold,
-                                    void* user);
+typedef int32_t (*FontCoreEdgeProc)(int32_t parent, int32_t offset, int32_t threshold, void* user);
 typedef int32_t (*FontCorePointProc)(int32_t x, int32_t y, void* user);
 typedef int32_t (*FontCoreCurveProc)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
                                      int32_t y3, void* user);
 typedef int32_t (*FontCoreCloseProc)(void* user);
-typedef int32_t (*FontCoreDrawCachedProc)(uint32_t position, uint32_t size,
-                                          const uint8_t* bitmap, void* user);
+typedef int32_t (*FontCoreDrawCachedProc)(uint32_t position, uint32_t size, const uint8_t* bitmap,
+                                          void* user);
 typedef int32_t (*FontCoreBeginBitmapProc)(uint32_t position, uint32_t size, void* user);
 typedef int32_t (*FontCoreRowRunProc)(int32_t row, int32_t x1, int32_t x2, void* user);
 typedef int32_t (*FontCoreEndBitmapProc)(void* user);
-typedef int32_t (*FontCoreGreyRowProc)(int32_t row, int32_t x, int32_t count,
-                                       const uint8_t* values, void* user);
+typedef int32_t (*FontCoreGreyRowProc)(int32_t row, int32_t x, int32_t count, const uint8_t* values,
+                                       void* user);
 
 // Outline options: bit 0 reverse every contour, bit 1 reverse inner
 // contours, bit 2 report secondary strokes, bit 3 report secondary edges.
@@ -251,10 +250,10 @@ struct PfrTransformState {
     int32_t P;     // precision: 2^P subpixels per pixel
     int32_t R;     // oru shift S - P
     int32_t pixel, halfPixel, pixelMask;
-    int32_t roundHalf;  // 2^(R-1), or 0
+    int32_t roundHalf;           // 2^(R-1), or 0
     int64_t sxx, sxy, syx, syy;  // device subpixels per oru in 2^S units
     int64_t tx, ty;
-    uint8_t mapX, mapY;  // 0 +x, 1 -x, 2 +y, 3 -y orus, 4 general
+    uint8_t mapX, mapY;                        // 0 +x, 1 -x, 2 +y, 3 -y orus, 4 general
     int64_t xScale, xOffset, yScale, yOffset;  // per oru axis; offsets hold the half
     int32_t depthBias;
     int32_t bbox[4];  // glyph bounding box estimate in subpixels
@@ -344,8 +343,8 @@ struct PfrOutlineState {
     int32_t stored;     // entries of the wanted chunk on the stack
     int32_t size;       // entries of the current chunk
     bool delivering;
-    bool direct;       // delivered as it comes: not reversed, curves as curves
-    int32_t half;      // rounding to whole units: (v + half) >> shift
+    bool direct;   // delivered as it comes: not reversed, curves as curves
+    int32_t half;  // rounding to whole units: (v + half) >> shift
     int32_t shift;
     uint32_t last;     // last point of the contour (its top entry)
     uint32_t current;  // current point, for curves subdivided into lines
@@ -394,9 +393,9 @@ struct PfrCore {
     uint32_t logicalPhysicalSize;
     FontCoreTransform transform;
     PfrPhysicalFont physical;
-    int16_t* blues;      // blue values of the current physical font
-    int16_t* bluesOut;   // the information's copy (thickness added)
-    int32_t* zones;      // per zone: bottom, top, reference (device y)
+    int16_t* blues;     // blue values of the current physical font
+    int16_t* bluesOut;  // the information's copy (thickness added)
+    int32_t* zones;     // per zone: bottom, top, reference (device y)
     int32_t zoneCount;
     PfrStrike strike;
     bool wantStrike;  // set by the setup of a bitmap output
@@ -419,7 +418,7 @@ struct PfrCore {
     int32_t hintShift;
 
     // The character being decoded.
-    int32_t setWidth;  // 16.16 em
+    int32_t setWidth;    // 16.16 em
     int32_t escX, escY;  // 16.16 pixels
     bool contourReversed;
     bool strokeSecondPass;
@@ -474,8 +473,7 @@ int32_t PfrSelectCreatedFont(PfrCore* core, uint16_t handle);
 int32_t PfrGetCreatedFontInfo(PfrCore* core, uint32_t* number, PfrFontInfo* info,
                               FontCoreTransform* transform);
 int32_t PfrGetFontInfo(PfrCore* core, PfrFontInfo* info);
-int32_t PfrFindCharInChain(PfrCore* core, uint16_t chain, uint32_t* code,
-                           const uint8_t** record);
+int32_t PfrFindCharInChain(PfrCore* core, uint16_t chain, uint32_t* code, const uint8_t** record);
 int32_t PfrEnumerateChars(PfrCore* core, PfrCharProc procedure);
 
 // Glyph decoding (glyphdecode.cpp, glyphbitmap.cpp).
@@ -502,8 +500,12 @@ void PfrSubdivideCurve(PfrCore* core, uint32_t start, uint32_t c1, uint32_t c2, 
 inline uint32_t PfrPackPoint(int32_t x, int32_t y) {
     return static_cast<uint16_t>(x) | (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
 }
-inline int32_t PfrPointX(uint32_t p) { return static_cast<int16_t>(p & 0xFFFF); }
-inline int32_t PfrPointY(uint32_t p) { return static_cast<int16_t>(p >> 16); }
+inline int32_t PfrPointX(uint32_t p) {
+    return static_cast<int16_t>(p & 0xFFFF);
+}
+inline int32_t PfrPointY(uint32_t p) {
+    return static_cast<int16_t>(p >> 16);
+}
 
 // The device value of oru value `v` through an axis's interpolation table:
 // the first segment whose breakpoint is not below v, or the last one.

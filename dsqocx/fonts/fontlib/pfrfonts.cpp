@@ -171,16 +171,17 @@ int32_t PfrCreateFont(PfrCore* core, const char* id, uint16_t unitsPerEm,
     FontCoreTransform& t = slot.transform;
     if (t.style != 0) {
         const int64_t r =
-            unitsPerEm == 0 ? 0x10000
-                            : ((int64_t{slot.outlineResolution} << 16) + unitsPerEm / 2) / unitsPerEm;
+            unitsPerEm == 0
+                ? 0x10000
+                : ((int64_t{slot.outlineResolution} << 16) + unitsPerEm / 2) / unitsPerEm;
         t.thickness = clampShort(scaleRound(t.thickness, r));
     }
     if (t.style == 1) t.miterLimit = std::clamp(t.miterLimit, 0x10000, 0x1000000);
 
     // The box of the whole chain, in the first font's units.
     uint32_t steps = 0;
-    for (uint16_t e = core->physicalTable[chain].next; e != kPfrNone16 && steps < core->physicalCount;
-         e = core->physicalTable[e].next, ++steps) {
+    for (uint16_t e = core->physicalTable[chain].next;
+         e != kPfrNone16 && steps < core->physicalCount; e = core->physicalTable[e].next, ++steps) {
         if (int32_t rc = loadEntry(core, e)) return restore(rc);
         const PfrPhysicalFont& f = core->physical;
         const int64_t scale = (int64_t{slot.outlineResolution} << 16) / f.outlineResolution;
@@ -251,7 +252,8 @@ int32_t PfrGetCreatedFontInfo(PfrCore* core, uint32_t* number, PfrFontInfo* info
     if (core->currentCreated < 0) return kPfrBadHandle;
     const PfrCreatedFont& slot = core->created[core->currentCreated];
     if (int32_t rc = loadEntry(core, slot.chain)) return rc;
-    *number = uint32_t{core->sources[core->physical.source].firstLogical} + core->physical.reference;
+    *number =
+        uint32_t{core->sources[core->physical.source].firstLogical} + core->physical.reference;
     fillInfo(core, info);
     std::copy(slot.bbox, slot.bbox + 4, info->bbox);
     info->charCount = slot.charCount;
@@ -271,8 +273,7 @@ int32_t PfrGetFontInfo(PfrCore* core, PfrFontInfo* info) {
 // the code is missing, with `code` replaced by the next code of the chain
 // and its record (its font current); -2 when no code above exists; or a
 // failed load's code.
-int32_t PfrFindCharInChain(PfrCore* core, uint16_t chain, uint32_t* code,
-                           const uint8_t** record) {
+int32_t PfrFindCharInChain(PfrCore* core, uint16_t chain, uint32_t* code, const uint8_t** record) {
     uint32_t best = kNoCode;
     uint16_t bestFont = kPfrNone16;
     uint32_t steps = 0;

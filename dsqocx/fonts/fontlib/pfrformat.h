@@ -39,8 +39,8 @@ inline constexpr uint32_t kPfrPhysicalCount = 52;    // u16 (version 3)
 inline constexpr uint32_t kPfrTrailerSize = 8;       // u24 total size, "$PFR$"
 
 // Colour flags (header byte 42).
-inline constexpr uint8_t kPfrInkIsSet = 1;       // a set bit of a bitmap image is ink
-inline constexpr uint8_t kPfrRowsBottomUp = 2;   // bitmap rows stored in reverse order
+inline constexpr uint8_t kPfrInkIsSet = 1;      // a set bit of a bitmap image is ink
+inline constexpr uint8_t kPfrRowsBottomUp = 2;  // bitmap rows stored in reverse order
 
 // Logical font record flags.
 inline constexpr uint8_t kPfrLogicalJoinMask = 3;
@@ -87,13 +87,21 @@ inline constexpr uint8_t kPfrStrikeTwoByteSizes = 2;
 inline constexpr uint8_t kPfrStrikeThreeByteOffsets = 4;
 
 // Big-endian readers of a byte pointer (the caller has checked the bounds).
-inline uint32_t PfrGetU8(const uint8_t* p) { return p[0]; }
-inline uint32_t PfrGetU16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
+inline uint32_t PfrGetU8(const uint8_t* p) {
+    return p[0];
+}
+inline uint32_t PfrGetU16(const uint8_t* p) {
+    return (uint32_t{p[0]} << 8) | p[1];
+}
 inline uint32_t PfrGetU24(const uint8_t* p) {
     return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
 }
-inline int32_t PfrGetS8(const uint8_t* p) { return static_cast<int8_t>(p[0]); }
-inline int32_t PfrGetS16(const uint8_t* p) { return static_cast<int16_t>(PfrGetU16(p)); }
+inline int32_t PfrGetS8(const uint8_t* p) {
+    return static_cast<int8_t>(p[0]);
+}
+inline int32_t PfrGetS16(const uint8_t* p) {
+    return static_cast<int16_t>(PfrGetU16(p));
+}
 // A 24-bit two's complement number.
 inline int32_t PfrGetS24(const uint8_t* p) {
     const uint32_t v = PfrGetU24(p);

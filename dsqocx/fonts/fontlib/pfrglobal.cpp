@@ -26,8 +26,7 @@ void* PfrGlobalReAlloc(void* block, uint32_t size) {
     const win::HGLOBAL h = win::GlobalHandle(block);
     if (!h) return nullptr;
     win::GlobalUnlock(h);
-    const win::HGLOBAL n =
-        win::GlobalReAlloc(h, size, win::GMEM_MOVEABLE | win::GMEM_ZEROINIT);
+    const win::HGLOBAL n = win::GlobalReAlloc(h, size, win::GMEM_MOVEABLE | win::GMEM_ZEROINIT);
     if (!n) {
         win::GlobalLock(h);
         return nullptr;

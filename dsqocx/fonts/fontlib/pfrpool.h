@@ -27,9 +27,13 @@ inline constexpr uint32_t kPfrRedZone = 0;
 // The outline stage's point stack needs room for a curve and its start.
 inline constexpr uint32_t kPfrMinCrossings = 8;
 
-inline constexpr uint64_t pfrAligned(uint64_t n) { return (n + kPfrAlign - 1) & ~(kPfrAlign - 1); }
+inline constexpr uint64_t pfrAligned(uint64_t n) {
+    return (n + kPfrAlign - 1) & ~(kPfrAlign - 1);
+}
 // Pool bytes one allocation of n bytes takes.
-inline constexpr uint64_t pfrPoolBytes(uint64_t n) { return pfrAligned(n) + kPfrRedZone; }
+inline constexpr uint64_t pfrPoolBytes(uint64_t n) {
+    return pfrAligned(n) + kPfrRedZone;
+}
 
 // Takes `bytes` from the pool, zero-filled unless `zero` is false (buffers
 // that are always written before they are read).

@@ -67,9 +67,9 @@ void fillRecord(PfrSourceRecord* r, const uint8_t* h, uint16_t version) {
 
 // A record of `size` bytes at absolute `offset` inside a section: read into
 // `buffer` when the section is read on demand, else addressed in place.
-int32_t locateRecord(PfrCore* core, const PfrSourceRecord& r, uint32_t secOffset,
-                     uint32_t secSize, const uint8_t* section, bool onDemand, uint8_t* buffer,
-                     uint32_t capacity, uint32_t offset, uint32_t size, const uint8_t** out) {
+int32_t locateRecord(PfrCore* core, const PfrSourceRecord& r, uint32_t secOffset, uint32_t secSize,
+                     const uint8_t* section, bool onDemand, uint8_t* buffer, uint32_t capacity,
+                     uint32_t offset, uint32_t size, const uint8_t** out) {
     if (offset < secOffset || offset - secOffset > secSize || size > secSize - (offset - secOffset))
         return kPfrBadData;
     if (onDemand && r.source.kind != 2) {
@@ -213,7 +213,9 @@ int32_t PfrPoolInit(PfrCore** core, void* block, uint32_t size) {
     return 0;
 }
 
-void* PfrPoolAlloc(PfrCore* core, uint32_t bytes) { return pfrPoolTake(core, bytes); }
+void* PfrPoolAlloc(PfrCore* core, uint32_t bytes) {
+    return pfrPoolTake(core, bytes);
+}
 
 uint32_t PfrPoolFree(const PfrCore* core) {
     return static_cast<uint32_t>(core->poolEnd - core->poolNext);
@@ -250,10 +252,9 @@ int32_t PfrCoreInit(PfrCore* core, uint16_t count, const PfrSource* sources,
         fillRecord(&r, headers, version);
         // The plan was made from the summary: every source must keep to it.
         if (r.maxBlue > s.maxBlue || r.maxX > s.maxX || r.maxY > s.maxY) return kPfrBadData;
-        if (r.source.kind != 2 &&
-            (r.maxLogical > s.maxLogical || r.maxPhysical > s.maxPhysical ||
-             r.maxGlyph > s.maxGlyph || r.maxBitmapTable > s.maxBitmapTable ||
-             r.maxPhysicalSet > s.maxPhysicalSet))
+        if (r.source.kind != 2 && (r.maxLogical > s.maxLogical || r.maxPhysical > s.maxPhysical ||
+                                   r.maxGlyph > s.maxGlyph || r.maxBitmapTable > s.maxBitmapTable ||
+                                   r.maxPhysicalSet > s.maxPhysicalSet))
             return kPfrBadData;
         r.firstPhysical = physicals;
         physicals += r.physicalCount;
@@ -325,10 +326,11 @@ int32_t PfrCoreInit(PfrCore* core, uint16_t count, const PfrSource* sources,
     core->glyphBufferSize = glyphInMemory ? s.glyphBytes : s.maxGlyph;
     core->logicalBuffer = static_cast<uint8_t*>(pfrPoolTake(core, core->logicalBufferSize, false));
     if (core->logicalBuffer == nullptr) return kPfrNoMemory;
-    if (int32_t rc = placeSections(core, 0, logicalInMemory, core->logicalBuffer,
-                                   core->logicalBufferSize))
+    if (int32_t rc =
+            placeSections(core, 0, logicalInMemory, core->logicalBuffer, core->logicalBufferSize))
         return rc;
-    core->physicalBuffer = static_cast<uint8_t*>(pfrPoolTake(core, core->physicalBufferSize, false));
+    core->physicalBuffer =
+        static_cast<uint8_t*>(pfrPoolTake(core, core->physicalBufferSize, false));
     if (core->physicalBuffer == nullptr) return kPfrNoMemory;
     if (int32_t rc = placeSections(core, 1, physicalInMemory, core->physicalBuffer,
                                    core->physicalBufferSize))
@@ -343,8 +345,9 @@ int32_t PfrCoreInit(PfrCore* core, uint16_t count, const PfrSource* sources,
 
     // Crossing buffers: the rest of the pool, at most 32767 entries.
     const uint32_t left = PfrPoolFree(core);
-    const uint32_t n = std::min<uint32_t>(left > 3 * (kPfrAlign + kPfrRedZone) ? (left - 3 * (kPfrAlign + kPfrRedZone)) / 5 : 0,
-                                          32767);
+    const uint32_t n = std::min<uint32_t>(
+        left > 3 * (kPfrAlign + kPfrRedZone) ? (left - 3 * (kPfrAlign + kPfrRedZone)) / 5 : 0,
+        32767);
     if (n < kPfrMinCrossings) return kPfrNoMemory;
     core->crossX = static_cast<int16_t*>(pfrPoolTake(core, 2 * n, false));
     core->crossY = static_cast<int16_t*>(pfrPoolTake(core, 2 * n, false));
@@ -360,8 +363,7 @@ int32_t PfrCoreInit(PfrCore* core, uint16_t count, const PfrSource* sources,
 int32_t PfrLoadLogicalFont(PfrCore* core, uint16_t source, uint32_t number) {
     if (source >= core->sourceCount) return kPfrBadHandle;
     const PfrSourceRecord& r = core->sources[source];
-    if (number < r.firstLogical || number - r.firstLogical >= r.logicalCount)
-        return kPfrBadHandle;
+    if (number < r.firstLogical || number - r.firstLogical >= r.logicalCount) return kPfrBadHandle;
     if (number == core->currentLogical && core->logicalSource == source)
         return PfrLoadPhysicalFont(core, source, core->logicalPhysicalOffset,
                                    core->logicalPhysicalSize);
@@ -418,9 +420,8 @@ int32_t PfrLoadPhysicalFont(PfrCore* core, uint16_t source, uint32_t offset, uin
     // The buffer is overwritten from here on.
     if (onDemand) cur.valid = false;
     const uint8_t* p = nullptr;
-    if (int32_t rc =
-            locateRecord(core, r, r.physicalOffset, r.physicalSize, r.physical, onDemand,
-                         core->physicalBuffer, core->physicalBufferSize, offset, size, &p))
+    if (int32_t rc = locateRecord(core, r, r.physicalOffset, r.physicalSize, r.physical, onDemand,
+                                  core->physicalBuffer, core->physicalBufferSize, offset, size, &p))
         return rc;
     PfrCursor c{p, p + size};
     PfrPhysicalFont f{};
@@ -464,11 +465,10 @@ int32_t PfrLoadPhysicalFont(PfrCore* core, uint16_t source, uint32_t offset, uin
     f.standardVStem = static_cast<int16_t>(c.u16());
     f.standardHStem = static_cast<int16_t>(c.u16());
     f.charCount = static_cast<uint16_t>(c.u16());
-    f.charRecordSize = 4 + ((f.flags & kPfrPhysTwoByteCodes) ? 1 : 0) +
-                       ((f.flags & kPfrPhysProportional) ? 2 : 0) +
-                       ((f.flags & kPfrPhysAsciiCode) ? 1 : 0) +
-                       ((f.flags & kPfrPhysTwoByteSizes) ? 1 : 0) +
-                       ((f.flags & kPfrPhysThreeByteOffsets) ? 1 : 0);
+    f.charRecordSize =
+        4 + ((f.flags & kPfrPhysTwoByteCodes) ? 1 : 0) +
+        ((f.flags & kPfrPhysProportional) ? 2 : 0) + ((f.flags & kPfrPhysAsciiCode) ? 1 : 0) +
+        ((f.flags & kPfrPhysTwoByteSizes) ? 1 : 0) + ((f.flags & kPfrPhysThreeByteOffsets) ? 1 : 0);
     f.chars = c.p;
     c.take(f.charCount * f.charRecordSize);
     if (c.bad || f.outlineResolution == 0 || f.metricsResolution == 0) return kPfrBadData;
@@ -481,8 +481,8 @@ int32_t PfrLoadPhysicalFont(PfrCore* core, uint16_t source, uint32_t offset, uin
         const uint32_t end = offset + size - r.physicalOffset;  // inside the section
         if (uint64_t{size} + set > r.maxPhysicalSet || set > r.physicalSize - end)
             return kPfrBadData;
-        if (int32_t rc = PfrReadSource(&r.source, core->physicalBuffer + size, set,
-                                       offset + size, core->user))
+        if (int32_t rc = PfrReadSource(&r.source, core->physicalBuffer + size, set, offset + size,
+                                       core->user))
             return rc;
     }
     f.valid = true;
@@ -580,8 +580,7 @@ const uint8_t* PfrAppendGlyphProgram(PfrCore* core, uint32_t size, uint32_t offs
     if (size == 0 || size > r.maxGlyph || offset > r.glyphSize || size > r.glyphSize - offset)
         return nullptr;
     if (!(core->mode & kPfrModeGlyphOnDemand) || r.source.kind == 2) return r.glyph + offset;
-    if (position > core->glyphBufferSize || size > core->glyphBufferSize - position)
-        return nullptr;
+    if (position > core->glyphBufferSize || size > core->glyphBufferSize - position) return nullptr;
     if (position + size > core->glyphLoaded) {
         if (PfrReadSource(&r.source, core->glyphBuffer + position, size, r.glyphOffset + offset,
                           core->user) != 0)

@@ -18,8 +18,8 @@ struct Result {
 };
 
 // Decodes 'a' of a font whose 20-pixel strike holds `program` for it.
-Result decode(const std::vector<uint8_t>& program, uint8_t colourFlags = 1,
-              int32_t a = 20 << 16, bool vertical = false) {
+Result decode(const std::vector<uint8_t>& program, uint8_t colourFlags = 1, int32_t a = 20 << 16,
+              bool vertical = false) {
     PfrBlockDef def;
     def.colourFlags = colourFlags;
     def.glyphs = {GlyphDef::simple(frameGlyph(0, 0, 500, 700, 80)), GlyphDef::raw(program)};
@@ -54,9 +54,9 @@ TEST(Bitmaps, PackedBitsWithClearBitsAsInk) {
     // escapement, packed bits 1 0 0 1.
     const Result r = decode({0x04, 0x00, 0x41, 0x90}, 0);
     EXPECT_EQ(0, r.code);
-    EXPECT_EQ((Calls{"bitmap " + std::to_string(10 * kOne) + " 0 0 0 4 1", "run 0 1 3",
-                     "endbitmap"}),
-              r.calls);
+    EXPECT_EQ(
+        (Calls{"bitmap " + std::to_string(10 * kOne) + " 0 0 0 4 1", "run 0 1 3", "endbitmap"}),
+        r.calls);
     EXPECT_EQ((Calls{"bitmap " + std::to_string(10 * kOne) + " 0 0 0 4 1", "run 0 0 1", "run 0 3 4",
                      "endbitmap"}),
               decode({0x04, 0x00, 0x41, 0x90}, 1).calls);
@@ -101,8 +101,8 @@ TEST(Bitmaps, MirroredPlacement) {
 TEST(Bitmaps, OwnEscapementAndFinePositions) {
     // Position in 1/256 pixel (i16), escapement i8 pixels, no image.
     const std::vector<uint8_t> program{0x12, 0x01, 0x80, 0xFF, 0x00, 7};
-    EXPECT_EQ((Calls{"bitmap " + std::to_string(7 * kOne) + " 0 " + std::to_string(kOne + kOne / 2) +
-                         " " + std::to_string(-kOne) + " 0 0",
+    EXPECT_EQ((Calls{"bitmap " + std::to_string(7 * kOne) + " 0 " +
+                         std::to_string(kOne + kOne / 2) + " " + std::to_string(-kOne) + " 0 0",
                      "endbitmap"}),
               decode(program).calls);
     // A vertical font's own escapement runs in y.

@@ -48,13 +48,20 @@ void expectOutline(const std::vector<OutlineOp>& expected, const std::vector<Cal
         const OutlineOp& o = expected[i];
         if (o.op == 'M' && i > 0) want.push_back({"Z", {}});
         switch (o.op) {
-            case 'M': want.push_back({"M", {o.v[0], o.v[1]}}); break;
-            case 'L': want.push_back({"L", {o.v[0], o.v[1]}}); break;
-            case 'C': want.push_back({"C", {o.v[0], o.v[1], o.v[2], o.v[3], o.v[4], o.v[5]}}); break;
+            case 'M':
+                want.push_back({"M", {o.v[0], o.v[1]}});
+                break;
+            case 'L':
+                want.push_back({"L", {o.v[0], o.v[1]}});
+                break;
+            case 'C':
+                want.push_back({"C", {o.v[0], o.v[1], o.v[2], o.v[3], o.v[4], o.v[5]}});
+                break;
             case 'Q':
                 // Thrice the raised control points, checked below.
-                want.push_back({"Q", {cx + 2 * o.v[0], cy + 2 * o.v[1], o.v[2] + 2 * o.v[0],
-                                      o.v[3] + 2 * o.v[1], o.v[2], o.v[3]}});
+                want.push_back({"Q",
+                                {cx + 2 * o.v[0], cy + 2 * o.v[1], o.v[2] + 2 * o.v[0],
+                                 o.v[3] + 2 * o.v[1], o.v[2], o.v[3]}});
                 break;
         }
         const int n = o.op == 'Q' ? 2 : o.op == 'C' ? 4 : 0;
@@ -258,8 +265,8 @@ TEST_F(SmallFont, ShortCurveCommandsReadTheirFixedFormats) {
     g.contours = {c};
     const std::vector<uint8_t> program = encodeSimpleGlyph(g);
     // format, counts, mask, x, y; move 0x5F; 0x63 and args; 0x72 and args; end.
-    const std::vector<uint8_t> want = {0x04, 0x11, 0x00, 100, 200, 0x5F, 0x63, 10,  0,   20,
-                                       30,   0x72, 10,   20,  0,   30,  0x00};
+    const std::vector<uint8_t> want = {0x04, 0x11, 0x00, 100, 200, 0x5F, 0x63, 10,  0,
+                                       20,   30,   0x72, 10,  20,  0,    30,   0x00};
     EXPECT_EQ(want, program);
     open({GlyphDef::simple(g)});
     EXPECT_EQ((std::vector<std::string>{"M 0 0", "C 10 0 100 20 100 50", "C 100 60 120 300 150 300",
@@ -326,8 +333,8 @@ TEST_F(SmallFont, CompoundElementScalesRoundToNearest) {
     auto device = [&](int64_t s, int64_t v) { return (s * v + xf.roundHalf) >> xf.R; };
     const std::vector<std::string> calls = stage('b');
     // Element 1 keeps the scales, element 2 halves them.
-    const std::string keepLine = "line " + std::to_string(device(xf.sxx, 1000)) + " " +
-                                 std::to_string(device(xf.syy, 1000));
+    const std::string keepLine =
+        "line " + std::to_string(device(xf.sxx, 1000)) + " " + std::to_string(device(xf.syy, 1000));
     const std::string halfLine = "line " + std::to_string(device(halved, 1000)) + " " +
                                  std::to_string(device((2048 * xf.syy + 2048) >> 12, 1000));
     EXPECT_NE(std::find(calls.begin(), calls.end(), keepLine), calls.end()) << keepLine;

@@ -157,7 +157,8 @@ TEST_P(Snapping, StemWidths) {
     Font f;
     (s.axis == 0 ? f.stdV : f.stdH) = s.standard;
     const std::vector<int16_t> pair{100, static_cast<int16_t>(100 + s.stem)};
-    open(f, GlyphDef::simple(s.axis == 0 ? stems(pair, {}) : stems({}, {300, static_cast<int16_t>(300 + s.stem)})));
+    open(f, GlyphDef::simple(s.axis == 0 ? stems(pair, {})
+                                         : stems({}, {300, static_cast<int16_t>(300 + s.stem)})));
     const auto h = hints(1 + s.axis);
     ASSERT_EQ(1u, h.size());
     EXPECT_EQ(s.pixels, px(h[0].b - h[0].a));

@@ -67,8 +67,7 @@ TEST_F(Outline, ReversalOptions) {
     EXPECT_EQ(both(outer, inner), draw('a', 0));
     EXPECT_EQ(both(outerReversed, innerReversed), draw('a', kPfrOutlineReverse));
     EXPECT_EQ(both(outer, innerReversed), draw('a', kPfrOutlineReverseInner));
-    EXPECT_EQ(both(outerReversed, inner),
-              draw('a', kPfrOutlineReverse | kPfrOutlineReverseInner));
+    EXPECT_EQ(both(outerReversed, inner), draw('a', kPfrOutlineReverse | kPfrOutlineReverseInner));
 }
 
 TEST_F(Outline, ReversedCurvesSwapTheirControlPoints) {
@@ -133,7 +132,8 @@ TEST_F(Outline, StemsStrokesAndEdgesAreReported) {
     const Calls stems{"XS 50 130", "XS 570 650", "YS 0 80", "YS 640 720"};
     EXPECT_EQ(stems, reports(nullptr));
     Calls all = stems;
-    all.insert(all.end(), {"XS 300 380", "YS 340 400", "XE 50 2 16", "XE 650 -1 16", "YE 720 1 16"});
+    all.insert(all.end(),
+               {"XS 300 380", "YS 340 400", "XE 50 2 16", "XE 650 -1 16", "YE 720 1 16"});
     EXPECT_EQ(all, reports(&kRecordEdges));
 }
 
@@ -171,8 +171,9 @@ TEST(OutlineChunks, SmallStackGivesTheSameCalls) {
     auto draw = [&](uint32_t hint, bool curves, uint32_t flags, int32_t* stack) {
         TestUser user;
         TestCore core;
-        EXPECT_EQ(0, openCore({memorySource(block)}, hint,
-                              [](uint32_t mn, uint32_t, uint32_t) { return mn; }, &user, core));
+        EXPECT_EQ(0, openCore(
+                         {memorySource(block)}, hint,
+                         [](uint32_t mn, uint32_t, uint32_t) { return mn; }, &user, core));
         *stack = core.core->crossCapacity - 3;
         EXPECT_EQ(0, selectFont(core.core, 0));
         const FontCoreOutlineOptions options{flags, nullptr, nullptr};

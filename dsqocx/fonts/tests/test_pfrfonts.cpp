@@ -59,7 +59,9 @@ TEST_F(Chains, ThirtyTwoFontsAtMostAndDeletingFreesASlot) {
 }
 
 int flushes = 0;
-void countFlush(PfrCore*) { ++flushes; }
+void countFlush(PfrCore*) {
+    ++flushes;
+}
 
 TEST_F(Chains, HandlesRestartAtTheLogicalFontCountSkippingThoseInUse) {
     const uint16_t logical = static_cast<uint16_t>(core.core->logicalCount);
@@ -177,7 +179,9 @@ TEST_F(Chains, TheChainBoxIsScaledToTheFirstFontsUnits) {
               std::vector<int16_t>(info.bbox, info.bbox + 4));
 }
 
-int32_t stopAtB(PfrCore*, uint32_t code, void*) { return code == 'B'; }
+int32_t stopAtB(PfrCore*, uint32_t code, void*) {
+    return code == 'B';
+}
 
 TEST_F(Chains, EnumerationStopsWhenAsked) {
     ASSERT_EQ(0, selectFont(core.core, 0));
@@ -186,8 +190,8 @@ TEST_F(Chains, EnumerationStopsWhenAsked) {
 
 TEST_F(Chains, StrikesOnlyForAnExactMatch) {
     ASSERT_EQ(0, selectFont(core.core, 1));
-    for (auto [ppm, bitmap] : {std::pair{12, true}, std::pair{16, false}, std::pair{20, true},
-                               std::pair{21, false}}) {
+    for (auto [ppm, bitmap] :
+         {std::pair{12, true}, std::pair{16, false}, std::pair{20, true}, std::pair{21, false}}) {
         ASSERT_EQ(0, setOutput(core.core, outlineSpec(ppm << 16, 0, 0, ppm << 16)));
         ASSERT_EQ(0, recordStages(core.core));
         EXPECT_EQ(bitmap, core.core->strike.active) << ppm;

@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Reader, VersionDecidesHowMuchOfTheHeaderIsRead) {
     const std::vector<uint8_t> base = assemblePfr(fixtureBlockA());
-    for (auto [version, more] : {std::pair{1, 0u}, std::pair{2, 9u}, std::pair{3, 11u},
-                                 std::pair{7, 11u}}) {
+    for (auto [version, more] :
+         {std::pair{1, 0u}, std::pair{2, 9u}, std::pair{3, 11u}, std::pair{7, 11u}}) {
         std::vector<uint8_t> block = base;
         block[kPfrVersion + 1] = static_cast<uint8_t>(version);
         TestUser user;
@@ -238,9 +238,10 @@ TEST(Reader, EveryMemoryModeShowsTheSameFonts) {
     TestUser user;
     user.blocks = {&b};
     TestCore core;
-    EXPECT_EQ(kPfrNoMemory,
-              openCore(sources, 200, [](uint32_t mn, uint32_t, uint32_t) { return mn - 1; }, &user,
-                       core));
+    EXPECT_EQ(
+        kPfrNoMemory,
+        openCore(
+            sources, 200, [](uint32_t mn, uint32_t, uint32_t) { return mn - 1; }, &user, core));
 }
 
 TEST(Reader, GrantTooSmallForThePool) {
@@ -284,8 +285,8 @@ TEST_P(BadBlocks, AreRefusedWithTheirCode) {
         TestUser user;
         user.blocks = {&block};
         TestCore core;
-        const int32_t rc = openCore({memory ? memorySource(block) : readSource()}, 0,
-                                    grantMaximum, &user, core);
+        const int32_t rc =
+            openCore({memory ? memorySource(block) : readSource()}, 0, grantMaximum, &user, core);
         EXPECT_EQ(memory ? GetParam().openMemory : GetParam().openProcedure, rc)
             << (memory ? "memory" : "procedure");
     }
@@ -308,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
               [](auto& b, const PfrLayout& l) { put24(b, l.directory + 4, l.physicalSection); },
               kPfrBadData, kPfrBadData},
         Patch{"logicalRecordAboveTheHeaderMaximum",
-              [](auto& b, const PfrLayout& l) { put16(b, l.directory + 2, 40); }, kPfrBadData, kPfrBadData},
+              [](auto& b, const PfrLayout& l) { put16(b, l.directory + 2, 40); }, kPfrBadData,
+              kPfrBadData},
         Patch{"physicalRecordPastItsSection",
               [](auto& b, const PfrLayout& l) {
                   put24(b, l.logicalOffsets[0] + l.logicalSizes[0] - 4, l.glyphSection - 4);
@@ -378,18 +380,26 @@ INSTANTIATE_TEST_SUITE_P(
         GlyphCase{"valid", {0x00, 0x5F, 0x1E, 10, 0x00}, 0, 0, 0},
         GlyphCase{"noEndCommand", {0x00, 0x5F, 0x1E, 10}, 0, 0, kPfrReadFailed},
         GlyphCase{"argumentPastTheEnd", {0x00, 0x5F, 0x15}, 0, 0, kPfrReadFailed},
-        GlyphCase{"indexBeyondTheCount", {0x04, 0x01, 0x00, 5, 0x5F, 0x23, 0x00}, 1, 0,
+        GlyphCase{
+            "indexBeyondTheCount", {0x04, 0x01, 0x00, 5, 0x5F, 0x23, 0x00}, 1, 0, kPfrReadFailed},
+        GlyphCase{"indexFormatBeyondTheCount",
+                  {0x04, 0x01, 0x00, 5, 0x5F, 0x1C, 1, 0x00},
+                  1,
+                  0,
                   kPfrReadFailed},
-        GlyphCase{"indexFormatBeyondTheCount", {0x04, 0x01, 0x00, 5, 0x5F, 0x1C, 1, 0x00}, 1, 0,
+        GlyphCase{"countAboveTheHeaderMaximum",
+                  {0x04, 0x05, 0x00, 1, 1, 1, 1, 1, 0x5F, 0x00},
+                  1,
+                  0,
                   kPfrReadFailed},
-        GlyphCase{"countAboveTheHeaderMaximum", {0x04, 0x05, 0x00, 1, 1, 1, 1, 1, 0x5F, 0x00},
-                  1, 0, kPfrReadFailed},
         GlyphCase{"extraItemsPastTheEnd", {0x08, 0x01, 9, 1, 0x00}, 0, 0, kPfrReadFailed},
         GlyphCase{"secondaryEdgeParentBeyondTheCount",
-                  {0x0C, 0x02, 0x00, 5, 10, 0x01, 3, 2, 1, 0x31, 0, 0x5F, 0x00}, 3, 0,
+                  {0x0C, 0x02, 0x00, 5, 10, 0x01, 3, 2, 1, 0x31, 0, 0x5F, 0x00},
+                  3,
+                  0,
                   kPfrReadFailed},
-        GlyphCase{"compoundElementOutsideTheSection",
-                  {0x81, 0x0F, 20, 0x40, 0x00}, 0, 0, kPfrReadFailed},
+        GlyphCase{
+            "compoundElementOutsideTheSection", {0x81, 0x0F, 20, 0x40, 0x00}, 0, 0, kPfrReadFailed},
         GlyphCase{"compoundRecordPastTheEnd", {0x81, 0x0F, 20}, 0, 0, kPfrReadFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -413,8 +423,9 @@ TEST(Reader, FailedOnDemandReadIsAFailedGlyph) {
     TestUser user;
     user.blocks = {&block};
     TestCore core;
-    ASSERT_EQ(0, openCore({readSource()}, 0, [](uint32_t mn, uint32_t, uint32_t) { return mn; },
-                          &user, core));
+    ASSERT_EQ(
+        0, openCore(
+               {readSource()}, 0, [](uint32_t mn, uint32_t, uint32_t) { return mn; }, &user, core));
     ASSERT_TRUE(core.core->mode & kPfrModeGlyphOnDemand);
     ASSERT_EQ(0, selectFont(core.core, 0));
     ASSERT_EQ(0, setOutput(core.core, outlineSpec(20 << 16, 0, 0, 20 << 16)));

@@ -8,8 +8,12 @@ using namespace dsq;
 
 namespace {
 
-TestUser* userOf(void* user) { return static_cast<TestUser*>(user); }
-TestUser* userOf(PfrCore* core) { return userOf(core->user); }
+TestUser* userOf(void* user) {
+    return static_cast<TestUser*>(user);
+}
+TestUser* userOf(PfrCore* core) {
+    return userOf(core->user);
+}
 
 std::string join(const char* name, std::initializer_list<int32_t> values) {
     std::string s = name;
@@ -68,7 +72,9 @@ int32_t recYEdge(int32_t p, int32_t o, int32_t t, void* u) {
 }
 
 // The recording stage: slot calls with their arguments (points unpacked).
-int32_t sSetTransform(PfrCore*, const int32_t*, int32_t) { return 0; }
+int32_t sSetTransform(PfrCore*, const int32_t*, int32_t) {
+    return 0;
+}
 int32_t sBeginChar(PfrCore* c, uint32_t e, uint32_t lo, uint32_t hi) {
     userOf(c)->calls.push_back(join("char", {PfrPointX(e), PfrPointY(e), PfrPointX(lo),
                                              PfrPointY(lo), PfrPointX(hi), PfrPointY(hi)}));
@@ -92,7 +98,9 @@ void sCurve(PfrCore* c, uint32_t a, uint32_t b, uint32_t p, int32_t depth) {
 void sLine(PfrCore* c, uint32_t p) {
     userOf(c)->calls.push_back(join("line", {PfrPointX(p), PfrPointY(p)}));
 }
-void sEndContour(PfrCore* c) { userOf(c)->calls.push_back("endcontour"); }
+void sEndContour(PfrCore* c) {
+    userOf(c)->calls.push_back("endcontour");
+}
 int32_t sEndElement(PfrCore* c) {
     userOf(c)->calls.push_back("endelement");
     return 1;
@@ -102,7 +110,8 @@ int32_t sEndChar(PfrCore* c) {
     return 1;
 }
 
-void bBegin(PfrCore* c, int32_t ex, int32_t ey, int32_t left, int32_t bottom, int32_t w, int32_t h) {
+void bBegin(PfrCore* c, int32_t ex, int32_t ey, int32_t left, int32_t bottom, int32_t w,
+            int32_t h) {
     userOf(c)->calls.push_back(join("bitmap", {ex, ey, left, bottom, w, h}));
 }
 void bRun(PfrCore* c, int32_t row, int32_t x1, int32_t x2) {
@@ -111,7 +120,9 @@ void bRun(PfrCore* c, int32_t row, int32_t x1, int32_t x2) {
 void bGrey(PfrCore* c, int32_t row, int32_t x, int32_t count, const uint8_t*) {
     userOf(c)->calls.push_back(join("grey", {row, x, count}));
 }
-void bEnd(PfrCore* c) { userOf(c)->calls.push_back("endbitmap"); }
+void bEnd(PfrCore* c) {
+    userOf(c)->calls.push_back("endbitmap");
+}
 
 int32_t collect(PfrCore*, uint32_t code, void* user) {
     userOf(user)->calls.push_back(std::to_string(code));
@@ -123,9 +134,8 @@ int32_t collect(PfrCore*, uint32_t code, void* user) {
 const FontCoreOutlineOptions kRecordEdges = {kPfrOutlineStrokes | kPfrOutlineEdges, recXEdge,
                                              recYEdge};
 
-const PfrStage kRecordingStage = {sSetTransform, sBeginChar, sBeginElement, sHint,
-                                  sContour,      sCurve,     sLine,         sEndContour,
-                                  sEndElement,   sEndChar};
+const PfrStage kRecordingStage = {sSetTransform, sBeginChar, sBeginElement, sHint,       sContour,
+                                  sCurve,        sLine,      sEndContour,   sEndElement, sEndChar};
 
 const PfrBitmapSink kRecordingSink = {nullptr, bBegin, bRun, bGrey, bEnd};
 
@@ -152,7 +162,9 @@ PfrSource contextSource(uint32_t index) {
     return s;
 }
 
-uint32_t grantMaximum(uint32_t, uint32_t, uint32_t maximum) { return maximum; }
+uint32_t grantMaximum(uint32_t, uint32_t, uint32_t maximum) {
+    return maximum;
+}
 
 int32_t openCore(const std::vector<PfrSource>& sources, uint32_t sizeHint, const Grant& grant,
                  TestUser* user, TestCore& out) {

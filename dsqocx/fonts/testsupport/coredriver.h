@@ -47,8 +47,8 @@ uint32_t grantMaximum(uint32_t, uint32_t, uint32_t maximum);
 
 // Scans the headers, asks `grant` for the block size, lays the core out and
 // marks it as opened. 2 for a grant below the minimum.
-int32_t openCore(const std::vector<dsq::PfrSource>& sources, uint32_t sizeHint,
-                 const Grant& grant, TestUser* user, TestCore& out);
+int32_t openCore(const std::vector<dsq::PfrSource>& sources, uint32_t sizeHint, const Grant& grant,
+                 TestUser* user, TestCore& out);
 
 // Selects logical font `number` (over all sources), or a created font.
 int32_t selectFont(dsq::PfrCore* core, uint32_t number);
@@ -59,8 +59,7 @@ int32_t setOutput(dsq::PfrCore* core, const dsq::FontCoreOutputSpec& spec);
 // An outline specification whose procedures record into the TestUser
 // ("M x y", "L x y", "C x1 y1 x2 y2 x3 y3", "Z", "XS l r", "YS b t",
 // "XE p o t", "YE p o t").
-dsq::FontCoreOutputSpec outlineSpec(int32_t a, int32_t b, int32_t c, int32_t d,
-                                    bool curves = true,
+dsq::FontCoreOutputSpec outlineSpec(int32_t a, int32_t b, int32_t c, int32_t d, bool curves = true,
                                     const dsq::FontCoreOutlineOptions* options = nullptr);
 extern const dsq::FontCoreOutlineOptions kRecordEdges;  // edge procedures that record
 // A bounds specification (mode 0) with the given matrix.

@@ -56,13 +56,18 @@ int cubicTo(const FT_Vector* a, const FT_Vector* b, const FT_Vector* to, void* u
 // The end point of an op.
 Pt endOf(const OutlineOp& o) {
     switch (o.op) {
-        case 'Q': return {o.v[2], o.v[3]};
-        case 'C': return {o.v[4], o.v[5]};
-        default: return {o.v[0], o.v[1]};
+        case 'Q':
+            return {o.v[2], o.v[3]};
+        case 'C':
+            return {o.v[4], o.v[5]};
+        default:
+            return {o.v[0], o.v[1]};
     }
 }
 
-int32_t divRound3(int32_t v) { return v < 0 ? -((-v + 1) / 3) : (v + 1) / 3; }
+int32_t divRound3(int32_t v) {
+    return v < 0 ? -((-v + 1) / 3) : (v + 1) / 3;
+}
 
 }  // namespace
 

@@ -34,17 +34,15 @@ Contour circle(int32_t cx, int32_t cy, int32_t r, bool outer, int depth) {
     c.outer = outer;
     c.start = {cx - r, cy};
     if (outer) {
-        c.segments = {
-            Segment::cubic({cx - r, cy + k}, {cx - k, cy + r}, {cx, cy + r}, depth),
-            Segment::cubic({cx + k, cy + r}, {cx + r, cy + k}, {cx + r, cy}, depth),
-            Segment::cubic({cx + r, cy - k}, {cx + k, cy - r}, {cx, cy - r}, depth),
-            Segment::cubic({cx - k, cy - r}, {cx - r, cy - k}, {cx - r, cy}, depth)};
+        c.segments = {Segment::cubic({cx - r, cy + k}, {cx - k, cy + r}, {cx, cy + r}, depth),
+                      Segment::cubic({cx + k, cy + r}, {cx + r, cy + k}, {cx + r, cy}, depth),
+                      Segment::cubic({cx + r, cy - k}, {cx + k, cy - r}, {cx, cy - r}, depth),
+                      Segment::cubic({cx - k, cy - r}, {cx - r, cy - k}, {cx - r, cy}, depth)};
     } else {
-        c.segments = {
-            Segment::cubic({cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r}, depth),
-            Segment::cubic({cx + k, cy - r}, {cx + r, cy - k}, {cx + r, cy}, depth),
-            Segment::cubic({cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r}, depth),
-            Segment::cubic({cx - k, cy + r}, {cx - r, cy + k}, {cx - r, cy}, depth)};
+        c.segments = {Segment::cubic({cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r}, depth),
+                      Segment::cubic({cx + k, cy - r}, {cx + r, cy - k}, {cx + r, cy}, depth),
+                      Segment::cubic({cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r}, depth),
+                      Segment::cubic({cx - k, cy + r}, {cx - r, cy + k}, {cx - r, cy}, depth)};
     }
     return c;
 }
@@ -119,7 +117,7 @@ PfrBlockDef fixtureBlockB() {
     b.glyph = 0;
     b.xOffset = 500;
     b.yFormat = 0;
-    def.glyphs.push_back(GlyphDef::compound({a, b}));  // 2
+    def.glyphs.push_back(GlyphDef::compound({a, b}));                               // 2
     def.glyphs.push_back(GlyphDef::raw(encodeBitmapGlyph(letterBitmap(1), true)));  // 3
     def.glyphs.push_back(GlyphDef::raw(encodeBitmapGlyph(letterBitmap(0), true)));  // 4
     def.glyphs.push_back(GlyphDef::raw(encodeBitmapGlyph(letterBitmap(2), true)));  // 5

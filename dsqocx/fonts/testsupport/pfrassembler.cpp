@@ -9,7 +9,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void u8(Bytes& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
+void u8(Bytes& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+}
 void u16(Bytes& b, uint32_t v) {
     u8(b, v >> 8);
     u8(b, v);
@@ -28,7 +30,9 @@ void put24(Bytes& b, size_t at, uint32_t v) {
     b[at + 1] = static_cast<uint8_t>(v >> 8);
     b[at + 2] = static_cast<uint8_t>(v);
 }
-void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+void append(Bytes& b, const Bytes& more) {
+    b.insert(b.end(), more.begin(), more.end());
+}
 
 }  // namespace
 
@@ -413,7 +417,8 @@ std::vector<uint8_t> assemblePfr(const PfrBlockDef& def, PfrLayout* layoutOut) {
     int maxX = 0, maxY = 0;
     for (size_t i = 0; i < ng; ++i) {
         uint32_t total = sizes[i];
-        for (const Element& e : def.glyphs[i].elements) total += sizes.at(static_cast<size_t>(e.glyph));
+        for (const Element& e : def.glyphs[i].elements)
+            total += sizes.at(static_cast<size_t>(e.glyph));
         maxGlyph = std::max(maxGlyph, total);
         maxX = std::max(maxX, def.glyphs[i].xCount);
         maxY = std::max(maxY, def.glyphs[i].yCount);

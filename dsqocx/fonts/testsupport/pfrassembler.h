@@ -25,7 +25,9 @@ struct Segment {
     int depth = 0;
 
     static Segment line(Pt to) { return Segment{false, {}, {}, to, 0}; }
-    static Segment cubic(Pt a, Pt b, Pt to, int depth = 0) { return Segment{true, a, b, to, depth}; }
+    static Segment cubic(Pt a, Pt b, Pt to, int depth = 0) {
+        return Segment{true, a, b, to, depth};
+    }
 };
 
 struct Contour {
@@ -87,7 +89,7 @@ struct Element {
 };
 struct GlyphDef {
     std::vector<uint8_t> bytes;
-    int xCount = 0, yCount = 0;  // controlled coordinates, secondary ones included
+    int xCount = 0, yCount = 0;     // controlled coordinates, secondary ones included
     std::vector<Element> elements;  // non-empty: a compound glyph
 
     static GlyphDef simple(const SimpleGlyph& g);
@@ -124,7 +126,7 @@ struct PhysicalFontDef {
 
 struct LogicalFontDef {
     int32_t matrix[4] = {0x10000, 0, 0, 0x10000};  // 16.16
-    uint8_t style = 0;                            // 0 fill, 1 stroke, 2 bold
+    uint8_t style = 0;                             // 0 fill, 1 stroke, 2 bold
     uint16_t thickness = 0;
     uint8_t lineJoin = 0;
     int32_t miterLimit = 0;
