@@ -146,7 +146,8 @@ void byMap(benchmark::State& state) {
 const int registered = [] {
     benchmark::RegisterBenchmark("memcpy/binarize-grey-page", memcpyPage);
     benchmark::RegisterBenchmark("binarize/tiled", [](benchmark::State& s) { tiled(s, 0); });
-    benchmark::RegisterBenchmark("binarize/tiled-pictures", [](benchmark::State& s) { tiled(s, 1); });
+    benchmark::RegisterBenchmark("binarize/tiled-pictures",
+                                 [](benchmark::State& s) { tiled(s, 1); });
     benchmark::RegisterBenchmark("binarize/adaptive", adaptive);
     benchmark::RegisterBenchmark("binarize/step/halve",
                                  [](benchmark::State& s) { reduced(s, 200, 100); });

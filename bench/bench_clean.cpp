@@ -17,9 +17,15 @@ void cleanUp(benchmark::State& state, Op op) {
     pixr* out = nullptr;
     bench::timedRatio(state, pxmtest::bilevelPage().bytes(), [&] {
         switch (op) {
-            case kLines: pxmRemoveLines(ctx, page, 150, 3300, 1, 300 / 28 + 1, &out); break;
-            case kPepper: pxmRemovePepper(ctx, page, 0, &out); break;
-            case kShading: pxmRemoveShading(ctx, page, 4, &out); break;
+            case kLines:
+                pxmRemoveLines(ctx, page, 150, 3300, 1, 300 / 28 + 1, &out);
+                break;
+            case kPepper:
+                pxmRemovePepper(ctx, page, 0, &out);
+                break;
+            case kShading:
+                pxmRemoveShading(ctx, page, 4, &out);
+                break;
         }
     });
     pxmDestroyImage(ctx, &out);

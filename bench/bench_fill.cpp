@@ -1,5 +1,6 @@
 // Seed fills and grey dilation on the standard pages, beside a memcpy of the
-// page buffer (ratio_to_memcpy, see ratio.h).
+// page buffer (ratio_to_memcpy, see ratio.h); grey dilation by 3 x 3 also
+// against OpenCV's (.../vs-opencv, opencv_peer.h).
 #include <benchmark/benchmark.h>
 #include <pixmill/fill.h>
 #include <pixmill/morphg.h>
@@ -7,6 +8,7 @@
 #include <pixmill/rasterop.h>
 #include <pixmill/strel.h>
 
+#include "opencv_peer.h"
 #include "pages.h"
 #include "ratio.h"
 
@@ -68,15 +70,24 @@ void paperFill(benchmark::State& state, bool eight) {
     for (pixr** p : {&out, &frame, &paper, &page}) pxmDestroyImage(f.ctx, p);
 }
 
-void greyDilate(benchmark::State& state, int w, int h) {
+// Against OpenCV: its dilation of the same pixels by the same rectangle.
+void greyDilate(benchmark::State& state, int w, int h, bool vsPeer) {
     Fixture f;
     pixr* page = pxmtest::makeGreyImage(f.ctx);
     pixr* out = nullptr;
     pxmCreateImageLike(f.ctx, page, &out);
     PxmStrel* s = nullptr;
     pxmCreateCenteredRectStrel(f.ctx, w, h, &s);
-    bench::timedRatio(state, pxmtest::greyPage().bytes(),
-                      [&] { pxmGreyDilate(f.ctx, page, s, &out); });
+    bench::measureOurs(
+        state, pxmtest::greyPage().bytes(), vsPeer, [&] { pxmGreyDilate(f.ctx, page, s, &out); },
+        [&] {
+#if defined(QV_BENCH_OPENCV)
+            return [src = bench::opencvGrey(pxmtest::greyPage()), dst = cv::Mat(),
+                    element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(w, h))]() mutable {
+                cv::dilate(src, dst, element);
+            };
+#endif
+        });
     pxmDestroyStrel(f.ctx, &s);
     pxmDestroyImage(f.ctx, &out);
     pxmDestroyImage(f.ctx, &page);
@@ -119,10 +130,21 @@ BENCHMARK_CAPTURE(paperFill, four, false)
 BENCHMARK_CAPTURE(paperFill, eight, true)
     ->Name("fill/bilevel/paper8")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(greyDilate, sq3, 3, 3)->Name("dilate/grey/3x3")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(greyDilate, h15, 15, 1)->Name("dilate/grey/15x1")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(greyDilate, v15, 1, 15)->Name("dilate/grey/1x15")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(greyDilate, sq31, 31, 31)
+BENCHMARK_CAPTURE(greyDilate, sq3, 3, 3, false)
+    ->Name("dilate/grey/3x3")
+    ->Unit(benchmark::kMillisecond);
+#if defined(QV_BENCH_OPENCV)
+BENCHMARK_CAPTURE(greyDilate, sq3peer, 3, 3, true)
+    ->Name("dilate/grey/3x3/vs-opencv")
+    ->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK_CAPTURE(greyDilate, h15, 15, 1, false)
+    ->Name("dilate/grey/15x1")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(greyDilate, v15, 1, 15, false)
+    ->Name("dilate/grey/1x15")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(greyDilate, sq31, 31, 31, false)
     ->Name("dilate/grey/31x31")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(nearestFill)->Name("fill/grey/nearest")->Unit(benchmark::kMillisecond);

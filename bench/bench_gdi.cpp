@@ -35,7 +35,7 @@ struct Pages {
         const DWORD rowBytes = DibRowBytes(kW, 24);
         std::vector<uint8_t> bits(size_t(rowBytes) * kH);
         const pxmtest::RawPage* planes[3] = {&pxmtest::colourPlane(0), &pxmtest::colourPlane(1),
-                                           &pxmtest::colourPlane(2)};
+                                             &pxmtest::colourPlane(2)};
         for (int y = 0; y < kH; ++y) {
             uint8_t* row = bits.data() + size_t(rowBytes) * (kH - 1 - y);
             for (int c = 0; c < 3; ++c) {

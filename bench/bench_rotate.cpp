@@ -64,8 +64,7 @@ void shearTurn(benchmark::State& state, const pxmtest::RawPage* page, double deg
     });
 }
 
-void greyTurn(benchmark::State& state, const pxmtest::RawPage* page, double degrees,
-              bool inPlace) {
+void greyTurn(benchmark::State& state, const pxmtest::RawPage* page, double degrees, bool inPlace) {
     std::vector<uint32_t> buf = page->data;
     std::vector<uint32_t> dst(page->data.size());
     const int32_t fw = page->width + 64, fh = page->height + 64;

@@ -1,7 +1,9 @@
 // Scaling of the standard pages: scale to grey of the bilevel page by 1/2
 // and 1/4 with a filter and plan made once (as the display keeps them), and
 // the interpolated rescale of the grey page. The
-// ratio counter is the time per call over a memcpy of the source page buffer.
+// ratio counter is the time per call over a memcpy of the source page buffer;
+// .../vs-opencv is the time over OpenCV's for the same work on the same
+// pixels (opencv_peer.h).
 #include <benchmark/benchmark.h>
 #include <pixmill/pixr.h>
 #include <pixmill/reduce.h>
@@ -10,12 +12,15 @@
 
 #include <string>
 
+#include "opencv_peer.h"
 #include "pages.h"
 #include "ratio.h"
 
 namespace {
 
-void scaleToGrey(benchmark::State& state, int factor) {
+// Against OpenCV: its area reduction of the bilevel page unpacked to bytes
+// (by 1/2 only).
+void scaleToGrey(benchmark::State& state, int factor, bool vsPeer) {
     PxmContext* ctx = bench::context();
     pixr* src = pxmtest::makeBilevelImage(ctx);
     const int32_t w = pxmtest::kPageWidth / factor, h = pxmtest::kPageHeight / factor;
@@ -27,10 +32,20 @@ void scaleToGrey(benchmark::State& state, int factor) {
         pxmCreateImage(ctx, w, h, 4, 0, 0, 32, &out) != PXM_OK) {
         state.SkipWithError("setup failed");
     } else {
-        bench::timedRatio(state, pxmtest::bilevelPage().bytes(), [&] {
-            if (pxmReduceToGrey(ctx, src, 0, filter, plan, out) != PXM_OK)
-                state.SkipWithError("scale to grey failed");
-        });
+        bench::measureOurs(
+            state, pxmtest::bilevelPage().bytes(), vsPeer,
+            [&] {
+                if (pxmReduceToGrey(ctx, src, 0, filter, plan, out) != PXM_OK)
+                    state.SkipWithError("scale to grey failed");
+            },
+            [&] {
+#if defined(QV_BENCH_OPENCV)
+                return [unpacked = bench::opencvGrey(pxmtest::bilevelPage()), dst = cv::Mat(),
+                        size = cv::Size(w, h)]() mutable {
+                    cv::resize(unpacked, dst, size, 0, 0, cv::INTER_AREA);
+                };
+#endif
+            });
     }
     pxmDestroyImage(ctx, &out);
     pxmFreeGreyReducePlan(ctx, &plan);
@@ -39,8 +54,8 @@ void scaleToGrey(benchmark::State& state, int factor) {
 }
 
 // Interpolated rescale of the grey page to 0.37 of its size, into an output
-// made once.
-void rescaleGrey(benchmark::State& state) {
+// made once; against OpenCV: its linear resize.
+void rescaleGrey(benchmark::State& state, bool vsPeer) {
     PxmContext* ctx = bench::context();
     pixr* src = pxmtest::makeGreyImage(ctx);
     pixr* out = nullptr;
@@ -49,10 +64,20 @@ void rescaleGrey(benchmark::State& state) {
     if (!src || pxmRescaleGreyInterpolated(ctx, src, w, h, &out) != PXM_OK) {
         state.SkipWithError("setup failed");
     } else {
-        bench::timedRatio(state, pxmtest::greyPage().bytes(), [&] {
-            if (pxmRescaleGreyInterpolated(ctx, src, w, h, &out) != PXM_OK)
-                state.SkipWithError("rescale failed");
-        });
+        bench::measureOurs(
+            state, pxmtest::greyPage().bytes(), vsPeer,
+            [&] {
+                if (pxmRescaleGreyInterpolated(ctx, src, w, h, &out) != PXM_OK)
+                    state.SkipWithError("rescale failed");
+            },
+            [&] {
+#if defined(QV_BENCH_OPENCV)
+                return [grey = bench::opencvGrey(pxmtest::greyPage()), dst = cv::Mat(),
+                        size = cv::Size(w, h)]() mutable {
+                    cv::resize(grey, dst, size, 0, 0, cv::INTER_LINEAR);
+                };
+#endif
+            });
     }
     pxmDestroyImage(ctx, &out);
     pxmDestroyImage(ctx, &src);
@@ -78,10 +103,16 @@ void threeHalvesGrey(benchmark::State& state) {
 const int registered = [] {
     benchmark::RegisterBenchmark("memcpy/bilevel", bench::memcpyRatio,
                                  pxmtest::bilevelPage().bytes());
-    benchmark::RegisterBenchmark("scaletogrey/half", scaleToGrey, 2);
-    benchmark::RegisterBenchmark("scaletogrey/quarter", scaleToGrey, 4);
+    benchmark::RegisterBenchmark("scaletogrey/half", scaleToGrey, 2, false);
+    benchmark::RegisterBenchmark("scaletogrey/quarter", scaleToGrey, 4, false);
+#if defined(QV_BENCH_OPENCV)
+    benchmark::RegisterBenchmark("scaletogrey/half/vs-opencv", scaleToGrey, 2, true);
+#endif
     benchmark::RegisterBenchmark("memcpy/grey", bench::memcpyRatio, pxmtest::greyPage().bytes());
-    benchmark::RegisterBenchmark("rescalegrey/interpolated-0.37", rescaleGrey);
+    benchmark::RegisterBenchmark("rescalegrey/interpolated-0.37", rescaleGrey, false);
+#if defined(QV_BENCH_OPENCV)
+    benchmark::RegisterBenchmark("rescalegrey/interpolated-0.37/vs-opencv", rescaleGrey, true);
+#endif
     benchmark::RegisterBenchmark("resconv/grey-200-300", threeHalvesGrey);
     return 0;
 }();

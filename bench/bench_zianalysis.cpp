@@ -14,8 +14,8 @@
 
 #include "pages.h"
 #include "ratio.h"
-#include "zipage.h"
 #include "ziimage.h"
+#include "zipage.h"
 
 namespace {
 

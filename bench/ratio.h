@@ -72,6 +72,35 @@ void timedRatio(benchmark::State& state, size_t bytes, Prepare prepare, Body bod
     reportRatio(state, elapsed, bytes);
 }
 
+// For a benchmark .../vs-<reference>: runs ours() and theirs() once each in
+// every iteration, in turns so that drift and caches fall alike, times only
+// ours() as the benchmark's own time, and reports ratio_to_<reference>.
+template <typename Ours, typename Theirs>
+void timedVersus(benchmark::State& state, const char* reference, size_t bytes, Ours ours,
+                 Theirs theirs) {
+    double oursSeconds = 0, theirsSeconds = 0;
+    int64_t turn = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            if ((k == 0) == (turn % 2 == 0)) {
+                const auto t0 = Clock::now();
+                ours();
+                benchmark::ClobberMemory();
+                oursSeconds += secondsSince(t0);
+            } else {
+                state.PauseTiming();
+                const auto t0 = Clock::now();
+                theirs();
+                benchmark::ClobberMemory();
+                theirsSeconds += secondsSince(t0);
+                state.ResumeTiming();
+            }
+        }
+        ++turn;
+    }
+    reportRatioTo(state, reference, oursSeconds, theirsSeconds, bytes);
+}
+
 // The reference of a benchmark file: a memcpy of `bytes` between two
 // buffers, timed like the calls it is compared with.
 void memcpyRatio(benchmark::State& state, size_t bytes);

@@ -26,8 +26,8 @@ inline ZI_Handle zimagePage(ZI_Handle instance, const pxmtest::RawPage& page, ZI
     const uint32_t bytesPerLine = (lineBytes + 3) / 4 * 4;
     std::vector<uint8_t> lines(size_t{bytesPerLine} * uint32_t(page.height));
     for (int32_t y = 0; y < page.height; ++y) {
-        const auto* row = reinterpret_cast<const uint8_t*>(page.origin()) +
-                          size_t(y) * size_t(page.bytesPerLine);
+        const auto* row =
+            reinterpret_cast<const uint8_t*>(page.origin()) + size_t(y) * size_t(page.bytesPerLine);
         uint8_t* line = lines.data() + size_t(y) * bytesPerLine;
         for (uint32_t x = 0; x < lineBytes; ++x) line[x] = row[x ^ 3];
     }

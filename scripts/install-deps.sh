@@ -19,11 +19,14 @@ PACKAGES=(
   libgif-dev
   libjpeg62-turbo-dev
   qt6-base-dev
+  qt6-multimedia-dev
   libcups2-dev
   libsane-dev
   libsane1
   sane-utils
   liblcms2-dev
+  libopencv-core-dev
+  libopencv-imgproc-dev
   pkgconf
   poppler-utils
   libfreetype-dev

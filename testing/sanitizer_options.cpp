@@ -14,3 +14,16 @@ QV_SANITIZER_HOOK const char* __asan_default_options() {
 QV_SANITIZER_HOOK const char* __ubsan_default_options() {
     return "print_stacktrace=1";
 }
+
+// SANE keeps the search path of its configuration in every backend it
+// loads, and loses it when sane_exit unloads the backend; the frames of an
+// unloaded backend have no names, so these are known by the library's entry
+// points that load backends (named when the whole stack of an allocation is
+// kept: fast_unwind_on_malloc=0). The test backend's reader may lose its
+// line buffer when a scan is cancelled. Weak: a program may give its own.
+extern "C" __attribute__((visibility("default"), used, weak)) const char*
+__lsan_default_suppressions() {
+    return "leak:sane_dll_get_devices\n"
+           "leak:sane_dll_open\n"
+           "leak:libsane-test.so\n";
+}

@@ -48,6 +48,7 @@ void writeFile(const char* path, const char* mode, const char* text) {
 }  // namespace
 
 void DebugLog::Start(win::HMODULE module, const char* section, const char* firstLine) noexcept {
+    std::lock_guard<std::mutex> hold(lock_);
     char level[9] = {};
     char folder[win::MAX_PATH] = {};
     char ini[sizeof path_] = {};
@@ -59,25 +60,32 @@ void DebugLog::Start(win::HMODULE module, const char* section, const char* first
         std::snprintf(ini, sizeof ini, "%s\\%s", folder, kIniName);
         win::GetPrivateProfileStringA(section, "LOG", "", level, sizeof level, ini);
     }
-    level_ = level[0] == '\0' ? 0 : std::atoi(level);
-    if (level_ == 0) return;
+    const int32_t configured = level[0] == '\0' ? 0 : std::atoi(level);
+    level_.store(configured, std::memory_order_relaxed);
+    if (configured == 0) return;
     char file[win::MAX_PATH - 1] = {};
     win::GetPrivateProfileStringA(section, "LOGFILE", kDefaultLog, file, sizeof file, ini);
     if (isPlainName(file))
         std::snprintf(path_, sizeof path_, "%s/%s", folder, file);
     else
         std::snprintf(path_, sizeof path_, "%s", file);
+    open_.store(path_[0] != '\0', std::memory_order_release);
     writeFile(path_, "wbc", firstLine);
+}
+
+void DebugLog::write(const char* text) noexcept {
+    std::lock_guard<std::mutex> hold(lock_);
+    writeFile(path_, "abc", text);
 }
 
 void DebugLog::Write(const char* text, int32_t level) noexcept {
     if (!Enabled(level)) return;
-    writeFile(path_, "abc", text);
+    write(text);
 }
 
 void DebugLog::WriteLine(const char* text, int32_t level) noexcept {
     if (!Enabled(level)) return;
     char line[512];
     std::snprintf(line, sizeof line, "%s\r\n", text);
-    writeFile(path_, "abc", line);
+    write(line);
 }

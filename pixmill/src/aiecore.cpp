@@ -297,6 +297,43 @@ __attribute__((target("avx512f,avx512bw"))) RowBalance balanceRowWide(const uint
         for (int j = 0; j < 8; ++j) t.sum[c] += (uint32_t)q[c][j];
     return t;
 }
+
+// The same in 32 pixels a step.
+__attribute__((target("avx2"))) RowBalance balanceRowVector(const uint8_t* r, const uint8_t* g,
+                                                            const uint8_t* b, size_t n) {
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi8((char)0xFF);
+    __m256i wmin = zero, kmax = ones, sr = zero, sg = zero, sb = zero;
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i vr = _mm256_loadu_si256((const __m256i*)(r + i));
+        const __m256i vg = _mm256_loadu_si256((const __m256i*)(g + i));
+        const __m256i vb = _mm256_loadu_si256((const __m256i*)(b + i));
+        const __m256i mn = _mm256_min_epu8(vr, _mm256_min_epu8(vg, vb));
+        const __m256i mx = _mm256_max_epu8(vr, _mm256_max_epu8(vg, vb));
+        const __m256i full = _mm256_cmpeq_epi8(mx, ones);
+        const __m256i none = _mm256_cmpeq_epi8(mn, zero);
+        wmin = _mm256_max_epu8(wmin, _mm256_andnot_si256(full, mn));
+        kmax = _mm256_min_epu8(kmax, _mm256_or_si256(mx, _mm256_or_si256(full, none)));
+        sr = _mm256_add_epi64(sr, _mm256_sad_epu8(vr, zero));
+        sg = _mm256_add_epi64(sg, _mm256_sad_epu8(vg, zero));
+        sb = _mm256_add_epi64(sb, _mm256_sad_epu8(vb, zero));
+    }
+    RowBalance t = balanceRowBody(r + i, g + i, b + i, n - i);
+    alignas(32) uint8_t w[32], k[32];
+    _mm256_store_si256((__m256i*)w, wmin);
+    _mm256_store_si256((__m256i*)k, kmax);
+    for (int j = 0; j < 32; ++j) {
+        t.whiteMin = std::max(t.whiteMin, w[j]);
+        t.blackMax = std::min(t.blackMax, k[j]);
+    }
+    alignas(32) uint64_t q[3][4];
+    _mm256_store_si256((__m256i*)q[0], sr);
+    _mm256_store_si256((__m256i*)q[1], sg);
+    _mm256_store_si256((__m256i*)q[2], sb);
+    for (int c = 0; c < 3; ++c)
+        for (int j = 0; j < 4; ++j) t.sum[c] += (uint32_t)q[c][j];
+    return t;
+}
 #endif
 
 const RowKernels& rowKernels() {
@@ -306,7 +343,7 @@ const RowKernels& rowKernels() {
         if (__builtin_cpu_supports("avx512bw"))
             return RowKernels{pairMinMaxAvx512, windowRangeAvx512, balanceRowWide};
         if (__builtin_cpu_supports("avx2"))
-            return RowKernels{pairMinMaxAvx2, windowRangeAvx2, balanceRowAvx2};
+            return RowKernels{pairMinMaxAvx2, windowRangeAvx2, balanceRowVector};
         return RowKernels{pairMinMaxBase, windowRangeBase, balanceRowBase};
     }();
 #else

@@ -152,21 +152,21 @@ constexpr size_t kAhead = 256;
 // standard page yields.
 constexpr uint32_t kChunk = 256;
 
-// Four 16 x 16 byte transposes at once, one per 128-bit lane; four stages
-// in registers.
-QV_PACKED_TARGET __attribute__((always_inline)) inline void transposeLanes(__m512i* x) {
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        __m512i y[16];
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            y[2 * i] = _mm512_unpacklo_epi8(x[i], x[i + 8]);
-            y[2 * i + 1] = _mm512_unpackhi_epi8(x[i], x[i + 8]);
-        }
-#pragma GCC unroll 16
-        for (int i = 0; i < 16; ++i) x[i] = y[i];
+// 16 x 16 byte transposes, one per 128-bit lane of a vector type, in four
+// stages in registers.
+#define QV_TRANSPOSE_LANES(name, Vec, target, unpacklo, unpackhi)              \
+    target __attribute__((always_inline)) inline void name(Vec* x) {           \
+        _Pragma("GCC unroll 4") for (int k = 0; k < 4; ++k) {                  \
+            Vec y[16];                                                         \
+            _Pragma("GCC unroll 8") for (int i = 0; i < 8; ++i) {              \
+                y[2 * i] = unpacklo(x[i], x[i + 8]);                           \
+                y[2 * i + 1] = unpackhi(x[i], x[i + 8]);                       \
+            }                                                                  \
+            _Pragma("GCC unroll 16") for (int i = 0; i < 16; ++i) x[i] = y[i]; \
+        }                                                                      \
     }
-}
+QV_TRANSPOSE_LANES(transposeLanes, __m512i, QV_PACKED_TARGET, _mm512_unpacklo_epi8,
+                   _mm512_unpackhi_epi8)
 
 // Reversal levels of one kind (rises or falls), packed as they occur and
 // counted by pairs: one count in a table of every two levels (a, b) stands
@@ -257,7 +257,8 @@ QV_PACKED_TARGET void scanPacked(const uint8_t* const* rows, uint64_t active, in
 #pragma GCC unroll 16
         for (int q = 0; q < 16; ++q) {
             const __m512i p = x[q ^ 3];
-            const __mmask64 above = _mm512_cmpgt_epu8_mask(p, t), below = _mm512_cmplt_epu8_mask(p, t);
+            const __mmask64 above = _mm512_cmpgt_epu8_mask(p, t),
+                            below = _mm512_cmplt_epu8_mask(p, t);
             const __mmask64 up = Invert ? below : above, down = Invert ? above : below;
             // A rise while falling: count(t - 1) - 1; a fall while rising: + 1.
             const __mmask64 rise = up & ~r, fall = down & r;
@@ -287,18 +288,144 @@ QV_PACKED_TARGET void scanPacked(const uint8_t* const* rows, uint64_t active, in
     }
 }
 
-bool packedKernel() {
+// The same scan with AVX2 over 32 rows, two groups of 16, one per 128-bit
+// lane: levels compared with a bias of 128 for the signed compares, and the
+// byte compression done per 8 lanes through a shuffle of their set lanes.
+#define QV_MID_TARGET __attribute__((target("avx2,popcnt")))
+constexpr int kMidRows = 32;
+
+// For every 8-bit mask, the byte indexes of its set bits in order, within
+// the low (0..7) and the high (8..15) half of a 16-byte lane.
+struct CompressShuffles {
+    uint64_t at[2][256];
+    constexpr CompressShuffles() : at{} {
+        for (int half = 0; half < 2; ++half)
+            for (int m = 0; m < 256; ++m) {
+                uint64_t v = 0;
+                int n = 0;
+                for (int b = 0; b < 8; ++b)
+                    if (m & (1 << b)) v |= (uint64_t)(8 * half + b) << (8 * n++);
+                at[half][m] = v;
+            }
+    }
+};
+constexpr CompressShuffles kCompress;
+
+// The bytes of lo, hi (lanes 0..15, 16..31) whose bit of m is set, packed
+// at out; gives their count. Up to 8 bytes past them are overwritten.
+QV_MID_TARGET __attribute__((always_inline)) inline uint32_t compressLanes(uint8_t* out, uint32_t m,
+                                                                           __m128i lo, __m128i hi) {
+    const uint32_t g[4] = {m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF, m >> 24};
+    const __m128i v[4] = {lo, lo, hi, hi};
+    uint32_t n = 0;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const __m128i order = _mm_loadl_epi64((const __m128i*)&kCompress.at[k % 2][g[k]]);
+        _mm_storel_epi64((__m128i*)(out + n), _mm_shuffle_epi8(v[k], order));
+        n += (uint32_t)__builtin_popcount(g[k]);
+    }
+    return n;
+}
+
+QV_TRANSPOSE_LANES(transposeMid, __m256i, QV_MID_TARGET, _mm256_unpacklo_epi8, _mm256_unpackhi_epi8)
+
+// scanPacked over 32 rows with AVX2.
+template <bool Invert, bool Full>
+QV_MID_TARGET void scanMid(const uint8_t* const* rows, uint32_t active, int32_t w, Events& rises,
+                           Events& falls, Counts* counts) {
+    const __m256i bias = _mm256_set1_epi8((char)0x80);
+    alignas(32) uint8_t tb[kMidRows];
+    for (int l = 0; l < kMidRows; ++l) tb[l] = rows[l][3];
+    __m256i t = _mm256_xor_si256(_mm256_load_si256((const __m256i*)tb), bias);
+    __m256i r = _mm256_setzero_si256();  // 0xFF: rising
+    uint32_t nr = rises.n, nf = falls.n, cr = 0, cf = 0;
+    uint8_t *const riseAt = rises.level, *const fallAt = falls.level;
+    const int32_t blocks = w / 16;
+    for (int32_t j = 0; j < blocks; ++j) {
+        const size_t at = 16 * (size_t)j;
+        for (int l = (j & 3) * 8, e = l + 8; l < e; ++l)
+            _mm_prefetch((const char*)(rows[l] + at + kAhead), _MM_HINT_T0);
+        __m256i x[16];
+        for (int l = 0; l < 16; ++l)
+            x[l] = _mm256_loadu2_m128i((const __m128i*)(rows[l + 16] + at),
+                                       (const __m128i*)(rows[l] + at));
+        transposeMid(x);
+        // x[b] holds byte b of every row, pixel b ^ 3 of the block.
+#pragma GCC unroll 16
+        for (int q = 0; q < 16; ++q) {
+            const __m256i p = _mm256_xor_si256(x[q ^ 3], bias);
+            const __m256i above = _mm256_cmpgt_epi8(p, t), below = _mm256_cmpgt_epi8(t, p);
+            const __m256i up = Invert ? below : above, down = Invert ? above : below;
+            // A rise while falling: count(t - 1) - 1; a fall while rising: + 1.
+            const __m256i rise = _mm256_andnot_si256(r, up), fall = _mm256_and_si256(down, r);
+            uint32_t riseSeen = (uint32_t)_mm256_movemask_epi8(rise);
+            uint32_t fallSeen = (uint32_t)_mm256_movemask_epi8(fall);
+            if (!Full) riseSeen &= active, fallSeen &= active;
+            const __m256i level = _mm256_xor_si256(t, bias);
+            const __m128i lo = _mm256_castsi256_si128(level),
+                          hi = _mm256_extracti128_si256(level, 1);
+            nr += compressLanes(riseAt + nr, riseSeen, lo, hi);
+            nf += compressLanes(fallAt + nf, fallSeen, lo, hi);
+            // t follows p where p goes on in r's direction; r turns where p
+            // goes against it.
+            const __m256i follow =
+                _mm256_or_si256(_mm256_and_si256(up, r), _mm256_andnot_si256(r, down));
+            t = _mm256_blendv_epi8(t, p, follow);
+            r = _mm256_xor_si256(r, _mm256_or_si256(rise, fall));
+        }
+        rises.follow(nr, cr);
+        falls.follow(nf, cf);
+    }
+    std::memmove(riseAt, riseAt + cr, nr - cr);
+    std::memmove(fallAt, fallAt + cf, nf - cf);
+    rises.n = nr - cr;
+    falls.n = nf - cf;
+    alignas(32) uint8_t rb[kMidRows];
+    _mm256_store_si256((__m256i*)tb, _mm256_xor_si256(t, bias));
+    _mm256_store_si256((__m256i*)rb, r);
+    for (int l = 0; l < kMidRows; ++l) {
+        if (!Full && !((active >> l) & 1)) continue;
+        Lane lane{Invert ? 255 - tb[l] : tb[l], rb[l] ? -1 : 0, counts[l % kVecRows]};
+        finishRow<Invert>(rows[l], 16 * blocks, w, lane);
+    }
+}
+
+bool midKernel() {
     static const bool ok =
-        (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi2") &&
-                                   __builtin_cpu_supports("avx512bw") &&
-                                   __builtin_cpu_supports("avx512f") &&
-                                   __builtin_cpu_supports("popcnt"));
+        (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"));
+    return ok && pxm::kernelSimd;
+}
+
+bool packedKernel() {
+    static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi2") &&
+                                                      __builtin_cpu_supports("avx512bw") &&
+                                                      __builtin_cpu_supports("avx512f") &&
+                                                      __builtin_cpu_supports("popcnt"));
     return ok && pxm::kernelSimd;
 }
 
 // Scratch of the packed scan: the two pair tables, then the two packing
 // buffers.
 constexpr size_t kPackedWords = 2 * 65536 + (2 * sizeof(Events) + 3) / 4;
+#endif
+
+#if defined(QV_RUNS_PACKED)
+// The rows from 0 in groups of G for scan(rows, n) while at least 16 are
+// left; a group of n < G rows repeats its first 16 for the rest. Gives the
+// rows done.
+template <int G, typename Scan>
+int32_t scanGroups(const uint32_t* origin, size_t stride, int32_t h, const Scan& scan) {
+    int32_t y = 0;
+    for (; y + kVecRows <= h; y += G) {
+        const int32_t n = std::min(G, h - y);
+        const uint8_t* rows[G];
+        for (int l = 0; l < G; ++l)
+            rows[l] = reinterpret_cast<const uint8_t*>(
+                pxm::rowAt(origin, (size_t)(y + (l < n ? l : l % kVecRows)), stride));
+        scan(rows, n);
+    }
+    return std::min(y, h);
+}
 #endif
 
 template <int D, bool Invert>
@@ -311,20 +438,23 @@ void scanRows(const uint32_t* origin, size_t stride, int32_t w, int32_t h, Count
         Events& falls = *new (&rises + 1) Events;
         rises.pairs = scratch;
         falls.pairs = scratch + 65536;
-        // Groups of 64 rows, then one of 16 to 63 with its missing rows
-        // standing in for nothing.
-        for (; y + kVecRows <= h; y += kWideRows) {
-            const int32_t n = std::min(kWideRows, h - y);
-            const uint8_t* rows[kWideRows];
-            for (int l = 0; l < kWideRows; ++l)
-                rows[l] = reinterpret_cast<const uint8_t*>(
-                    pxm::rowAt(origin, (size_t)(y + (l < n ? l : l % kVecRows)), stride));
-            if (n == kWideRows)
-                scanPacked<Invert, true>(rows, ~0ull, w, rises, falls, counts);
-            else
-                scanPacked<Invert, false>(rows, (1ull << n) - 1, w, rises, falls, counts);
-        }
-        if (y > h) y = h;
+        // Groups of 64 rows (32 with AVX2), then one of 16 or more with its
+        // missing rows standing in for nothing.
+        if (packedKernel())
+            y = scanGroups<kWideRows>(
+                origin, stride, h, [&](const uint8_t* const* rows, int32_t n) {
+                    if (n == kWideRows)
+                        scanPacked<Invert, true>(rows, ~0ull, w, rises, falls, counts);
+                    else
+                        scanPacked<Invert, false>(rows, (1ull << n) - 1, w, rises, falls, counts);
+                });
+        else
+            y = scanGroups<kMidRows>(origin, stride, h, [&](const uint8_t* const* rows, int32_t n) {
+                if (n == kMidRows)
+                    scanMid<Invert, true>(rows, ~0u, w, rises, falls, counts);
+                else
+                    scanMid<Invert, false>(rows, (1u << n) - 1, w, rises, falls, counts);
+            });
         uint32_t up[256] = {}, down[256] = {};
         rises.total(up);
         falls.total(down);
@@ -387,7 +517,8 @@ PxmError pxmRunCountHist(PxmContext* ctx, const pixr* image, int32_t direction, 
         const size_t stride = plane->bytesPerLine;
 #if defined(QV_RUNS_PACKED)
         // Without its scratch the packed scan leaves all to the other forms.
-        const bool packed = plane->depth == 8 && rows >= kVecRows && packedKernel();
+        const bool packed =
+            plane->depth == 8 && rows >= kVecRows && (packedKernel() || midKernel());
         pxm::Scratch scratch(ctx, packed ? kPackedWords : 0, sizeof(uint32_t));
         uint32_t* const words = scratch.as<uint32_t>();
 #else

@@ -75,6 +75,35 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void greyBytesVbmi(const 
     }
     greyBytesWords(r + i, g + i, b + i, out + i, n - i);
 }
+
+// (i * kRound_k + 2^14) >> 15, the rounding multiply, equals the table entry
+// T_k[i] for every i in 0..255 (checked by the test of the vector road).
+constexpr int16_t kRound[3] = {8288, 22428, 2048};
+
+// 32 bytes per step: each plane in 16-bit lanes through the rounding
+// multiply, the sum packed with saturation (the cap at 255).
+__attribute__((target("avx2"))) void greyBytesAvx2(const uint8_t* r, const uint8_t* g,
+                                                   const uint8_t* b, uint8_t* out, size_t n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wr = _mm256_set1_epi16(kRound[0]), wg = _mm256_set1_epi16(kRound[1]),
+                  wb = _mm256_set1_epi16(kRound[2]);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i vr = _mm256_loadu_si256((const __m256i*)(r + i));
+        const __m256i vg = _mm256_loadu_si256((const __m256i*)(g + i));
+        const __m256i vb = _mm256_loadu_si256((const __m256i*)(b + i));
+        const __m256i lo = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_unpacklo_epi8(vr, zero), wr),
+                             _mm256_mulhrs_epi16(_mm256_unpacklo_epi8(vg, zero), wg)),
+            _mm256_mulhrs_epi16(_mm256_unpacklo_epi8(vb, zero), wb));
+        const __m256i hi = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_unpackhi_epi8(vr, zero), wr),
+                             _mm256_mulhrs_epi16(_mm256_unpackhi_epi8(vg, zero), wg)),
+            _mm256_mulhrs_epi16(_mm256_unpackhi_epi8(vb, zero), wb));
+        _mm256_storeu_si256((__m256i*)(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    greyBytesWords(r + i, g + i, b + i, out + i, n - i);
+}
 #endif
 
 using GreyFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, size_t);
@@ -84,6 +113,8 @@ GreyFn greyRoutine() {
     static const bool vbmi = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi") &&
                                                         __builtin_cpu_supports("avx512bw"));
     if (vbmi && pxm::kernelSimd) return greyBytesVbmi;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && pxm::kernelSimd) return greyBytesAvx2;
 #endif
     return greyBytesWords;
 }

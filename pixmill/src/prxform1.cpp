@@ -50,6 +50,39 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void mapBytesVbmi(const u
     }
     mapBytesWords(s + i, d + i, n - i, t);
 }
+
+// 32 bytes per step through sixteen 16-entry shuffles: row j (entries 16j
+// .. 16j + 15) shuffled by v gives entry v & 15 for v < 128 and 0 above
+// (top bit set), row 8 + j shuffled by v ^ 0x80 the other way round, so
+// their OR is the entry of v in row j or 8 + j by bit 7; blends on bits 4, 5
+// and 6 then choose among the eight.
+__attribute__((target("avx2"))) void mapBytesAvx2(const uint8_t* s, uint8_t* d, size_t n,
+                                                  const uint8_t* t) {
+    __m256i row[16];
+    for (int j = 0; j < 16; ++j)
+        row[j] = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)(t + 16 * j)));
+    const __m256i top = _mm256_set1_epi8((char)0x80);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256((const __m256i*)(s + i));
+        const __m256i w = _mm256_xor_si256(v, top);
+        __m256i c[8];
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j)
+            c[j] =
+                _mm256_or_si256(_mm256_shuffle_epi8(row[j], v), _mm256_shuffle_epi8(row[8 + j], w));
+        // Bits 4, 5 and 6 of every byte at its top bit.
+        const __m256i b4 = _mm256_slli_epi16(v, 3), b5 = _mm256_slli_epi16(v, 2),
+                      b6 = _mm256_slli_epi16(v, 1);
+        const __m256i q0 = _mm256_blendv_epi8(c[0], c[1], b4),
+                      q1 = _mm256_blendv_epi8(c[2], c[3], b4),
+                      q2 = _mm256_blendv_epi8(c[4], c[5], b4),
+                      q3 = _mm256_blendv_epi8(c[6], c[7], b4);
+        const __m256i lo = _mm256_blendv_epi8(q0, q1, b5), hi = _mm256_blendv_epi8(q2, q3, b5);
+        _mm256_storeu_si256((__m256i*)(d + i), _mm256_blendv_epi8(lo, hi, b6));
+    }
+    mapBytesWords(s + i, d + i, n - i, t);
+}
 #endif
 
 using MapFn = void (*)(const uint8_t*, uint8_t*, size_t, const uint8_t*);
@@ -59,6 +92,8 @@ MapFn mapRoutine() {
     static const bool vbmi = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi") &&
                                                         __builtin_cpu_supports("avx512bw"));
     if (vbmi && pxm::kernelSimd) return mapBytesVbmi;
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && pxm::kernelSimd) return mapBytesAvx2;
 #endif
     return mapBytesWords;
 }

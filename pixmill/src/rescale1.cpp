@@ -5,6 +5,7 @@
 #include <pixmill/props.h>
 #include <pixmill/rescale.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -120,6 +121,46 @@ PxmError nearestGrey(const uint8_t* s, int32_t w, int32_t h, int32_t ss, uint8_t
 
 // ---- Interpolation ----
 
+// The contribution tables of horizontal step s (14-bit fraction).
+void fillTables(PxmInterpolationTables* t, uint64_t s) {
+    for (int i = 0; i < 8; ++i) {
+        // The weight index of the next output pixel, rounded from this one's.
+        int i2 = (int)(((2048 * (uint64_t)i + 1024 + s) / 2048) % 8);
+        if (i2 == 0 && ((2048 * (uint64_t)i + s) / 2048) % 8 == 7) i2 = 7;
+        for (int j = 0; j < 8; ++j) {
+            const double fy = (8 - j) / 8.0;
+            for (int m = 0; m < 128; ++m) {
+                const int v = 2 * m;
+                int parts[2][4];
+                const int idx[2] = {i, i2};
+                for (int k = 0; k < 2; ++k) {
+                    const double fx = (8 - idx[k]) / 8.0;
+                    const int a = (int)(v * fx);
+                    const int tl = (int)(a * fy), tr = (int)((v - a) * fy);
+                    parts[k][0] = tl, parts[k][1] = tr, parts[k][2] = a - tl,
+                    parts[k][3] = v - a - tr;
+                }
+                t->topLeft[i][j][m] = (uint16_t)(parts[0][0] << 8 | parts[1][0]);
+                t->topRight[i][j][m] = (uint16_t)(parts[0][1] << 8 | parts[1][1]);
+                t->bottomLeft[i][j][m] = (uint16_t)(parts[0][2] << 8 | parts[1][2]);
+                t->bottomRight[i][j][m] = (uint16_t)(parts[0][3] << 8 | parts[1][3]);
+            }
+        }
+    }
+}
+
+// Group codes of an output row of outWidth pixels: which of the steps
+// between each group's four pixels carry into the next source column.
+void groupCodes(uint8_t* c, int32_t outWidth, uint64_t s) {
+    uint64_t f = 0;
+    for (int32_t g = 0; g < (outWidth + 3) / 4; ++g) {
+        const uint64_t f1 = f + s, f2 = (f1 % 16384) + s, f3 = (f2 % 16384) + s;
+        const bool c1 = f1 >= 16384, c2 = f2 >= 16384, c3 = f3 >= 16384;
+        c[g] = !c1 ? (c3 ? 1 : 0) : !c2 ? 2 : !c3 ? 3 : 4;
+        f = ((f3 % 16384) + s) % 16384;
+    }
+}
+
 // The four contribution sums of a position, one lookup per neighbour.
 struct Weights {
     const uint16_t *tl, *tr, *bl, *br;  // at vertical index j
@@ -163,7 +204,7 @@ void interpolateRows(const uint32_t* srcRow, int32_t srcStride, uint32_t* outRow
     auto* out = reinterpret_cast<uint8_t*>(outRow);
     for (int32_t g = firstGroup; g < groups; ++g, pos += 4 * s) {
         uint32_t v[R][4] = {};
-        uint32_t t0[R], t1[R], t2[R], t3[R];
+        uint32_t t0[R] = {}, t1[R] = {}, t2[R] = {}, t3[R] = {};
         const uint64_t p1 = pos + s, p2 = p1 + s, p3 = p2 + s;
         // The last group computes only the pixels inside the width.
         const int n = g < full ? 4 : outWidth - 4 * g;
@@ -227,16 +268,20 @@ void interpolateRows(const uint32_t* srcRow, int32_t srcStride, uint32_t* outRow
     }
 }
 
-// Vector form: every output pixel computed on its own from the columns and
+// Vector forms: every output pixel computed on its own from the columns and
 // horizontal weight index it effectively uses (a pixel computed with the
 // one before it takes that pixel's columns and the paired index), with the
 // split of the tables done in 16-bit lanes; the results are those of the
-// table sums. 32 output pixels per block, their source bytes gathered from
-// a 128-byte window of each row.
+// table sums. 32 output pixels per block. The wide form gathers their
+// source bytes from a 128-byte window of each row; the narrow form (AVX2)
+// those of each group of 4 pixels from a 16-byte window.
 struct VectorPlan {
-    int32_t blocks = 0;          // leading blocks done by the vector form
-    int32_t* base = nullptr;     // byte offset of each block's window
+    int32_t blocks = 0;          // leading blocks done by a vector form
+    int32_t width = 0;           // of the output row
+    bool narrow = false;         // the narrow form's plan, whose last block may be partial
+    int32_t* base = nullptr;     // byte offset of each block's window (narrow: each group's)
     uint8_t* index = nullptr;    // per block: 32 left-column, 32 right-column indices
+                                 // (narrow: the shuffles of its 4 pairs of groups)
     uint16_t* weight = nullptr;  // per block: 32 horizontal weights 8 - i
     void* block = nullptr;
 };
@@ -246,7 +291,7 @@ void freeVectorPlan(VectorPlan& v) {
     v = VectorPlan{};
 }
 
-bool vectorKernel() {
+bool wideKernel() {
 #if defined(__x86_64__)
     static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi") &&
                                                       __builtin_cpu_supports("avx512bw") &&
@@ -257,19 +302,32 @@ bool vectorKernel() {
 #endif
 }
 
+bool narrowKernel() {
+#if defined(__x86_64__)
+    static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return ok && pxm::kernelSimd;
+#else
+    return false;
+#endif
+}
+
 // Blocks while their windows hold every column they read; none when memory
 // runs out (the word form does all).
 void makeVectorPlan(VectorPlan& v, int32_t W, uint64_t s, const uint8_t* codes) {
     v = VectorPlan{};
-    const int32_t blocks = W / 32;
-    if (!vectorKernel() || blocks == 0) return;
-    const size_t bytes = (size_t)blocks * (4 + 64 + 64);
+    const bool wide = wideKernel();
+    // The narrow form's last block, if partial, repeats the last pixel.
+    const int32_t blocks = wide ? W / 32 : (W + 31) / 32;
+    if ((!wide && !narrowKernel()) || blocks == 0) return;
+    const size_t bytes = (size_t)blocks * (wide ? 4 + 64 + 64 : 32 + 128 + 64);
     auto* block = static_cast<uint8_t*>(pxm::heapCalloc(bytes, 1));
     if (!block) return;
     v.block = block;
+    v.width = W;
+    v.narrow = !wide;
     v.weight = reinterpret_cast<uint16_t*>(block);
     v.index = block + (size_t)blocks * 64;
-    v.base = reinterpret_cast<int32_t*>(block + (size_t)blocks * 128);
+    v.base = reinterpret_cast<int32_t*>(block + (size_t)blocks * (wide ? 128 : 192));
     int i2of[8];
     for (int i = 0; i < 8; ++i) {
         i2of[i] = (int)(((2048 * (uint64_t)i + 1024 + s) / 2048) % 8);
@@ -284,19 +342,46 @@ void makeVectorPlan(VectorPlan& v, int32_t W, uint64_t s, const uint8_t* codes) 
         uint64_t cols[32];
         int is[32];
         for (int k = 0; k < 32; ++k) {
-            const int64_t x = 32 * (int64_t)b + k;
+            const int64_t x = std::min<int64_t>(32 * (int64_t)b + k, W - 1);
             const bool paired = kPaired[codes[x / 4] > 4 ? 4 : codes[x / 4]][x % 4];
             const uint64_t p = (uint64_t)(paired ? x - 1 : x) * s;
             cols[k] = p >> 14;
             is[k] = paired ? i2of[(p >> 11) & 7] : (int)((p >> 11) & 7);
         }
-        const uint64_t first = cols[0] & ~(uint64_t)3;
-        if (((cols[31] + 1) | 3) - first >= 128 || first > INT32_MAX) break;
-        v.base[b] = (int32_t)first;
-        for (int k = 0; k < 32; ++k) {
-            v.index[64 * b + k] = (uint8_t)((cols[k] ^ 3) - first);
-            v.index[64 * b + 32 + k] = (uint8_t)(((cols[k] + 1) ^ 3) - first);
-            v.weight[32 * b + k] = (uint16_t)(8 - is[k]);
+        if (wide) {
+            const uint64_t first = cols[0] & ~(uint64_t)3;
+            if (((cols[31] + 1) | 3) - first >= 128 || first > INT32_MAX) break;
+            v.base[b] = (int32_t)first;
+            for (int k = 0; k < 32; ++k) {
+                v.index[64 * b + k] = (uint8_t)((cols[k] ^ 3) - first);
+                v.index[64 * b + 32 + k] = (uint8_t)(((cols[k] + 1) ^ 3) - first);
+                v.weight[32 * b + k] = (uint16_t)(8 - is[k]);
+            }
+        } else {
+            bool fits = true;
+            for (int g = 0; g < 8 && fits; ++g) {
+                const uint64_t first = cols[4 * g] & ~(uint64_t)3;
+                fits = ((cols[4 * g + 3] + 1) | 3) - first < 16 && first <= INT32_MAX;
+            }
+            if (!fits) break;
+            // Group g of the block goes to 128-bit lane g % 2 of shuffle g / 2
+            // and to 64-bit quarter (g / 2) % 2 of that lane of its half of
+            // the block (g / 4); its pixels last to first, each shuffle
+            // giving the 16-bit left pixels, then the right ones.
+            for (int g = 0; g < 8; ++g) {
+                const uint64_t first = cols[4 * g] & ~(uint64_t)3;
+                v.base[8 * b + g] = (int32_t)first;
+                uint8_t* shuffle = v.index + 128 * b + 32 * (g / 2) + 16 * (g % 2);
+                uint16_t* weight =
+                    v.weight + 32 * b + 16 * (g / 4) + 8 * (g % 2) + 4 * ((g / 2) % 2);
+                for (int q = 0; q < 4; ++q) {
+                    const int k = 4 * g + 3 - q;
+                    shuffle[2 * q] = (uint8_t)((cols[k] ^ 3) - first);
+                    shuffle[2 * q + 8] = (uint8_t)(((cols[k] + 1) ^ 3) - first);
+                    shuffle[2 * q + 1] = shuffle[2 * q + 9] = 0x80;
+                    weight[q] = (uint16_t)(8 - is[k]);
+                }
+            }
         }
         v.blocks = b + 1;
     }
@@ -358,25 +443,124 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2"))) void vectorRow(const
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+// floor(x * w / 8) in every lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i eighths(__m256i x, __m256i w) {
+    return _mm256_srli_epi16(_mm256_mullo_epi16(x, w), 3);
+}
+
+// The interpolation of the gathered pixels a, b (top row, left and right
+// columns) and c, d (bottom row) with weights wx, wy in 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i interpolated16(__m256i a, __m256i b,
+                                                                             __m256i c, __m256i d,
+                                                                             __m256i wx,
+                                                                             __m256i wy) {
+    const __m256i tl = eighths(eighths(a, wx), wy);
+    const __m256i rb = _mm256_sub_epi16(b, eighths(b, wx));
+    const __m256i tr = eighths(rb, wy);
+    const __m256i ac = eighths(c, wx);
+    const __m256i bl = _mm256_sub_epi16(ac, eighths(ac, wy));
+    const __m256i rd = _mm256_sub_epi16(d, eighths(d, wx));
+    const __m256i br = _mm256_sub_epi16(rd, eighths(rd, wy));
+    return _mm256_add_epi16(_mm256_add_epi16(tl, tr), _mm256_add_epi16(bl, br));
+}
+
+// ahead: the top source row of the next output row, fetched into the cache
+// along the way (null: none).
+__attribute__((target("avx2"))) void narrowRow(const VectorPlan& v, const uint8_t* top,
+                                               int32_t srcStride, uint8_t* out, int j,
+                                               const uint8_t* ahead) {
+    const uint8_t* bottom = top + srcStride;
+    const __m256i wy = _mm256_set1_epi16((short)(8 - j));
+    const __m256i even = _mm256_set1_epi16(0xFE);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int32_t b = 0; b < v.blocks; ++b) {
+        const int32_t* base = v.base + 8 * b;
+        const uint8_t* shuffle = v.index + 128 * b;
+        if (ahead) {
+            // The block's source bytes span less than two lines.
+            for (int k = 0; k < 2; ++k) {
+                _mm_prefetch((const char*)(ahead + base[0] + 64 * k), _MM_HINT_T0);
+                _mm_prefetch((const char*)(ahead + srcStride + base[0] + 64 * k), _MM_HINT_T0);
+            }
+        }
+        __m256i t[4], u[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const __m256i sh =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffle + 32 * k));
+            const auto* t0 = reinterpret_cast<const __m128i*>(top + base[2 * k]);
+            const auto* t1 = reinterpret_cast<const __m128i*>(top + base[2 * k + 1]);
+            const auto* u0 = reinterpret_cast<const __m128i*>(bottom + base[2 * k]);
+            const auto* u1 = reinterpret_cast<const __m128i*>(bottom + base[2 * k + 1]);
+            t[k] = _mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu2_m128i(t1, t0), sh), even);
+            u[k] = _mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu2_m128i(u1, u0), sh), even);
+        }
+        __m256i px[2];
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h) {
+            const __m256i wx =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v.weight + 32 * b + 16 * h));
+            px[h] = interpolated16(_mm256_unpacklo_epi64(t[2 * h], t[2 * h + 1]),
+                                   _mm256_unpackhi_epi64(t[2 * h], t[2 * h + 1]),
+                                   _mm256_unpacklo_epi64(u[2 * h], u[2 * h + 1]),
+                                   _mm256_unpackhi_epi64(u[2 * h], u[2 * h + 1]), wx, wy);
+        }
+        // Words of groups 0 2 4 6 | 1 3 5 7, put in order.
+        const __m256i words = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(px[0], px[1]), order);
+        const int32_t left = v.width - 32 * b;
+        if (left >= 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32 * (size_t)b), words);
+        } else {
+            // The words the row has, pixels past its width 0.
+            alignas(32) uint8_t last[32];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(last), words);
+            for (int32_t x = left; x < (left + 3) / 4 * 4; ++x) last[x ^ 3] = 0;
+            std::memcpy(out + 32 * (size_t)b, last, (size_t)(left + 3) / 4 * 4);
+        }
+    }
+}
 #endif
 
 // One 8-bit output row: the vector blocks, then the word form for the rest.
+// ahead: as for narrowRow.
 void interpolateRowWith(const VectorPlan& v, const uint32_t* srcRow, int32_t srcStride,
                         uint32_t* outRow, int32_t W, int32_t p, uint64_t s,
-                        const PxmInterpolationTables* tables, const uint8_t* codes) {
+                        const PxmInterpolationTables* tables, const uint8_t* codes,
+                        const uint8_t* ahead = nullptr) {
     const int js[1] = {(p >> 8) & 7};
 #if defined(__x86_64__)
-    if (v.blocks > 0)
-        vectorRow(v, reinterpret_cast<const uint8_t*>(srcRow), srcStride,
-                  reinterpret_cast<uint8_t*>(outRow), js[0]);
+    const auto* top = reinterpret_cast<const uint8_t*>(srcRow);
+    auto* out = reinterpret_cast<uint8_t*>(outRow);
+    if (v.blocks > 0 && v.narrow)
+        narrowRow(v, top, srcStride, out, js[0], ahead);
+    else if (v.blocks > 0)
+        vectorRow(v, top, srcStride, out, js[0]);
 #endif
-    interpolateRows<1>(srcRow, srcStride, outRow, W, 0, 0, js, s, tables, codes, 8 * v.blocks);
+    if (8 * v.blocks < (W + 3) / 4)
+        interpolateRows<1>(srcRow, srcStride, outRow, W, 0, 0, js, s, tables, codes, 8 * v.blocks);
 }
 
 // The source's last column copied into the column after it (rows 0 to h -
 // 1), then its last row, w + 1 pixels, into the row below it; or both
 // cleared again.
 void edge(uint8_t* origin, int32_t w, int32_t h, int32_t stride, int32_t depth, bool copy) {
+    if (depth == 8) {
+        // Pixel x is byte x ^ 3; the last row's whole words at once.
+        for (int32_t y = 0; y < h; ++y) {
+            uint8_t* row = origin + (size_t)y * stride;
+            row[(size_t)w ^ 3] = copy ? row[(size_t)(w - 1) ^ 3] : 0;
+        }
+        uint8_t* below = origin + (size_t)h * stride;
+        const uint8_t* last = below - stride;
+        const size_t whole = (size_t)(w + 1) / 4 * 4;
+        if (copy)
+            std::memcpy(below, last, whole);
+        else
+            std::memset(below, 0, whole);
+        for (size_t x = whole; x <= (size_t)w; ++x) below[x ^ 3] = copy ? last[x ^ 3] : 0;
+        return;
+    }
     for (int32_t y = 0; y <= h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(origin + (size_t)y * stride);
         const auto* from =
@@ -399,10 +583,24 @@ void edge(uint8_t* origin, int32_t w, int32_t h, int32_t stride, int32_t depth, 
 PxmError interpolate(uint32_t* srcData, int32_t w, int32_t h, int32_t ss, int32_t depth,
                      uint32_t* outData, int32_t W, int32_t H, int32_t os) {
     const uint64_t s = (uint64_t)(16384.0 * w / W), t = (uint64_t)(2048.0 * h / H);
+    auto* codes = static_cast<uint8_t*>(pxm::heapCalloc((size_t)W / 4 + 1, 1));
+    if (!codes) return PXM_ERR_NO_MEMORY;
+    groupCodes(codes, W, s);
+    VectorPlan vector;
+    makeVectorPlan(vector, W, s, codes);
+    // The tables only for what the vector form leaves.
     PxmInterpolationTables* tables = nullptr;
-    uint8_t* codes = nullptr;
-    PxmError err = pxmBuildInterpolationTables(&tables, &codes, W, (int64_t)s);
-    if (err != PXM_OK) return err;
+    if (8 * vector.blocks < (W + 3) / 4) {
+        tables = static_cast<PxmInterpolationTables*>(
+            pxm::heapCalloc(1, sizeof(PxmInterpolationTables)));
+        if (!tables) {
+            freeVectorPlan(vector);
+            pxmFreeInterpolationTables(&tables, &codes);
+            return PXM_ERR_NO_MEMORY;
+        }
+        fillTables(tables, s);
+    }
+    PxmError err = PXM_OK;
     uint8_t* so = pxm::areaOf(srcData, ss, depth);
     uint8_t* oo = pxm::areaOf(outData, os, depth);
     // 4-bit rows are widened to 8 bits and narrowed back.
@@ -419,12 +617,11 @@ PxmError interpolate(uint32_t* srcData, int32_t w, int32_t h, int32_t ss, int32_
         }
         if (err != PXM_OK) {
             pxmFreeExpandTable2(&widen);
+            freeVectorPlan(vector);
             pxmFreeInterpolationTables(&tables, &codes);
             return err;
         }
     }
-    VectorPlan vector;
-    makeVectorPlan(vector, W, s, codes);
     edge(so, w, h, ss, depth, true);
     uint64_t pos = 0;  // row position, 11-bit fraction
     int32_t y = 0;
@@ -435,7 +632,8 @@ PxmError interpolate(uint32_t* srcData, int32_t w, int32_t h, int32_t ss, int32_
             const auto* src = reinterpret_cast<const uint32_t*>(so + row * ss);
             auto* out = reinterpret_cast<uint32_t*>(oo + (size_t)y * os);
             if (vector.blocks > 0) {
-                interpolateRowWith(vector, src, ss, out, W, frac, s, tables, codes);
+                const uint8_t* ahead = y + 1 < H ? so + (size_t)((pos + t) >> 11) * ss : nullptr;
+                interpolateRowWith(vector, src, ss, out, W, frac, s, tables, codes, ahead);
                 ++y, pos += t;
             } else if (H - y >= 4 && (uint64_t)frac + 3 * t < 2048) {
                 pxmInterpolateFourRows(src, ss, out, W, os, 0, frac, (int64_t)s, (int32_t)t, tables,
@@ -545,40 +743,8 @@ PxmError pxmBuildInterpolationTables(PxmInterpolationTables** tables, uint8_t** 
         pxm::heapFree(c);
         return PXM_ERR_NO_MEMORY;
     }
-    const uint64_t s = (uint64_t)step;
-    for (int i = 0; i < 8; ++i) {
-        // The weight index of the next output pixel, rounded from this one's.
-        int i2 = (int)(((2048 * (uint64_t)i + 1024 + s) / 2048) % 8);
-        if (i2 == 0 && ((2048 * (uint64_t)i + s) / 2048) % 8 == 7) i2 = 7;
-        for (int j = 0; j < 8; ++j) {
-            const double fy = (8 - j) / 8.0;
-            for (int m = 0; m < 128; ++m) {
-                const int v = 2 * m;
-                int parts[2][4];
-                const int idx[2] = {i, i2};
-                for (int k = 0; k < 2; ++k) {
-                    const double fx = (8 - idx[k]) / 8.0;
-                    const int a = (int)(v * fx);
-                    const int tl = (int)(a * fy), tr = (int)((v - a) * fy);
-                    parts[k][0] = tl, parts[k][1] = tr, parts[k][2] = a - tl,
-                    parts[k][3] = v - a - tr;
-                }
-                t->topLeft[i][j][m] = (uint16_t)(parts[0][0] << 8 | parts[1][0]);
-                t->topRight[i][j][m] = (uint16_t)(parts[0][1] << 8 | parts[1][1]);
-                t->bottomLeft[i][j][m] = (uint16_t)(parts[0][2] << 8 | parts[1][2]);
-                t->bottomRight[i][j][m] = (uint16_t)(parts[0][3] << 8 | parts[1][3]);
-            }
-        }
-    }
-    // Group codes: which of the steps between the group's four pixels carry
-    // into the next source column.
-    uint64_t f = 0;
-    for (int32_t g = 0; g < (outWidth + 3) / 4; ++g) {
-        const uint64_t f1 = f + s, f2 = (f1 % 16384) + s, f3 = (f2 % 16384) + s;
-        const bool c1 = f1 >= 16384, c2 = f2 >= 16384, c3 = f3 >= 16384;
-        c[g] = !c1 ? (c3 ? 1 : 0) : !c2 ? 2 : !c3 ? 3 : 4;
-        f = ((f3 % 16384) + s) % 16384;
-    }
+    fillTables(t, (uint64_t)step);
+    groupCodes(c, outWidth, (uint64_t)step);
     *tables = t;
     *codes = c;
     return PXM_OK;

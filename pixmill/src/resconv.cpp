@@ -161,6 +161,81 @@ __attribute__((target("avx512f,avx512bw"))) size_t meanBytesAvx512(const uint8_t
     return i;
 }
 
+// The same in 32 source bytes at a time with 16-byte shuffles: output chunk
+// c (16 bytes, 0..5 of every 96) takes its pairs from the 16 source bytes
+// at kChunkFrom[c] of every 64, which hold all of them, each in one 128-bit
+// lane. Pairs stay at the same position mod 4 in every lane.
+constexpr int kChunkFrom[6] = {0, 8, 16, 32, 40, 48};
+
+struct ThreeHalvesShuffles {
+    uint8_t pairs[3][32], means[3][32];
+    uint16_t exact[8], keep[8];
+    ThreeHalvesShuffles() {
+        for (int c = 0; c < 6; ++c)
+            for (int j = 0; j < 16; ++j) {
+                const int x = (16 * c + j) ^ 3, k = x / 3 - kChunkFrom[c] / 2, r = x % 3;
+                const int lane = (k / 2) * 2 + (1 - k % 2);
+                pairs[c / 2][16 * (c % 2) + j] = (uint8_t)(r == 0   ? 2 * lane + 1
+                                                           : r == 2 ? 2 * lane
+                                                                    : 0x80);
+                means[c / 2][16 * (c % 2) + j] = (uint8_t)(r == 1 ? 2 * lane : 0x80);
+            }
+        for (int lane = 0; lane < 8; ++lane) {
+            const int q = ((lane / 2) * 2 + (1 - lane % 2)) % 4;
+            exact[lane] = (q == 0 || q == 3) ? 1 : 0;
+            keep[lane] = q == 1 ? 0xFFFE : 0xFEFF;
+        }
+    }
+};
+
+// Source pixels of whole chunks of 64 widened; gives the pixels done.
+__attribute__((target("avx2"))) int64_t threeHalves8Avx2(const uint8_t* s, int32_t w, uint8_t* o) {
+    static const ThreeHalvesShuffles v;
+    const __m256i exact = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)v.exact));
+    const __m256i keep = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i*)v.keep));
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    __m256i sp[3], sm[3];
+    for (int k = 0; k < 3; ++k) {
+        sp[k] = _mm256_loadu_si256((const __m256i*)v.pairs[k]);
+        sm[k] = _mm256_loadu_si256((const __m256i*)v.means[k]);
+    }
+    const int64_t chunks = w / 64;
+    for (int64_t c = 0; c < chunks; ++c) {
+        const uint8_t* from = s + 64 * c;
+        uint8_t* to = o + 96 * c;
+#pragma GCC unroll 3
+        for (int k = 0; k < 3; ++k) {
+            const __m256i l = _mm256_loadu2_m128i((const __m128i*)(from + kChunkFrom[2 * k + 1]),
+                                                  (const __m128i*)(from + kChunkFrom[2 * k]));
+            const __m256i a = _mm256_srli_epi16(l, 8), b = _mm256_and_si256(l, low);
+            const __m256i halves =
+                _mm256_add_epi16(_mm256_srli_epi16(a, 1), _mm256_srli_epi16(b, 1));
+            const __m256i m =
+                _mm256_add_epi16(halves, _mm256_and_si256(_mm256_and_si256(a, b), exact));
+            const __m256i pairs = _mm256_and_si256(l, keep);
+            _mm256_storeu_si256(
+                (__m256i*)(to + 32 * k),
+                _mm256_or_si256(_mm256_shuffle_epi8(pairs, sp[k]), _mm256_shuffle_epi8(m, sm[k])));
+        }
+    }
+    return 64 * chunks;
+}
+
+// a/2 + b/2 in every byte, 32 bytes at a time.
+__attribute__((target("avx2"))) size_t meanBytesAvx2(const uint8_t* a, const uint8_t* b, uint8_t* o,
+                                                     size_t n) {
+    const __m256i low7 = _mm256_set1_epi8(0x7F);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i x = _mm256_and_si256(
+            _mm256_srli_epi16(_mm256_loadu_si256((const __m256i*)(a + i)), 1), low7);
+        const __m256i y = _mm256_and_si256(
+            _mm256_srli_epi16(_mm256_loadu_si256((const __m256i*)(b + i)), 1), low7);
+        _mm256_storeu_si256((__m256i*)(o + i), _mm256_add_epi8(x, y));
+    }
+    return i;
+}
+
 bool vbmi() {
     static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi") &&
                                                       __builtin_cpu_supports("avx512bw"));
@@ -267,9 +342,9 @@ __attribute__((target("avx2"))) int64_t third8Avx2(const uint8_t* t, const uint8
         __m256i col[3];
         for (int v = 0; v < 3; ++v) {
             const size_t i = c + 32 * (size_t)v;
-            col[v] = _mm256_add_epi8(_mm256_add_epi8(PXM_QUARTER(PXM_LOAD(t + i)),
-                                                     PXM_HALF(PXM_LOAD(m + i))),
-                                     PXM_QUARTER(PXM_LOAD(b + i)));
+            col[v] = _mm256_add_epi8(
+                _mm256_add_epi8(PXM_QUARTER(PXM_LOAD(t + i)), PXM_HALF(PXM_LOAD(m + i))),
+                PXM_QUARTER(PXM_LOAD(b + i)));
         }
         // Lane 0 takes columns 0-47 (col0 low, col0 high, col1 low), lane 1
         // columns 48-95 (col1 high, col2 low, col2 high).
@@ -371,6 +446,10 @@ void pxmWidenThreeHalves4(const uint32_t* src, int32_t srcWidth, uint32_t* out,
 void pxmWidenThreeHalves8(const uint32_t* src, int32_t srcWidth, uint32_t* out) {
 #if defined(__x86_64__)
     if (vbmi()) return threeHalves8Vbmi(bytesOf(src), srcWidth, bytesOf(out));
+    if (avx2()) {
+        const int64_t done = threeHalves8Avx2(bytesOf(src), srcWidth, bytesOf(out));
+        return threeHalves8From(bytesOf(src), done / 2, srcWidth, bytesOf(out));
+    }
 #endif
     threeHalves8From(bytesOf(src), 0, srcWidth, bytesOf(out));
 }
@@ -430,7 +509,10 @@ void pxmMeanRows8(uint32_t* upper, int32_t stride, int32_t width) {
     const size_t words = pxm::rowWords(width, 8);
     size_t k = 0;
 #if defined(__x86_64__)
-    if (vbmi()) k = meanBytesAvx512(bytesOf(upper), bytesOf(lower), bytesOf(mid), 4 * words) / 4;
+    if (vbmi())
+        k = meanBytesAvx512(bytesOf(upper), bytesOf(lower), bytesOf(mid), 4 * words) / 4;
+    else if (avx2())
+        k = meanBytesAvx2(bytesOf(upper), bytesOf(lower), bytesOf(mid), 4 * words) / 4;
 #endif
     for (; k < words; ++k)
         mid[k] = ((upper[k] >> 1) & 0x7F7F7F7Fu) + ((lower[k] >> 1) & 0x7F7F7F7Fu);

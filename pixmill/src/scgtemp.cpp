@@ -196,9 +196,9 @@ bool avx2() {
 // the window's bits of all rows side by side in one word, their set
 // pixels counted at once, the count turned into its level by the map.
 template <int CW, int CH>
-__attribute__((target("popcnt,bmi2"))) void rowBoxed(uint32_t* out, const uint8_t* row, size_t stride,
-                                                const void* spans, int32_t words,
-                                                const uint8_t* levels) {
+__attribute__((target("popcnt,bmi2"))) void rowBoxed(uint32_t* out, const uint8_t* row,
+                                                     size_t stride, const void* spans,
+                                                     int32_t words, const uint8_t* levels) {
     constexpr uint64_t mask = (1u << CW) - 1;
     const GroupSpan* g = static_cast<const GroupSpan*>(spans);
     for (int32_t n = 0; n < words; ++n, ++g) {
@@ -228,16 +228,16 @@ __attribute__((target("popcnt,bmi2"))) void rowBoxed(uint32_t* out, const uint8_
 // eight levels are moved to their nibbles and gathered into the word.
 template <int CW, int CH>
 __attribute__((target("avx2,popcnt,bmi2"))) void rowBoxedVector(uint32_t* out, const uint8_t* row,
-                                                               size_t stride, const void* spans,
-                                                               int32_t words,
-                                                               const uint8_t* levels) {
+                                                                size_t stride, const void* spans,
+                                                                int32_t words,
+                                                                const uint8_t* levels) {
     constexpr uint64_t mask = (1u << CW) - 1;
     const GroupSpan* g = static_cast<const GroupSpan*>(spans);
     alignas(16) uint8_t table[16];
     std::memcpy(table, levels, 16);
     const __m256i lut = _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i*)table));
-    const __m256i bitCounts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0,
-                                               1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i bitCounts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1,
+                                               1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i windowMask = _mm256_set1_epi64x((long long)mask);
     const __m256i levelMask = _mm256_set1_epi64x(15);
@@ -275,16 +275,16 @@ __attribute__((target("avx2,popcnt,bmi2"))) void rowBoxedVector(uint32_t* out, c
 }
 
 template <int CH, int... CW>
-constexpr void fillBoxedVector(
-    void (*(&boxed)[8])(uint32_t*, const uint8_t*, size_t, const void*, int32_t, const uint8_t*),
-    std::integer_sequence<int, CW...>) {
+constexpr void fillBoxedVector(void (*(&boxed)[8])(uint32_t*, const uint8_t*, size_t, const void*,
+                                                   int32_t, const uint8_t*),
+                               std::integer_sequence<int, CW...>) {
     ((boxed[CW] = rowBoxedVector<CW + 1, CH>), ...);
 }
 
 template <int CH, int... CW>
-constexpr void fillBoxed(
-    void (*(&boxed)[8])(uint32_t*, const uint8_t*, size_t, const void*, int32_t, const uint8_t*),
-    std::integer_sequence<int, CW...>) {
+constexpr void fillBoxed(void (*(&boxed)[8])(uint32_t*, const uint8_t*, size_t, const void*,
+                                             int32_t, const uint8_t*),
+                         std::integer_sequence<int, CW...>) {
     ((boxed[CW] = rowBoxed<CW + 1, CH>), ...);
 }
 
@@ -304,8 +304,8 @@ constexpr BoxedTable kBoxed;
 
 // A word form: it needs no vectors.
 bool popcount() {
-    static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt") &&
-                                                      __builtin_cpu_supports("bmi2"));
+    static const bool ok =
+        (__builtin_cpu_init(), __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2"));
     return ok;
 }
 #endif
@@ -420,6 +420,63 @@ __attribute__((target("bmi2"))) void rowUniform2Deposit(uint32_t* out, const uin
                                                         int32_t words) {
     PXM_UNIFORM2_BODY(uniform2LevelsDeposit)
 }
+// Four source words from bit `bit` of a row (a multiple of 16 bits), each
+// widened to a 64-bit lane.
+__attribute__((target("avx2"), always_inline)) inline __m256i fourWords(const uint8_t* row,
+                                                                        int64_t bit) {
+    const size_t at = (size_t)(bit >> 5) * 4;
+    const __m128i sh = _mm_cvtsi32_si128((int)(bit & 31)),
+                  back = _mm_cvtsi32_si128(32 - (int)(bit & 31));
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at + 4));
+    return _mm256_cvtepu32_epi64(_mm_or_si128(_mm_sll_epi32(w, sh), _mm_srl_epi32(next, back)));
+}
+
+// The pair counts of every 2-bit field of the low words of x spread into
+// nibbles, in order (spread2 lane by lane).
+__attribute__((target("avx2"), always_inline)) inline __m256i spreadPairs(__m256i x) {
+    __m256i v = _mm256_sub_epi64(
+        x, _mm256_and_si256(_mm256_srli_epi64(x, 1), _mm256_set1_epi64x(0x55555555ll)));
+    v = _mm256_and_si256(_mm256_or_si256(v, _mm256_slli_epi64(v, 16)),
+                         _mm256_set1_epi64x(0x0000FFFF0000FFFFll));
+    v = _mm256_and_si256(_mm256_or_si256(v, _mm256_slli_epi64(v, 8)),
+                         _mm256_set1_epi64x(0x00FF00FF00FF00FFll));
+    v = _mm256_and_si256(_mm256_or_si256(v, _mm256_slli_epi64(v, 4)),
+                         _mm256_set1_epi64x(0x0F0F0F0F0F0F0F0Fll));
+    return _mm256_and_si256(_mm256_or_si256(v, _mm256_slli_epi64(v, 2)),
+                            _mm256_set1_epi64x(0x3333333333333333ll));
+}
+
+// The levels of rowUniform2, eight output words a step (each 64-bit lane
+// two words, the first in its high half); the rest by the word forms.
+__attribute__((target("avx2"))) int32_t rowUniform2Vector(uint32_t* out, const uint8_t* row,
+                                                          size_t stride, int64_t firstBit,
+                                                          int32_t words) {
+    const uint8_t* lower = row + stride;
+    const __m256i threes = _mm256_set1_epi64x(0x3333333333333333ll);
+    const __m256i fours = _mm256_set1_epi64x(0x4444444444444444ll);
+    int32_t n = 0;
+    for (; n + 8 <= words; n += 8) {
+        const int64_t bit = firstBit + 16 * (int64_t)n;
+        const __m256i count =
+            _mm256_add_epi64(spreadPairs(fourWords(row, bit)), spreadPairs(fourWords(lower, bit)));
+        // n set pixels of 4: 15 - 4n, and 0 for n = 4.
+        const __m256i full = _mm256_srli_epi64(_mm256_and_si256(count, fours), 2);
+        const __m256i clear = _mm256_sub_epi64(_mm256_slli_epi64(full, 4), full);
+        const __m256i levels = _mm256_andnot_si256(
+            _mm256_or_si256(_mm256_slli_epi64(_mm256_and_si256(count, threes), 2), clear),
+            _mm256_set1_epi8(-1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n),
+                            _mm256_shuffle_epi32(levels, 0xB1));
+    }
+    return n;
+}
+
+bool vectorUniform2() {
+    static const bool ok = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return ok && pxm::kernelSimd;
+}
+
 // Bit deposit where the processor has it and does it in a few cycles.
 bool fastDeposit() {
     static const bool fast = __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("znver1") &&
@@ -612,7 +669,10 @@ void pxmGreyReduceRow(uint32_t* outRow, const uint32_t* srcRow, int32_t srcStrid
     const size_t stride = (size_t)srcStrideWords * 4;
     if (plan->uniform) {
 #if defined(__x86_64__)
-        if (pxm::kernelSimd && fastDeposit())
+        if (vectorUniform2()) {
+            const int32_t n = rowUniform2Vector(outRow, row, stride, plan->firstBit, words);
+            rowUniform2(outRow + n, row, stride, plan->firstBit + 16 * (int64_t)n, words - n);
+        } else if (pxm::kernelSimd && fastDeposit())
             rowUniform2Deposit(outRow, row, stride, plan->firstBit, words);
         else
 #endif

@@ -11,7 +11,12 @@
 #include <cstring>
 #include <vector>
 
+#include "kernel_internal.h"
 #include "pxm_internal.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 constexpr char kSrcFile[] = "sharpen";
@@ -92,6 +97,52 @@ __attribute__((target("avx512f,avx512bw"))) void filterAvx512(const uint8_t* bs,
     rowBody<K, A>(bs, b, u, c, r, n, words, o);
 }
 
+// 16 bytes at p widened to 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i wordsAt(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// 16 results in 16-bit lanes from the ordered rows u, c, d at x.
+template <Kind K, int A>
+__attribute__((target("avx2"), always_inline)) inline __m256i filter16(const uint8_t* u,
+                                                                       const uint8_t* c,
+                                                                       const uint8_t* d) {
+    const __m256i s =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(wordsAt(u - 1), wordsAt(u)),
+                                          _mm256_add_epi16(wordsAt(u + 1), wordsAt(c - 1))),
+                         _mm256_add_epi16(_mm256_add_epi16(wordsAt(c + 1), wordsAt(d - 1)),
+                                          _mm256_add_epi16(wordsAt(d), wordsAt(d + 1))));
+    const __m256i v = wordsAt(c);
+    if constexpr (K == Kind::Sharpen)
+        return _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(v, A), v),
+                                _mm256_srli_epi16(s, 3 - A));
+    constexpr int16_t kWeight[4] = {56, 24, 8, 0};
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(s, _mm256_mullo_epi16(v, _mm256_set1_epi16(kWeight[A]))), 6 - A);
+}
+
+// The row straight into the output words, 32 pixels at a time (the packing
+// saturates to 0..255, the clamp), the rest as rowBody does; res serves only
+// that rest, so the output is not an ordered row (not for the in-place blur).
+template <Kind K, int A>
+__attribute__((target("avx2"))) void straightAvx2(const uint8_t* bs, uint8_t* b, const uint8_t* u,
+                                                  const uint8_t* c, uint8_t* r, int32_t n,
+                                                  size_t words, uint8_t* o) {
+    linearize(bs, words, b);
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3,
+                                          2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    int32_t x = 0;
+    for (; x + 32 <= n; x += 32) {
+        const __m256i lo = filter16<K, A>(u + 4 + x, c + 4 + x, b + 4 + x);
+        const __m256i hi = filter16<K, A>(u + 20 + x, c + 20 + x, b + 20 + x);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x), _mm256_shuffle_epi8(bytes, swap));
+    }
+    filterBody<K, A>(u + 4 + x, c + 4 + x, b + 4 + x, r + 4 + x, n - x);
+    std::memset(r + 4 + n, 0, 4 * words - (size_t)n);
+    delinearize(r + 4 + x, words - (size_t)x / 4, o + x);
+}
+
 template <Kind K, int A>
 __attribute__((target("avx2"))) void filterAvx2(const uint8_t* bs, uint8_t* b, const uint8_t* u,
                                                 const uint8_t* c, uint8_t* r, int32_t n,
@@ -99,6 +150,20 @@ __attribute__((target("avx2"))) void filterAvx2(const uint8_t* bs, uint8_t* b, c
     rowBody<K, A>(bs, b, u, c, r, n, words, o);
 }
 #endif
+
+// The vector form that writes the output straight, where there is one.
+template <Kind K>
+FilterFn pickStraight(int32_t a) {
+#if defined(__x86_64__)
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    if (avx2 && pxm::kernelSimd) {
+        constexpr FilterFn fns[4] = {straightAvx2<K, 0>, straightAvx2<K, 1>, straightAvx2<K, 2>,
+                                     straightAvx2<K, 3>};
+        return fns[a];
+    }
+#endif
+    return nullptr;
+}
 
 template <Kind K>
 FilterFn pick(int32_t a) {
@@ -124,13 +189,15 @@ FilterFn pick(int32_t a) {
 // Filters one plane (width x height) from src into out, polling after every
 // row; src == out is the in-place blur, whose rows see the row above
 // already filtered.
-PxmError filterPlane(FilterFn filter, const pixr* src, pixr* out, int32_t width, int32_t height) {
+PxmError filterPlane(FilterFn filter, FilterFn straight, const pixr* src, pixr* out, int32_t width,
+                     int32_t height) {
+    const bool inPlace = src == out;
+    if (straight && !inPlace) filter = straight;
     const size_t words = pxm::rowWords(width, 8);
     const size_t bytes = 4 * (words + 2);
     LinearRow rows[3], result;
     for (auto& r : rows) r.bytes.assign(bytes, 0);
     result.bytes.assign(bytes, 0);
-    const bool inPlace = src == out;
     const uint8_t* s = reinterpret_cast<const uint8_t*>(pxm::originOf(src));
     uint8_t* o = reinterpret_cast<uint8_t*>(pxm::originOf(out));
     const size_t ss = src->bytesPerLine, os = out->bytesPerLine;
@@ -176,12 +243,14 @@ PxmError run(PxmContext* ctx, Kind kind, pixr* image, int32_t amount, pixr** out
     }
     const FilterFn filter =
         kind == Kind::Sharpen ? pick<Kind::Sharpen>(amount) : pick<Kind::Blur>(amount);
+    const FilterFn straight = kind == Kind::Sharpen ? pickStraight<Kind::Sharpen>(amount)
+                                                    : pickStraight<Kind::Blur>(amount);
     const int32_t planes = image->planeCount > 1 ? image->planeCount : 1;
     const int32_t width = primary->width, height = primary->height;
     for (int32_t k = 0; k < planes; ++k) {
         const pixr* sp = pxm::planeOf(image, k);
         pixr* op = pxm::planeOf(*out, k);
-        err = filterPlane(filter, sp, op, width, height);
+        err = filterPlane(filter, straight, sp, op, width, height);
         if (err != PXM_OK) return PXM_FAIL(ctx, err);
     }
     if (*out != image) {

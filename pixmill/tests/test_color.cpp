@@ -91,6 +91,29 @@ TEST_F(Color, GreyMatchesFormula) {
     pxm::kernelSimd = true;
 }
 
+// Every level of each plane alone and with the others at the top, on the
+// vector and the word roads: each plane's share and the cap at 255.
+TEST_F(Color, GreyOfEveryLevelOfEachPlane) {
+    pixr* img = make(256, 6, 8, 3);
+    for (int x = 0; x < 256; ++x)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t v[3] = {k == 0 ? (uint32_t)x : 0u, k == 1 ? (uint32_t)x : 0u,
+                                   k == 2 ? (uint32_t)x : 0u};
+            put(img, x, k, v[0], v[1], v[2]);
+            put(img, x, 3 + k, v[0] | (k == 0 ? 0 : 255), v[1] | (k == 1 ? 0 : 255),
+                v[2] | (k == 2 ? 0 : 255));
+        }
+    for (bool simd : {true, false}) {
+        pxm::kernelSimd = simd;
+        pixr* grey = nullptr;
+        ASSERT_EQ(pxmColorToGrey(ctx, img, &grey), PXM_OK);
+        EXPECT_TRUE(isGreyOf(grey, img)) << "simd " << simd;
+        destroy({grey});
+    }
+    pxm::kernelSimd = true;
+    destroy({img});
+}
+
 TEST_F(Color, GreyInPlaceKeepsRecordAndGreenBuffer) {
     pixr* img = colour(37, 5);
     pixr* want = nullptr;

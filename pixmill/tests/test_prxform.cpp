@@ -66,6 +66,11 @@ TEST(PrxformKernels, MapBytesEveryLengthAndInPlace) {
             pxmMapBytes(src.data(), src.data(), groups, t.data());
             EXPECT_EQ(std::memcmp(src.data(), out.data(), 4 * (size_t)groups), 0);
         }
+        // Every level, through the whole vectors.
+        std::vector<uint8_t> levels(256), mapped(256);
+        for (int v = 0; v < 256; ++v) levels[(size_t)v] = (uint8_t)v;
+        pxmMapBytes(levels.data(), mapped.data(), 64, t.data());
+        EXPECT_EQ(mapped, t) << "simd " << simd;
     }
     pxm::kernelSimd = true;
 }

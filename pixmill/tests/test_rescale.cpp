@@ -133,23 +133,28 @@ TEST_F(Rescale, NearestPixelMatchesItsRules) {
 TEST_F(Rescale, InterpolationMatchesItsRules) {
     struct Case {
         int w, h, d, W, H;
-    } cases[] = {{40, 30, 8, 80, 60}, {40, 30, 8, 93, 121}, {101, 77, 8, 37, 28},
-                 {13, 9, 8, 13, 9},   {17, 11, 4, 40, 23},  {64, 40, 4, 23, 15},
-                 {9, 5, 8, 70, 41},   {200, 10, 8, 74, 3},  {5, 5, 8, 1, 1}};
-    for (const Case& c : cases) {
-        pixr* src = random(c.w, c.h, c.d);
-        pixr* out = nullptr;
-        ASSERT_EQ(pxmRescaleGreyInterpolated(ctx, src, c.W, c.H, &out), PXM_OK);
-        const std::vector<int> want = interpolated(src, c.W, c.H);
-        for (int y = 0; y < c.H; ++y)
-            for (int x = 0; x < c.W; ++x)
-                ASSERT_EQ((int)getPixel(out, x, y), want[(size_t)y * c.W + x])
-                    << c.w << "x" << c.h << "@" << c.d << " -> " << c.W << "x" << c.H << " at " << x
-                    << "," << y;
-        EXPECT_TRUE(pxmtest::borderAndPaddingClear(out));
-        EXPECT_TRUE(pxmtest::borderAndPaddingClear(src));
-        destroy({src, out});
-    }
+    } cases[] = {{40, 30, 8, 80, 60},  {40, 30, 8, 93, 121}, {101, 77, 8, 37, 28},
+                 {13, 9, 8, 13, 9},    {17, 11, 4, 40, 23},  {64, 40, 4, 23, 15},
+                 {9, 5, 8, 70, 41},    {200, 10, 8, 74, 3},  {5, 5, 8, 1, 1},
+                 {300, 12, 8, 111, 4}, {300, 12, 4, 111, 4}, {70, 9, 8, 256, 20}};
+    // The vector forms and the word form alike.
+    for (bool simd : {true, false})
+        for (const Case& c : cases) {
+            pxm::kernelSimd = simd;
+            SCOPED_TRACE(::testing::Message() << "simd " << simd);
+            pixr* src = random(c.w, c.h, c.d);
+            pixr* out = nullptr;
+            ASSERT_EQ(pxmRescaleGreyInterpolated(ctx, src, c.W, c.H, &out), PXM_OK);
+            const std::vector<int> want = interpolated(src, c.W, c.H);
+            for (int y = 0; y < c.H; ++y)
+                for (int x = 0; x < c.W; ++x)
+                    ASSERT_EQ((int)getPixel(out, x, y), want[(size_t)y * c.W + x])
+                        << c.w << "x" << c.h << "@" << c.d << " -> " << c.W << "x" << c.H << " at "
+                        << x << "," << y;
+            EXPECT_TRUE(pxmtest::borderAndPaddingClear(out));
+            EXPECT_TRUE(pxmtest::borderAndPaddingClear(src));
+            destroy({src, out});
+        }
     pxm::kernelSimd = true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imagetest.h"
+#include "kernel_internal.h"
 
 using pxmtest::getPixel;
 using pxmtest::setPixel;
@@ -78,21 +79,24 @@ class Filter : public pxmtest::ImageTest {
 };
 
 // Every filter and amount over widths around the word, into a new output,
-// with a ring of non-zero border pixels.
+// with a ring of non-zero border pixels; the vector forms and the word form.
 TEST_F(Filter, EveryAmountMatchesModel) {
-    for (Kind k : {kSharpen, kBlur})
-        for (int a = 0; a < 4; ++a)
-            for (int w : {1, 2, 3, 4, 5, 7, 31, 32, 33, 64, 97}) {
-                SCOPED_TRACE(::testing::Message()
-                             << (k ? "blur" : "sharpen") << " a " << a << " w " << w);
-                pixr* img = random(w, 4, 8);
-                fillRing(img);
-                pixr* out = nullptr;
-                ASSERT_EQ(filter(k, ctx, img, a, &out), PXM_OK);
-                EXPECT_TRUE(matches(out, model(k, a, img, false)));
-                EXPECT_TRUE(pxmtest::borderAndPaddingClear(out));
-                destroy({img, out});
-            }
+    for (bool simd : {true, false})
+        for (Kind k : {kSharpen, kBlur})
+            for (int a = 0; a < 4; ++a)
+                for (int w : {1, 2, 3, 4, 5, 7, 31, 32, 33, 64, 97}) {
+                    pxm::kernelSimd = simd;
+                    SCOPED_TRACE(::testing::Message() << (k ? "blur" : "sharpen") << " a " << a
+                                                      << " w " << w << " simd " << simd);
+                    pixr* img = random(w, 4, 8);
+                    fillRing(img);
+                    pixr* out = nullptr;
+                    ASSERT_EQ(filter(k, ctx, img, a, &out), PXM_OK);
+                    EXPECT_TRUE(matches(out, model(k, a, img, false)));
+                    EXPECT_TRUE(pxmtest::borderAndPaddingClear(out));
+                    destroy({img, out});
+                }
+    pxm::kernelSimd = true;
 }
 
 TEST_F(Filter, LoneWhitePixel) {

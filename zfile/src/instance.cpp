@@ -1,13 +1,18 @@
 // Instances, handles and the exported calls. Each call resolves its handles
-// under one process-wide lock and lets no exception out.
+// under one process-wide lock and lets no exception out. A call reports
+// progress through the instance's callback: from there, the documents it
+// works on cannot be used or closed, nor the instance ended (ZF_E_STATE).
 #include <zfile/zfile.h>
 #include <zfile/zflimits.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "document.h"
 
@@ -19,6 +24,33 @@ struct Instance {
     ZF_PROGRESSFUNC progress = nullptr;
     Limits limits;
     std::map<int32_t, std::unique_ptr<Document>> documents;
+    int32_t running = 0;        // calls in progress
+    std::vector<int32_t> busy;  // documents those calls work on
+};
+
+// A call in progress on the instance and the documents it works on.
+class Running {
+  public:
+    Running(Instance& instance, std::initializer_list<int32_t> documents) : instance_(instance) {
+        ++instance_.running;
+        instance_.busy.insert(instance_.busy.end(), documents);
+        count_ = documents.size();
+    }
+    ~Running() {
+        --instance_.running;
+        instance_.busy.resize(instance_.busy.size() - count_);
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    static bool isBusy(const Instance& instance, int32_t document) {
+        return std::find(instance.busy.begin(), instance.busy.end(), document) !=
+               instance.busy.end();
+    }
+
+  private:
+    Instance& instance_;
+    size_t count_ = 0;
 };
 
 struct Registry {
@@ -53,12 +85,15 @@ Instance* findInstance(int32_t handle) {
     return it == all.end() ? nullptr : it->second.get();
 }
 
-// Resolves instance and document; ZF_E_INSTANCE / ZF_E_DOCUMENT.
-int32_t find(int32_t instance, int32_t document, Document** out) {
+// Resolves instance and document; ZF_E_INSTANCE / ZF_E_DOCUMENT, and
+// ZF_E_STATE for a document a call in progress works on.
+int32_t find(int32_t instance, int32_t document, Instance** owner, Document** out) {
     Instance* inst = findInstance(instance);
     if (!inst) return ZF_E_INSTANCE;
     auto it = inst->documents.find(document);
     if (it == inst->documents.end()) return ZF_E_DOCUMENT;
+    if (Running::isBusy(*inst, document)) return ZF_E_STATE;
+    *owner = inst;
     *out = it->second.get();
     return ZF_OK;
 }
@@ -66,8 +101,10 @@ int32_t find(int32_t instance, int32_t document, Document** out) {
 template <typename Body>
 int32_t withDocument(int32_t instance, int32_t document, Body body) {
     return guarded([&]() -> int32_t {
+        Instance* inst = nullptr;
         Document* doc = nullptr;
-        if (int32_t r = find(instance, document, &doc)) return r;
+        if (int32_t r = find(instance, document, &inst, &doc)) return r;
+        Running running(*inst, {document});
         return body(*doc);
     });
 }
@@ -83,9 +120,12 @@ int32_t open(OpenMode mode, int32_t instance, int32_t* document, const ZF_TOKEN_
         if (reg.nextDocument == INT32_MAX) return ZF_E_LIMIT;
         const int32_t handle = reg.nextDocument;
         std::unique_ptr<Document> doc;
-        if (int32_t r = openDocument(mode, handle, token, format, inst->limits, &inst->progress,
-                                     doc, make)) {
-            return r;
+        {
+            Running running(*inst, {});
+            if (int32_t r = openDocument(mode, handle, token, format, inst->limits, &inst->progress,
+                                         doc, make)) {
+                return r;
+            }
         }
         ++reg.nextDocument;
         if (formatOut) *formatOut = doc->format();
@@ -138,6 +178,8 @@ int32_t ZF_SetLimits(int32_t instance, const ZF_LIMITS_S* limits) {
         zf::Instance* inst = zf::findInstance(instance);
         if (!inst) return ZF_E_INSTANCE;
         if (!limits) return ZF_E_ARG;
+        // A call in progress reads them.
+        if (inst->running > 0) return ZF_E_STATE;
         return zf::applyLimits(*limits, inst->limits);
     });
 }
@@ -145,7 +187,11 @@ int32_t ZF_SetLimits(int32_t instance, const ZF_LIMITS_S* limits) {
 int32_t ZF_EndInstance(int32_t instance) {
     return guarded([&]() -> int32_t {
         // Documents go without touching their tokens.
-        return zf::registry().instances.erase(instance) ? ZF_OK : ZF_E_INSTANCE;
+        zf::Instance* inst = zf::findInstance(instance);
+        if (!inst) return ZF_E_INSTANCE;
+        if (inst->running > 0) return ZF_E_STATE;
+        zf::registry().instances.erase(instance);
+        return ZF_OK;
     });
 }
 
@@ -172,6 +218,7 @@ int32_t ZF_CloseDocument(int32_t instance, int32_t document) {
         if (!inst) return ZF_E_INSTANCE;
         auto it = inst->documents.find(document);
         if (it == inst->documents.end()) return ZF_E_DOCUMENT;
+        if (zf::Running::isBusy(*inst, document)) return ZF_E_STATE;
         if (int32_t r = it->second->close()) return r;  // stays open
         inst->documents.erase(it);
         return ZF_OK;
@@ -269,10 +316,12 @@ int32_t ZF_ImageReadFinish(int32_t instance, int32_t document) {
 int32_t ZF_CopyPage(int32_t instance, int32_t source, int32_t target, int32_t sourcePage,
                     int32_t targetPage) {
     return guarded([&]() -> int32_t {
+        zf::Instance* inst = nullptr;
         Document* src = nullptr;
         Document* dst = nullptr;
-        if (int32_t r = zf::find(instance, source, &src)) return r;
-        if (int32_t r = zf::find(instance, target, &dst)) return r;
+        if (int32_t r = zf::find(instance, source, &inst, &src)) return r;
+        if (int32_t r = zf::find(instance, target, &inst, &dst)) return r;
+        zf::Running running(*inst, {source, target});
         return src->copyPageTo(*dst, sourcePage, targetPage);
     });
 }

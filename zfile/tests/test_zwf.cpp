@@ -653,6 +653,49 @@ TEST(Zwf, CopyProgressAndCancel) {
     }
 }
 
+// From the progress function of a page copy, the two documents cannot be
+// used or closed and the instance cannot end; a third document can.
+struct ReentryState {
+    int32_t inst = 0, from = 0, to = 0, other = 0;
+    std::vector<int32_t> answers;
+};
+ReentryState g_reentry;
+
+int32_t reenter(int32_t, int32_t) {
+    ReentryState& r = g_reentry;
+    if (!r.answers.empty()) return 0;
+    ZF_DOCINFO_S info{};
+    info.size = sizeof info;
+    r.answers = {ZF_CloseDocument(r.inst, r.to),   ZF_CloseDocument(r.inst, r.from),
+                 ZF_SetPage(r.inst, r.to, 1),      ZF_GetDocInfo(r.inst, r.from, &info),
+                 ZF_EndInstance(r.inst),           ZF_GetDocInfo(r.inst, r.other, &info),
+                 ZF_CloseDocument(r.inst, r.other)};
+    return 0;
+}
+
+TEST(Zwf, CopyProgressCannotEndItsDocuments) {
+    MemStream src = sampleFile();
+    MemStream third = sampleFile();
+    Instance inst;
+    ASSERT_EQ(ZF_SetProgressFunc(inst, reenter), ZF_OK);
+    MemStream dst;
+    g_reentry = ReentryState{};
+    g_reentry.inst = inst;
+    ASSERT_EQ(openRead(inst, src, g_reentry.from), ZF_OK);
+    ASSERT_EQ(create(inst, dst, g_reentry.to), ZF_OK);
+    ASSERT_EQ(openRead(inst, third, g_reentry.other), ZF_OK);
+    ASSERT_EQ(ZF_CopyPage(inst, g_reentry.from, g_reentry.to, 1, 1), ZF_OK);
+    const std::vector<int32_t> expected = {ZF_E_STATE, ZF_E_STATE, ZF_E_STATE, ZF_E_STATE,
+                                           ZF_E_STATE, ZF_OK,      ZF_OK};
+    EXPECT_EQ(g_reentry.answers, expected);
+    ASSERT_EQ(ZF_SetProgressFunc(inst, nullptr), ZF_OK);
+    EXPECT_EQ(ZF_CloseDocument(inst, g_reentry.to), ZF_OK);
+    EXPECT_EQ(ZF_CloseDocument(inst, g_reentry.from), ZF_OK);
+    std::string state;
+    ASSERT_EQ(snapshot(dst, state), ZF_OK);
+    EXPECT_EQ(state.rfind("pages 1 ", 0), 0u);
+}
+
 // The order of calls and the limits of annotations and author.
 TEST(Zwf, RefusedCalls) {
     MemStream file = sampleFile();

@@ -16,7 +16,17 @@ class ZiCall {
     // Writes the export's trace line.
     explicit ZiCall(const char* exportName) { ZiTraceCall(exportName); }
     ~ZiCall() {
-        if (instance_) ZiLeaveRunning(previous_);
+        if (!instance_) return;
+        // A call made from the progress function of a call of the same
+        // instance hands that call back its kept result and operation.
+        if (nested_) {
+            if (ZiInstance* outer = ZiFind<ZiInstance>(previous_)) {
+                outer->ClearResult();
+                outer->RecordResult(keptResult_);
+                outer->progress.operation = keptOperation_;
+            }
+        }
+        ZiLeaveRunning(previous_);
     }
     ZiCall(const ZiCall&) = delete;
     ZiCall& operator=(const ZiCall&) = delete;
@@ -64,12 +74,20 @@ class ZiCall {
         if (!instance) return false;
         instance_ = instance;
         previous_ = ZiEnterRunning(instance->Handle());
+        nested_ = previous_ == instance->Handle();
+        if (nested_) {
+            keptResult_ = instance->Result();
+            keptOperation_ = instance->progress.operation;
+        }
         instance->ClearResult();
         return true;
     }
 
     ZiInstance* instance_ = nullptr;
     ZI_Handle previous_ = 0;
+    bool nested_ = false;
+    ZI_Result keptResult_ = ZI_OK;
+    ZI_Operation keptOperation_ = ZI_OP_IDLE;
 };
 
 // Whether the rectangle lies inside a width x height image; an empty one

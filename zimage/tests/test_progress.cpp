@@ -201,6 +201,50 @@ TEST(Progress, AStopAtTheClosingReportKeepsTheResult) {
     EXPECT_EQ(ZI_EndInstance(h), ZI_OK);
 }
 
+// Calls the progress function makes on the instance whose call reports
+// (a failing one among them) leave that call its result and operation.
+struct Nested {
+    ZI_Handle instance = 0, image = 0;
+    std::vector<ZI_Operation> codes;
+};
+Nested g_nested;
+
+int32_t queryFromCallback(ZI_Handle, ZI_Operation code) {
+    g_nested.codes.push_back(code);
+    if (code == ZI_OP_CROP) {
+        ZI_Handle mask = 1;
+        EXPECT_EQ(ZI_GetMask(g_nested.instance, g_nested.image, &mask), ZI_OK);
+        EXPECT_EQ(mask, 0u);
+        uint8_t palette[768];
+        EXPECT_EQ(ZI_GetPalette(g_nested.instance, 999999, palette), ZI_ERR_BAD_IMAGE);
+    }
+    return 0;
+}
+
+TEST(Progress, QueriesFromTheProgressFunctionLeaveTheRunningCallAlone) {
+    FakeClock clock(10, 0, 1000);
+    g_nested = Nested{};
+    ASSERT_EQ(ZI_InitInstance(0, nullptr, &g_nested.instance), ZI_OK);
+    ASSERT_EQ(ZI_SetProgressFunc(g_nested.instance, queryFromCallback), ZI_OK);
+    ASSERT_EQ(ZI_CreateImage(g_nested.instance, 64, 64, 300, 300, ZI_TYPE_GREY8, &g_nested.image),
+              ZI_OK);
+    g_nested.codes.clear();
+    ZI_Handle made = 0;
+    PxmError library = PXM_OK;
+    const ZI_Result r = ZiRunOperation(
+        kCropRow, g_nested.instance, g_nested.image, &made,
+        [](const ZiCall&, ZiImage&) { return true; },
+        [&](ZiImage& img, ZiImage** out) { return cropInto(img, out, &library); });
+    EXPECT_EQ(r, ZI_OK);
+    EXPECT_NE(made, 0u);
+    // The library loop's reports still name the crop; the last closes it.
+    const std::vector<ZI_Operation>& codes = g_nested.codes;
+    ASSERT_GE(codes.size(), 3u);
+    for (size_t i = 0; i + 1 < codes.size(); ++i) EXPECT_EQ(codes[i], ZI_OP_CROP) << i;
+    EXPECT_EQ(codes.back(), ZI_OP_IDLE);
+    EXPECT_EQ(ZI_EndInstance(g_nested.instance), ZI_OK);
+}
+
 TEST(Progress, ColourMatchingReportsEveryCall) {
     FakeClock clock(10, 0);  // the clock stands still: no throttle here
     const ZI_Handle h = listeningInstance();

@@ -45,7 +45,15 @@ ZPAGE_RESULT ZP_InitInstance(void) {
 ZPAGE_RESULT ZP_EndInstance(void) {
     if (!g_manager) return kZpOk;
     g_manager->ClearLastError();
-    if (--g_references > 0) return kZpOk;
+    if (g_references > 1) {
+        --g_references;
+        return kZpOk;
+    }
+    // From the callbacks of a running export the instance is in use.
+    if (g_manager->ExportDepth() > 0) {
+        CExportFrame frame(*g_manager);
+        return frame.Refuse();
+    }
     // The teardown still reaches the manager through ZpManager (it ends the
     // scan source through its export), so it is forgotten only afterwards.
     CPageManager* manager = g_manager;

@@ -21,6 +21,7 @@ enum : int32_t {
     kZpBadFile = 9,
     kZpCannotOpen = 11,
     kZpNotSupported = 12,
+    kZpBusy = 12,  // what a running operation holds cannot be changed from its callbacks
     kZpUnexpected = -1
 };
 

@@ -12,6 +12,7 @@ namespace {
 // selection is accepted when allowed.
 int32_t selectFilePage(CPageManager& m, int32_t file, int32_t page, bool acceptNoAnnotations) {
     const int32_t instance = m.EnsureFileInstance();
+    m.CheckUserFile(file);
     const int32_t document = m.DocumentOf(file);
     const int32_t result = ZF_SetPage(instance, document, page);
     if (result != 0 && !(acceptNoAnnotations && result == ZF_NO_ANNOTATIONS))
@@ -29,7 +30,7 @@ ZPAGE_RESULT ZP_OpenFile(const char* path, int32_t* file, int32_t mode, int32_t 
         // Without an out-pointer the file could never be closed.
         ZpRequire(file != nullptr);
         *file = 0;
-        const int32_t handle = ZpOpenFile(m, path, mode, fileType, option);
+        const int32_t handle = ZpOpenFile(m, path, mode, fileType, option, kZpUserFile);
         // A user's open for writing sets what later writes use.
         if (mode != kZpOpenRead) m.SetWriteOptions(MapFileTypeToCompression(fileType), option);
         *file = handle;
@@ -42,8 +43,10 @@ ZPAGE_RESULT ZP_CloseFile(int32_t file) {
     CPageManager* m = ZpManager();
     int32_t module = 0;
     const int32_t code = m ? m->ReadLastError(&module) : 0;
-    const ZPAGE_RESULT result =
-        ZpExport([&](CPageManager& manager) { ZpCloseFile(manager, file); });
+    const ZPAGE_RESULT result = ZpExport([&](CPageManager& manager) {
+        manager.CheckUserFile(file);
+        ZpCloseFile(manager, file);
+    });
     if (result == kZpOk && m) m->SetLastError(code, module);
     return result;
 }
@@ -51,6 +54,7 @@ ZPAGE_RESULT ZP_CloseFile(int32_t file) {
 ZPAGE_RESULT ZP_GetFileInfo(int32_t file, ZP_FILEINFO_S* info) {
     return ZpExport([&](CPageManager& m) {
         CheckRecord(info);
+        m.CheckUserFile(file);
         ZpGetFileInfo(m, file, *info);
     });
 }
@@ -58,6 +62,7 @@ ZPAGE_RESULT ZP_GetFileInfo(int32_t file, ZP_FILEINFO_S* info) {
 ZPAGE_RESULT ZP_FileGetPageInfo(int32_t file, int32_t pageNumber, ZP_PAGEINFO_S* info) {
     return ZpExport([&](CPageManager& m) {
         CheckRecord(info);
+        m.CheckUserFile(file);
         ZpFileGetPageInfo(m, file, pageNumber, *info);
     });
 }
@@ -65,6 +70,7 @@ ZPAGE_RESULT ZP_FileGetPageInfo(int32_t file, int32_t pageNumber, ZP_PAGEINFO_S*
 ZPAGE_RESULT ZP_FileReadPage(int32_t file, int32_t pageNumber, int32_t* page) {
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(page != nullptr);
+        m.CheckUserFile(file);
         *page = ZpFileReadPage(m, file, pageNumber);
     });
 }
@@ -72,17 +78,23 @@ ZPAGE_RESULT ZP_FileReadPage(int32_t file, int32_t pageNumber, int32_t* page) {
 ZPAGE_RESULT ZP_FileReadAllPages(int32_t file, ZP_HANDLELIST_S* pages) {
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(pages != nullptr);
+        m.CheckUserFile(file);
         ZpFileReadAllPages(m, file, *pages);
     });
 }
 
 ZPAGE_RESULT ZP_FileSaveAllPages(int32_t file, const ZP_HANDLELIST_S* pages) {
-    return ZpLongExport([&](CPageManager& m) { ZpFileSaveAllPages(m, file, pages); });
+    return ZpLongExport([&](CPageManager& m) {
+        m.CheckUserFile(file);
+        ZpFileSaveAllPages(m, file, pages);
+    });
 }
 
 ZPAGE_RESULT ZP_FileAppendPage(int32_t file, int32_t page) {
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(page != 0);
+        m.CheckUserFile(file);
+        m.UsePage(page);
         ZpFileAppendPage(m, file, page);
     });
 }
@@ -90,6 +102,7 @@ ZPAGE_RESULT ZP_FileAppendPage(int32_t file, int32_t page) {
 ZPAGE_RESULT ZP_FileZWFInsertPage(const char* path, int32_t page, int32_t position) {
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(page != 0);
+        m.UsePage(page);
         ZpFileZwfInsertPage(m, path, page, position);
     });
 }
@@ -130,8 +143,10 @@ ZPAGE_RESULT ZP_FileZWFSaveAnnot(int32_t file, int32_t pageNumber, const ZP_ANNO
         ZF_ANNOTINFO_S record{};
         AnnotInfoToFile(*info, record);
         record.size = int32_t(sizeof record);
+        CFileChange change(m.FileRecord(file));
         ZpCheck(ZF_AddAnnotation(m.FileInstance(), document, &record, data, dataWord),
                 kZpModuleZfile);
+        change.Commit();
     });
 }
 
@@ -139,21 +154,29 @@ ZPAGE_RESULT ZP_FileZWFDeleteAnnot(int32_t file, int32_t pageNumber, int32_t ann
     return ZpLongExport([&](CPageManager& m) {
         ZpRequire(pageNumber != 0 && annotation != 0);
         const int32_t document = selectFilePage(m, file, pageNumber, true);
+        CFileChange change(m.FileRecord(file));
         ZpCheck(ZF_DeleteAnnotation(m.FileInstance(), document, annotation), kZpModuleZfile);
+        change.Commit();
     });
 }
 
 ZPAGE_RESULT ZP_FileZWFSetReferencePage(int32_t file, int32_t pageNumber) {
     return ZpLongExport([&](CPageManager& m) {
         const int32_t instance = m.EnsureFileInstance();
+        m.CheckUserFile(file);
+        CFileChange change(m.FileRecord(file));
         ZpCheck(ZF_SetReferencePage(instance, m.DocumentOf(file), pageNumber), kZpModuleZfile);
+        change.Commit();
     });
 }
 
 ZPAGE_RESULT ZP_FileZWFSetAuthor(int32_t file, const char* author) {
     return ZpLongExport([&](CPageManager& m) {
         const int32_t instance = m.EnsureFileInstance();
+        m.CheckUserFile(file);
+        CFileChange change(m.FileRecord(file));
         ZpCheck(ZF_SetAuthor(instance, m.DocumentOf(file), author), kZpModuleZfile);
+        change.Commit();
     });
 }
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,23 +24,19 @@
 
 namespace {
 
-// Closes a file of the road after a failure; a document the file module
-// will not close is left to it, its stream and record go.
-void closeQuietly(CPageManager& m, int32_t file) noexcept {
-    try {
-        ZpCloseFile(m, file);
-    } catch (...) {
-        try {
-            std::fclose(static_cast<FILE*>(m.TokenOf(file).stream));
-            m.RemoveFile(file);
-        } catch (...) {
-        }
-    }
-}
-
 bool fileExists(const char* path) {
     struct stat st {};
     return ::stat(path, &st) == 0;
+}
+
+bool isRegularFile(const char* path) {
+    struct stat st {};
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether this process may write the file (its effective user and groups).
+bool mayWrite(const char* path) {
+    return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
 
 bool syncPath(const char* path, int flags) {
@@ -56,11 +53,18 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A new exclusive file in the target's folder: its descriptor, -1 on failure
+// (errno tells why).
+int createBeside(const std::string& target, std::string& name) {
+    name = folderOf(target) + "/.~zXXXXXX";
+    return ::mkostemp(name.data(), O_CLOEXEC);
+}
+
 // Copies the file's bytes to a new exclusive file beside the target; answers
 // its name, empty on failure (nothing left behind).
 std::string copyBeside(const char* from, const std::string& target, mode_t mode) {
-    std::string name = folderOf(target) + "/.~zXXXXXX";
-    const int out = ::mkstemp(name.data());
+    std::string name;
+    const int out = createBeside(target, name);
     if (out < 0) return {};
     const int in = ::open(from, O_RDONLY | O_CLOEXEC);
     bool ok = in >= 0;
@@ -162,7 +166,10 @@ void appendPage(CPageManager& m, int32_t file, CPage& page, int32_t compression,
                 kZpModuleZfile);
         if ((support.flags & ZF_SUPPORT_IMAGES) == 0) ZpRaise(kZpNothingProcessed);
     }
+    // A page that cannot be written whole leaves the file as it was.
+    CFileChange change(m.FileRecord(file));
     page.WriteToFile(file, compression, quality);
+    change.Commit();
 }
 
 // The ZWF edit: insert (page given) or delete at the position.
@@ -176,6 +183,8 @@ void zwfEdit(CPageManager& m, const char* path, int32_t pageHandle, int32_t posi
     const bool inserting = pageHandle != 0;
     const bool exists = fileExists(path);
     if (!inserting && !exists) ZpRaise(kZpCannotOpen);
+    // The edit replaces the file: one the user may not write stays as it is.
+    if (exists && !mayWrite(path)) ZpRaise(kZpCannotOpen);
     int32_t source = 0;
     int32_t target = 0;
     char temp[kZpTempNameChars] = {};
@@ -235,8 +244,8 @@ void zwfEdit(CPageManager& m, const char* path, int32_t pageHandle, int32_t posi
         if (!replaceWith(temp, path)) ZpRaise(kZpBadValue);
         m.Progress().PopTask();
     } catch (...) {
-        if (target != 0) closeQuietly(m, target);
-        if (source != 0) closeQuietly(m, source);
+        if (target != 0) ZpDropFile(m, target);
+        if (source != 0) ZpDropFile(m, source);
         if (reserved) win::DeleteFileA(temp);
         throw;
     }
@@ -245,27 +254,52 @@ void zwfEdit(CPageManager& m, const char* path, int32_t pageHandle, int32_t posi
 }  // namespace
 
 int32_t ZpOpenFile(CPageManager& m, const char* path, int32_t mode, int32_t fileType,
-                   int32_t option) {
+                   int32_t option, ZpFileUse use) {
     (void)option;
     const int32_t instance = m.EnsureFileInstance();
     if (mode < kZpOpenCreate || mode > kZpOpenModify) ZpRaise(kZpBadValue);
     if (mode == kZpOpenCreate && (fileType < 0 || fileType > 9)) ZpRaise(kZpBadArgument);
     if (!path) ZpRaise(kZpCannotOpen);
+    auto record = std::make_unique<CFileDoc>();
+    record->internal = use == kZpInternalFile;
+    record->writable = mode != kZpOpenRead;
     const char* how = "rb";
-    if (mode == kZpOpenCreate || mode == kZpOpenWrite) how = "w+b";
+    int beside = -1;
+    if (mode == kZpOpenCreate || mode == kZpOpenWrite) {
+        how = "w+b";
+        if (use == kZpUserFile && isRegularFile(path)) {
+            if (!mayWrite(path)) ZpRaise(kZpCannotOpen);
+            // The old file stays whole until the new one is: it is written
+            // beside it (in place only when its folder takes no new file).
+            char* real = ::realpath(path, nullptr);
+            record->replacing = real ? real : path;
+            std::free(real);
+            beside = createBeside(record->replacing, record->beside);
+            if (beside < 0) {
+                record->beside.clear();
+                record->replacing.clear();
+                if (errno != EACCES && errno != EPERM) ZpRaise(kZpCannotOpen);
+            }
+        }
+    }
     if (mode == kZpOpenModify) {
         if (FILE* probe = std::fopen(path, "rb")) {
             std::fclose(probe);
             how = "r+b";
         } else {
-            return ZpOpenFile(m, path, kZpOpenCreate, fileType, option);
+            return ZpOpenFile(m, path, kZpOpenCreate, fileType, option, use);
         }
     }
-    FILE* stream = std::fopen(path, how);
-    if (!stream) ZpRaise(kZpCannotOpen);
+    FILE* stream = beside >= 0 ? ::fdopen(beside, how) : std::fopen(path, how);
+    if (!stream) {
+        if (beside >= 0) ::close(beside);
+        ZpRaise(kZpCannotOpen);
+    }
+    // Writes reach the file at once, so that one the file cannot take fails
+    // in the call that made it (the file module buffers them itself).
+    if (record->writable) std::setvbuf(stream, nullptr, _IONBF, 0);
     int32_t document = 0;
     try {
-        auto record = std::make_unique<CFileDoc>();
         record->token = MakeFileToken(stream);
         if (mode == kZpOpenCreate) {
             ZpCheck(ZF_CreateDocument(instance, &document, MapFileTypeToFormat(fileType),
@@ -296,9 +330,47 @@ int32_t ZpOpenFile(CPageManager& m, const char* path, int32_t mode, int32_t file
 void ZpCloseFile(CPageManager& m, int32_t file) {
     const int32_t instance = m.EnsureFileInstance();
     const int32_t document = m.DocumentOf(file);
-    ZpCheck(ZF_CloseDocument(instance, document), kZpModuleZfile);
-    std::fclose(static_cast<FILE*>(m.TokenOf(file).stream));
+    CFileDoc& record = m.FileRecord(file);
+    if (const int32_t closed = ZF_CloseDocument(instance, document)) {
+        // Its last bytes are missing: it replaces nothing, even if a later
+        // close succeeds.
+        record.failed = true;
+        ZpRaiseModule(closed, kZpModuleZfile);
+    }
+    FILE* stream = static_cast<FILE*>(record.token.stream);
+    bool written = !record.writable || std::fflush(stream) == 0;
+    written = std::fclose(stream) == 0 && written;
+    const std::string beside = std::move(record.beside);
+    const std::string replacing = record.replacing;
+    const bool failed = record.failed;
+    const bool writable = record.writable;
+    record.beside.clear();
     m.RemoveFile(file);
+    if (beside.empty()) {
+        if (writable && !written) ZpRaiseModule(ZF_E_IO, kZpModuleZfile);
+        return;
+    }
+    if (failed || !written) {
+        ::unlink(beside.c_str());
+        if (!written && !failed) ZpRaiseModule(ZF_E_IO, kZpModuleZfile);
+        return;
+    }
+    if (!replaceWith(beside.c_str(), replacing.c_str())) ZpRaise(kZpCannotOpen);
+}
+
+void ZpDropFile(CPageManager& m, int32_t file) noexcept {
+    try {
+        ZpCloseFile(m, file);
+    } catch (...) {
+        try {
+            // A document the file module keeps (a record closed already
+            // raises 9 here).
+            CFileDoc& record = m.FileRecord(file);
+            std::fclose(static_cast<FILE*>(record.token.stream));
+            m.RemoveFile(file);
+        } catch (...) {
+        }
+    }
 }
 
 bool ZpReserveTempName(char* name) {
@@ -373,10 +445,18 @@ void ZpFileSaveAllPages(CPageManager& m, int32_t file, const ZP_HANDLELIST_S* pa
     support.size = int32_t(sizeof support);
     ZpCheck(ZF_GetSupportInfo(MapFileTypeToFormat(m.FileTypeOf(file)), &support), kZpModuleZfile);
     if (pages->count > 1 && (support.flags & ZF_SUPPORT_PAGES) == 0) ZpRaise(kZpBadArgument);
-    m.Progress().PushTask(ZP_TASK_SAVE_FILE, pages->count);
-    for (int32_t i = 0; i < pages->count; ++i) {
-        ZpFileAppendPage(m, file, pages->handles[i]);
-        m.Progress().Step();
+    // Every page of the list is in use from the start.
+    for (int32_t i = 0; i < pages->count; ++i) m.UsePage(pages->handles[i]);
+    try {
+        m.Progress().PushTask(ZP_TASK_SAVE_FILE, pages->count);
+        for (int32_t i = 0; i < pages->count; ++i) {
+            ZpFileAppendPage(m, file, pages->handles[i]);
+            m.Progress().Step();
+        }
+    } catch (...) {
+        // A save that stopped half way replaces nothing.
+        m.FileRecord(file).failed = true;
+        throw;
     }
     m.Progress().PopTask();
 }

@@ -22,6 +22,7 @@ uint32_t ZP_GetZImageInstance(void) {
 int32_t ZP_GetZFileDocHandle(int32_t file) {
     return ZpGetterExport([&](CPageManager& m) {
         m.EnsureFileInstance();
+        m.CheckUserFile(file, false);
         return m.DocumentOf(file);
     });
 }
@@ -44,6 +45,7 @@ ZPAGE_RESULT ZP_GetFileToken(int32_t file, ZF_TOKEN_S* token) {
     if (!m) return kZpUnexpected;
     try {
         m->EnsureFileInstance();
+        m->CheckUserFile(file, false);
         const ZF_TOKEN_S& own = m->TokenOf(file);
         memcpy(token, &own, sizeof own);
         return kZpOk;

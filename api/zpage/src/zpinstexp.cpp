@@ -11,6 +11,8 @@ ZPAGE_RESULT ZP_SetProgressFunc(ZP_PROGRESSFUNC progress) {
 ZPAGE_RESULT ZP_SetDefaultProfile(const ZP_PROFILE_S* profile) {
     return ZpExport([&](CPageManager& m) {
         CheckOptionalRecord(profile);
+        // Running operations read the default profile.
+        if (m.ExportDepth() > 1) ZpRaise(kZpBusy);
         m.SetDefaultProfile(profile);
     });
 }

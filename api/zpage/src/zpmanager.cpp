@@ -3,9 +3,12 @@
 // callbacks of file tokens.
 #include "zpmanager.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <win/palette.h>
 #include <zfile/zfile.h>
+#include <zfile/zfrecords.h>
 #include <zimage/zimage.h>
 #include <zpage/zpage.h>
 #include <zscan/zscan.h>
@@ -13,11 +16,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "zpexcept.h"
 #include "zpscanroad.h"
 
 void (*g_zpBeforeLists)() = nullptr;
+int32_t (*g_zpBeforeWrite)(void*, int32_t) = nullptr;
 
 namespace {
 
@@ -29,14 +34,56 @@ void refreshScanPreview() {
     if (g_live) ZpRefreshScanPreview(*g_live);
 }
 
+// The change being made to a file open for writing: its stream, the length
+// before it and what its writes overwrote, in order.
+struct Journal {
+    FILE* stream = nullptr;
+    int64_t length = 0;
+    struct Kept {
+        int64_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Kept> kept;
+    bool undone = false;  // a write failed: the file is back as it was
+};
+
+Journal g_journal;
+
 int32_t streamRead(void* stream, void* buffer, int32_t count) {
     if (count <= 0) return 0;
     return int32_t(fread(buffer, 1, size_t(count), static_cast<FILE*>(stream)));
 }
 
+// Keeps the bytes a write at the stream's position would overwrite.
+bool keepOverwritten(FILE* file, int32_t count) {
+    const off_t at = ftello(file);
+    if (at < 0) return false;
+    if (at >= g_journal.length) return true;
+    const int64_t n = std::min<int64_t>(count, g_journal.length - at);
+    Journal::Kept kept{at, std::vector<uint8_t>(size_t(n))};
+    if (::pread(fileno(file), kept.bytes.data(), size_t(n), at) != ssize_t(n)) return false;
+    g_journal.kept.push_back(std::move(kept));
+    return true;
+}
+
+void undoChange(FILE* file);
+
+// Within a change, the first write the file cannot take puts the file back
+// as it was at once, so that the file module, which asks for the length
+// after a failed write, finds it so; later writes of the change are refused.
 int32_t streamWrite(void* stream, const void* buffer, int32_t count) {
     if (count <= 0) return 0;
-    return int32_t(fwrite(buffer, 1, size_t(count), static_cast<FILE*>(stream)));
+    FILE* file = static_cast<FILE*>(stream);
+    const bool journaled = g_journal.stream == file;
+    if (journaled && (g_journal.undone || !keepOverwritten(file, count))) return 0;
+    const int32_t allowed = g_zpBeforeWrite ? g_zpBeforeWrite(stream, count) : count;
+    const int32_t written =
+        allowed > 0 ? int32_t(fwrite(buffer, 1, size_t(std::min(allowed, count)), file)) : 0;
+    if (written < count && journaled) {
+        undoChange(file);
+        g_journal.undone = true;
+    }
+    return written;
 }
 
 int64_t streamSeek(void* stream, int64_t offset) {
@@ -53,6 +100,21 @@ int64_t streamLength(void* stream) {
     return length;
 }
 
+// Puts back what the change overwrote, latest first (so that the oldest
+// bytes of a place written twice win), and cuts what it added.
+void undoChange(FILE* file) {
+    fflush(file);
+    const int fd = fileno(file);
+    for (auto it = g_journal.kept.rbegin(); it != g_journal.kept.rend(); ++it) {
+        const ssize_t n = ::pwrite(fd, it->bytes.data(), it->bytes.size(), it->offset);
+        (void)n;
+    }
+    if (::ftruncate(fd, off_t(g_journal.length)) != 0) {
+        // The file stays longer; what lies past its old end is not referred to.
+    }
+    fseeko(file, 0, SEEK_SET);
+}
+
 }  // namespace
 
 ZF_TOKEN_S MakeFileToken(FILE* stream) {
@@ -64,6 +126,35 @@ ZF_TOKEN_S MakeFileToken(FILE* stream) {
     token.seek = streamSeek;
     token.length = streamLength;
     return token;
+}
+
+CFileDoc::~CFileDoc() {
+    if (!beside.empty()) ::unlink(beside.c_str());
+}
+
+CFileChange::CFileChange(CFileDoc& record) : m_record(record) {
+    if (!record.writable) return;
+    FILE* file = static_cast<FILE*>(record.token.stream);
+    struct stat st {};
+    if (fflush(file) != 0 || ::fstat(fileno(file), &st) != 0)
+        ZpRaiseModule(ZF_E_IO, kZpModuleZfile);
+    g_journal = Journal{};
+    g_journal.stream = file;
+    g_journal.length = st.st_size;
+}
+
+CFileChange::~CFileChange() {
+    if (!m_record.writable) return;
+    // A change that stopped for another reason (a cancel, a refusal) leaves
+    // what it added past the old end, which nothing refers to.
+    if (!m_done) m_record.failed = true;
+    g_journal = Journal{};
+}
+
+void CFileChange::Commit() {
+    if (!m_record.writable) return;
+    if (g_journal.undone || fflush(g_journal.stream) != 0) ZpRaiseModule(ZF_E_IO, kZpModuleZfile);
+    m_done = true;
 }
 
 int OnOutOfMemory(size_t) {
@@ -143,6 +234,58 @@ int32_t CPageManager::EnsureFileInstance() {
     return m_fileInstance;
 }
 
+void CPageManager::EnterExport() {
+    m_frames.push_back(Frame{m_pagesHeld.size(), m_filesHeld.size()});
+    ++m_exportSerial;
+}
+
+void CPageManager::LeaveExport() {
+    if (m_frames.empty()) return;
+    m_pagesHeld.resize(m_frames.back().pages);
+    m_filesHeld.resize(m_frames.back().files);
+    m_frames.pop_back();
+}
+
+namespace {
+
+// Adds the handle to the innermost frame's part of the list.
+void hold(std::vector<int32_t>& held, size_t frameStart, int32_t handle) {
+    for (size_t i = frameStart; i < held.size(); ++i)
+        if (held[i] == handle) return;
+    held.push_back(handle);
+}
+
+}  // namespace
+
+bool CPageManager::heldOutside(const std::vector<int32_t>& held, size_t innermost, int32_t handle) {
+    for (size_t i = 0; i < innermost; ++i)
+        if (held[i] == handle) return true;
+    return false;
+}
+
+void CPageManager::UsePage(int32_t handle) {
+    if (!m_frames.empty()) hold(m_pagesHeld, m_frames.back().pages, handle);
+}
+
+void CPageManager::UseFile(int32_t handle) {
+    if (!m_frames.empty()) hold(m_filesHeld, m_frames.back().files, handle);
+}
+
+void CPageManager::RequirePageFree(int32_t handle) const {
+    if (!m_frames.empty() && heldOutside(m_pagesHeld, m_frames.back().pages, handle))
+        ZpRaise(kZpBusy);
+}
+
+void CPageManager::RequireFileFree(int32_t handle) const {
+    if (!m_frames.empty() && heldOutside(m_filesHeld, m_frames.back().files, handle))
+        ZpRaise(kZpBusy);
+}
+
+void CPageManager::CheckUserFile(int32_t handle, bool exclusive) {
+    if (fileRecord(handle)->internal) ZpRaise(kZpBadFile);
+    if (exclusive) RequireFileFree(handle);
+}
+
 int32_t CPageManager::AddPage(std::unique_ptr<CPage> page) {
     const int32_t handle = m_pages->nextHandle;
     page->SetHandle(handle);
@@ -159,12 +302,16 @@ int32_t CPageManager::IndexOfPage(int32_t handle) const {
 }
 
 CPage& CPageManager::PageFromHandle(int32_t handle) {
-    return *m_pages->pages[size_t(IndexOfPage(handle))];
+    CPage& page = *m_pages->pages[size_t(IndexOfPage(handle))];
+    UsePage(handle);
+    return page;
 }
 
 CPage& CPageManager::PageAt(int32_t index) {
     if (index < 0 || index >= PageCount() || !m_pages->pages[size_t(index)]) ZpRaise(kZpBadValue);
-    return *m_pages->pages[size_t(index)];
+    CPage& page = *m_pages->pages[size_t(index)];
+    UsePage(page.Handle());
+    return page;
 }
 
 void CPageManager::ReplacePage(int32_t index, std::unique_ptr<CPage> page) {
@@ -175,6 +322,7 @@ void CPageManager::ReplacePage(int32_t index, std::unique_ptr<CPage> page) {
 
 void CPageManager::RemovePage(int32_t handle) {
     const int32_t index = IndexOfPage(handle);
+    RequirePageFree(handle);
     m_pages->pages.erase(m_pages->pages.begin() + index);
 }
 
@@ -196,8 +344,12 @@ int32_t CPageManager::AddFile(std::unique_ptr<CFileDoc> record) {
 
 std::unique_ptr<CFileDoc>& CPageManager::fileRecord(int32_t handle) const {
     if (handle != 0) {
-        for (auto& record : m_files->files)
-            if (record && record->handle == handle) return record;
+        for (auto& record : m_files->files) {
+            if (record && record->handle == handle) {
+                if (!m_frames.empty()) hold(m_filesHeld, m_frames.back().files, handle);
+                return record;
+            }
+        }
     }
     ZpRaise(kZpBadFile);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "zppage.h"
@@ -23,12 +24,27 @@
 
 // One open file: the file module's document, the token over the file's
 // buffered stream, the file type (0 to 9) and the file handle. Neither the
-// document nor the stream is closed with the record.
+// document nor the stream is closed with the record. A file the road opened
+// for itself (a swap file, the copies of a ZWF edit) is internal: no export
+// reaches it. An existing file opened to be written anew is written to a
+// file beside it (replacing), which takes its place when it is closed,
+// unless a change of it failed.
 struct CFileDoc {
+    CFileDoc() = default;
+    CFileDoc(const CFileDoc&) = delete;
+    CFileDoc& operator=(const CFileDoc&) = delete;
+    // An unfinished replacement is deleted; the file it was to replace stays.
+    ~CFileDoc();
+
     int32_t document = 0;
     ZF_TOKEN_S token{};
     int32_t fileType = 0;
     int32_t handle = 0;
+    bool internal = false;
+    bool writable = false;
+    std::string replacing;  // the path the file beside it replaces; empty when written in place
+    std::string beside;     // that file's path
+    bool failed = false;    // a change failed: the replacement is dropped at close
 };
 
 // The pages, owned, in order, and the next page handle (from 1; a handle is
@@ -49,6 +65,30 @@ public:
 // A token whose callbacks read, write, position and measure the buffered
 // stream.
 ZF_TOKEN_S MakeFileToken(FILE* stream);
+
+// A change of a file open for writing, undone as a whole when the file
+// cannot take one of its writes (a full disk): the bytes the change
+// overwrites are kept as the token writes them, and a failed write puts
+// them back and cuts the file to its length before the change. A change
+// that fails marks the file failed. Changes do not nest.
+class CFileChange {
+  public:
+    explicit CFileChange(CFileDoc& record);
+    // Without Commit the file is marked failed.
+    ~CFileChange();
+    CFileChange(const CFileChange&) = delete;
+    CFileChange& operator=(const CFileChange&) = delete;
+    // The change is kept; it raises (ZF_E_IO, 1) when the file cannot take it.
+    void Commit();
+
+  private:
+    CFileDoc& m_record;
+    bool m_done = false;
+};
+
+// Called by the stream write callback before each write; a test sets it to
+// make writes fail. It answers how many of the bytes may be written.
+extern int32_t (*g_zpBeforeWrite)(void* stream, int32_t count);
 
 // The module's out-of-memory handler: raises 2.
 int OnOutOfMemory(size_t size);
@@ -75,6 +115,25 @@ public:
     int32_t ReadLastError(int32_t* module) const;
 
     CProgressTracker& Progress() { return m_progress; }
+
+    // Exports running, outermost first. What an export looks up (pages and
+    // files by handle) is in use until it returns: an export entered from
+    // the callbacks of another may read it, but cannot delete, close or
+    // change what an export outside it holds (12).
+    void EnterExport();
+    void LeaveExport();
+    int32_t ExportDepth() const { return int32_t(m_frames.size()); }
+    // Counts every export entered.
+    uint32_t ExportSerial() const { return m_exportSerial; }
+    // The page or file is held for the running export.
+    void UsePage(int32_t handle);
+    void UseFile(int32_t handle);
+    // Raises 12 when an export outside the innermost one holds it.
+    void RequirePageFree(int32_t handle) const;
+    void RequireFileFree(int32_t handle) const;
+    // A user's file handle: 9 for 0, an unknown or an internal file; held
+    // for the running export; exclusive: 12 when an outer export holds it.
+    void CheckUserFile(int32_t handle, bool exclusive = true);
 
     // Sub-module instances, opened on first need; a failure to open raises
     // the module's result with its number and leaves it closed.
@@ -108,6 +167,7 @@ public:
     int32_t FileTypeOf(int32_t handle) const;
     const ZF_TOKEN_S& TokenOf(int32_t handle) const;
     int32_t FileTypeOfDocument(int32_t document) const;
+    CFileDoc& FileRecord(int32_t handle) const { return *fileRecord(handle); }
     // Removes and frees the record (the document and stream stay as they are).
     void RemoveFile(int32_t handle);
     int32_t FileCount() const { return int32_t(m_files->files.size()); }
@@ -141,6 +201,17 @@ public:
 
 private:
     std::unique_ptr<CFileDoc>& fileRecord(int32_t handle) const;
+    // Whether a frame below the innermost holds the handle.
+    static bool heldOutside(const std::vector<int32_t>& held, size_t innermost, int32_t handle);
+
+    struct Frame {
+        size_t pages;  // where the frame's entries of the held lists begin
+        size_t files;
+    };
+    std::vector<Frame> m_frames;
+    mutable std::vector<int32_t> m_pagesHeld;
+    mutable std::vector<int32_t> m_filesHeld;
+    uint32_t m_exportSerial = 0;
 
     int32_t m_code = 0;
     int32_t m_module = 0;

@@ -142,6 +142,8 @@ bool skippable(const CZPageException& e) {
 
 void ZpDispatch(CPageManager& m, int32_t handle, int32_t* out, const ZpPageOperation& op) {
     CPage& page = m.PageFromHandle(handle);
+    // In place only on a page no running export outside this one holds.
+    if (!out) m.RequirePageFree(handle);
     std::unique_ptr<CPage> result;
     if (out || page.HasSharedSegment())
         result = std::make_unique<CPage>(m, page, kZpCopySharedSegment);

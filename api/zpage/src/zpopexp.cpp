@@ -171,7 +171,11 @@ ZPAGE_RESULT ZP_FindSegments(int32_t page, ZP_RECTLIST_S** list) {
 
 ZPAGE_RESULT ZP_FreeRectList(int32_t page) {
     // No check: page 0 names no page (5).
-    return ZpExport([&](CPageManager& m) { ZpFreeRectList(m.PageFromHandle(page)); });
+    return ZpExport([&](CPageManager& m) {
+        CPage& named = m.PageFromHandle(page);
+        m.RequirePageFree(page);
+        ZpFreeRectList(named);
+    });
 }
 
 ZPAGE_RESULT ZP_Segment(int32_t page, const ZP_RECTLIST_S* list, int32_t textXDpi,

@@ -147,6 +147,7 @@ ZPAGE_RESULT ZP_AssignProfile(int32_t page, const ZP_PROFILE_S* profile) {
         CPage& named = m.PageFromHandle(page);
         CheckOptionalRecord(profile);
         ZpRequire(!profile || profile->kind != ZP_PROFILE_BRIGHTNESS_CONTRAST);
+        m.RequirePageFree(page);
         named.AssignProfile(profile);
     });
 }

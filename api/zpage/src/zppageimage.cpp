@@ -36,6 +36,22 @@ class CQuietProgress {
     CPageManager& m_m;
 };
 
+// Marks an image as moving to or from its swap file for a scope, by the
+// export running at that depth.
+class CMoving {
+  public:
+    CMoving(bool& flag, int32_t& depth, int32_t exportDepth) : m_flag(flag) {
+        m_flag = true;
+        depth = exportDepth;
+    }
+    ~CMoving() { m_flag = false; }
+    CMoving(const CMoving&) = delete;
+    CMoving& operator=(const CMoving&) = delete;
+
+  private:
+    bool& m_flag;
+};
+
 ZI_Rect boxOf(const win::RECT& rect) {
     const ZpBox box = RectToBox(rect);
     return {uint32_t(box.x), uint32_t(box.y), uint32_t(box.width), uint32_t(box.height)};
@@ -131,7 +147,15 @@ bool CPageImage::IsInMemory() const {
 }
 
 void CPageImage::RequireInMemory() {
+    requireIdle();
     if (!Load()) ZpRaise(kZpNoMemory);
+}
+
+void CPageImage::requireIdle() const {
+    // Reached from the client's function while this image moves to or from
+    // its swap file, or while the image module works.
+    if ((m_moving && m_manager->ExportDepth() > m_movingDepth) || ZpInImageCallback())
+        ZpRaise(kZpBusy);
 }
 
 void CPageImage::SetHandle(ZI_Handle image) {
@@ -231,6 +255,8 @@ int32_t CPageImage::Palette(uint8_t* buffer, int32_t type) {
 
 void CPageImage::PutStart(int32_t plane, int32_t rowBytes, int32_t rowsPerStrip, int32_t flags,
                           const ZI_GetDescriptor* descriptor) {
+    // One stream of a kind at a time: another one's caller is still at it.
+    if (m_putStream != 0 || ZpInImageCallback()) ZpRaise(kZpBusy);
     m_plane = plane;
     m_streamFlags = flags;
     m_putDescriptor = descriptor ? *descriptor : ZI_GetDescriptor{};
@@ -282,6 +308,7 @@ void CPageImage::abandonPut() noexcept {
 
 void CPageImage::GetStart(int32_t plane, int32_t rowBytes, int32_t rowsPerStrip, int32_t flags,
                           const ZI_GetDescriptor* descriptor) {
+    if (m_getStream != 0 || ZpInImageCallback()) ZpRaise(kZpBusy);
     const ZI_Handle instance = m_manager->ImageInstance();
     m_plane = plane;
     m_streamFlags = flags;
@@ -337,6 +364,8 @@ void CPageImage::keepGeometry() {
 
 bool CPageImage::Flush() {
     if (IsCached()) return true;
+    if (m_moving || m_getStream != 0 || m_putStream != 0) return false;
+    CMoving moving(m_moving, m_movingDepth, m_manager->ExportDepth());
     // Nothing to write: no image (never filled, or lost by a failed reload).
     if (m_image == 0) return false;
     CPageManager& m = *m_manager;
@@ -369,13 +398,7 @@ bool CPageImage::Flush() {
             const int32_t instance = m.FileInstance();
             const int32_t document = m.DocumentOf(file);
             if (pageStarted) ZF_AddPageFinish(instance, document);
-            try {
-                ZpCloseFile(m, file);
-            } catch (...) {
-                // The document stays open in the file module; its record goes.
-                std::fclose(static_cast<FILE*>(m.TokenOf(file).stream));
-                m.RemoveFile(file);
-            }
+            ZpDropFile(m, file);
         }
         win::DeleteFileA(name);
         m_cacheState = kZpInMemory;
@@ -391,6 +414,8 @@ bool CPageImage::Flush() {
 
 bool CPageImage::Load() {
     if (IsInMemory()) return true;
+    if (m_moving) return false;
+    CMoving moving(m_moving, m_movingDepth, m_manager->ExportDepth());
     m_cacheState = kZpInTransition;
     if (m_tempName[0] == '\0') return false;
     CPageManager& m = *m_manager;
@@ -406,14 +431,7 @@ bool CPageImage::Load() {
         file = 0;
         ZpCloseFile(m, closing);
     } catch (...) {
-        if (file != 0) {
-            try {
-                ZpCloseFile(m, file);
-            } catch (...) {
-                std::fclose(static_cast<FILE*>(m.TokenOf(file).stream));
-                m.RemoveFile(file);
-            }
-        }
+        if (file != 0) ZpDropFile(m, file);
         if (m_image != 0) ZI_DestroyImage(m.ImageInstance(), m_image);
         m_image = 0;
         return false;

@@ -158,6 +158,9 @@ class CPageImage : public CCacheable {
     void ReadImage(int32_t file, int32_t n, const ZF_IMAGEINFO_S& info);
 
   private:
+    // Raises 12 while the image is on its way to or from its swap file, or
+    // the image module is working.
+    void requireIdle() const;
     void keepGeometry();
     void readPixels(int32_t document, int32_t fileType, int32_t image, const ZF_IMAGEINFO_S& info,
                     int32_t stripFlag, int32_t plane);
@@ -184,6 +187,8 @@ class CPageImage : public CCacheable {
     int32_t m_keptHeight = 0;
     int32_t m_keptXDpi = 0;
     int32_t m_keptYDpi = 0;
+    bool m_moving = false;      // on its way to or from the swap file
+    int32_t m_movingDepth = 0;  // of the export that moves it
 };
 
 // Bytes of a packed row of that type.

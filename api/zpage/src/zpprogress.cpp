@@ -71,14 +71,17 @@ int32_t CProgressTracker::AskClient(int32_t percent) {
 
 void CProgressTracker::PopTask() {
     if (m_tasks.empty()) return;
-    const ZpTask& inner = m_tasks.back();
+    const size_t index = m_tasks.size() - 1;
+    const ZpTask inner = m_tasks.back();
+    // The client may call the library back; whatever that pushed has gone
+    // again by the time it answers, and the task is removed all the same.
     if (inner.total == -1 || (inner.total > 0 && inner.done < inner.total)) AskClient(100);
-    m_tasks.pop_back();
+    if (m_tasks.size() > index) m_tasks.resize(index);
 }
 
-void CProgressTracker::Reset() {
-    while (!m_tasks.empty()) PopTask();
-    m_nestedReport = 0;
+void CProgressTracker::ResetTo(size_t depth, int32_t nestedReport) {
+    while (m_tasks.size() > depth) PopTask();
+    m_nestedReport = nestedReport;
 }
 
 void CProgressTracker::SetTaskType(int32_t type, int32_t innermost) {
@@ -117,6 +120,7 @@ namespace {
 
 CProgressTracker* g_tracker = nullptr;
 void (*g_refreshScanPreview)() = nullptr;
+int32_t g_imageCallbacks = 0;
 
 // Runs fn on the bound tracker; false when anything was raised (a stop
 // answer or a failure), which the callback turns into its stop answer.
@@ -163,10 +167,17 @@ int32_t OnImageProgress(uint32_t, int32_t operation) {
     case 21: return 0;
     default: break;
     }
-    return runTracker([&](CProgressTracker& t) {
-               t.SetTaskType(MapTaskType(operation), 1);
-               t.Report(kZpStepDone);
-           })
-               ? 0
-               : 1;
+    ++g_imageCallbacks;
+    const bool goOn = runTracker([&](CProgressTracker& t) {
+        // While reporting is off nothing is reported, and no task changes.
+        if (!t.IsEnabled()) return;
+        t.SetTaskType(MapTaskType(operation), 1);
+        t.Report(kZpStepDone);
+    });
+    --g_imageCallbacks;
+    return goOn ? 0 : 1;
+}
+
+bool ZpInImageCallback() {
+    return g_imageCallbacks > 0;
 }

@@ -7,6 +7,7 @@
 
 #include <zpage/zptasks.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,7 +38,12 @@ public:
     // Ends the innermost task, telling the client 100 when it is unfinished.
     void PopTask();
     // Ends every task and clears the nested-report flag.
-    void Reset();
+    void Reset() { ResetTo(0, 0); }
+    // Ends the tasks above the first depth ones, innermost first, and sets
+    // the nested-report flag.
+    void ResetTo(size_t depth, int32_t nestedReport);
+    size_t Depth() const { return m_tasks.size(); }
+    int32_t NestedReport() const { return m_nestedReport; }
     // Gives the innermost (non-zero) or the outermost task a new type.
     void SetTaskType(int32_t type, int32_t innermost);
     void SetEnabled(int32_t flag) { m_enabled = flag; }
@@ -87,6 +93,10 @@ int32_t MapTaskType(int32_t operation);
 // preview refresh; the manager binds both while it lives, null unbinds.
 // Unbound callbacks answer go on.
 void BindProgressCallbacks(CProgressTracker* tracker, void (*refreshScanPreview)());
+
+// Whether the image module is in a call that reports progress, and so
+// cannot be entered for its images from the client's function.
+bool ZpInImageCallback();
 
 // The file module's callback: answers 0 to go on, 1 to stop.
 int32_t OnFileProgress(int32_t word, int32_t percent);

@@ -26,6 +26,8 @@ extern "C" {
 ZPAGE_RESULT ZP_InitializeScanSource(const char* sourceName, int32_t driverType,
                                      win::HWND window) {
     return ZpExport([&](CPageManager& m) {
+        // The scan source may be in use by the export that called back.
+        if (m.ExportDepth() > 1) ZpRaise(kZpBusy);
         const uint32_t scan = m.EnsureScanInstance();
         checkScan(ZS_InitializeScanSource(scan, sourceName, MapDriverType(driverType), window));
     });
@@ -33,6 +35,7 @@ ZPAGE_RESULT ZP_InitializeScanSource(const char* sourceName, int32_t driverType,
 
 ZPAGE_RESULT ZP_DeInitializeScanSource(void) {
     return ZpExport([](CPageManager& m) {
+        if (m.ExportDepth() > 1) ZpRaise(kZpBusy);
         ZpCheck(ZS_DeInitializeScanSource(m.EnsureScanInstance()), kZpModuleZscan);
     });
 }
@@ -55,6 +58,7 @@ ZPAGE_RESULT ZP_ScanToPage(const ZP_SCANSETTINGS_S* settings, int32_t previewPag
                            int32_t* outPage) {
     return ZpLongExport([&](CPageManager& m) {
         CheckRecord(settings);
+        m.UsePage(previewPage);
         ZpScanToPage(m, *settings, previewPage, outPage);
     });
 }
@@ -71,6 +75,7 @@ ZPAGE_RESULT ZP_AutoScanToPage(const ZP_SCANSETTINGS_S* settings, const ZP_ENHAN
     return ZpLongExport([&](CPageManager& m) {
         // Both records are read whole.
         ZpRequire(settings != nullptr && enhance != nullptr);
+        m.UsePage(previewPage);
         ZpAutoScanToPage(m, *settings, *enhance, twoPass, previewPage, outPage);
     });
 }

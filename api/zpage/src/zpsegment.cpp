@@ -109,10 +109,7 @@ void CSegment::WriteTempFile(char* name) {
         m_image->WriteWithMask(file, m_x, m_y, 0, 100, ZF_ROLE_FIRST, nullptr, true);
         ZpCheck(ZF_AddPageFinish(instance, document), kZpModuleZfile);
     } catch (...) {
-        try {
-            ZpCloseFile(m, file);
-        } catch (...) {
-        }
+        ZpDropFile(m, file);
         win::DeleteFileA(name);
         throw;
     }
@@ -128,10 +125,7 @@ void CSegment::ReadTempFile(const char* name) {
         if (selected != 0 && selected != ZF_NO_ANNOTATIONS) ZpRaiseModule(selected, kZpModuleZfile);
         ReadFromFile(file, 1);
     } catch (...) {
-        try {
-            ZpCloseFile(m, file);
-        } catch (...) {
-        }
+        ZpDropFile(m, file);
         throw;
     }
     ZpCloseFile(m, file);

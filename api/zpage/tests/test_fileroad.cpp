@@ -3,19 +3,25 @@
 // their roll-back.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <win/files.h>
 #include <zfile/zfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "scratch.h"
 #include "zpfixture.h"
+#include "zpmanager.h"
 #include "zpmaps.h"
 
 using namespace zptest;
@@ -407,6 +413,245 @@ TEST_F(FileRoadTest, ZwfAnnotationsAuthorAndReferencePage) {
     ASSERT_NE(info.text, nullptr);
     EXPECT_EQ(std::string(info.text, info.textWord), "Ada");
     ASSERT_EQ(ZP_CloseFile(file), 0);
+}
+
+// Writes that fail once a budget of bytes is spent, as on a full disk; the
+// bytes written are counted.
+int64_t g_budget = -1;
+int64_t g_written = 0;
+
+int32_t budgeted(void*, int32_t count) {
+    const int64_t left = g_budget < 0 ? count : g_budget - g_written;
+    const int32_t allowed = int32_t(std::clamp<int64_t>(left, 0, count));
+    g_written += allowed;
+    return allowed;
+}
+
+// A disk that takes `budget` more bytes (-1: any number) for the scope.
+class DiskSpace {
+  public:
+    explicit DiskSpace(int64_t budget) {
+        g_budget = budget;
+        g_written = 0;
+        g_zpBeforeWrite = budgeted;
+    }
+    ~DiskSpace() {
+        g_zpBeforeWrite = nullptr;
+        g_budget = -1;
+    }
+    DiskSpace(const DiskSpace&) = delete;
+    DiskSpace& operator=(const DiskSpace&) = delete;
+    static int64_t Written() { return g_written; }
+};
+
+// Entries of a folder other than the given names.
+std::vector<std::string> othersIn(const std::string& folder,
+                                  const std::vector<std::string>& known) {
+    std::vector<std::string> found;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == ".." ||
+                std::find(known.begin(), known.end(), name) != known.end())
+                continue;
+            found.push_back(name);
+        }
+        closedir(dir);
+    }
+    return found;
+}
+
+// Opening an existing ZWF or TIFF file to write it anew (modes 0 and 2)
+// leaves it byte for byte until the new one is closed whole: a write that
+// fails at any byte, at the open, a page or the close, leaves the old file
+// and nothing beside it.
+TEST_F(FileRoadTest, AnOverwriteThatRunsOutOfSpaceLeavesTheOldFile) {
+    const std::string folder = kerneltest::freshFolder("overwrite");
+    // Modes 0 and 2 take the same road; each is failed at every byte with
+    // one of the two formats.
+    for (const auto& [typeOfFile, openMode] :
+         {std::pair{0, 0}, std::pair{2, 2}, std::pair{0, 2}, std::pair{2, 0}}) {
+        {
+            // Named copies: the lambda below cannot capture the bindings.
+            const int32_t fileType = typeOfFile;
+            const int32_t mode = openMode;
+            SCOPED_TRACE(fileType);
+            SCOPED_TRACE(mode);
+            const std::string path = folder + "/doc";
+            unlink(path.c_str());
+            zwfOf(path, {1, 2});
+            if (fileType != 0) {
+                // The same pages as a TIFF file.
+                const std::vector<int32_t> pages = load(path);
+                save(path, fileType, pages);
+            }
+            const std::string old = readBytes(path);
+            const int32_t a = seededPage(3);
+            const int32_t b = seededPage(4);
+            auto overwrite = [&] {
+                int32_t file = 0;
+                int32_t r = ZP_OpenFile(path.c_str(), &file, mode, fileType, 100);
+                if (r != 0) return r;
+                int32_t storage[1 + 2] = {2, a, b};
+                r = ZP_FileSaveAllPages(file, reinterpret_cast<ZP_HANDLELIST_S*>(storage));
+                const int32_t closed = ZP_CloseFile(file);
+                return r != 0 ? r : closed;
+            };
+            int64_t total = 0;
+            {
+                DiskSpace unlimited(-1);
+                ASSERT_EQ(overwrite(), 0);
+                total = DiskSpace::Written();
+            }
+            EXPECT_EQ(seedsOf(path), (std::vector<uint32_t>{3, 4}));
+            ASSERT_GT(total, 0);
+            const bool everyByte = fileType == mode;
+            for (int64_t budget = 0; budget < total; budget += everyByte ? 1 : total / 7) {
+                kerneltest::writeFile(path, old);
+                DiskSpace space(budget);
+                EXPECT_EQ(overwrite(), 1) << budget;
+                ASSERT_TRUE(readBytes(path) == old) << budget;
+                ASSERT_EQ(othersIn(folder, {"doc"}), std::vector<std::string>{}) << budget;
+            }
+            // A save cancelled between its two pages replaces nothing either.
+            kerneltest::writeFile(path, old);
+            static CPageManager* manager;
+            manager = m;
+            ASSERT_EQ(ZP_SetProgressFunc([](int32_t, int32_t percent) -> int {
+                          return percent == 50 && manager->Progress().Tasks().size() == 1 ? 0 : 1;
+                      }),
+                      0);
+            EXPECT_EQ(overwrite(), 3);
+            ZP_SetProgressFunc(nullptr);
+            EXPECT_TRUE(readBytes(path) == old);
+            EXPECT_EQ(othersIn(folder, {"doc"}), std::vector<std::string>{});
+        }
+    }
+}
+
+// An append in place (mode 3), an annotation saved or the author set, that
+// fails at any byte answers 1 and leaves the file byte for byte as it was;
+// the file stays open and takes the next change whole.
+TEST_F(FileRoadTest, AChangeInPlaceThatRunsOutOfSpaceIsUndone) {
+    const std::string path = kerneltest::inScratch("inplace");
+    const ZP_ANNOTINFO_S note{28, 1, 10, 20, 30, 40, 5};
+    struct Change {
+        const char* name;
+        int32_t fileType;
+        size_t pagesAfter;
+        std::function<int32_t(int32_t file, int32_t page)> make;
+    };
+    const auto append = [](int32_t file, int32_t page) { return ZP_FileAppendPage(file, page); };
+    const Change changes[] = {
+        {"ZWF append", 0, 3, append},
+        {"TIFF append", 2, 3, append},
+        {"annotation", 0, 2,
+         [&](int32_t file, int32_t) { return ZP_FileZWFSaveAnnot(file, 1, &note, "note", 5); }},
+        {"author", 0, 2, [](int32_t file, int32_t) { return ZP_FileZWFSetAuthor(file, "Ada"); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        unlink(path.c_str());
+        zwfOf(path, {1, 2});
+        if (c.fileType != 0) {
+            const std::vector<int32_t> pages = load(path);
+            save(path, c.fileType, pages);
+        }
+        const std::string old = readBytes(path);
+        const int32_t page = seededPage(5);
+        int64_t total = 0;
+        {
+            int32_t file = 0;
+            ASSERT_EQ(ZP_OpenFile(path.c_str(), &file, 3, c.fileType, 100), 0);
+            DiskSpace unlimited(-1);
+            ASSERT_EQ(c.make(file, page), 0);
+            total = DiskSpace::Written();
+            ASSERT_EQ(ZP_CloseFile(file), 0);
+        }
+        ASSERT_GT(total, 0);
+        for (int64_t budget = 0; budget < total; ++budget) {
+            kerneltest::writeFile(path, old);
+            int32_t file = 0;
+            ASSERT_EQ(ZP_OpenFile(path.c_str(), &file, 3, c.fileType, 100), 0);
+            {
+                DiskSpace space(budget);
+                EXPECT_EQ(c.make(file, page), 1) << budget;
+            }
+            ASSERT_TRUE(readBytes(path) == old) << budget;
+            if (budget == total / 2) {
+                // The document takes the change whole afterwards.
+                ASSERT_EQ(c.make(file, page), 0) << ZP_GetLastError(nullptr) << " " << budget;
+                ASSERT_EQ(ZP_CloseFile(file), 0);
+                EXPECT_EQ(seedsOf(path).size(), c.pagesAfter);
+                continue;
+            }
+            ASSERT_EQ(ZP_CloseFile(file), 0);
+            ASSERT_TRUE(readBytes(path) == old) << budget;
+        }
+    }
+}
+
+// Drops the capability that lets root write any file, for the scope: the
+// permission bits then hold for this process as for any user.
+class AsPlainUser {
+  public:
+    AsPlainUser() {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct plain[2];
+        memcpy(plain, m_saved, sizeof plain);
+        plain[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        m_ok = syscall(SYS_capset, &m_header, plain) == 0;
+    }
+    ~AsPlainUser() {
+        if (m_ok) syscall(SYS_capset, &m_header, m_saved);
+    }
+    AsPlainUser(const AsPlainUser&) = delete;
+    AsPlainUser& operator=(const AsPlainUser&) = delete;
+    bool Ok() const { return m_ok; }
+
+  private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] = {};
+    bool m_ok = false;
+};
+
+// A file of mode 0444 in a folder the user may write: every road that would
+// change it refuses (11) and leaves it as it was; it is still read.
+TEST_F(FileRoadTest, AReadOnlyFileIsRefusedOnEveryRoad) {
+    const std::string folder = kerneltest::freshFolder("readonly");
+    const std::string zwf = folder + "/kept.zwf";
+    const std::string tif = folder + "/kept.tif";
+    zwfOf(zwf, {1, 2});
+    save(tif, 2, load(zwf));
+    const std::string zwfBytes = readBytes(zwf);
+    const std::string tifBytes = readBytes(tif);
+    ASSERT_EQ(chmod(zwf.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(tif.c_str(), 0444), 0);
+    const int32_t page = seededPage(3);
+    AsPlainUser plain;
+    if (!plain.Ok()) GTEST_SKIP() << "the capability to override file permissions stays";
+    for (const auto& [path, fileType] : {std::pair{zwf, 0}, std::pair{tif, 2}}) {
+        for (const int32_t mode : {0, 2, 3}) {
+            SCOPED_TRACE(path);
+            SCOPED_TRACE(mode);
+            int32_t file = -1;
+            EXPECT_EQ(ZP_OpenFile(path.c_str(), &file, mode, fileType, 100), 11);
+            EXPECT_EQ(file, 0);
+        }
+    }
+    EXPECT_EQ(ZP_FileZWFInsertPage(zwf.c_str(), page, 0), 11);
+    EXPECT_EQ(ZP_FileZWFInsertPage(zwf.c_str(), page, 3), 11);
+    EXPECT_EQ(ZP_FileZWFInsertPage(zwf.c_str(), page, 1), 11);
+    EXPECT_EQ(ZP_FileZWFInsertPage(zwf.c_str(), page, 2), 11);
+    EXPECT_EQ(ZP_FileZWFDeletePage(zwf.c_str(), 1), 11);
+    EXPECT_EQ(ZP_FileZWFDeletePage(zwf.c_str(), 2), 11);
+    EXPECT_TRUE(readBytes(zwf) == zwfBytes);
+    EXPECT_TRUE(readBytes(tif) == tifBytes);
+    struct stat st {};
+    ASSERT_EQ(stat(zwf.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(othersIn(folder, {"kept.zwf", "kept.tif"}), std::vector<std::string>{});
+    EXPECT_EQ(seedsOf(zwf), (std::vector<uint32_t>{1, 2}));
 }
 
 }  // namespace

@@ -774,4 +774,39 @@ TEST_F(PrintTest, SecondPrintWhileOneRunsIsRefused) {
     EXPECT_EQ(differ, 0u);
 }
 
+// From the print's reports and abort polls the printed page cannot be
+// deleted nor the instance ended; both prints complete as they would have.
+TEST_F(PrintTest, DeletingThePrintedPageOrEndingTheInstanceFromTheCallbackIsRefused) {
+    const std::vector<Piece> pieces = layeredPage();
+    const int32_t handle = addPage(pieces);
+    const auto before = snapshot(handle);
+    std::vector<int32_t> answers;
+    client() = [&](int32_t, int32_t) {
+        answers.push_back(ZP_DeletePage(handle));
+        answers.push_back(ZP_EndInstance());
+        return 1;
+    };
+    std::string pdf;
+    EXPECT_EQ(printJob(
+                  "PDF",
+                  [&](HDC dc, HDC ic) {
+                      return ZP_PrintPage(dc, ic, handle, "PDF", 100, nullptr, 0, 0, nullptr,
+                                          nullptr);
+                  },
+                  &pdf),
+              0);
+    EXPECT_EQ(printJob(
+                  "PDF",
+                  [&](HDC dc, HDC ic) {
+                      return ZP_PrintSegment(dc, ic, handle, "PDF", 100, 2, 0, 0, nullptr);
+                  },
+                  &pdf),
+              0);
+    client() = nullptr;
+    ASSERT_FALSE(answers.empty());
+    for (const int32_t answer : answers) EXPECT_EQ(answer, 12);
+    ASSERT_EQ(ZpManager(), m);
+    expectSameSegments(handle, before);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -433,6 +434,57 @@ TEST_F(ScanTest, AFailedScanLeavesNoPageAndEndsTheScan) {
     EXPECT_EQ(m->PageCount(), pagesBefore + 1);
     s.size = 12;
     EXPECT_EQ(ZP_ScanToPage(&s, 0, &handle), 4);
+    close();
+}
+
+// From a scan's reports, its preview page cannot be deleted, the scan
+// source not closed nor the instance ended; both scans complete as they
+// would have (the thumbnail page reports nothing).
+std::vector<int32_t> g_refused;
+int32_t g_preview = 0;
+
+int refuser(int32_t, int32_t) {
+    if (g_preview != 0) g_refused.push_back(ZP_DeletePage(g_preview));
+    g_refused.push_back(ZP_DeInitializeScanSource());
+    g_refused.push_back(ZP_InitializeScanSource("test:0", 1, nullptr));
+    g_refused.push_back(ZP_EndInstance());
+    return 1;
+}
+
+TEST_F(ScanTest, DeletingTheirPagesOrEndingFromTheCallbackIsRefused) {
+    open("");
+    const ZP_ENHANCE_S enhance{28, 300, 300, 150, 150, 0, 16};
+    const ZP_ENHANCE_S deskew{28, 300, 300, 150, 150, 0, 8};
+    const std::function<int32_t(int32_t, int32_t*)> scans[] = {
+        [](int32_t preview, int32_t* page) {
+            ZP_SCANSETTINGS_S s = settings(2, 200);
+            return ZP_ScanToPage(&s, preview, page);
+        },
+        [&](int32_t preview, int32_t* page) {
+            ZP_SCANSETTINGS_S s = settings(2, 150);
+            return ZP_AutoScanToPage(&s, &enhance, 0, preview, page);
+        },
+        [&](int32_t preview, int32_t* page) {
+            ZP_SCANSETTINGS_S s = settings(2, 150);
+            return ZP_AutoScanToPage(&s, &deskew, 0, preview, page);
+        },
+    };
+    for (size_t i = 0; i < std::size(scans); ++i) {
+        SCOPED_TRACE(i);
+        int32_t preview = 0;
+        ASSERT_EQ(ZP_CreateAutoScanThumbnailPage(2, 60, 60, &preview), 0);
+        g_refused.clear();
+        g_preview = preview;
+        ASSERT_EQ(ZP_SetProgressFunc(refuser), 0);
+        int32_t page = 0;
+        EXPECT_EQ(scans[i](preview, &page), 0);
+        ZP_SetProgressFunc(nullptr);
+        ASSERT_FALSE(g_refused.empty());
+        for (const int32_t answer : g_refused) EXPECT_EQ(answer, 12);
+        ASSERT_EQ(ZpManager(), m);
+        EXPECT_EQ(ZP_DeletePage(page), 0);
+        EXPECT_EQ(ZP_DeletePage(preview), 0);
+    }
     close();
 }
 

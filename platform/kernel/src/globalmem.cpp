@@ -18,6 +18,7 @@ struct GlobalBlock {
     size_t size = 0;
     size_t capacity = 0;  // bytes allocated at data (at least 1)
     uint32_t locks = 0;
+    bool held = false;  // given to the clipboard: not freed by GlobalFree
 
     ~GlobalBlock() { std::free(data); }
 };
@@ -108,17 +109,27 @@ BOOL GlobalUnlock(HGLOBAL mem) noexcept {
 
 HGLOBAL GlobalFree(HGLOBAL mem) noexcept {
     std::unique_ptr<GlobalBlock> block;
+    bool held = false;
     {
         Addresses& a = addresses();
         std::lock_guard<std::mutex> lock(a.mutex);
-        block = blocks().remove(mem);
+        blocks().visit(mem, [&](GlobalBlock& b) { held = b.held; });
+        if (!held) block = blocks().remove(mem);
         if (block) a.handles.erase(block->data);
     }
     if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
+        SetLastError(held ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
         return mem;
     }
     return nullptr;
+}
+
+BOOL SetGlobalBlockHeld(HGLOBAL mem, BOOL held) noexcept {
+    Addresses& a = addresses();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    if (blocks().visit(mem, [&](GlobalBlock& b) { b.held = held != FALSE; })) return TRUE;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
 }
 
 SIZE_T GlobalSize(HGLOBAL mem) noexcept {

@@ -6,7 +6,13 @@
    AddPageFinish. Reading: SetPage, then per image ImageReadStart,
    ImageReadStrip..., ImageReadFinish. One stream at a time; SetPage, CopyPage
    and annotation calls only while no page or stream is open. Anything else
-   gives ZF_E_STATE. Handles are serial numbers from 1, never reused. */
+   gives ZF_E_STATE. Handles are serial numbers from 1, never reused.
+
+   Progress: a long call reports through the instance's progress function.
+   From inside that function, a call on a document the running call works
+   on, closing it, ending the instance or changing its limits gives
+   ZF_E_STATE; other documents can be used. The module's lock makes one call
+   at a time of any thread. */
 #ifndef ZFILE_ZFILE_H
 #define ZFILE_ZFILE_H
 

@@ -51,7 +51,12 @@
    are those of <zpage/zprecords.h>; a record ..._S starts with its size
    word, which must be sizeof the record (else 4). Pointers an export
    writes its answer through must point to room for it (most exports
-   answer 4 for a null one). */
+   answer 4 for a null one).
+
+   Threads: one per process. Every export is called from the same thread
+   (the caller's user-interface thread); the module locks nothing. The
+   pixels of an image the image module is working on are not reached from
+   a callback either (12). */
 #ifndef ZPAGE_ZPAGE_H
 #define ZPAGE_ZPAGE_H
 

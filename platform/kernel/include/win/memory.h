@@ -29,9 +29,13 @@ LPVOID GlobalLock(HGLOBAL mem) noexcept;
 // for a bad handle (ERROR_INVALID_HANDLE).
 BOOL GlobalUnlock(HGLOBAL mem) noexcept;
 // Releases the block, locked or not, and answers null; answers the handle
-// itself when it names no block (ERROR_INVALID_HANDLE). The handle is stale
-// afterwards.
+// itself when it names no block (ERROR_INVALID_HANDLE) or the block is held
+// (ERROR_ACCESS_DENIED, below). The handle is stale afterwards.
 HGLOBAL GlobalFree(HGLOBAL mem) noexcept;
+// Marks a block as held by its new owner (the clipboard, from
+// SetClipboardData until it lets the block go) or no longer: GlobalFree
+// refuses a held block. FALSE for a bad handle (ERROR_INVALID_HANDLE).
+BOOL SetGlobalBlockHeld(HGLOBAL mem, BOOL held) noexcept;
 // The size the block was allocated or last reallocated with; 0 for a bad
 // handle.
 SIZE_T GlobalSize(HGLOBAL mem) noexcept;

@@ -68,6 +68,11 @@ typedef struct RECT {
     LONG right;
     LONG bottom;
 } RECT;
+/* 100-nanosecond intervals since 1601-01-01, in two halves. */
+typedef struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+} FILETIME;
 
 /* An exported routine as GetProcAddress hands it out; cast it to its real
    type (void (*)() casts to any function type without a warning). */

@@ -1,0 +1,8 @@
+# Fuzz targets of the window layer: other programs' clipboard data (seeds
+# from user_write_fuzz_seeds, platform/user/tests/write_fuzz_seeds.cpp) and
+# menu templates of resources.
+find_package(Qt6 REQUIRED COMPONENTS Gui)
+qv_fuzz_target(clipboard_intake SOURCES fuzz_clipboard_intake.cpp LIBS platform_user platform_gdi Qt6::Gui)
+target_include_directories(fuzz_clipboard_intake PRIVATE ${CMAKE_SOURCE_DIR}/platform/user/src)
+qv_fuzz_target(menu_template SOURCES fuzz_menu_template.cpp LIBS platform_user)
+target_include_directories(fuzz_menu_template PRIVATE ${CMAKE_SOURCE_DIR}/platform/user/src)
