@@ -24,34 +24,33 @@ int64_t divRound(int64_t v, int64_t d) {
     return v < 0 ? -((-v + d / 2) / d) : (v + d / 2) / d;
 }
 
+// The mapping of one device axis: from its own oru axis when the cross
+// scale is 0 (0, or 1 mirrored), from the other oru axis when its own scale
+// is 0 (2, or 3 mirrored), else 4; the oru axis it maps from takes the scale
+// and the translation (with the rounding half).
+uint8_t mapAxis(int64_t own, int64_t cross, int64_t t, int64_t half, int64_t& ownScale,
+                int64_t& ownOffset, int64_t& crossScale, int64_t& crossOffset) {
+    if (cross == 0) {
+        ownScale = std::abs(own);
+        ownOffset = (own < 0 ? -t : t) + half;
+        return own < 0 ? 1 : 0;
+    }
+    if (own == 0) {
+        crossScale = std::abs(cross);
+        crossOffset = (cross < 0 ? -t : t) + half;
+        return cross < 0 ? 3 : 2;
+    }
+    return 4;
+}
+
 void axisMapping(PfrTransformState& xf) {
     const int64_t half = xf.roundHalf;
     xf.xScale = std::abs(xf.sxx);
     xf.xOffset = xf.tx + half;
     xf.yScale = std::abs(xf.syy);
     xf.yOffset = xf.ty + half;
-    if (xf.syx == 0) {
-        xf.mapX = xf.sxx < 0 ? 1 : 0;
-        xf.xScale = std::abs(xf.sxx);
-        xf.xOffset = (xf.sxx < 0 ? -xf.tx : xf.tx) + half;
-    } else if (xf.sxx == 0) {
-        xf.mapX = xf.syx < 0 ? 3 : 2;
-        xf.yScale = std::abs(xf.syx);
-        xf.yOffset = (xf.syx < 0 ? -xf.tx : xf.tx) + half;
-    } else {
-        xf.mapX = 4;
-    }
-    if (xf.sxy == 0) {
-        xf.mapY = xf.syy < 0 ? 1 : 0;
-        xf.yScale = std::abs(xf.syy);
-        xf.yOffset = (xf.syy < 0 ? -xf.ty : xf.ty) + half;
-    } else if (xf.syy == 0) {
-        xf.mapY = xf.sxy < 0 ? 3 : 2;
-        xf.xScale = std::abs(xf.sxy);
-        xf.xOffset = (xf.sxy < 0 ? -xf.ty : xf.ty) + half;
-    } else {
-        xf.mapY = 4;
-    }
+    xf.mapX = mapAxis(xf.sxx, xf.syx, xf.tx, half, xf.xScale, xf.xOffset, xf.yScale, xf.yOffset);
+    xf.mapY = mapAxis(xf.syy, xf.sxy, xf.ty, half, xf.yScale, xf.yOffset, xf.xScale, xf.xOffset);
 }
 
 int32_t fullX(const PfrTransformState& xf, int64_t x, int64_t y) {

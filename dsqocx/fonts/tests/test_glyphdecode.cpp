@@ -213,20 +213,7 @@ TEST_F(DejaVuDecode, VerticalFontAdvancesAlongTheSecondColumn) {
 class SmallFont : public ::testing::Test {
   protected:
     void open(std::vector<GlyphDef> glyphs, int32_t scale = 1000 << 16) {
-        PfrBlockDef def;
-        def.glyphs = std::move(glyphs);
-        PhysicalFontDef p;
-        p.bbox[0] = -1000;
-        p.bbox[1] = -1000;
-        p.bbox[2] = 1000;
-        p.bbox[3] = 1000;
-        for (size_t i = 0; i < def.glyphs.size(); ++i)
-            if (def.glyphs[i].bytes.empty() || !def.glyphs[i].elements.empty() ||
-                (def.glyphs[i].bytes[0] & 0x80) == 0)
-                p.chars.push_back({static_cast<uint16_t>('a' + i), 500, static_cast<int>(i)});
-        def.physical.push_back(p);
-        def.logical.push_back({});
-        bytes = assemblePfr(def, &layout);
+        bytes = assemblePfr(smallFontBlock(std::move(glyphs)), &layout);
         ASSERT_EQ(0, openCore({memorySource(bytes)}, 0, grantMaximum, &user, core));
         ASSERT_EQ(0, selectFont(core.core, 0));
         ASSERT_EQ(0, setOutput(core.core, outlineSpec(scale, 0, 0, scale)));

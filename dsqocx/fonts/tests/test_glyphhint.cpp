@@ -31,21 +31,13 @@ class Hinting : public ::testing::Test {
   protected:
     // Opens a font whose 'a' is `glyph`, at `ppm` pixels per em.
     void open(const Font& f, const GlyphDef& glyph, int ppm = 10) {
-        PfrBlockDef def;
-        def.glyphs = {glyph};
-        PhysicalFontDef p;
-        p.bbox[0] = -1000;
-        p.bbox[1] = -1000;
-        p.bbox[2] = 1000;
-        p.bbox[3] = 1000;
+        PfrBlockDef def = smallFontBlock({glyph});
+        PhysicalFontDef& p = def.physical[0];
         p.blues = f.blues;
         p.blueScale = f.blueScale;
         p.stdVStem = f.stdV;
         p.stdHStem = f.stdH;
         p.vertical = f.vertical;
-        p.chars = {{'a', 500, 0}};
-        def.physical.push_back(p);
-        def.logical.push_back({});
         bytes = assemblePfr(def);
         ASSERT_EQ(0, openCore({memorySource(bytes)}, 0, grantMaximum, &user, core));
         ASSERT_EQ(0, selectFont(core.core, 0));

@@ -19,18 +19,7 @@ using Calls = std::vector<std::string>;
 class Outline : public ::testing::Test {
   protected:
     void open(std::vector<GlyphDef> glyphs) {
-        PfrBlockDef def;
-        def.glyphs = std::move(glyphs);
-        PhysicalFontDef p;
-        p.bbox[0] = -1000;
-        p.bbox[1] = -1000;
-        p.bbox[2] = 1000;
-        p.bbox[3] = 1000;
-        for (size_t i = 0; i < def.glyphs.size(); ++i)
-            p.chars.push_back({static_cast<uint16_t>('a' + i), 500, static_cast<int>(i)});
-        def.physical.push_back(p);
-        def.logical.push_back({});
-        bytes = assemblePfr(def);
+        bytes = assemblePfr(smallFontBlock(std::move(glyphs)));
         ASSERT_EQ(0, openCore({memorySource(bytes)}, 0, grantMaximum, &user, core));
         ASSERT_EQ(0, selectFont(core.core, 0));
     }

@@ -27,23 +27,29 @@ SimpleGlyph frameGlyph(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t s
 
 namespace {
 
-// Four quarter arcs of radius r around (cx, cy), clockwise or not.
-Contour circle(int32_t cx, int32_t cy, int32_t r, bool outer, int depth) {
+// The same contour run the other way.
+Contour reversed(const Contour& c) {
+    Contour r;
+    r.outer = !c.outer;
+    r.start = c.segments.empty() ? c.start : c.segments.back().p;
+    for (size_t i = c.segments.size(); i-- > 0;) {
+        const Segment& s = c.segments[i];
+        const Pt to = i == 0 ? c.start : c.segments[i - 1].p;
+        r.segments.push_back(s.curve ? Segment::cubic(s.c2, s.c1, to, s.depth) : Segment::line(to));
+    }
+    return r;
+}
+
+// Four quarter arcs of radius r around (cx, cy), clockwise.
+Contour circle(int32_t cx, int32_t cy, int32_t r, int depth) {
     const int32_t k = r * 552 / 1000;  // control distance of a quarter arc
     Contour c;
-    c.outer = outer;
+    c.outer = true;
     c.start = {cx - r, cy};
-    if (outer) {
-        c.segments = {Segment::cubic({cx - r, cy + k}, {cx - k, cy + r}, {cx, cy + r}, depth),
-                      Segment::cubic({cx + k, cy + r}, {cx + r, cy + k}, {cx + r, cy}, depth),
-                      Segment::cubic({cx + r, cy - k}, {cx + k, cy - r}, {cx, cy - r}, depth),
-                      Segment::cubic({cx - k, cy - r}, {cx - r, cy - k}, {cx - r, cy}, depth)};
-    } else {
-        c.segments = {Segment::cubic({cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r}, depth),
-                      Segment::cubic({cx + k, cy - r}, {cx + r, cy - k}, {cx + r, cy}, depth),
-                      Segment::cubic({cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r}, depth),
-                      Segment::cubic({cx - k, cy + r}, {cx - r, cy + k}, {cx - r, cy}, depth)};
-    }
+    c.segments = {Segment::cubic({cx - r, cy + k}, {cx - k, cy + r}, {cx, cy + r}, depth),
+                  Segment::cubic({cx + k, cy + r}, {cx + r, cy + k}, {cx + r, cy}, depth),
+                  Segment::cubic({cx + r, cy - k}, {cx + k, cy - r}, {cx, cy - r}, depth),
+                  Segment::cubic({cx - k, cy - r}, {cx - r, cy - k}, {cx - r, cy}, depth)};
     return c;
 }
 
@@ -65,8 +71,23 @@ SimpleGlyph ringGlyph(int32_t cx, int32_t cy, int32_t r, int32_t inner, int dept
               static_cast<int16_t>(cx + inner), static_cast<int16_t>(cx + r)};
     g.yCtl = {static_cast<int16_t>(cy - r), static_cast<int16_t>(cy - inner),
               static_cast<int16_t>(cy + inner), static_cast<int16_t>(cy + r)};
-    g.contours = {circle(cx, cy, r, true, depth), circle(cx, cy, inner, false, depth)};
+    g.contours = {circle(cx, cy, r, depth), reversed(circle(cx, cy, inner, depth))};
     return g;
+}
+
+PfrBlockDef smallFontBlock(std::vector<GlyphDef> glyphs) {
+    PfrBlockDef def;
+    def.glyphs = std::move(glyphs);
+    PhysicalFontDef p;
+    p.bbox[0] = -1000;
+    p.bbox[1] = -1000;
+    p.bbox[2] = 1000;
+    p.bbox[3] = 1000;
+    for (size_t i = 0; i < def.glyphs.size(); ++i)
+        p.chars.push_back({static_cast<uint16_t>('a' + i), 500, static_cast<int>(i)});
+    def.physical.push_back(p);
+    def.logical.push_back({});
+    return def;
 }
 
 PfrBlockDef fixtureBlockA() {

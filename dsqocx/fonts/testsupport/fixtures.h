@@ -19,6 +19,11 @@ SimpleGlyph frameGlyph(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t s
 // A ring of four cubic curves outside and four inside.
 SimpleGlyph ringGlyph(int32_t cx, int32_t cy, int32_t r, int32_t inner, int depth);
 
+// One logical font over one physical font of 1000 units per em with a box
+// of -1000 to 1000 whose codes 'a', 'b', ... are the given glyphs (set width
+// 500).
+PfrBlockDef smallFontBlock(std::vector<GlyphDef> glyphs);
+
 // Block A: one physical font "QvFixture" with simple, compound and extra-item
 // glyphs and blue values, one logical font.
 PfrBlockDef fixtureBlockA();
