@@ -28,9 +28,9 @@ PACKAGES=(
   libopencv-core-dev
   libopencv-imgproc-dev
   pkgconf
-  poppler-utils
   libfreetype-dev
   fonts-dejavu-core
+  poppler-utils
 )
 
 say() { echo "install-deps: $*" >&2; }
