@@ -74,7 +74,7 @@ struct FontCoreTransform {
     int32_t miterLimit;
 };
 
-// Procedures of the output specification; `user` is the value given at open.
+// Procedures of the output record; `user` is the value given at open.
 typedef int32_t (*FontCoreStemProc)(int32_t low, int32_t high, void* user);
 typedef int32_t (*FontCoreEdgeProc)(int32_t parent, int32_t offset, int32_t threshold, void* user);
 typedef int32_t (*FontCorePointProc)(int32_t x, int32_t y, void* user);

@@ -53,16 +53,16 @@ int32_t openCore(const std::vector<dsq::PfrSource>& sources, uint32_t sizeHint, 
 // Selects logical font `number` (over all sources), or a created font.
 int32_t selectFont(dsq::PfrCore* core, uint32_t number);
 int32_t selectCreated(dsq::PfrCore* core, uint16_t handle);
-// Copies the specification into the core and prepares it for the font.
+// Copies the output record into the core and prepares it for the font.
 int32_t setOutput(dsq::PfrCore* core, const dsq::FontCoreOutputSpec& spec);
 
-// An outline specification whose procedures record into the TestUser
+// An outline output record whose procedures record into the TestUser
 // ("M x y", "L x y", "C x1 y1 x2 y2 x3 y3", "Z", "XS l r", "YS b t",
 // "XE p o t", "YE p o t").
 dsq::FontCoreOutputSpec outlineSpec(int32_t a, int32_t b, int32_t c, int32_t d, bool curves = true,
                                     const dsq::FontCoreOutlineOptions* options = nullptr);
 extern const dsq::FontCoreOutlineOptions kRecordEdges;  // edge procedures that record
-// A bounds specification (mode 0) with the given matrix.
+// A bounds output record (mode 0) with the given matrix.
 dsq::FontCoreOutputSpec boundsSpec(int32_t a, int32_t b, int32_t c, int32_t d);
 
 // A stage and a bitmap sink that record every call they get.
