@@ -348,3 +348,30 @@ TEST_F(SmallFont, DepthBiasFollowsTheSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bitmap outputs and the stroke and bold styles are not available yet.
+TEST(Setup, BitmapModesAndStylesAreRefused) {
+    using namespace dsq;
+    using namespace dsqtest;
+    PfrBlockDef def = smallFontBlock({GlyphDef::simple(SimpleGlyph{})});
+    LogicalFontDef bold;
+    bold.style = 2;
+    bold.thickness = 30;
+    def.logical.push_back(bold);
+    const std::vector<uint8_t> block = assemblePfr(def);
+    TestUser user;
+    TestCore core;
+    ASSERT_EQ(0, openCore({memorySource(block)}, 0, grantMaximum, &user, core));
+    ASSERT_EQ(0, selectFont(core.core, 0));
+    for (uint16_t mode : {kPfrOutputBitmap, kPfrOutputGrey, uint16_t{3}}) {
+        FontCoreOutputSpec spec = outlineSpec(20 << 16, 0, 0, 20 << 16);
+        spec.mode = mode;
+        EXPECT_EQ(kPfrBadMode, setOutput(core.core, spec)) << mode;
+    }
+    EXPECT_EQ(0, setOutput(core.core, outlineSpec(20 << 16, 0, 0, 20 << 16)));
+    EXPECT_EQ(kPfrBadMode, selectFont(core.core, 1));
+}
+
+}  // namespace
