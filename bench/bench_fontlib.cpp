@@ -60,20 +60,6 @@ int ftCubic(const FT_Vector* a, const FT_Vector*, const FT_Vector* to, void* use
     return 0;
 }
 
-ConvertOptions extremes(uint32_t, const std::vector<OutlineOp>& ops) {
-    ConvertOptions o;
-    int32_t x0 = 32767, x1 = -32768, y0 = 32767, y1 = -32768;
-    for (const OutlineOp& op : ops) {
-        x0 = std::min(x0, op.v[0]);
-        x1 = std::max(x1, op.v[0]);
-        y0 = std::min(y0, op.v[1]);
-        y1 = std::max(y1, op.v[1]);
-    }
-    if (x0 < x1) o.xCtl = {static_cast<int16_t>(x0), static_cast<int16_t>(x1)};
-    if (y0 < y1) o.yCtl = {static_cast<int16_t>(y0), static_cast<int16_t>(y1)};
-    return o;
-}
-
 void decodeVsFreeType(benchmark::State& state, bool stems) {
     DejaVuFace face;
     if (!face.ok()) {

@@ -149,23 +149,8 @@ struct TransformCase {
 
 class DejaVuTransform : public DejaVuDecode, public ::testing::WithParamInterface<TransformCase> {};
 
-// The glyphs carry their extremes as controlled coordinates, so that the
-// mappings from one oru axis go through the hinting.
-ConvertOptions extremes(uint32_t, const std::vector<OutlineOp>& ops) {
-    ConvertOptions o;
-    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-    for (const OutlineOp& op : ops) {
-        const int n = op.op == 'Q' ? 2 : op.op == 'C' ? 4 : 0;
-        x0 = std::min(x0, op.v[n]);
-        x1 = std::max(x1, op.v[n]);
-        y0 = std::min(y0, op.v[n + 1]);
-        y1 = std::max(y1, op.v[n + 1]);
-    }
-    if (x0 < x1) o.xCtl = {static_cast<int16_t>(x0), static_cast<int16_t>(x1)};
-    if (y0 < y1) o.yCtl = {static_cast<int16_t>(y0), static_cast<int16_t>(y1)};
-    return o;
-}
-
+// The glyphs carry their extremes as controlled coordinates (extremes()),
+// so that the mappings from one oru axis go through the hinting.
 TEST_P(DejaVuTransform, OutlinesMatchFreeTypeWithinOneUnit) {
     const TransformCase& t = GetParam();
     DejaVuBlockOptions options;

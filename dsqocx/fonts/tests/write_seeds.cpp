@@ -1,6 +1,5 @@
 // Writes the fixture blocks of the font library's tests as the seed corpora
 // of the fuzz targets pfr_reader and pfr_glyphs: <folder>/<target>/seed-<n>.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,19 +21,7 @@ int main(int argc, char** argv) {
     dsqtest::DejaVuBlockOptions options;
     options.first = '0';
     options.last = '9';
-    options.control = [](uint32_t, const std::vector<dsqtest::OutlineOp>& ops) {
-        dsqtest::ConvertOptions c;
-        int32_t x0 = 32767, x1 = -32768, y0 = 32767, y1 = -32768;
-        for (const dsqtest::OutlineOp& o : ops) {
-            x0 = std::min(x0, o.v[0]);
-            x1 = std::max(x1, o.v[0]);
-            y0 = std::min(y0, o.v[1]);
-            y1 = std::max(y1, o.v[1]);
-        }
-        if (x0 < x1) c.xCtl = {static_cast<int16_t>(x0), static_cast<int16_t>(x1)};
-        if (y0 < y1) c.yCtl = {static_cast<int16_t>(y0), static_cast<int16_t>(y1)};
-        return c;
-    };
+    options.control = dsqtest::extremes;
     dsqtest::PfrBlockDef digits = dsqtest::dejavuBlock(face, options);
     digits.physical[0].blues = {-29, 0, 1493, 1520};
     digits.physical[0].stdVStem = 184;

@@ -1,5 +1,7 @@
 #include "fonts/testsupport/dejavu.h"
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <iterator>
 
@@ -89,6 +91,21 @@ std::vector<OutlineOp> withoutEmptyClosings(const std::vector<OutlineOp>& ops) {
         out.push_back(ops[i]);
     }
     return out;
+}
+
+ConvertOptions extremes(uint32_t, const std::vector<OutlineOp>& ops) {
+    ConvertOptions o;
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (const OutlineOp& op : ops) {
+        const Pt p = endOf(op);
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    if (x0 < x1) o.xCtl = {static_cast<int16_t>(x0), static_cast<int16_t>(x1)};
+    if (y0 < y1) o.yCtl = {static_cast<int16_t>(y0), static_cast<int16_t>(y1)};
+    return o;
 }
 
 SimpleGlyph convertOutline(const std::vector<OutlineOp>& ops, const ConvertOptions& options) {

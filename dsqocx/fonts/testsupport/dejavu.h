@@ -61,6 +61,10 @@ struct ConvertOptions {
     int depth = 3;
 };
 
+// Controlled coordinates at a glyph's extremes (of its on-curve points):
+// one stem per axis, where the glyph has an extent.
+ConvertOptions extremes(uint32_t code, const std::vector<OutlineOp>& ops);
+
 // The simple glyph of a FreeType outline.
 SimpleGlyph convertOutline(const std::vector<OutlineOp>& ops, const ConvertOptions& options);
 
