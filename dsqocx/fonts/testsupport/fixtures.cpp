@@ -142,6 +142,9 @@ PfrBlockDef fixtureBlockB() {
     def.glyphs.push_back(GlyphDef::raw(encodeBitmapGlyph(letterBitmap(1), true)));  // 3
     def.glyphs.push_back(GlyphDef::raw(encodeBitmapGlyph(letterBitmap(0), true)));  // 4
     def.glyphs.push_back(GlyphDef::raw(encodeBitmapGlyph(letterBitmap(2), true)));  // 5
+    // More outlines, so that the glyph programs are more than their largest.
+    for (int i = 0; i < 3; ++i)
+        def.glyphs.push_back(GlyphDef::simple(ringGlyph(320 + 10 * i, 360, 300, 180 + 20 * i, 2)));
 
     PhysicalFontDef p;
     p.fontId = "QvFixture";
@@ -158,7 +161,8 @@ PfrBlockDef fixtureBlockB() {
     StrikeDef small{12, 12, {}}, large{20, 20, {}};
     for (uint16_t code = 'A'; code <= 'z'; ++code) {
         if (code > 'Z' && code < 'a') continue;
-        p.chars.push_back({code, static_cast<uint16_t>(600 + 10 * (code % 5)), code % 3});
+        const int glyph = code % 6 < 3 ? code % 3 : 6 + code % 3;  // 3 to 5 are bitmaps
+        p.chars.push_back({code, static_cast<uint16_t>(600 + 10 * (code % 5)), glyph});
         small.chars.emplace_back(code, 3 + code % 2);
         large.chars.emplace_back(code, 4 + code % 2);
     }
