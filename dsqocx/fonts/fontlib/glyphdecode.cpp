@@ -69,10 +69,10 @@ void computeTransform(PfrCore* core) {
     const int32_t* o = core->output.matrix;
     static const int32_t kIdentity[4] = {0x10000, 0, 0, 0x10000};
     const int32_t* m = core->output.mode == kPfrOutputOutline ? kIdentity : core->transform.matrix;
-    xf.m[0] = addWrap(PfrFixedMul(o[0], m[0]), PfrFixedMul(o[2], m[1]));
-    xf.m[1] = addWrap(PfrFixedMul(o[1], m[0]), PfrFixedMul(o[3], m[1]));
-    xf.m[2] = addWrap(PfrFixedMul(o[0], m[2]), PfrFixedMul(o[2], m[3]));
-    xf.m[3] = addWrap(PfrFixedMul(o[1], m[2]), PfrFixedMul(o[3], m[3]));
+    xf.m[0] = addWrap(pfrFixedMul(o[0], m[0]), pfrFixedMul(o[2], m[1]));
+    xf.m[1] = addWrap(pfrFixedMul(o[1], m[0]), pfrFixedMul(o[3], m[1]));
+    xf.m[2] = addWrap(pfrFixedMul(o[0], m[2]), pfrFixedMul(o[2], m[3]));
+    xf.m[3] = addWrap(pfrFixedMul(o[1], m[2]), pfrFixedMul(o[3], m[3]));
 
     int64_t big = 0;
     for (int32_t v : xf.m) big = std::max<int64_t>(big, std::abs(int64_t{v}));
@@ -586,9 +586,9 @@ int32_t PfrMakeChar(PfrCore* core, uint32_t code, int32_t metricsOnly) {
     const int shift = 16 - xf.P;
     const int64_t half = int64_t{1} << (shift - 1);
     const int32_t subX =
-        static_cast<int32_t>((int64_t{PfrFixedMul(core->setWidth, colX)} + half) >> shift);
+        static_cast<int32_t>((int64_t{pfrFixedMul(core->setWidth, colX)} + half) >> shift);
     const int32_t subY =
-        static_cast<int32_t>((int64_t{PfrFixedMul(core->setWidth, colY)} + half) >> shift);
+        static_cast<int32_t>((int64_t{pfrFixedMul(core->setWidth, colY)} + half) >> shift);
     core->escX = static_cast<int32_t>(static_cast<uint32_t>(subX) << shift);
     core->escY = static_cast<int32_t>(static_cast<uint32_t>(subY) << shift);
     if (metricsOnly) return 0;

@@ -327,8 +327,8 @@ int32_t PfrHintGlyph(PfrCore* core, const uint8_t* items, const uint8_t* end) {
         if (h.own & 1)
             h.device[h.own - 1] = static_cast<int16_t>(deviceOf(core->xf, a, h.oru[h.own - 1]));
     }
-    placeXStems(core, 0, core->axis[0].own, -1);
-    placeYStems(core, 0, core->axis[1].own, -1);
+    if (core->axis[0].own > 1) placeXStems(core, 0, core->axis[0].own, -1);
+    if (core->axis[1].own > 1) placeYStems(core, 0, core->axis[1].own, -1);
     if (core->stage->hint != nullptr) {
         for (int a = 0; a < 2; ++a) {
             const PfrAxisHints& h = core->axis[a];

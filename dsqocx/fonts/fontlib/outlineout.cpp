@@ -122,6 +122,8 @@ void resetCharacter(PfrCore* core) {
     s.direct = false;
     s.half = core->xf.halfPixel;
     s.shift = core->xf.P;
+    s.lineTo = spec(core).outline.lineTo;
+    s.curveTo = spec(core).outline.curveTo;
     core->contourReversed = false;
 }
 
@@ -172,7 +174,7 @@ void outlineBeginContour(PfrCore* core, uint32_t p, int32_t outer) {
     if (!s.delivering) return;
     PfrContourDirection(core, outer);
     if (!core->contourReversed) {
-        s.direct = spec(core).outline.curveTo != nullptr;
+        s.direct = s.lineTo != nullptr && s.curveTo != nullptr;
         callMove(core, p);
         return;
     }
@@ -186,8 +188,10 @@ void outlineBeginContour(PfrCore* core, uint32_t p, int32_t outer) {
 void outlineCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t depth) {
     PfrOutlineState& s = core->outline;
     if (s.direct) {
-        callCurve(core, p1, p2, p3);
-        s.current = p3;
+        const int32_t h = s.half, k = s.shift;
+        s.curveTo((PfrPointX(p1) + h) >> k, (PfrPointY(p1) + h) >> k, (PfrPointX(p2) + h) >> k,
+                  (PfrPointY(p2) + h) >> k, (PfrPointX(p3) + h) >> k, (PfrPointY(p3) + h) >> k,
+                  core->user);
         return;
     }
     if (!s.delivering) {
@@ -209,8 +213,8 @@ void outlineCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t 
 void outlineLine(PfrCore* core, uint32_t p) {
     PfrOutlineState& s = core->outline;
     if (s.direct) {
-        callLine(core, p);
-        s.current = p;
+        s.lineTo((PfrPointX(p) + s.half) >> s.shift, (PfrPointY(p) + s.half) >> s.shift,
+                 core->user);
         return;
     }
     if (!s.delivering) {

@@ -346,6 +346,8 @@ struct PfrOutlineState {
     bool direct;   // delivered as it comes: not reversed, curves as curves
     int32_t half;  // rounding to whole units: (v + half) >> shift
     int32_t shift;
+    FontCorePointProc lineTo;  // the procedures of the direct delivery
+    FontCoreCurveProc curveTo;
     uint32_t last;     // last point of the contour (its top entry)
     uint32_t current;  // current point, for curves subdivided into lines
 };
@@ -505,6 +507,19 @@ inline int32_t PfrPointX(uint32_t p) {
 }
 inline int32_t PfrPointY(uint32_t p) {
     return static_cast<int16_t>(p >> 16);
+}
+
+// 16.16 product of the magnitudes from 16-bit partial products (low x low
+// shifted right by 16 before adding, so the result truncates toward zero),
+// the sign applied afterwards; 0 when either factor is 0.
+inline int32_t pfrFixedMul(int32_t a, int32_t b) {
+    if (a == 0 || b == 0) return 0;
+    const bool negative = (a < 0) != (b < 0);
+    const uint32_t x = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+    const uint32_t y = b < 0 ? 0u - static_cast<uint32_t>(b) : static_cast<uint32_t>(b);
+    const uint32_t xh = x >> 16, xl = x & 0xFFFF, yh = y >> 16, yl = y & 0xFFFF;
+    const uint32_t r = ((xh * yh) << 16) + xh * yl + xl * yh + ((xl * yl) >> 16);
+    return static_cast<int32_t>(negative ? 0u - r : r);
 }
 
 // The device value of oru value `v` through an axis's interpolation table:

@@ -611,16 +611,9 @@ const uint8_t* PfrFindChar(const PfrCore* core, uint32_t code) {
     return nullptr;
 }
 
-// 16.16 product of the magnitudes from 16-bit partial products (truncated
-// toward zero), the sign applied afterwards.
+// 16.16 product of the magnitudes, truncated toward zero, signed after.
 int32_t PfrFixedMul(int32_t a, int32_t b) {
-    if (a == 0 || b == 0) return 0;
-    const bool negative = (a < 0) != (b < 0);
-    const uint32_t x = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
-    const uint32_t y = b < 0 ? 0u - static_cast<uint32_t>(b) : static_cast<uint32_t>(b);
-    const uint32_t xh = x >> 16, xl = x & 0xFFFF, yh = y >> 16, yl = y & 0xFFFF;
-    const uint32_t r = ((xh * yh) << 16) + xh * yl + xl * yh + ((xl * yl) >> 16);
-    return static_cast<int32_t>(negative ? 0u - r : r);
+    return pfrFixedMul(a, b);
 }
 
 }  // extern "C"
