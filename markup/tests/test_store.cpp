@@ -221,6 +221,33 @@ int32_t userHit(MKP_annotation_handle, uint32_t, void* record, POINT device) {
     return device.x >= r.left && device.x < r.right && device.y >= r.top && device.y < r.bottom;
 }
 
+TEST_F(Store, ARegistrationIsCheckedBeforeAnythingIsKept) {
+    static int data = 0;
+    struct Case {
+        const char* what;
+        uint16_t code;
+        bool badCallback;
+        MKP_error_code expected;
+    } cases[] = {
+        {"a built-in code", MKP_OBJECT_ELLIPSE, false, MKP_ERR_OBJECT_CODE_RESERVED},
+        {"the first free code", 16, false, MKP_ERR_OBJECT_CODE_RESERVED},
+        {"the code left open", 4096, false, MKP_ERR_OBJECT_CODE_RESERVED},
+        {"a callback that is no code", 4097, true, MKP_ERR_FUNCTION_INVALID},
+        {"the first user code", 4097, false, MKP_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        MKP_user_object_type type{};
+        type.code = c.code;
+        type.paint = userPaint;
+        if (c.badCallback) type.flip = reinterpret_cast<MKP_user_flip_fn>(&data);
+        EXPECT_EQ(MKP_annotation_user_object_add(a, &type), c.expected) << c.what;
+    }
+    EXPECT_EQ(MKP_annotation_user_object_add(a, nullptr), MKP_ERR_POINTER_INVALID);
+    EXPECT_EQ(MKP_store_code_valid(a.block(), 4096), MKP_ERR_OBJECT_CODE_INVALID);
+    EXPECT_EQ(MKP_store_code_valid(a.block(), 4097), MKP_SUCCESS);
+    EXPECT_EQ(MKP_store_code_valid(a.block(), 4098), MKP_ERR_OBJECT_CODE_INVALID);
+}
+
 TEST_F(Store, AUserDefinedTypeWorksInDeviceUnits) {
     MKP_user_object_type type{};
     type.code = kUserCode;
