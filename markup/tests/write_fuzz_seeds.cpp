@@ -13,6 +13,7 @@
 #include "engine/handle.h"
 #include "engine/memory.h"
 #include "engine/store.h"
+#include "mkp_test.h"
 
 namespace {
 
@@ -46,17 +47,6 @@ bool write(const std::string& folder, const char* name, const std::vector<uint8_
     return std::fclose(f) == 0 && ok;
 }
 
-MKP_indirect_block ellipseBlock(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    MKP_indirect_block b{};
-    b.size = sizeof b;
-    b.code = MKP_OBJECT_ELLIPSE;
-    b.x1 = x1;
-    b.y1 = y1;
-    b.x2 = x2;
-    b.y2 = y2;
-    return b;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,12 +59,12 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     bool ok = true;
 
-    const MKP_indirect_block plain = ellipseBlock(4, 4, 40, 30);
+    const MKP_indirect_block plain = mkptest::corners(MKP_OBJECT_ELLIPSE, 4, 4, 40, 30);
     std::vector<uint8_t> seed = parameters(0, 1, 90, 0, 0, 0, 0, 3, -2, 0x00FF00);
     append(seed, &plain, sizeof plain);
     ok &= write(folder, "block-ellipse", seed);
 
-    const MKP_indirect_block wide = ellipseBlock(-20, 300, 2000, -50);
+    const MKP_indirect_block wide = mkptest::corners(MKP_OBJECT_ELLIPSE, -20, 300, 2000, -50);
     seed = parameters(2 | 4, 6, -45, 850, 1100, 425, 550, -8, 8, 3);
     append(seed, &wide, sizeof wide);
     ok &= write(folder, "block-ellipse-views", seed);
