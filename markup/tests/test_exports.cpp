@@ -5,6 +5,7 @@
 #include <markup/mkp.h>
 #include <win/gdi.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,13 @@
 using namespace win;
 
 namespace {
+
+// The blocks that cross the boundary keep their packed layouts.
+static_assert(sizeof(MKP_indirect_block) == 22);
+static_assert(sizeof(MKP_indirect_position) == 14);
+static_assert(offsetof(MKP_indirect_points, points) == 10);
+static_assert(sizeof(MKP_notify_record) == 10);
+static_assert(offsetof(MKP_notify_record, id) == 6);
 
 struct Export {
     const char* name;
