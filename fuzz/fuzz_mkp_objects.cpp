@@ -14,6 +14,7 @@
 #include <win/user.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,10 @@ int32_t userAttributeGet(MKP_annotation_handle, uint32_t, void*, uint16_t attrib
                          uintptr_t* value) {
     *value = attribute;
     return attribute < 3;
+}
+
+int32_t clamped(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 constexpr size_t kParameters = 24;
@@ -157,8 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MKP_store_paint_all(ann, dc);
 
         MKP_store_move(ann, object, {dx, dy});
-        const win::RECT wanted{bounds.left + dx, bounds.top + dy, bounds.right - dx,
-                               bounds.bottom - dy};
+        const win::RECT wanted{
+            clamped(int64_t(bounds.left) + dx), clamped(int64_t(bounds.top) + dy),
+            clamped(int64_t(bounds.right) - dx), clamped(int64_t(bounds.bottom) - dy)};
         MKP_store_resize(ann, object, &wanted);
         const double r = degrees * 3.14159 / 180;
         MKP_store_rotate(ann, object, degrees, std::cos(r), std::sin(r), {dx, dy}, {0, 0});
