@@ -144,8 +144,7 @@ uint32_t SwapRunC::Read(void* buffer, uint32_t count) {
         const uint64_t there = Locate(offset);
         if (there == 0) break;
         const auto k = static_cast<uint32_t>(std::min<uint64_t>(there, wanted - copied));
-        store->file.Seek(static_cast<int64_t>(offset), win::File::begin);
-        const uint32_t got = store->file.Read(out + copied, k);
+        const uint32_t got = store->ReadAt(offset, out + copied, k);
         copied += got;
         position += got;
         if (got < k) break;
@@ -166,8 +165,7 @@ bool SwapRunC::Write(const void* buffer, uint32_t count) {
             there = Locate(offset);
         }
         const auto k = static_cast<uint32_t>(std::min<uint64_t>(there, left));
-        store->file.Seek(static_cast<int64_t>(offset), win::File::begin);
-        store->file.Write(in, k);
+        store->WriteAt(offset, in, k);
         in += k;
         left -= k;
         position += k;
@@ -192,6 +190,28 @@ SwapStoreC::~SwapStoreC() {
     } catch (const CFileException&) {
     }
     path.Remove(nullptr);
+}
+
+void SwapStoreC::PlaceAt(uint64_t offset) {
+    if (filePosition_ == offset) return;
+    filePosition_ = kUnknown;
+    file.Seek(static_cast<int64_t>(offset), win::File::begin);
+    filePosition_ = offset;
+}
+
+uint32_t SwapStoreC::ReadAt(uint64_t offset, void* buffer, uint32_t count) {
+    PlaceAt(offset);
+    filePosition_ = kUnknown;
+    const uint32_t got = file.Read(buffer, count);
+    filePosition_ = offset + got;
+    return got;
+}
+
+void SwapStoreC::WriteAt(uint64_t offset, const void* buffer, uint32_t count) {
+    PlaceAt(offset);
+    filePosition_ = kUnknown;
+    file.Write(buffer, count);
+    filePosition_ = offset + count;
 }
 
 int32_t SwapStoreC::DriveFreeSpace() const {

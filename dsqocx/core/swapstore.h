@@ -147,13 +147,23 @@ class SwapStoreC : public SwapSpaceI {
     // Living runs of this store.
     int32_t runCount = 0;
 
+    // Reads or writes the file at an offset, seeking only when the file
+    // does not stand there already.
+    uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t count);
+    void WriteAt(uint64_t offset, const void* buffer, uint32_t count);
+
   protected:
     // The free bytes of the file's drive.
     virtual int32_t DriveFreeSpace() const;
 
   private:
+    static constexpr uint64_t kUnknown = ~uint64_t{0};
     friend class SwapRunC;
     void RunGone(SwapRunC& run);
+    void PlaceAt(uint64_t offset);
+
+    // Where the file stands, kUnknown after a failure.
+    uint64_t filePosition_ = 0;
 };
 
 // The process's swap files. Counted: AddRef(-1) to 0 deletes it.
