@@ -14,6 +14,7 @@ CoderLenderC<LzssSourceDecoderC> gDecoders;
 }  // namespace
 
 uint32_t LzssSourceDecoderC::ReadInput(uint8_t* buffer, uint32_t count) {
+    if (source == nullptr) return 0;
     if (source->available >= count) {
         std::memcpy(buffer, source->cursor, count);
         source->cursor += count;
