@@ -63,7 +63,7 @@ std::vector<uint8_t> ContainerBytes(const ContainerLayout& layout,
 
 // The seven-chunk document of the tests: chunk 0 of the given bytes, chunks
 // 1 to 6 tables (nested containers) alternately with 8- and 12-byte
-// entries, table t holding t + 1 chunks of sample bytes; every container
+// entries, table t holding t chunks of sample bytes; every container
 // of the given coding.
 ContainerLayout SampleDocument(int16_t coding, const std::vector<uint8_t>& first,
                                uint32_t tableBytes);
