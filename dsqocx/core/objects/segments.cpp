@@ -56,6 +56,18 @@ void transformCachedBounds(const TransformC& transform, Box& bounds, bool& valid
     valid = PolygonBoxIfRect(4, corners, bounds);
 }
 
+// The swap record of a segment without a point list: the owner, then the
+// document record.
+void readPlainBody(SegmentObjectI& segment, InputStreamI& stream) {
+    segment.owner = ReadOwnerRef(stream);
+    segment.Read(stream);
+}
+
+void writePlainBody(SegmentObjectI& segment, OutputStreamI& stream) {
+    WriteOwnerRef(stream, segment.owner);
+    segment.Write(stream);
+}
+
 // The swap record of a point list: i16 count, the cached bounds, i16
 // bounds-valid flag, the points as they lie.
 void writePointsBody(OutputStreamI& stream, const DocPageC* owner, int16_t count, const Box& bounds,
@@ -148,13 +160,11 @@ void LineSegmentC::GetBounds(Box& bounds) const {
 }
 
 void LineSegmentC::ReadBody(InputStreamI& stream) {
-    owner = ReadOwnerRef(stream);
-    Read(stream);
+    readPlainBody(*this, stream);
 }
 
 void LineSegmentC::WriteBody(OutputStreamI& stream) {
-    WriteOwnerRef(stream, owner);
-    Write(stream);
+    writePlainBody(*this, stream);
 }
 
 uint32_t LineSegmentC::ObjectSize() const {
@@ -306,13 +316,11 @@ void ArcSegmentC::GetBounds(Box& bounds) const {
 }
 
 void ArcSegmentC::ReadBody(InputStreamI& stream) {
-    owner = ReadOwnerRef(stream);
-    Read(stream);
+    readPlainBody(*this, stream);
 }
 
 void ArcSegmentC::WriteBody(OutputStreamI& stream) {
-    WriteOwnerRef(stream, owner);
-    Write(stream);
+    writePlainBody(*this, stream);
 }
 
 uint32_t ArcSegmentC::ObjectSize() const {
@@ -368,13 +376,11 @@ void CurveSegmentC::GetBounds(Box& bounds) const {
 }
 
 void CurveSegmentC::ReadBody(InputStreamI& stream) {
-    owner = ReadOwnerRef(stream);
-    Read(stream);
+    readPlainBody(*this, stream);
 }
 
 void CurveSegmentC::WriteBody(OutputStreamI& stream) {
-    WriteOwnerRef(stream, owner);
-    Write(stream);
+    writePlainBody(*this, stream);
 }
 
 uint32_t CurveSegmentC::ObjectSize() const {

@@ -19,13 +19,6 @@ Point pt(double x, double y) {
     return {static_cast<Fixed>(x * 65536), static_cast<Fixed>(y * 65536)};
 }
 
-bool save(const std::string& folder, const std::string& name, const Bytes& bytes) {
-    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 // The device unit, then the objects.
 class Seed {
   public:
@@ -93,23 +86,24 @@ int main(int argc, char** argv) {
         {pt(0, 0), pt(50, 0), pt(50, 50), pt(100, 50), pt(150, 50), pt(150, 0), pt(200, 0)});
 
     const bool ok =
-        save(folder, "path-shapes-300dpi", Seed(at300, at300).Object(0xFF43, shapes).data()) &&
-        save(folder, "path-shapes-no-unit", Seed(0, 0).Object(0xFF43, shapes).data()) &&
-        save(folder, "path-without-length", Seed(at300, at300).Record(0xFFE9, withMode).data()) &&
-        save(folder, "segments-in-a-row",
-             Seed(at300, at300 * 2)
-                 .Object(0xFFFE, zigzag)
-                 .Object(0xFFFC, loop)
-                 .Object(0xFFFF, dot)
-                 .Record(0xFFFA, chain)
-                 .Record(0xFFFA, CurveChainRecord({pt(7, 7)}))
-                 .Record(0xFFFB, BreakRecord())
-                 .Record(0xFFFE, CompactPointList({10, 12, 7}, {0, -1, 3}))
-                 .data()) &&
-        save(folder, "far-curve",
-             Seed(kFixedOne, kFixedOne)
-                 .Record(0xFFFC, CurveRecord(pt(-30000, -30000), pt(30000, 30000),
-                                             pt(30000, -30000), pt(-30000, 30000)))
-                 .data());
+        SaveSeed(folder, "path-shapes-300dpi", Seed(at300, at300).Object(0xFF43, shapes).data()) &&
+        SaveSeed(folder, "path-shapes-no-unit", Seed(0, 0).Object(0xFF43, shapes).data()) &&
+        SaveSeed(folder, "path-without-length",
+                 Seed(at300, at300).Record(0xFFE9, withMode).data()) &&
+        SaveSeed(folder, "segments-in-a-row",
+                 Seed(at300, at300 * 2)
+                     .Object(0xFFFE, zigzag)
+                     .Object(0xFFFC, loop)
+                     .Object(0xFFFF, dot)
+                     .Record(0xFFFA, chain)
+                     .Record(0xFFFA, CurveChainRecord({pt(7, 7)}))
+                     .Record(0xFFFB, BreakRecord())
+                     .Record(0xFFFE, CompactPointList({10, 12, 7}, {0, -1, 3}))
+                     .data()) &&
+        SaveSeed(folder, "far-curve",
+                 Seed(kFixedOne, kFixedOne)
+                     .Record(0xFFFC, CurveRecord(pt(-30000, -30000), pt(30000, 30000),
+                                                 pt(30000, -30000), pt(-30000, 30000)))
+                     .data());
     return ok ? 0 : 1;
 }
