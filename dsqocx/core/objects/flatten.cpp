@@ -66,8 +66,12 @@ bool straightPiece(const Piece& c, int64_t tx, int64_t ty) {
     const int64_t d = mulFixed(ay, by) + mulFixed(ax, bx);
     if (d >= 0) return false;
     const int64_t cross = mulFixed(ax, by) - mulFixed(ay, bx);
-    const __int128 r = static_cast<__int128>(cross) * 0x10000 / d;
-    if (r < -kOpposedLimit || r > kOpposedLimit) return false;
+    // FixedDiv(cross, d), truncated toward zero, lies within the limit
+    // exactly when |cross| < (limit + 1) * |d| (no division needed).
+    const unsigned __int128 c16 = static_cast<unsigned __int128>(cross < 0 ? -cross : cross) << 16;
+    if (c16 >= static_cast<unsigned __int128>(kOpposedLimit + 1) * static_cast<uint64_t>(-d)) {
+        return false;
+    }
     if (tx <= 0 || ty <= 0) return false;
     const double tolX = static_cast<double>(tx), tolY = static_cast<double>(ty);
     return nearChord(c, c.x1, c.y1, tolX, tolY) && nearChord(c, c.x2, c.y2, tolX, tolY);
@@ -98,36 +102,43 @@ void FlattenCurve(const Point& p0, const Point& c1, const Point& c2, const Point
         if (out.budget != 0) --out.budget;
     };
 
-    // Depth first, the first half on top.
-    Piece stack[kMaxDepth + 2];
-    int32_t top = 0;
-    stack[0] = {p0.x, p0.y, c1.x, c1.y, c2.x, c2.y, p3.x, p3.y, 0};
-    while (top >= 0) {
+    // Depth first: the piece at hand is split into its first half, taken
+    // on at once, and its second half, kept for later. Each field has its
+    // own array, so that values are read back as they were stored; the
+    // start of a kept half is the end of the piece finished before it.
+    int32_t kx1[kMaxDepth], ky1[kMaxDepth], kx2[kMaxDepth], ky2[kMaxDepth];
+    int32_t kx3[kMaxDepth], ky3[kMaxDepth], kDepth[kMaxDepth];
+    int32_t kept = 0;
+    Piece c{p0.x, p0.y, c1.x, c1.y, c2.x, c2.y, p3.x, p3.y, 0};
+    for (;;) {
         if (out.budget == 0) {
             // Spent: the rest of the curve is a straight line to its end.
             out.AppendNew(PlacePoint(placement, p3));
             return;
         }
-        const Piece c = stack[top--];
-        if (clip != nullptr && invisiblePiece(c, *clip)) {
-            emit(c.x3, c.y3);
-            continue;
+        if (clip == nullptr || !invisiblePiece(c, *clip)) {
+            const int32_t m01x = half(c.x0, c.x1), m01y = half(c.y0, c.y1);
+            const int32_t m12x = half(c.x1, c.x2), m12y = half(c.y1, c.y2);
+            const int32_t m23x = half(c.x2, c.x3), m23y = half(c.y2, c.y3);
+            const int32_t l2x = half(m01x, m12x), l2y = half(m01y, m12y);
+            const int32_t r1x = half(m12x, m23x), r1y = half(m12y, m23y);
+            const int32_t mx = half(l2x, r1x), my = half(l2y, r1y);
+            const bool settled = abs64(int64_t{mx} - c.x0) < tx && abs64(int64_t{my} - c.y0) < ty &&
+                                 abs64(int64_t{mx} - c.x3) < tx && abs64(int64_t{my} - c.y3) < ty;
+            if (!settled && c.depth < kMaxDepth && !straightPiece(c, tx, ty)) {
+                const int32_t depth = c.depth + 1;
+                kx1[kept] = r1x, ky1[kept] = r1y, kx2[kept] = m23x, ky2[kept] = m23y;
+                kx3[kept] = c.x3, ky3[kept] = c.y3, kDepth[kept] = depth;
+                ++kept;
+                c = {c.x0, c.y0, m01x, m01y, l2x, l2y, mx, my, depth};
+                continue;
+            }
         }
-        const int32_t m01x = half(c.x0, c.x1), m01y = half(c.y0, c.y1);
-        const int32_t m12x = half(c.x1, c.x2), m12y = half(c.y1, c.y2);
-        const int32_t m23x = half(c.x2, c.x3), m23y = half(c.y2, c.y3);
-        const int32_t l2x = half(m01x, m12x), l2y = half(m01y, m12y);
-        const int32_t r1x = half(m12x, m23x), r1y = half(m12y, m23y);
-        const int32_t mx = half(l2x, r1x), my = half(l2y, r1y);
-        const bool settled = abs64(int64_t{mx} - c.x0) < tx && abs64(int64_t{my} - c.y0) < ty &&
-                             abs64(int64_t{mx} - c.x3) < tx && abs64(int64_t{my} - c.y3) < ty;
-        if (settled || c.depth >= kMaxDepth || straightPiece(c, tx, ty)) {
-            emit(c.x3, c.y3);
-            continue;
-        }
-        const int32_t depth = c.depth + 1;
-        stack[++top] = {mx, my, r1x, r1y, m23x, m23y, c.x3, c.y3, depth};
-        stack[++top] = {c.x0, c.y0, m01x, m01y, l2x, l2y, mx, my, depth};
+        emit(c.x3, c.y3);
+        if (kept == 0) return;
+        --kept;
+        c = {c.x3,      c.y3,      kx1[kept], ky1[kept],   kx2[kept],
+             ky2[kept], kx3[kept], ky3[kept], kDepth[kept]};
     }
 }
 

@@ -95,15 +95,6 @@ void readPointsBody(InputStreamI& stream, DocPageC*& owner, int16_t& count, Box&
 
 }  // namespace
 
-Point PlacePoint(const PagePlacement& placement, const Point& page) {
-    auto axis = [](Fixed v, Fixed scale, int32_t origin) {
-        const int64_t d = int64_t{FixedRound(FixedDiv(v, scale))} + origin;
-        return static_cast<int32_t>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX));
-    };
-    return {axis(page.x, placement.scaleX, placement.originX),
-            axis(page.y, placement.scaleY, placement.originY)};
-}
-
 Fixed LineStateWidth(const DrawPortI& port) {
     // Until the pen resources exist every line state is a stock or colour
     // pen, one pixel wide.

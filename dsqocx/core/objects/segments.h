@@ -43,7 +43,14 @@ class DevicePointArrayC {
 
 // The device pixel of a page point: origin + FixedRound(FixedDiv(v,
 // scale)) per axis, held to the 32-bit range.
-Point PlacePoint(const PagePlacement& placement, const Point& page);
+inline int32_t PlaceValue(Fixed v, Fixed scale, int32_t origin) {
+    const int64_t d = int64_t{FixedRound(FixedDiv(v, scale))} + origin;
+    return static_cast<int32_t>(d < INT32_MIN ? INT32_MIN : d > INT32_MAX ? INT32_MAX : d);
+}
+inline Point PlacePoint(const PagePlacement& placement, const Point& page) {
+    return {PlaceValue(page.x, placement.scaleX, placement.originX),
+            PlaceValue(page.y, placement.scaleY, placement.originY)};
+}
 
 // Appends the flattened cubic curve p0, c1, c2, p3 after its start (which
 // the caller has appended): device points of the placement, each dropped
