@@ -35,8 +35,16 @@ void collect(HWND parent, std::vector<HWND>& out, int depth) {
     }
 }
 
+// Visible and enabled by its own style and its parents' up to the dialog
+// (which may not be shown yet).
 bool usable(HWND hwnd) {
-    return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd);
+    for (HWND h = hwnd; h; h = GetParent(h)) {
+        const DWORD style = styleOf(h);
+        if (!(style & WS_CHILD)) break;
+        if (!(style & WS_VISIBLE) || (style & WS_DISABLED)) return false;
+        if (!(GetWindowLongA(GetParent(h), GWL_STYLE) & LONG(WS_CHILD))) break;
+    }
+    return true;
 }
 
 // The letter after the first single "&" of a text, lower-cased, or 0.
