@@ -43,6 +43,8 @@ class Button : public Base {
     }
 
   protected:
+    // The whole window takes clicks, as a button's does.
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
     // Only the automatic kinds change their own check state.
     void nextCheckState() override {
         if (!isAuto(kind_)) return;
