@@ -260,6 +260,10 @@ bool replaceSelection(HWND hwnd, EditData& d, std::string_view with, bool user) 
         insert.resize(d.limit > kept ? d.limit - kept : 0);
         cut = true;
     }
+    if (insert.empty() && lo == hi) {
+        if (cut) notifyParent(hwnd, EN_MAXTEXT);
+        return false;
+    }
     const std::string before = d.text;
     const size_t oldAnchor = d.anchor, oldCaret = d.caret;
     d.text.replace(lo, hi - lo, insert);
