@@ -20,8 +20,8 @@ const DialogTemplate& printingTemplate() {
 
 const DialogTemplate& findTemplate() {
     static const DialogTemplate t(
-        {WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE, 0, 0, 236, 62, "Find",
-         "MS Sans Serif", 8},
+        {WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE, 0, 0, 236, 62, "Find", "MS Sans Serif",
+         8},
         {{"Static", -1, "&Find:", kChild, 7, 9, 24, 8},
          {"Edit", 5, "", kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 34, 7, 130, 12},
          {"Button", 6, "&Match Case", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 7, 26, 60, 10},

@@ -22,7 +22,6 @@ namespace usertest {
 
 using namespace win;
 
-
 // What the recording dialog procedure saw.
 struct DialogCall {
     HWND hwnd;

@@ -61,9 +61,9 @@ class Edit : public DialogTest {
         DeleteObject(font);
     }
     HWND make(DWORD style, int width, int height, HWND parent = HWND()) {
-        HWND e = CreateWindowExA(0, "Edit", "", style, 0, 0, width, height,
-                                 parent ? parent : owner(), HMENU(UINT(kEditId)), HINSTANCE(),
-                                 nullptr);
+        HWND e =
+            CreateWindowExA(0, "Edit", "", style, 0, 0, width, height, parent ? parent : owner(),
+                            HMENU(UINT(kEditId)), HINSTANCE(), nullptr);
         EXPECT_TRUE(e);
         SendMessageA(e, WM_SETFONT, WPARAM(font.value), FALSE);
         return keep(e);
@@ -220,8 +220,8 @@ TEST_F(Edit, TabStopsInDialogUnitsMoveATabToTheNextStop) {
 
 TEST_F(Edit, AClickOnAnotherWindowSendsKillFocus) {
     HWND edit = make(kEditorStyle | WS_VISIBLE, 160, 60);
-    HWND button = CreateWindowExA(0, "Button", "other", kChild, 200, 10, 60, 20, owner(),
-                                  HMENU(7u), HINSTANCE(), nullptr);
+    HWND button = CreateWindowExA(0, "Button", "other", kChild, 200, 10, 60, 20, owner(), HMENU(7u),
+                                  HINSTANCE(), nullptr);
     SetFocus(edit);
     pump();
     log().clear();

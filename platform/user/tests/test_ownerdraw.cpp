@@ -21,9 +21,13 @@ using namespace usertest;
 constexpr COLORREF kUp = RGB(0, 0, 200), kDown = RGB(200, 0, 0);
 
 // The colours of the items of the property page's colour list.
-COLORREF itemColour(int i) { return RGB(i * 15, 255 - i * 15, (i * 53) & 0xFF); }
+COLORREF itemColour(int i) {
+    return RGB(i * 15, 255 - i * 15, (i * 53) & 0xFF);
+}
 
-QRgb rgbOf(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QRgb rgbOf(COLORREF c) {
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 const DialogTemplate& toolboxTemplate() {
     static const DialogTemplate t(
