@@ -30,30 +30,31 @@ void DDX_Text(DataExchange* dx, int id, std::string& value) {
     }
 }
 
-void DDX_Text(DataExchange* dx, int id, int& value) {
+namespace {
+
+// A number of the control's text, signed or not.
+template <class Number>
+void exchangeNumber(DataExchange* dx, int id, Number& value, BOOL isSigned) {
     const HWND control = dx->PrepareCtrl(id);
     if (!control) return;
     if (dx->m_bSaveAndValidate) {
         BOOL translated = FALSE;
-        const UINT got = GetDlgItemInt(dx->m_pDlgWnd->m_hWnd, id, &translated, TRUE);
+        const UINT got = GetDlgItemInt(dx->m_pDlgWnd->m_hWnd, id, &translated, isSigned);
         if (!translated) return dx->Fail(control);
-        value = int(got);
+        value = Number(got);
     } else {
-        SetDlgItemInt(dx->m_pDlgWnd->m_hWnd, id, UINT(value), TRUE);
+        SetDlgItemInt(dx->m_pDlgWnd->m_hWnd, id, UINT(value), isSigned);
     }
 }
 
+}  // namespace
+
+void DDX_Text(DataExchange* dx, int id, int& value) {
+    exchangeNumber(dx, id, value, TRUE);
+}
+
 void DDX_Text(DataExchange* dx, int id, UINT& value) {
-    const HWND control = dx->PrepareCtrl(id);
-    if (!control) return;
-    if (dx->m_bSaveAndValidate) {
-        BOOL translated = FALSE;
-        const UINT got = GetDlgItemInt(dx->m_pDlgWnd->m_hWnd, id, &translated, FALSE);
-        if (!translated) return dx->Fail(control);
-        value = got;
-    } else {
-        SetDlgItemInt(dx->m_pDlgWnd->m_hWnd, id, value, FALSE);
-    }
+    exchangeNumber(dx, id, value, FALSE);
 }
 
 void DDX_Check(DataExchange* dx, int id, int& value) {

@@ -72,6 +72,18 @@ class Framework : public DialogTest {
     }
 };
 
+// A shown top-level window of the framework's class, 200 x 150.
+bool makeFrame(afx::Wnd& frame) {
+    return frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPED | WS_VISIBLE, RECT{10, 10, 210, 160},
+                          nullptr, 0) != FALSE;
+}
+
+void fillWith(HDC dc, const RECT& r, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
 // A window object that notes its handlers.
 class Noting : public afx::Wnd {
   public:
@@ -97,8 +109,7 @@ class Noting : public afx::Wnd {
 
 TEST_F(Framework, WindowObjectsGetTheirMessagesUntilTheWindowGoes) {
     afx::Wnd parent;
-    ASSERT_TRUE(parent.CreateEx(0, nullptr, "frame", WS_OVERLAPPED | WS_VISIBLE,
-                                RECT{10, 10, 310, 210}, nullptr, 0));
+    ASSERT_TRUE(makeFrame(parent));
     Noting child;
     ASSERT_TRUE(child.Create(nullptr, "", WS_VISIBLE, RECT{5, 5, 105, 65}, &parent, 7));
     EXPECT_EQ(afx::Wnd::FromHandlePermanent(child.m_hWnd), &child);
@@ -177,16 +188,13 @@ class Filled : public afx::View {
         ++draws;
         RECT r;
         GetClientRect(&r);
-        HBRUSH brush = CreateSolidBrush(colour);
-        FillRect(dc->GetSafeHdc(), &r, brush);
-        DeleteObject(brush);
+        fillWith(dc->GetSafeHdc(), r, colour);
     }
 };
 
 TEST_F(Framework, ViewsDrawThroughOnDrawAndDoNotScrollByThemselves) {
     afx::Wnd frame;
-    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPED | WS_VISIBLE,
-                               RECT{10, 10, 210, 160}, nullptr, 0));
+    ASSERT_TRUE(makeFrame(frame));
     Filled view;
     ASSERT_TRUE(view.Create(nullptr, "", WS_VISIBLE, RECT{0, 0, 80, 60}, &frame, 1));
     EXPECT_EQ(grab(view.m_hWnd).pixel(40, 30), rgbOf(view.colour));
@@ -393,16 +401,13 @@ class Swatch : public afx::Button {
     UINT actions = 0;
     void DrawItem(DRAWITEMSTRUCT* d) override {
         actions |= d->itemAction;
-        HBRUSH brush = CreateSolidBrush(colour);
-        FillRect(d->hDC, &d->rcItem, brush);
-        DeleteObject(brush);
+        fillWith(d->hDC, d->rcItem, colour);
     }
 };
 
 TEST_F(Framework, OwnerDrawnButtonObjectsDrawThemselves) {
     afx::Wnd frame;
-    ASSERT_TRUE(frame.CreateEx(0, nullptr, "frame", WS_OVERLAPPED | WS_VISIBLE,
-                               RECT{10, 10, 210, 160}, nullptr, 0));
+    ASSERT_TRUE(makeFrame(frame));
     Swatch swatch;
     ASSERT_TRUE(swatch.Create("", WS_VISIBLE | BS_OWNERDRAW, RECT{4, 4, 44, 24}, &frame, 51));
     EXPECT_EQ(grab(swatch.m_hWnd).pixel(20, 10), rgbOf(swatch.colour));

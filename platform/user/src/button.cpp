@@ -341,7 +341,9 @@ LRESULT buttonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexce
                     WidgetColours c =
                         widgetColours(hwnd, push ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC);
                     QPalette p = w->palette();
-                    const QPalette::ColorRole back = push ? QPalette::Button : QPalette::Window;
+                    // Check boxes and radio buttons fill with their own
+                    // background role (Button for QAbstractButton).
+                    const QPalette::ColorRole back = push ? QPalette::Button : w->backgroundRole();
                     if (c.background.isValid()) p.setColor(back, c.background);
                     p.setColor(push ? QPalette::ButtonText : QPalette::WindowText, c.text);
                     w->setPalette(p);

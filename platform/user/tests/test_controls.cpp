@@ -2,6 +2,7 @@
 // dialogs send them: list and combo boxes, buttons and radio groups, the
 // scroll bar and progress controls, statics, class names.
 #include <win/cursor.h>
+#include <win/gdi.h>
 #include <win/user_qt.h>
 
 #include <QCheckBox>
@@ -11,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
+#include <string>
 
 #include "dialog_test.h"
 #include "qt_input.h"
@@ -33,8 +36,8 @@ class Controls : public DialogTest {
 };
 
 TEST_F(Controls, ClassNamesAreTheStandardOnes) {
-    const char* names[] = {"Button",    "Edit",     "Static",           "ListBox",
-                           "ComboBox",  "ScrollBar", "msctls_progress32"};
+    const char* names[] = {"Button",   "Edit",      "Static",           "ListBox",
+                           "ComboBox", "ScrollBar", "msctls_progress32"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         HWND c = make(name, 0, 1);
@@ -51,8 +54,7 @@ TEST_F(Controls, ClassNamesAreTheStandardOnes) {
     EXPECT_NE(dynamic_cast<QComboBox*>(WindowWidget(make("ComboBox", CBS_DROPDOWNLIST, 5))),
               nullptr);
     EXPECT_NE(dynamic_cast<QScrollBar*>(WindowWidget(make("ScrollBar", SBS_HORZ, 6))), nullptr);
-    EXPECT_NE(dynamic_cast<QProgressBar*>(WindowWidget(make("msctls_progress32", 0, 7))),
-              nullptr);
+    EXPECT_NE(dynamic_cast<QProgressBar*>(WindowWidget(make("msctls_progress32", 0, 7))), nullptr);
 }
 
 TEST_F(Controls, ListBoxMessages) {
@@ -175,9 +177,9 @@ TEST_F(Controls, ButtonsCheckBoxesAndRadioGroups) {
     HWND group = owner();
     HWND radios[4];
     for (int i = 0; i < 4; ++i) {
-        radios[i] = CreateWindowExA(0, "Button", "r", kChild | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0),
-                                    10, 10 + 20 * i, 80, 16, group, HMENU(UINT(1003 + i)),
-                                    HINSTANCE(), nullptr);
+        radios[i] = CreateWindowExA(
+            0, "Button", "r", kChild | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0), 10,
+            10 + 20 * i, 80, 16, group, HMENU(UINT(1003 + i)), HINSTANCE(), nullptr);
     }
     HWND after = CreateWindowExA(0, "Button", "x", kChild | BS_AUTORADIOBUTTON | WS_GROUP, 10, 100,
                                  80, 16, group, HMENU(1007u), HINSTANCE(), nullptr);
@@ -280,6 +282,72 @@ TEST_F(Controls, StaticsShowTextAndIcons) {
     QImage shown = grab(black);
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.pixel(10, 2) & 0xFFFFFF, 0u);
+}
+
+// The parent's answer to a control's colour message: its brush paints the
+// control's background and the DC's text colour its text.
+TEST_F(Controls, TheParentsColoursPaintStaticsButtonsAndLists) {
+    constexpr COLORREF kBack = RGB(250, 240, 0), kText = RGB(220, 0, 0);
+    HBRUSH brush = CreateSolidBrush(kBack);
+    std::vector<UINT> asked;
+    setReaction([&](HWND, UINT m, WPARAM w, LPARAM, LRESULT* result) {
+        if (m < WM_CTLCOLORMSGBOX || m > WM_CTLCOLORSTATIC) return false;
+        asked.push_back(m);
+        SetTextColor(HDC(uint32_t(w)), kText);
+        *result = LRESULT(brush.value);
+        return true;
+    });
+    struct Case {
+        const char* cls;
+        DWORD style;
+        const char* text;
+        UINT message;
+        bool background;  // a push button's face is the style's
+    } cases[] = {
+        {"Static", SS_LEFT, "WWWW", WM_CTLCOLORSTATIC, true},
+        {"Button", BS_AUTOCHECKBOX, "WWWW", WM_CTLCOLORSTATIC, true},
+        {"Button", BS_AUTORADIOBUTTON, "WWWW", WM_CTLCOLORSTATIC, true},
+        {"Button", BS_PUSHBUTTON, "WWWW", WM_CTLCOLORBTN, false},
+        {"ListBox", 0, "", WM_CTLCOLORLISTBOX, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls + std::string(" ") + std::to_string(c.style));
+        asked.clear();
+        HWND control = make(c.cls, c.style, 30, c.text, 100, 40);
+        if (std::strcmp(c.cls, "ListBox") == 0)
+            SendMessageA(control, LB_ADDSTRING, 0, text("WWWW"));
+        InvalidateRect(control, nullptr, TRUE);
+        const QImage shown = grab(control);
+        EXPECT_NE(std::find(asked.begin(), asked.end(), c.message), asked.end());
+        if (c.background) {
+            EXPECT_EQ(shown.pixel(shown.width() - 4, shown.height() - 4) & 0xFFFFFF,
+                      qRgb(250, 240, 0) & 0xFFFFFF);
+        }
+        bool red = false;
+        for (int y = 0; y < shown.height() && !red; ++y) {
+            for (int x = 0; x < shown.width() && !red; ++x) {
+                const QRgb p = shown.pixel(x, y);
+                red = qRed(p) > 180 && qGreen(p) < 70 && qBlue(p) < 70;
+            }
+        }
+        EXPECT_TRUE(red);
+        DestroyWindow(control);
+    }
+    setReaction(nullptr);
+
+    // The dialog's own background: WM_CTLCOLORDLG to its procedure.
+    setDialogReaction([&](HWND, UINT m, WPARAM, LPARAM, INT_PTR* result) {
+        if (m != WM_CTLCOLORDLG) return false;
+        *result = INT_PTR(brush.value);
+        return true;
+    });
+    HWND dialog = open(printingTemplate(), owner());
+    ASSERT_TRUE(dialog);
+    InvalidateRect(dialog, nullptr, TRUE);
+    const QImage face = grab(dialog);
+    EXPECT_EQ(face.pixel(2, face.height() - 3) & 0xFFFFFF, qRgb(250, 240, 0) & 0xFFFFFF);
+    DestroyWindow(dialog);
+    DeleteObject(brush);
 }
 
 }  // namespace
