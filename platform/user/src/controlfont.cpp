@@ -1,4 +1,6 @@
 // The fonts of the controls and dialogs, over the DC font calls.
+#include "controlfont.h"
+
 #include <win/dc.h>
 #include <win/font.h>
 #include <win/gdiobj.h>
@@ -10,8 +12,6 @@
 #include <deque>
 #include <mutex>
 #include <utility>
-
-#include "controlfont.h"
 
 namespace win::user {
 namespace {

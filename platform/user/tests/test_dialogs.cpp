@@ -48,8 +48,11 @@ TEST_F(Dialogs, TemplateOpensAtTheMappedSizeWithItsControlsAtTheirRectangles) {
     EXPECT_EQ(client.bottom, size.bottom);
     struct Item {
         int id, x, y, cx, cy;
-    } items[] = {{4, 8, 19, 133, 8}, {5, 8, 39, 133, 8}, {6, 8, 49, 133, 8},
-                 {3, 8, 59, 133, 8}, {2, 49, 74, 50, 14}};
+    } items[] = {{4, 8, 19, 133, 8},
+                 {5, 8, 39, 133, 8},
+                 {6, 8, 49, 133, 8},
+                 {3, 8, 59, 133, 8},
+                 {2, 49, 74, 50, 14}};
     for (const Item& i : items) {
         SCOPED_TRACE(i.id);
         HWND control = GetDlgItem(dialog, i.id);
@@ -244,9 +247,9 @@ TEST_F(Dialogs, ModalDialogsDisableTheOwnerAndAnswerTheEndCode) {
         EXPECT_TRUE(IsWindowVisible(dialog));
         EndDialog(dialog, 42);
     }});
-    EXPECT_EQ(DialogBoxIndirectParamA(HINSTANCE(), okTemplate().get(), owner, recordingDialogProc,
-                                      77),
-              42);
+    EXPECT_EQ(
+        DialogBoxIndirectParamA(HINSTANCE(), okTemplate().get(), owner, recordingDialogProc, 77),
+        42);
     EXPECT_FALSE(ownerWasEnabled);
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_FALSE(IsWindow(dialog));
@@ -306,17 +309,17 @@ TEST_F(Dialogs, F1SendsHelpWithTheContextIdSet) {
 TEST_F(Dialogs, BadTemplatesAndUnknownClassesMakeNoDialog) {
     const DialogTemplate unknown({WS_POPUP, 0, 0, 50, 50},
                                  {{"NoSuchClass", 1, "", kChild, 0, 0, 10, 10}});
-    EXPECT_FALSE(CreateDialogIndirectParamA(HINSTANCE(), unknown.get(), HWND(),
-                                            recordingDialogProc, 0));
+    EXPECT_FALSE(
+        CreateDialogIndirectParamA(HINSTANCE(), unknown.get(), HWND(), recordingDialogProc, 0));
     EXPECT_EQ(DialogBoxIndirectParamA(HINSTANCE(), unknown.get(), HWND(), recordingDialogProc, 0),
               -1);
     // Memory the builder did not make is refused: its size is not known.
-    std::vector<unsigned char> copy(static_cast<const unsigned char*>(okTemplate().data()),
-                                    static_cast<const unsigned char*>(okTemplate().data()) +
-                                        okTemplate().size());
-    EXPECT_FALSE(CreateDialogIndirectParamA(
-        HINSTANCE(), reinterpret_cast<const DLGTEMPLATE*>(copy.data()), HWND(),
-        recordingDialogProc, 0));
+    std::vector<unsigned char> copy(
+        static_cast<const unsigned char*>(okTemplate().data()),
+        static_cast<const unsigned char*>(okTemplate().data()) + okTemplate().size());
+    EXPECT_FALSE(CreateDialogIndirectParamA(HINSTANCE(),
+                                            reinterpret_cast<const DLGTEMPLATE*>(copy.data()),
+                                            HWND(), recordingDialogProc, 0));
     EXPECT_EQ(DialogBoxParamA(ThisModule(), MAKEINTRESOURCEA(4242), HWND(), recordingDialogProc, 0),
               -1);
     EXPECT_TRUE(callsOf(WM_INITDIALOG).empty());

@@ -2,8 +2,8 @@
 // templates are refused without reading outside their bytes.
 #include <gtest/gtest.h>
 #include <win/controls.h>
-#include <win/module.h>
 #include <win/dlgtemplate.h>
+#include <win/module.h>
 #include <win/window.h>
 
 #include <cstring>
