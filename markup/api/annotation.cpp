@@ -225,7 +225,8 @@ MKP_error_code MKP_annotation_paint(MKP_annotation_handle annotation, win::HWND 
         // The paint rectangle is in client units; the DC's are device units.
         const win::POINT o = MKP_view_origin_get(ann, host);
         const win::RECT& r = paint->rcPaint;
-        win::IntersectClipRect(h.dc, r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y);
+        win::IntersectClipRect(h.dc, MKP_add32(r.left, o.x), MKP_add32(r.top, o.y),
+                               MKP_add32(r.right, o.x), MKP_add32(r.bottom, o.y));
     }
     MKP_store_paint_all(ann, h.dc);
     MKP_sel_draw_all(ann, h.dc);

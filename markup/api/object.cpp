@@ -40,8 +40,8 @@ MKP_error_code MKP_object_create(MKP_annotation_handle annotation, win::HWND hos
     if (MKP_store_code_valid(ann, code) != MKP_SUCCESS) return MKP_ERR_OBJECT_CODE_INVALID;
     if (!checkRead(point, sizeof *point)) return MKP_ERR_POINTER_INVALID;
     uint8_t* record = nullptr;
-    const MKP_error_code made = MKP_store_create_interactive(ann, host, code,
-                                                             windowPoint(ann, host, *point), &record);
+    const MKP_error_code made =
+        MKP_store_create_interactive(ann, host, code, windowPoint(ann, host, *point), &record);
     if (made < 0) return made;
     if (record == nullptr) return MKP_SUCCESS;  // a Redaction: burnt in, nothing stored
     // A creation of the type that was running already leaves the record

@@ -1,10 +1,11 @@
 // The selection exports: click, rectangle and rubber-band selection,
 // deselection, the drawing order of the selection, counts and the cursor
 // kind under a point.
+#include "engine/selection.h"
+
 #include <markup/mkp.h>
 
 #include "api/checks.h"
-#include "engine/selection.h"
 #include "engine/store.h"
 #include "engine/view.h"
 
@@ -58,8 +59,10 @@ MKP_error_code MKP_object_select_rect(MKP_annotation_handle annotation, win::HWN
     if (!checkWindow(host)) return MKP_ERR_INVALID_WINDOW;
     if (!checkRead(rect, sizeof *rect)) return MKP_ERR_POINTER_INVALID;
     const win::POINT o = MKP_view_origin_get(ann, host);
-    const win::POINT a = MKP_view_to_logical(ann, {rect->left + o.x - 1, rect->top + o.y - 1});
-    const win::POINT b = MKP_view_to_logical(ann, {rect->right + o.x, rect->bottom + o.y});
+    const win::POINT a = MKP_view_to_logical(
+        ann, {MKP_add32(int64_t(rect->left) + o.x, -1), MKP_add32(int64_t(rect->top) + o.y, -1)});
+    const win::POINT b =
+        MKP_view_to_logical(ann, {MKP_add32(rect->right, o.x), MKP_add32(rect->bottom, o.y)});
     return MKP_sel_select_rect(ann, host, {a.x, a.y, b.x, b.y});
 }
 
@@ -111,7 +114,7 @@ MKP_error_code MKP_annotation_cursor_get(MKP_annotation_handle annotation, win::
         }
         const win::POINT o = MKP_view_origin_get(ann, host);
         uint16_t found = 9;
-        MKP_sel_cursor_kind(ann, {point->x + o.x, point->y + o.y}, &found);
+        MKP_sel_cursor_kind(ann, {MKP_add32(point->x, o.x), MKP_add32(point->y, o.y)}, &found);
         *kind = found;
         return MKP_SUCCESS;
     });

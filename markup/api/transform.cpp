@@ -1,10 +1,11 @@
 // The exports that move, resize, rotate, mirror and flip objects, the
 // selection or the whole annotation.
+#include "engine/transform.h"
+
 #include <markup/mkp.h>
 
 #include "api/checks.h"
 #include "engine/store.h"
-#include "engine/transform.h"
 #include "engine/view.h"
 
 using namespace mkp;

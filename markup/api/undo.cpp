@@ -1,8 +1,9 @@
 // The undo exports.
+#include "engine/undo.h"
+
 #include <markup/mkp.h>
 
 #include "api/checks.h"
-#include "engine/undo.h"
 
 using namespace mkp;
 using namespace mkp::api;

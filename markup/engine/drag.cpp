@@ -59,7 +59,7 @@ struct XorLine {
 
 win::POINT client(Annotation* ann, win::POINT logical, win::POINT origin) {
     const win::POINT d = MKP_view_to_device(ann, logical);
-    return {d.x - origin.x, d.y - origin.y};
+    return {MKP_add32(d.x, -int64_t(origin.x)), MKP_add32(d.y, -int64_t(origin.y))};
 }
 
 // ---- Move: one at a time in the process.
@@ -73,8 +73,9 @@ struct MoveState {
 MoveState* runningMove = nullptr;
 
 void moveDraw(const MoveState* s) {
-    s->outline(s->dc, s->current.x - s->left, s->current.y - s->top, s->current.x + s->right,
-               s->current.y + s->bottom);
+    const win::POINT c = s->current;
+    s->outline(s->dc, MKP_add32(c.x, -int64_t(s->left)), MKP_add32(c.y, -int64_t(s->top)),
+               MKP_add32(c.x, s->right), MKP_add32(c.y, s->bottom));
 }
 
 win::LRESULT moveProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
@@ -126,7 +127,7 @@ struct Edges {
     bool left, top, right, bottom;
 };
 constexpr Edges kDragged[8] = {
-    {true, true, false, false},  {false, true, true, false}, {true, false, false, true},
+    {true, true, false, false},  {false, true, true, false},  {true, false, false, true},
     {false, false, true, true},  {true, false, false, false}, {false, false, true, false},
     {false, true, false, false}, {false, false, false, true},
 };
@@ -147,10 +148,10 @@ win::LRESULT rectProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win
                 resizeFocus(s);
                 const win::POINT p = MKP_track_pointer(lParam);
                 const Edges& e = kDragged[s->handle];
-                if (e.left) s->x1 = std::min(s->anchorX - s->minWidth, int(p.x));
-                if (e.top) s->y1 = std::min(s->anchorY - s->minHeight, int(p.y));
-                if (e.right) s->x2 = std::max(s->anchorX + s->minWidth, int(p.x));
-                if (e.bottom) s->y2 = std::max(s->anchorY + s->minHeight, int(p.y));
+                if (e.left) s->x1 = std::min(MKP_add32(s->anchorX, -int64_t(s->minWidth)), p.x);
+                if (e.top) s->y1 = std::min(MKP_add32(s->anchorY, -int64_t(s->minHeight)), p.y);
+                if (e.right) s->x2 = std::max(MKP_add32(s->anchorX, s->minWidth), p.x);
+                if (e.bottom) s->y2 = std::max(MKP_add32(s->anchorY, s->minHeight), p.y);
                 resizeFocus(s);
             }
             return 0;
@@ -229,8 +230,14 @@ MKP_error_code MKP_xf_move_track(Annotation* ann, win::HWND host, win::POINT log
         return MKP_ERR_OUT_OF_MEMORY;
     }
     runningMove = s;
-    *s = MoveState{p.x - b.left,  p.y - b.top, b.right - p.x, b.bottom - p.y, p,
-                   kTrackRunning, dc,          line ? lineOutline : focusOutline};
+    *s = MoveState{MKP_add32(p.x, -int64_t(b.left)),
+                   MKP_add32(p.y, -int64_t(b.top)),
+                   MKP_add32(b.right, -int64_t(p.x)),
+                   MKP_add32(b.bottom, -int64_t(p.y)),
+                   p,
+                   kTrackRunning,
+                   dc,
+                   line ? lineOutline : focusOutline};
     XorLine pen{dc};
     if (line) pen.set();
 
@@ -246,9 +253,9 @@ MKP_error_code MKP_xf_move_track(Annotation* ann, win::HWND host, win::POINT log
     win::POINT moved{0, 0};
     if (end == kTrackAccepted) {
         origin = MKP_view_origin_get(ann, host);
-        const win::POINT to =
-            MKP_view_to_logical(ann, {s->current.x + origin.x, s->current.y + origin.y});
-        moved = {to.x - logical.x, to.y - logical.y};
+        const win::POINT to = MKP_view_to_logical(
+            ann, {MKP_add32(s->current.x, origin.x), MKP_add32(s->current.y, origin.y)});
+        moved = {MKP_add32(to.x, -int64_t(logical.x)), MKP_add32(to.y, -int64_t(logical.y))};
     }
     MKP_track_finish(host, &session);
     runningMove = nullptr;
@@ -272,7 +279,7 @@ MKP_error_code MKP_xf_move_track(Annotation* ann, win::HWND host, win::POINT log
 MKP_error_code MKP_xf_resize_track(Annotation* ann, win::HWND host, win::POINT at) noexcept {
     if (runningResize != nullptr) return MKP_SUCCESS;
     win::POINT origin = MKP_view_origin_get(ann, host);
-    const win::POINT p{at.x + origin.x, at.y + origin.y};
+    const win::POINT p{MKP_add32(at.x, origin.x), MKP_add32(at.y, origin.y)};
 
     uint32_t id = 0;
     int handle = -1;
@@ -330,8 +337,10 @@ MKP_error_code MKP_xf_resize_track(Annotation* ann, win::HWND host, win::POINT a
     win::RECT to{};
     if (end == kTrackAccepted) {
         origin = MKP_view_origin_get(ann, host);
-        const win::POINT la = MKP_view_to_logical(ann, {s->x1 + origin.x, s->y1 + origin.y});
-        const win::POINT lc = MKP_view_to_logical(ann, {s->x2 + origin.x, s->y2 + origin.y});
+        const win::POINT la =
+            MKP_view_to_logical(ann, {MKP_add32(s->x1, origin.x), MKP_add32(s->y1, origin.y)});
+        const win::POINT lc =
+            MKP_view_to_logical(ann, {MKP_add32(s->x2, origin.x), MKP_add32(s->y2, origin.y)});
         to = {la.x, la.y, lc.x, lc.y};
     }
     MKP_track_finish(host, &session);

@@ -141,7 +141,8 @@ MKP_error_code MKP_attribute_apply_selected(Annotation* ann, win::HWND host, uin
     int32_t count = 0;
     uint32_t* ids = MKP_sel_snapshot(ann, &count);
     if (count == 0) return MKP_ERR_NO_MATCH;
-    for (int32_t i = 0; i < count; ++i) MKP_attribute_apply_one(ann, host, ids[i], attribute, value);
+    for (int32_t i = 0; i < count; ++i)
+        MKP_attribute_apply_one(ann, host, ids[i], attribute, value);
     MKP_mem_free(ids);
     return MKP_SUCCESS;
 }

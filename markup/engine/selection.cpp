@@ -325,7 +325,7 @@ MKP_error_code MKP_sel_rubber_band(Annotation* ann, win::HWND host, win::POINT l
     runningBand = s;
     win::POINT origin = MKP_view_origin_get(ann, host);
     win::POINT press = MKP_view_to_device(ann, logical);
-    press = {press.x - origin.x, press.y - origin.y};
+    press = {MKP_add32(press.x, -int64_t(origin.x)), MKP_add32(press.y, -int64_t(origin.y))};
     *s = BandState{press, press, kTrackRunning, 1, dc};
 
     MKP_track_session session{};
@@ -338,8 +338,8 @@ MKP_error_code MKP_sel_rubber_band(Annotation* ann, win::HWND host, win::POINT l
     MKP_error_code result = MKP_ERR_NO_MATCH;
     if (s->end == kTrackAccepted) {
         origin = MKP_view_origin_get(ann, host);
-        const win::POINT a{s->anchor.x + origin.x, s->anchor.y + origin.y};
-        const win::POINT c{s->current.x + origin.x, s->current.y + origin.y};
+        const win::POINT a{MKP_add32(s->anchor.x, origin.x), MKP_add32(s->anchor.y, origin.y)};
+        const win::POINT c{MKP_add32(s->current.x, origin.x), MKP_add32(s->current.y, origin.y)};
         const win::POINT back = MKP_view_to_device(ann, MKP_view_to_logical(ann, c));
         bool clicked = false;
         if (std::abs(int64_t(back.x) - a.x) < 4 && std::abs(int64_t(back.y) - a.y) < 4) {
@@ -365,15 +365,21 @@ MKP_error_code MKP_sel_rubber_band(Annotation* ann, win::HWND host, win::POINT l
 int MKP_sel_handles(Annotation*, uint16_t kind, const win::RECT& f, win::RECT handles[8]) noexcept {
     constexpr int H = kHandleSize;
     if (kind == kTwoPointFrame) {
-        handles[0] = {f.left - 3, f.top - 3, f.left + 3, f.top + 3};
-        handles[1] = {f.right - 3, f.bottom - 3, f.right + 3, f.bottom + 3};
+        handles[0] = {MKP_add32(f.left, -3), MKP_add32(f.top, -3), MKP_add32(f.left, 3),
+                      MKP_add32(f.top, 3)};
+        handles[1] = {MKP_add32(f.right, -3), MKP_add32(f.bottom, -3), MKP_add32(f.right, 3),
+                      MKP_add32(f.bottom, 3)};
         return 2;
     }
-    const int L = f.left - H, T = f.top - H, R = f.right + H, B = f.bottom + H;
-    const int mx = L + (R - L - H) / 2, my = T + (B - T - H) / 2;
-    const win::POINT at[8] = {{L, T},      {R - H, T}, {L, B - H}, {R - H, B - H},
-                              {L, my},     {R - H, my}, {mx, T},   {mx, B - H}};
-    for (int i = 0; i < 8; ++i) handles[i] = {at[i].x, at[i].y, at[i].x + H, at[i].y + H};
+    const int64_t L = int64_t(f.left) - H, T = int64_t(f.top) - H;
+    const int64_t R = int64_t(f.right) + H, B = int64_t(f.bottom) + H;
+    const int64_t mx = L + (R - L - H) / 2, my = T + (B - T - H) / 2;
+    const int64_t at[8][2] = {{L, T},  {R - H, T},  {L, B - H}, {R - H, B - H},
+                              {L, my}, {R - H, my}, {mx, T},    {mx, B - H}};
+    for (int i = 0; i < 8; ++i) {
+        handles[i] = {MKP_add32(at[i][0], 0), MKP_add32(at[i][1], 0), MKP_add32(at[i][0], H),
+                      MKP_add32(at[i][1], H)};
+    }
     return 8;
 }
 
@@ -394,20 +400,26 @@ void MKP_sel_draw_frame(Annotation* ann, win::HDC dc, uint32_t id) noexcept {
     const int count = MKP_sel_handles(ann, kind, d, handles);
     if (kind != kTwoPointFrame) {
         constexpr int H = kHandleSize;
-        const int L = d.left - H, T = d.top - H, R = d.right + H, B = d.bottom + H;
+        // The bars' coordinates, held to what drawing takes.
+        const int L = MKP_add32(d.left, -H), T = MKP_add32(d.top, -H);
+        const int R = MKP_add32(d.right, H), B = MKP_add32(d.bottom, H);
         win::SelectObject(dc, win::GetStockObject(win::WHITE_PEN));
         win::UnrealizeObject(sel->brush_a);
         win::UnrealizeObject(sel->brush_b);
         win::POINT org{};
         win::GetWindowOrgEx(dc, &org);
         win::POINT oldBrushOrg{};
-        win::SetBrushOrgEx(dc, (L - org.x) % 8, (T - org.y) % 8, &oldBrushOrg);
+        win::SetBrushOrgEx(dc, int((int64_t(L) - org.x) % 8), int((int64_t(T) - org.y) % 8),
+                           &oldBrushOrg);
+        auto bar = [dc](int64_t l, int64_t t, int64_t r, int64_t b) {
+            win::Rectangle(dc, MKP_add32(l, 0), MKP_add32(t, 0), MKP_add32(r, 0), MKP_add32(b, 0));
+        };
         win::SelectObject(dc, sel->brush_b);
-        win::Rectangle(dc, L, T + 5, L + H, B - 5);
-        win::Rectangle(dc, R - H, T + 5, R, B - 5);
+        bar(L, int64_t(T) + 5, int64_t(L) + H, int64_t(B) - 5);
+        bar(int64_t(R) - H, int64_t(T) + 5, R, int64_t(B) - 5);
         win::SelectObject(dc, sel->brush_a);
-        win::Rectangle(dc, L + 5, T, R - 5, T + H);
-        win::Rectangle(dc, L + 5, B - H, R - 5, B);
+        bar(int64_t(L) + 5, T, int64_t(R) - 5, int64_t(T) + H);
+        bar(int64_t(L) + 5, int64_t(B) - H, int64_t(R) - 5, B);
         win::SelectObject(dc, win::GetStockObject(win::WHITE_BRUSH));
         win::SelectObject(dc, sel->handle_pen);
         for (int i = 0; i < count; ++i) {
@@ -456,8 +468,10 @@ MKP_error_code MKP_sel_bounds(Annotation* ann, win::HWND host, win::RECT* bounds
             continue;
         }
         const win::RECT d = frameToDevice(ann, b);
-        const win::RECT w{d.left - kHandleSize - origin.x, d.top - kHandleSize - origin.y,
-                          d.right + kHandleSize - origin.x, d.bottom + kHandleSize - origin.y};
+        const win::RECT w{MKP_add32(int64_t(d.left) - kHandleSize, -int64_t(origin.x)),
+                          MKP_add32(int64_t(d.top) - kHandleSize, -int64_t(origin.y)),
+                          MKP_add32(int64_t(d.right) + kHandleSize, -int64_t(origin.x)),
+                          MKP_add32(int64_t(d.bottom) + kHandleSize, -int64_t(origin.y))};
         if (first) {
             *bounds = w;
             first = false;

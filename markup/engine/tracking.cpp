@@ -30,9 +30,9 @@ void MKP_track_begin(win::HWND host, MKP_track_session* session, win::SUBCLASSPR
     session->proc = proc;
     session->id = reinterpret_cast<win::UINT_PTR>(state);
     win::SetWindowSubclass(host, proc, session->id, reinterpret_cast<win::DWORD_PTR>(state));
-    session->cursor = cursorId != 0 ? win::LoadCursorA(win::ThisModule(),
-                                                       win::MAKEINTRESOURCEA(cursorId))
-                                    : win::HCURSOR();
+    session->cursor = cursorId != 0
+                          ? win::LoadCursorA(win::ThisModule(), win::MAKEINTRESOURCEA(cursorId))
+                          : win::HCURSOR();
     session->previous = session->cursor ? win::SetCursor(session->cursor) : win::GetCursor();
     win::SetCapture(host);
     MKP_track_clip_to_client(host);

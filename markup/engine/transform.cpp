@@ -56,7 +56,7 @@ void repaintSelection(Annotation* ann, win::HWND host) {
 }
 
 int32_t middle(int32_t from, int32_t to) {
-    return from + ((to - from) >> 1);
+    return int32_t(from + ((int64_t(to) - from) >> 1));
 }
 
 // The centre of the selection's bounds in logical units, the scroll origin
@@ -66,12 +66,12 @@ win::POINT selectionCentre(Annotation* ann, win::HWND host, bool x, bool y) {
     MKP_sel_bounds(ann, host, &b);
     const win::POINT origin = MKP_view_origin_get(ann, host);
     if (x) {
-        b.left += origin.x;
-        b.right += origin.x;
+        b.left = MKP_add32(b.left, origin.x);
+        b.right = MKP_add32(b.right, origin.x);
     }
     if (y) {
-        b.top += origin.y;
-        b.bottom += origin.y;
+        b.top = MKP_add32(b.top, origin.y);
+        b.bottom = MKP_add32(b.bottom, origin.y);
     }
     const win::POINT a = MKP_view_to_logical(ann, {b.left, b.top});
     const win::POINT c = MKP_view_to_logical(ann, {b.right, b.bottom});
@@ -81,8 +81,7 @@ win::POINT selectionCentre(Annotation* ann, win::HWND host, bool x, bool y) {
 enum class Reflect { Mirror, Flip };
 
 MKP_error_code reflect(Annotation* ann, uint32_t id, Reflect how, int32_t axis) {
-    return how == Reflect::Mirror ? MKP_store_mirror(ann, id, axis)
-                                  : MKP_store_flip(ann, id, axis);
+    return how == Reflect::Mirror ? MKP_store_mirror(ann, id, axis) : MKP_store_flip(ann, id, axis);
 }
 
 uint32_t reflectKind(Reflect how) {
@@ -160,7 +159,7 @@ MKP_error_code MKP_xf_resize_one(Annotation* ann, win::HWND host, uint32_t id,
     MKP_undo_record_add(ann, MKP_UNDO_RESIZED, id, 0);
     win::RECT b{};
     MKP_store_bounds_get(ann, id, &b);
-    const win::RECT to{b.left, b.top, b.left + size.cx, b.top + size.cy};
+    const win::RECT to{b.left, b.top, MKP_add32(b.left, size.cx), MKP_add32(b.top, size.cy)};
     MKP_store_resize(ann, id, &to);
     MKP_xf_repaint(ann, host);
     return MKP_SUCCESS;

@@ -33,7 +33,8 @@ void releaseResources(Annotation* ann, uint8_t* copy) {
     if (uint8_t* f = MKP_record_string_id(copy)) {
         MKP_res_string_release(ann, MKP_rec_get<uint32_t>(f, 0));
     }
-    if (uint8_t* f = MKP_record_font_id(copy)) MKP_res_font_release(ann, MKP_rec_get<uint16_t>(f, 0));
+    if (uint8_t* f = MKP_record_font_id(copy))
+        MKP_res_font_release(ann, MKP_rec_get<uint16_t>(f, 0));
     if (uint8_t* f = MKP_record_bitmap_id(copy)) {
         MKP_res_bitmap_release(ann, MKP_rec_get<uint32_t>(f, 0));
     }

@@ -49,11 +49,12 @@ class Selection : public ::testing::Test {
         return run(&p);
     }
     MKP_error_code band(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        return drag(from,
-                    {[&] { usertest::mouseMove(host, (from + to) / 2); },
-                     [&] { usertest::mouseMove(host, to); },
-                     [&, modifiers] { usertest::mouseRelease(host, to, Qt::LeftButton, modifiers); }},
-                    [&](POINT* p) { return MKP_object_select_multiple(a, host, p); });
+        return drag(
+            from,
+            {[&] { usertest::mouseMove(host, (from + to) / 2); },
+             [&] { usertest::mouseMove(host, to); },
+             [&, modifiers] { usertest::mouseRelease(host, to, Qt::LeftButton, modifiers); }},
+            [&](POINT* p) { return MKP_object_select_multiple(a, host, p); });
     }
     std::vector<uint32_t> selected() {
         std::vector<uint32_t> out;
@@ -333,7 +334,7 @@ TEST_F(Frames, BarsComeFromTheTwoPatternsAtTheFramesBrushOrigin) {
     const RECT d = frame();
     const int L = d.left - 6, T = d.top - 6, B = d.bottom + 6;
     const int ox = L % 8, oy = T % 8;
-    auto expected = [&](const uint8_t (&pattern)[8], int x, int y) {
+    auto expected = [&](const uint8_t(&pattern)[8], int x, int y) {
         return bit(pattern, x - ox, y - oy) ? 0xFFFFFFu : 0xFF0000u;
     };
     // Inside the white pen's outline of the left bar, and of the top bar

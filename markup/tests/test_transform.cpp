@@ -98,7 +98,8 @@ TEST_F(Transform, RotatingTheSelectionTurnsEveryObjectAboutTheSelectionsCentre) 
     const RECT b1 = bounds(first), b2 = bounds(second), b3 = bounds(other);
     RECT sel{};
     MKP_sel_bounds(a.block(), host, &sel);
-    const POINT pivot{sel.left + ((sel.right - sel.left) >> 1), sel.top + ((sel.bottom - sel.top) >> 1)};
+    const POINT pivot{sel.left + ((sel.right - sel.left) >> 1),
+                      sel.top + ((sel.bottom - sel.top) >> 1)};
     ASSERT_EQ(MKP_object_rotate_selected(a, host, 90.0), MKP_SUCCESS);
     const double r = 90.0 * kRadiansPerDegree;
     for (auto [id, before] : {std::pair{first, b1}, std::pair{second, b2}}) {
@@ -207,12 +208,11 @@ TEST_F(Transform, DraggingTheBottomRightHandlePastItsAnchorStopsAtTheMinimumExte
     const uint32_t id = mkptest::ellipse(a, 100, 100, 200, 180);
     MKP_sel_add(a.block(), id);
     const RECT before = bounds(id);
-    const MKP_error_code r =
-        drag(QPoint(203, 183),
-             {[&] { usertest::mouseMove(host, QPoint(150, 150)); },
-              [&] { usertest::mouseMove(host, QPoint(50, 40)); },
-              [&] { usertest::mouseRelease(host, QPoint(50, 40)); }},
-             [&](POINT* p) { return MKP_object_resize_point(a, host, p); });
+    const MKP_error_code r = drag(QPoint(203, 183),
+                                  {[&] { usertest::mouseMove(host, QPoint(150, 150)); },
+                                   [&] { usertest::mouseMove(host, QPoint(50, 40)); },
+                                   [&] { usertest::mouseRelease(host, QPoint(50, 40)); }},
+                                  [&](POINT* p) { return MKP_object_resize_point(a, host, p); });
     ASSERT_EQ(r, MKP_SUCCESS);
     // The anchor (the top-left corner) stays, within the mapping's round
     // trip; the extent is the minimum, 10 units of thickness.

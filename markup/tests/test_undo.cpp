@@ -171,9 +171,12 @@ TEST_F(Undo, ADeletedCopyComesBackOnlyUnderAFreeIdWithTheUndeleteNotice) {
     ASSERT_EQ(MKP_annotation_undo(a, host), MKP_SUCCESS);
     EXPECT_TRUE(MKP_store_exists(ann, id));
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].id, id);
-    EXPECT_EQ(notices[0].code, MKP_OBJECT_ELLIPSE);
-    EXPECT_EQ(notices[0].annotation, uint32_t(a.handle));
+    // Copied out of the packed record before comparing.
+    const uint32_t noticeId = notices[0].id, noticeAnnotation = notices[0].annotation;
+    const uint16_t noticeCode = notices[0].code;
+    EXPECT_EQ(noticeId, id);
+    EXPECT_EQ(noticeCode, MKP_OBJECT_ELLIPSE);
+    EXPECT_EQ(noticeAnnotation, uint32_t(a.handle));
 
     // Deleted again, and the id taken by a new object meanwhile.
     ASSERT_EQ(MKP_undo_record_add(ann, MKP_UNDO_DELETED, id, 0), MKP_SUCCESS);
@@ -235,7 +238,11 @@ TEST_F(Undo, PaintingClipsToThePaintRectangleUnlessTheEngineRepaints) {
     MKP_sel_add(a.block(), id);
     ps.rcPaint = {0, 0, 300, 200};
     ASSERT_EQ(MKP_annotation_paint(a, host, &ps), MKP_SUCCESS);
-    EXPECT_EQ(mkptest::windowPixels(host).at(35, 35), 0x800000u);
+    RECT frame{};
+    uint16_t kind = 0;
+    ASSERT_EQ(MKP_store_frame_get(a.block(), id, &kind, &frame), MKP_SUCCESS);
+    const POINT corner = MKP_view_to_device(a.block(), {frame.left, frame.top});
+    EXPECT_EQ(mkptest::windowPixels(host).at(corner.x - 6, corner.y - 6), 0x800000u);
     EXPECT_EQ(MKP_annotation_paint(a, HWND(), &ps), MKP_ERR_INVALID_WINDOW);
 }
 

@@ -155,8 +155,7 @@ std::string source(const std::vector<Picture>& pictures) {
     for (size_t i = 0; i < pictures.size(); ++i) {
         const std::string n = "kArt" + std::to_string(i);
         out += std::string("    {") + (pictures[i].bitmap ? "win::RT_BITMAP" : "win::RT_CURSOR") +
-               ", " + std::to_string(pictures[i].id) + ", " + n + ", sizeof " +
-               n + "},\n";
+               ", " + std::to_string(pictures[i].id) + ", " + n + ", sizeof " + n + "},\n";
     }
     out += "};\nconst win::ResourceTable kArtworkTable(kArtwork);\n}  // namespace\n";
     return out;
