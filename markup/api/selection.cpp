@@ -18,20 +18,10 @@ namespace {
 template <class Run>
 MKP_error_code atWindowPoint(MKP_annotation_handle annotation, win::HWND host,
                              const win::POINT* point, Run run) {
-    Annotation* ann = checkHandle(annotation);
-    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
-    if (!checkWindow(host)) return MKP_ERR_INVALID_WINDOW;
-    if (!checkRead(point, sizeof *point)) return MKP_ERR_POINTER_INVALID;
-    return run(ann, windowPoint(ann, host, *point));
-}
-
-// H, W; then the operation.
-template <class Run>
-MKP_error_code onWindow(MKP_annotation_handle annotation, win::HWND host, Run run) {
-    Annotation* ann = checkHandle(annotation);
-    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
-    if (!checkWindow(host)) return MKP_ERR_INVALID_WINDOW;
-    return run(ann);
+    return onWindow(annotation, host, [&](Annotation* ann) {
+        if (!checkRead(point, sizeof *point)) return MKP_ERR_POINTER_INVALID;
+        return run(ann, windowPoint(ann, host, *point));
+    });
 }
 
 }  // namespace

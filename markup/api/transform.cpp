@@ -16,15 +16,6 @@ namespace {
 // The axis of the whole annotation's mirror and flip.
 constexpr int32_t kMiddleAxis = 16383;
 
-// H, W; then the operation.
-template <class Run>
-MKP_error_code onWindow(MKP_annotation_handle annotation, win::HWND host, Run run) {
-    Annotation* ann = checkHandle(annotation);
-    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
-    if (!checkWindow(host)) return MKP_ERR_INVALID_WINDOW;
-    return run(ann);
-}
-
 // H, W, I; then the operation on the object.
 template <class Run>
 MKP_error_code onObject(MKP_annotation_handle annotation, win::HWND host, uint32_t id, Run run) {

@@ -15,6 +15,7 @@
 #include "engine/store.h"
 #include "engine/undo.h"
 #include "engine/view.h"
+#include "mkp_drag.h"
 #include "mkp_test.h"
 #include "qt_input.h"
 
@@ -33,20 +34,10 @@ class Selection : public ::testing::Test {
         InvalidateRect(host, nullptr, TRUE);
         mkptest::Host::pump();
     }
-    void TearDown() override {
-        usertest::mouseRelease(host, QPoint(1, 1), Qt::RightButton);
-        usertest::mouseRelease(host, QPoint(1, 1));
-        mkptest::Host::pump();
-    }
-    // Presses at `press` (the host takes it first, as a host that then calls
-    // the engine) and runs `run` while the steps deliver their input.
+    void TearDown() override { mkptest::releaseButtons(host); }
     MKP_error_code drag(QPoint press, std::vector<std::function<void()>> steps,
                         const std::function<MKP_error_code(POINT*)>& run) {
-        usertest::mousePress(host, press);
-        mkptest::Host::pump();
-        usertest::Script script(std::move(steps));
-        POINT p{press.x(), press.y()};
-        return run(&p);
+        return mkptest::drag(host, press, std::move(steps), run);
     }
     MKP_error_code band(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         return drag(

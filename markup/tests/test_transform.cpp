@@ -14,6 +14,7 @@
 #include "engine/store.h"
 #include "engine/transform.h"
 #include "engine/view.h"
+#include "mkp_drag.h"
 #include "mkp_test.h"
 #include "objects/types.h"
 #include "qt_input.h"
@@ -30,11 +31,7 @@ class Transform : public ::testing::Test {
         SIZE page{32767, 32767};
         ASSERT_EQ(MKP_annotation_physical_size(a, &page), MKP_SUCCESS);
     }
-    void TearDown() override {
-        usertest::mouseRelease(host, QPoint(1, 1), Qt::RightButton);
-        usertest::mouseRelease(host, QPoint(1, 1));
-        mkptest::Host::pump();
-    }
+    void TearDown() override { mkptest::releaseButtons(host); }
     RECT bounds(uint32_t id) {
         RECT r{};
         EXPECT_EQ(MKP_store_bounds_get(a.block(), id, &r), MKP_SUCCESS);
@@ -53,11 +50,7 @@ class Transform : public ::testing::Test {
     }
     MKP_error_code drag(QPoint press, std::vector<std::function<void()>> steps,
                         const std::function<MKP_error_code(POINT*)>& run) {
-        usertest::mousePress(host, press);
-        mkptest::Host::pump();
-        usertest::Script script(std::move(steps));
-        POINT p{press.x(), press.y()};
-        return run(&p);
+        return mkptest::drag(host, press, std::move(steps), run);
     }
 
     mkptest::Owned a;

@@ -14,6 +14,7 @@
 #include "engine/store.h"
 #include "engine/undo.h"
 #include "engine/view.h"
+#include "mkp_drag.h"
 #include "mkp_test.h"
 #include "qt_input.h"
 
@@ -24,11 +25,7 @@ namespace {
 
 class Undo : public ::testing::Test {
   protected:
-    void TearDown() override {
-        usertest::mouseRelease(host, QPoint(1, 1), Qt::RightButton);
-        usertest::mouseRelease(host, QPoint(1, 1));
-        mkptest::Host::pump();
-    }
+    void TearDown() override { mkptest::releaseButtons(host); }
     uint16_t undoCount() {
         uint16_t n = 0;
         EXPECT_EQ(MKP_annotation_undo_count_get(a, &n), MKP_SUCCESS);
@@ -45,11 +42,9 @@ class Undo : public ::testing::Test {
         return n;
     }
     MKP_error_code create(QPoint press, std::vector<std::function<void()>> steps) {
-        usertest::mousePress(host, press);
-        mkptest::Host::pump();
-        usertest::Script script(std::move(steps));
-        POINT p{press.x(), press.y()};
-        return MKP_object_create(a, host, MKP_OBJECT_ELLIPSE, &p);
+        return mkptest::drag(host, press, std::move(steps), [&](POINT* p) {
+            return MKP_object_create(a, host, MKP_OBJECT_ELLIPSE, p);
+        });
     }
     mkptest::Owned a;
     mkptest::Host host{300, 200};
