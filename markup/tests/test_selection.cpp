@@ -285,6 +285,17 @@ TEST_F(Selection, DeselectingRecordsAndUndoSelectsAgain) {
     EXPECT_EQ(MKP_object_selected(a, 0xFFFFFF0, &is), MKP_ERR_OBJECT_ID_INVALID);
 }
 
+TEST_F(Selection, TheSelectionGoesToTheTopOrTheBottomOfTheDrawingOrder) {
+    const uint32_t over = mkptest::ellipse(a, 60, 50, 120, 110);  // topmost, over the first
+    POINT both{80, 70};
+    EXPECT_EQ(MKP_object_get(a, host, &both), MKP_error_code(over));
+    MKP_sel_add(a.block(), ids[0]);
+    ASSERT_EQ(MKP_object_bring_to_front(a, host), MKP_SUCCESS);
+    EXPECT_EQ(MKP_object_get(a, host, &both), MKP_error_code(ids[0]));
+    ASSERT_EQ(MKP_object_send_to_back(a, host), MKP_SUCCESS);
+    EXPECT_EQ(MKP_object_get(a, host, &both), MKP_error_code(over));
+}
+
 // Frames and handles with device units equal to logical ones.
 class Frames : public ::testing::Test {
   protected:
