@@ -1,0 +1,131 @@
+// Events of controls: the connection point of the event interface and
+// firing to the connected sinks.
+#include <afx/controlbase.h>
+
+#include <new>
+#include <vector>
+
+namespace afx {
+
+using namespace win;
+
+// The control's one connection point; it lives as long as the control and
+// counts its references on it.
+class ControlBase::EventPoint final : public IConnectionPoint {
+  public:
+    explicit EventPoint(ControlBase& control) : control_(control) {}
+
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
+            *object = static_cast<IConnectionPoint*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return control_.addRef(); }
+    ULONG Release() override { return control_.release(); }
+
+    HRESULT GetConnectionInterface(IID* iid) override {
+        if (iid == nullptr) return E_POINTER;
+        *iid = control_.eventIid_;
+        return S_OK;
+    }
+    HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override {
+        if (container == nullptr) return E_POINTER;
+        *container = &control_;
+        control_.addRef();
+        return S_OK;
+    }
+    HRESULT Advise(IUnknown* sink, DWORD* cookie) override {
+        if (sink == nullptr || cookie == nullptr) return E_POINTER;
+        *cookie = 0;
+        IDispatch* dispatch = nullptr;
+        if (FAILED(sink->QueryInterface(control_.eventIid_, reinterpret_cast<void**>(&dispatch))) &&
+            FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
+            return CONNECT_E_CANNOTCONNECT;
+        }
+        try {
+            control_.sinks_.push_back(Sink{control_.nextCookie_, dispatch});
+        } catch (...) {
+            dispatch->Release();
+            return E_OUTOFMEMORY;
+        }
+        *cookie = control_.nextCookie_++;
+        return S_OK;
+    }
+    HRESULT Unadvise(DWORD cookie) override {
+        auto& sinks = control_.sinks_;
+        for (auto it = sinks.begin(); it != sinks.end(); ++it) {
+            if (it->cookie == cookie) {
+                IDispatch* dispatch = it->dispatch;
+                sinks.erase(it);
+                dispatch->Release();
+                return S_OK;
+            }
+        }
+        return CONNECT_E_NOCONNECTION;
+    }
+    HRESULT EnumConnections(IEnumConnections** connections) override {
+        if (connections != nullptr) *connections = nullptr;
+        return E_NOTIMPL;
+    }
+
+  private:
+    ControlBase& control_;
+};
+
+void ControlBase::freeEventPoint(EventPoint* point) {
+    delete point;
+}
+
+HRESULT ControlBase::EnumConnectionPoints(IEnumConnectionPoints** points) {
+    if (points != nullptr) *points = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT ControlBase::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
+    if (point == nullptr) return E_POINTER;
+    *point = nullptr;
+    if (eventIid_ == GUID_NULL || iid != eventIid_) return CONNECT_E_NOCONNECTION;
+    if (eventPoint_ == nullptr) {
+        eventPoint_ = new (std::nothrow) EventPoint(*this);
+        if (eventPoint_ == nullptr) return E_OUTOFMEMORY;
+    }
+    *point = eventPoint_;
+    addRef();
+    return S_OK;
+}
+
+const EventEntry* ControlBase::findEvent(DISPID id) const {
+    for (const EventEntry& e : GetEventMap()) {
+        if (e.id == id) return &e;
+    }
+    return nullptr;
+}
+
+BOOL ControlBase::fireEventArgs(DISPID id, VARIANT* reversed, UINT count) {
+    if (sinks_.empty()) return TRUE;
+    // The sinks of this moment, each held through its call: a handler may
+    // connect, disconnect or let the control go.
+    std::vector<IDispatch*> sinks;
+    try {
+        sinks.reserve(sinks_.size());
+        for (const Sink& s : sinks_) sinks.push_back(s.dispatch);
+    } catch (...) {
+        return FALSE;
+    }
+    for (IDispatch* s : sinks) s->AddRef();
+    addRef();
+    DISPPARAMS params = {count != 0 ? reversed : nullptr, nullptr, count, 0};
+    for (IDispatch* s : sinks) {
+        s->Invoke(id, IID_NULL, 0x0409, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    }
+    for (IDispatch* s : sinks) s->Release();
+    release();
+    return TRUE;
+}
+
+}  // namespace afx
