@@ -462,6 +462,12 @@ HRESULT ControlBase::AmbientPropertyChanged(DISPID id) {
     return S_OK;
 }
 
+HRESULT ControlBase::GetEventInterface(IID* iid) {
+    if (iid == nullptr) return E_POINTER;
+    *iid = eventIid_;
+    return eventIid_ == GUID_NULL ? E_NOINTERFACE : S_OK;
+}
+
 HRESULT ControlBase::Close() {
     addRef();
     destroyWindow();

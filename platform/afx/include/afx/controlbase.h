@@ -181,6 +181,7 @@ class ControlBase : public ComObject,
     win::HRESULT SetObjectRect(const win::RECT& rect) override;
     win::HRESULT Draw(win::HDC dc, const win::RECT& bounds) override;
     win::HRESULT AmbientPropertyChanged(win::DISPID id) override;
+    win::HRESULT GetEventInterface(win::IID* iid) override;
     win::HRESULT Close() override;
 
     // For the framework: a ThrowError caught in a dispatch call.

@@ -40,6 +40,8 @@ struct IHostedControl : win::IUnknown {
     virtual win::HRESULT Draw(win::HDC dc, const win::RECT& bounds) = 0;
     // An ambient property changed (DISPID_UNKNOWN: any).
     virtual win::HRESULT AmbientPropertyChanged(win::DISPID id) = 0;
+    // The identifier of the control's event interface (for Advise).
+    virtual win::HRESULT GetEventInterface(win::IID* iid) = 0;
     // Destroys the window, lets go of the site and the event sinks.
     virtual win::HRESULT Close() = 0;
 
