@@ -72,8 +72,10 @@ HRESULT get(IDispatch* d, DISPID id, VARIANT* result, EXCEPINFO* excep) {
     return invoke(d, id, DISPATCH_PROPERTYGET, {}, result, excep);
 }
 
-HRESULT put(IDispatch* d, DISPID id, const VARIANT& value, EXCEPINFO* excep) {
-    return invoke(d, id, DISPATCH_PROPERTYPUT, {}, nullptr, excep, nullptr, &value);
+HRESULT put(IDispatch* d, DISPID id, VARIANT value, EXCEPINFO* excep) {
+    const HRESULT r = invoke(d, id, DISPATCH_PROPERTYPUT, {}, nullptr, excep, nullptr, &value);
+    VariantClear(&value);
+    return r;
 }
 
 void ControlTest::SetUp() {

@@ -32,7 +32,8 @@ win::HRESULT invoke(win::IDispatch* d, win::DISPID id, win::WORD flags,
                     const win::VARIANT* putValue = nullptr);
 win::HRESULT get(win::IDispatch* d, win::DISPID id, win::VARIANT* result,
                  win::EXCEPINFO* excep = nullptr);
-win::HRESULT put(win::IDispatch* d, win::DISPID id, const win::VARIANT& value,
+// The value is cleared afterwards.
+win::HRESULT put(win::IDispatch* d, win::DISPID id, win::VARIANT value,
                  win::EXCEPINFO* excep = nullptr);
 
 class ControlTest : public ::testing::Test {

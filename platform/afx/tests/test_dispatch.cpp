@@ -1,6 +1,7 @@
 // Dispatch as the main program calls it, automation exceptions and the
 // framework's access errors, and events inside the calls that fire them.
 #include <win/ocidl.h>
+#include <win/typelib.h>
 
 #include <cstring>
 #include <functional>

@@ -505,6 +505,7 @@ HRESULT convert(const VARIANT& v, USHORT flags, VARTYPE vt, VARIANT* out, int de
                                                nullptr);
         if (FAILED(got)) return DISP_E_TYPEMISMATCH;
         VARIANT plain;
+        VariantInit(&plain);
         HRESULT result = VariantCopyInd(&plain, &value);
         VariantClear(&value);
         if (FAILED(result)) return result;
@@ -530,6 +531,7 @@ HRESULT VariantChangeTypeEx(VARIANT* dst, const VARIANT* src, LCID, USHORT flags
     if (dst == nullptr || src == nullptr) return E_INVALIDARG;
     if (!knownTarget(vt) && vt != VT_EMPTY) return DISP_E_BADVARTYPE;
     VARIANT value;
+    VariantInit(&value);
     HRESULT result = VariantCopyInd(&value, src);
     if (FAILED(result)) return result;
     VARIANT converted;
