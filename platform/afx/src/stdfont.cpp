@@ -1,10 +1,7 @@
 // The standard font object: IFont and its dispatch face.
 #include <afx/stdole.h>
-#include <win/gdiobj.h>
-#if __has_include(<win/font.h>)
 #include <win/font.h>
-#define QV_HAVE_FONTS 1
-#endif
+#include <win/gdiobj.h>
 
 #include <atomic>
 #include <cstring>
@@ -222,11 +219,7 @@ HFONT StdFont::makeHandle() const {
     lf.lfCharSet = static_cast<BYTE>(charset_);
     const std::string face = ansiFromWide(name_.data(), name_.size());
     std::strncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-#ifdef QV_HAVE_FONTS
     return CreateFontIndirectA(&lf);
-#else
-    return HFONT();
-#endif
 }
 
 HRESULT StdFont::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params,
