@@ -2,6 +2,7 @@
 // firing to the connected sinks.
 #include <afx/controlbase.h>
 
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -107,23 +108,31 @@ const EventEntry* ControlBase::findEvent(DISPID id) const {
 }
 
 BOOL ControlBase::fireEventArgs(DISPID id, VARIANT* reversed, UINT count) {
-    if (sinks_.empty()) return TRUE;
+    const size_t n = sinks_.size();
+    if (n == 0) return TRUE;
     // The sinks of this moment, each held through its call: a handler may
     // connect, disconnect or let the control go.
-    std::vector<IDispatch*> sinks;
-    try {
-        sinks.reserve(sinks_.size());
-        for (const Sink& s : sinks_) sinks.push_back(s.dispatch);
-    } catch (...) {
-        return FALSE;
+    IDispatch* small[8];
+    std::vector<IDispatch*> large;
+    IDispatch** sinks = small;
+    if (n > std::size(small)) {
+        try {
+            large.resize(n);
+        } catch (...) {
+            return FALSE;
+        }
+        sinks = large.data();
     }
-    for (IDispatch* s : sinks) s->AddRef();
+    for (size_t i = 0; i < n; ++i) {
+        sinks[i] = sinks_[i].dispatch;
+        sinks[i]->AddRef();
+    }
     addRef();
     DISPPARAMS params = {count != 0 ? reversed : nullptr, nullptr, count, 0};
-    for (IDispatch* s : sinks) {
-        s->Invoke(id, IID_NULL, 0x0409, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    for (size_t i = 0; i < n; ++i) {
+        sinks[i]->Invoke(id, IID_NULL, 0x0409, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
     }
-    for (IDispatch* s : sinks) s->Release();
+    for (size_t i = 0; i < n; ++i) sinks[i]->Release();
     release();
     return TRUE;
 }
