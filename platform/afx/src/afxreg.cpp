@@ -1,9 +1,9 @@
 // The framework's registration calls over the component layer's.
 #include <afx/afxreg.h>
-#include <win/registry.h>
 #include <win/combase.h>
 #include <win/comreg.h>
 #include <win/module.h>
+#include <win/registry.h>
 #include <win/strings.h>
 #include <win/typelib.h>
 
@@ -54,8 +54,8 @@ BOOL AfxOleRegisterPropertyPageClass(HINSTANCE instance, const CLSID& clsid, UIN
                                      UINT) {
     std::string path;
     if (!modulePath(instance, &path)) return FALSE;
-    return SUCCEEDED(
-        comRegisterPropertyPageClass(clsid, moduleString(instance, idTypeName).c_str(), path.c_str()));
+    return SUCCEEDED(comRegisterPropertyPageClass(clsid, moduleString(instance, idTypeName).c_str(),
+                                                  path.c_str()));
 }
 
 BOOL AfxOleUnregisterClass(const CLSID& clsid, const char* progId) {

@@ -3,12 +3,12 @@
 #include <afx/controlbase.h>
 #include <win/dc.h>
 #include <win/error.h>
-#include <win/module.h>
 #include <win/gdiobj.h>
+#include <win/geometry.h>
 #include <win/message.h>
+#include <win/module.h>
 #include <win/paint.h>
 #include <win/update.h>
-#include <win/geometry.h>
 
 #include <cstring>
 
@@ -129,12 +129,24 @@ BOOL ControlBase::GetAmbientProperty(DISPID id, VARTYPE vt, void* value) {
     VariantClear(&v);
     if (!ok) return FALSE;
     switch (vt) {
-    case VT_BOOL: *static_cast<BOOL*>(value) = c.boolVal != 0; break;
-    case VT_I2: *static_cast<SHORT*>(value) = c.iVal; break;
-    case VT_I4: *static_cast<LONG*>(value) = c.lVal; break;
-    case VT_UI4: *static_cast<ULONG*>(value) = c.ulVal; break;
-    case VT_DISPATCH: *static_cast<IDispatch**>(value) = c.pdispVal; return TRUE;  // reference kept
-    default: VariantClear(&c); return FALSE;
+        case VT_BOOL:
+            *static_cast<BOOL*>(value) = c.boolVal != 0;
+            break;
+        case VT_I2:
+            *static_cast<SHORT*>(value) = c.iVal;
+            break;
+        case VT_I4:
+            *static_cast<LONG*>(value) = c.lVal;
+            break;
+        case VT_UI4:
+            *static_cast<ULONG*>(value) = c.ulVal;
+            break;
+        case VT_DISPATCH:
+            *static_cast<IDispatch**>(value) = c.pdispVal;
+            return TRUE;  // reference kept
+        default:
+            VariantClear(&c);
+            return FALSE;
     }
     VariantClear(&c);
     return TRUE;
@@ -314,8 +326,8 @@ HRESULT ControlBase::loadStream(IStream* stream) {
         }
     }
     PropStreamContents contents;
-    const HRESULT read = readPropStream(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                        bytes.size(), &contents);
+    const HRESULT read =
+        readPropStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &contents);
     if (FAILED(read)) return read;
     detail::StreamLoader loader(std::move(contents));
     DoPropExchange(&loader);
@@ -343,7 +355,8 @@ HRESULT ControlBase::Save(IStream* stream, BOOL clearDirty) {
         ExchangeExtent(&saver);
         const std::string bytes = writePropStream(saver.contents());
         ULONG written = 0;
-        const HRESULT result = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+        const HRESULT result =
+            stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
         if (FAILED(result)) return result;
         if (written != bytes.size()) return STG_E_MEDIUMFULL;
         if (clearDirty) modified_ = false;
@@ -422,8 +435,9 @@ HRESULT ControlBase::CreateControlWindow(HWND parent, const RECT& rect, HWND* wi
     cs.lpszClass = cls;
     cs.lpszName = "";
     if (!PreCreateWindow(cs)) return E_FAIL;
-    const HWND hwnd = CreateWindowExA(cs.dwExStyle, cls, cs.lpszName, static_cast<DWORD>(cs.style),
-                                      cs.x, cs.y, cs.cx, cs.cy, parent, HMENU(), cs.hInstance, this);
+    const HWND hwnd =
+        CreateWindowExA(cs.dwExStyle, cls, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
+                        cs.cx, cs.cy, parent, HMENU(), cs.hInstance, this);
     if (!hwnd) return E_FAIL;
     hwnd_ = hwnd;
     if (window != nullptr) *window = hwnd;
@@ -503,25 +517,25 @@ LRESULT ControlBase::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (e.message == message) return e.handler(*this, wParam, lParam);
     }
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd_, &ps);
-        if (dc) {
-            RECT client;
-            GetClientRect(hwnd_, &client);
-            OnDraw(dc, client, ps.rcPaint);
-            EndPaint(hwnd_, &ps);
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd_, &ps);
+            if (dc) {
+                RECT client;
+                GetClientRect(hwnd_, &client);
+                OnDraw(dc, client, ps.rcPaint);
+                EndPaint(hwnd_, &ps);
+            }
+            return 0;
         }
-        return 0;
-    }
-    case WM_LBUTTONUP:
-        if (findEvent(DISPID_CLICK) != nullptr) FireClick();
-        break;
-    case WM_LBUTTONDBLCLK:
-        if (findEvent(DISPID_DBLCLICK) != nullptr) FireDblClick();
-        break;
-    default:
-        break;
+        case WM_LBUTTONUP:
+            if (findEvent(DISPID_CLICK) != nullptr) FireClick();
+            break;
+        case WM_LBUTTONDBLCLK:
+            if (findEvent(DISPID_DBLCLICK) != nullptr) FireDblClick();
+            break;
+        default:
+            break;
     }
     return DefWindowProc(message, wParam, lParam);
 }

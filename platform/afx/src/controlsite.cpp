@@ -48,27 +48,28 @@ class ControlSite::Host final : public IControlHost, public IDispatch {
         VariantInit(value);
         if (site_ == nullptr) return DISP_E_MEMBERNOTFOUND;
         switch (id) {
-        case DISPID_AMBIENT_USERMODE:
-            value->vt = VT_BOOL;
-            value->boolVal = site_->userMode_ ? VARIANT_TRUE : VARIANT_FALSE;
-            return S_OK;
-        case DISPID_AMBIENT_BACKCOLOR:
-        case DISPID_AMBIENT_FORECOLOR:
-            value->vt = VT_I4;
-            value->lVal = static_cast<LONG>(id == DISPID_AMBIENT_BACKCOLOR ? site_->back_ : site_->fore_);
-            return S_OK;
-        case DISPID_AMBIENT_LOCALEID:
-            value->vt = VT_I4;
-            value->lVal = 0x0409;
-            return S_OK;
-        case DISPID_AMBIENT_FONT:
-            if (site_->font_ == nullptr) return DISP_E_MEMBERNOTFOUND;
-            value->vt = VT_DISPATCH;
-            value->pdispVal = site_->font_;
-            site_->font_->AddRef();
-            return S_OK;
-        default:
-            return DISP_E_MEMBERNOTFOUND;
+            case DISPID_AMBIENT_USERMODE:
+                value->vt = VT_BOOL;
+                value->boolVal = site_->userMode_ ? VARIANT_TRUE : VARIANT_FALSE;
+                return S_OK;
+            case DISPID_AMBIENT_BACKCOLOR:
+            case DISPID_AMBIENT_FORECOLOR:
+                value->vt = VT_I4;
+                value->lVal =
+                    static_cast<LONG>(id == DISPID_AMBIENT_BACKCOLOR ? site_->back_ : site_->fore_);
+                return S_OK;
+            case DISPID_AMBIENT_LOCALEID:
+                value->vt = VT_I4;
+                value->lVal = 0x0409;
+                return S_OK;
+            case DISPID_AMBIENT_FONT:
+                if (site_->font_ == nullptr) return DISP_E_MEMBERNOTFOUND;
+                value->vt = VT_DISPATCH;
+                value->pdispVal = site_->font_;
+                site_->font_->AddRef();
+                return S_OK;
+            default:
+                return DISP_E_MEMBERNOTFOUND;
         }
     }
 
@@ -85,8 +86,8 @@ class ControlSite::Host final : public IControlHost, public IDispatch {
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
         return DISP_E_UNKNOWNNAME;
     }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO*, UINT*) override {
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                   UINT*) override {
         if (result != nullptr) VariantInit(result);
         if (site_ != nullptr && site_->handler_) {
             try {
@@ -187,11 +188,13 @@ HRESULT ControlSite::Create(const CLSID& clsid, HWND parent, const RECT& rect) {
         return result;
     }
     parent_ = parent;
-    if (SUCCEEDED(control_->QueryInterface(IID_IHostedControl, reinterpret_cast<void**>(&hosted_)))) {
+    if (SUCCEEDED(
+            control_->QueryInterface(IID_IHostedControl, reinterpret_cast<void**>(&hosted_)))) {
         hosted_->SetHost(host_);
     }
     IPersistStreamInit* persist = nullptr;
-    if (SUCCEEDED(control_->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)))) {
+    if (SUCCEEDED(
+            control_->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)))) {
         persist->InitNew();
         persist->Release();
     }

@@ -93,20 +93,20 @@ HRESULT refreshMember(ControlBase& self, VARIANT*, VARIANT* result) {
 }  // namespace
 
 DispatchEntry dispStockFont() {
-    return {DISPID_FONT, "Font", DispKind::Property, VT_DISPATCH, {}, 0, &getFontMember,
-            &putFontMember, nullptr};
+    return {DISPID_FONT, "Font",         DispKind::Property, VT_DISPATCH, {},
+            0,           &getFontMember, &putFontMember,     nullptr};
 }
 DispatchEntry dispStockBackColor() {
-    return {DISPID_BACKCOLOR, "BackColor", DispKind::Property, VT_I4, {}, 0, &getBackColorMember,
+    return {DISPID_BACKCOLOR,    "BackColor", DispKind::Property, VT_I4, {}, 0, &getBackColorMember,
             &putBackColorMember, nullptr};
 }
 DispatchEntry dispStockHwnd() {
-    return {DISPID_HWND, "hWnd", DispKind::Property, VT_I4, {}, 0, &getHwndMember, nullptr,
-            nullptr};
+    return {DISPID_HWND, "hWnd", DispKind::Property, VT_I4, {}, 0, &getHwndMember,
+            nullptr,     nullptr};
 }
 DispatchEntry dispStockRefresh() {
-    return {DISPID_REFRESH, "Refresh", DispKind::Method, VT_EMPTY, {}, 0, nullptr, nullptr,
-            &refreshMember};
+    return {DISPID_REFRESH, "Refresh", DispKind::Method, VT_EMPTY, {}, 0,
+            nullptr,        nullptr,   &refreshMember};
 }
 
 void ControlBase::noteError(const DispatchException& e) {

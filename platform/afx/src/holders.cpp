@@ -16,7 +16,8 @@ void FontHolder::ReleaseFont() {
 
 void FontHolder::InitializeFont(const FONTDESC* desc, IDispatch* font) {
     IFont* given = nullptr;
-    if (font != nullptr && SUCCEEDED(font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&given)))) {
+    if (font != nullptr &&
+        SUCCEEDED(font->QueryInterface(IID_IFont, reinterpret_cast<void**>(&given)))) {
         SetFont(given);
         given->Release();
         if (font_ != nullptr) return;
@@ -54,7 +55,8 @@ namespace {
 
 bool make(IPicture** slot, const PICTDESC* desc, BOOL own) {
     IPicture* made = nullptr;
-    if (FAILED(OleCreatePictureIndirect(desc, IID_IPicture, own, reinterpret_cast<void**>(&made)))) {
+    if (FAILED(
+            OleCreatePictureIndirect(desc, IID_IPicture, own, reinterpret_cast<void**>(&made)))) {
         return false;
     }
     if (*slot != nullptr) (*slot)->Release();
@@ -99,7 +101,8 @@ OLE_HANDLE PictureHolder::GetHandle() const {
 
 IDispatch* PictureHolder::GetPictureDispatch() const {
     IDispatch* d = nullptr;
-    if (picture_ != nullptr) picture_->QueryInterface(IID_IPictureDisp, reinterpret_cast<void**>(&d));
+    if (picture_ != nullptr)
+        picture_->QueryInterface(IID_IPictureDisp, reinterpret_cast<void**>(&d));
     return d;
 }
 

@@ -54,14 +54,30 @@ StoredProp storedOf(PropKind kind, const void* value) {
     StoredProp v;
     v.kind = kind;
     switch (kind) {
-    case PropKind::Bool: v.b = *static_cast<const BOOL*>(value) != 0; break;
-    case PropKind::Short: v.i = *static_cast<const short*>(value); break;
-    case PropKind::Long: v.i = *static_cast<const LONG*>(value); break;
-    case PropKind::Color: v.i = static_cast<int32_t>(*static_cast<const OLE_COLOR*>(value)); break;
-    case PropKind::Float: v.f = *static_cast<const float*>(value); break;
-    case PropKind::String: v.text = *static_cast<const std::string*>(value); break;
-    case PropKind::Picture: v = storedPicture(*static_cast<const PictureHolder*>(value)); break;
-    case PropKind::Font: v = storedFont(*static_cast<const FontHolder*>(value)); break;
+        case PropKind::Bool:
+            v.b = *static_cast<const BOOL*>(value) != 0;
+            break;
+        case PropKind::Short:
+            v.i = *static_cast<const short*>(value);
+            break;
+        case PropKind::Long:
+            v.i = *static_cast<const LONG*>(value);
+            break;
+        case PropKind::Color:
+            v.i = static_cast<int32_t>(*static_cast<const OLE_COLOR*>(value));
+            break;
+        case PropKind::Float:
+            v.f = *static_cast<const float*>(value);
+            break;
+        case PropKind::String:
+            v.text = *static_cast<const std::string*>(value);
+            break;
+        case PropKind::Picture:
+            v = storedPicture(*static_cast<const PictureHolder*>(value));
+            break;
+        case PropKind::Font:
+            v = storedFont(*static_cast<const FontHolder*>(value));
+            break;
     }
     return v;
 }
@@ -69,14 +85,28 @@ StoredProp storedOf(PropKind kind, const void* value) {
 bool loadStored(const StoredProp& v, PropKind kind, void* value) {
     if (v.kind != kind) return false;
     switch (kind) {
-    case PropKind::Bool: *static_cast<BOOL*>(value) = v.b ? TRUE : FALSE; return true;
-    case PropKind::Short: *static_cast<short*>(value) = static_cast<short>(v.i); return true;
-    case PropKind::Long: *static_cast<LONG*>(value) = v.i; return true;
-    case PropKind::Color: *static_cast<OLE_COLOR*>(value) = static_cast<OLE_COLOR>(v.i); return true;
-    case PropKind::Float: *static_cast<float*>(value) = v.f; return true;
-    case PropKind::String: *static_cast<std::string*>(value) = v.text; return true;
-    case PropKind::Picture: return loadPicture(v, *static_cast<PictureHolder*>(value));
-    case PropKind::Font: return loadFont(v, *static_cast<FontHolder*>(value));
+        case PropKind::Bool:
+            *static_cast<BOOL*>(value) = v.b ? TRUE : FALSE;
+            return true;
+        case PropKind::Short:
+            *static_cast<short*>(value) = static_cast<short>(v.i);
+            return true;
+        case PropKind::Long:
+            *static_cast<LONG*>(value) = v.i;
+            return true;
+        case PropKind::Color:
+            *static_cast<OLE_COLOR*>(value) = static_cast<OLE_COLOR>(v.i);
+            return true;
+        case PropKind::Float:
+            *static_cast<float*>(value) = v.f;
+            return true;
+        case PropKind::String:
+            *static_cast<std::string*>(value) = v.text;
+            return true;
+        case PropKind::Picture:
+            return loadPicture(v, *static_cast<PictureHolder*>(value));
+        case PropKind::Font:
+            return loadFont(v, *static_cast<FontHolder*>(value));
     }
     return false;
 }
@@ -150,8 +180,14 @@ StoredProp storedFont(const FontHolder& holder) {
 
 bool loadFont(const StoredProp& v, FontHolder& holder) {
     std::u16string terminated = wideFromAnsi(v.text);
-    FONTDESC desc{sizeof(FONTDESC), terminated.data(), {}, v.weight, v.charset,
-                  (v.fontFlags & 1) != 0, (v.fontFlags & 2) != 0, (v.fontFlags & 4) != 0};
+    FONTDESC desc{sizeof(FONTDESC),
+                  terminated.data(),
+                  {},
+                  v.weight,
+                  v.charset,
+                  (v.fontFlags & 1) != 0,
+                  (v.fontFlags & 2) != 0,
+                  (v.fontFlags & 4) != 0};
     desc.cySize.int64 = v.fontSize;
     holder.InitializeFont(&desc);
     return holder.font() != nullptr;
@@ -209,30 +245,39 @@ BOOL BagSaver::ExchangeProp(const char* name, PropKind kind, void* value) {
     VARIANT v;
     VariantInit(&v);
     switch (kind) {
-    case PropKind::Bool:
-        v.vt = VT_BOOL;
-        v.boolVal = *static_cast<BOOL*>(value) ? VARIANT_TRUE : VARIANT_FALSE;
-        break;
-    case PropKind::Short: v.vt = VT_I2; v.iVal = *static_cast<short*>(value); break;
-    case PropKind::Long: v.vt = VT_I4; v.lVal = *static_cast<LONG*>(value); break;
-    case PropKind::Color:
-        v.vt = VT_I4;
-        v.lVal = static_cast<LONG>(*static_cast<OLE_COLOR*>(value));
-        break;
-    case PropKind::Float: v.vt = VT_R4; v.fltVal = *static_cast<float*>(value); break;
-    case PropKind::String:
-        v.vt = VT_BSTR;
-        v.bstrVal = bstrFromAnsi(std::string_view(*static_cast<std::string*>(value)));
-        break;
-    case PropKind::Picture: {
-        v.vt = VT_DISPATCH;
-        v.pdispVal = static_cast<PictureHolder*>(value)->GetPictureDispatch();
-        break;
-    }
-    case PropKind::Font:
-        v.vt = VT_DISPATCH;
-        v.pdispVal = static_cast<FontHolder*>(value)->GetFontDispatch();
-        break;
+        case PropKind::Bool:
+            v.vt = VT_BOOL;
+            v.boolVal = *static_cast<BOOL*>(value) ? VARIANT_TRUE : VARIANT_FALSE;
+            break;
+        case PropKind::Short:
+            v.vt = VT_I2;
+            v.iVal = *static_cast<short*>(value);
+            break;
+        case PropKind::Long:
+            v.vt = VT_I4;
+            v.lVal = *static_cast<LONG*>(value);
+            break;
+        case PropKind::Color:
+            v.vt = VT_I4;
+            v.lVal = static_cast<LONG>(*static_cast<OLE_COLOR*>(value));
+            break;
+        case PropKind::Float:
+            v.vt = VT_R4;
+            v.fltVal = *static_cast<float*>(value);
+            break;
+        case PropKind::String:
+            v.vt = VT_BSTR;
+            v.bstrVal = bstrFromAnsi(std::string_view(*static_cast<std::string*>(value)));
+            break;
+        case PropKind::Picture: {
+            v.vt = VT_DISPATCH;
+            v.pdispVal = static_cast<PictureHolder*>(value)->GetPictureDispatch();
+            break;
+        }
+        case PropKind::Font:
+            v.vt = VT_DISPATCH;
+            v.pdispVal = static_cast<FontHolder*>(value)->GetFontDispatch();
+            break;
     }
     const std::u16string wide = wideName(name);
     if (FAILED(bag_->Write(wide.c_str(), &v))) failed_ = true;
@@ -263,14 +308,26 @@ BOOL BagLoader::ExchangeProp(const char* name, PropKind kind, void* value) {
     VARIANT v;
     VariantInit(&v);
     switch (kind) {
-    case PropKind::Bool: v.vt = VT_BOOL; break;
-    case PropKind::Short: v.vt = VT_I2; break;
-    case PropKind::Long:
-    case PropKind::Color: v.vt = VT_I4; break;
-    case PropKind::Float: v.vt = VT_R4; break;
-    case PropKind::String: v.vt = VT_BSTR; break;
-    case PropKind::Picture:
-    case PropKind::Font: v.vt = VT_EMPTY; break;  // as stored: an object
+        case PropKind::Bool:
+            v.vt = VT_BOOL;
+            break;
+        case PropKind::Short:
+            v.vt = VT_I2;
+            break;
+        case PropKind::Long:
+        case PropKind::Color:
+            v.vt = VT_I4;
+            break;
+        case PropKind::Float:
+            v.vt = VT_R4;
+            break;
+        case PropKind::String:
+            v.vt = VT_BSTR;
+            break;
+        case PropKind::Picture:
+        case PropKind::Font:
+            v.vt = VT_EMPTY;
+            break;  // as stored: an object
     }
     const VARTYPE wanted = v.vt;
     const std::u16string wide = wideName(name);
@@ -281,46 +338,61 @@ BOOL BagLoader::ExchangeProp(const char* name, PropKind kind, void* value) {
         return FALSE;
     }
     switch (kind) {
-    case PropKind::Bool: *static_cast<BOOL*>(value) = v.boolVal != 0; loaded = TRUE; break;
-    case PropKind::Short: *static_cast<short*>(value) = v.iVal; loaded = TRUE; break;
-    case PropKind::Long: *static_cast<LONG*>(value) = v.lVal; loaded = TRUE; break;
-    case PropKind::Color:
-        *static_cast<OLE_COLOR*>(value) = static_cast<OLE_COLOR>(v.lVal);
-        loaded = TRUE;
-        break;
-    case PropKind::Float: *static_cast<float*>(value) = v.fltVal; loaded = TRUE; break;
-    case PropKind::String:
-        *static_cast<std::string*>(value) = ansiFromBstr(v.bstrVal);
-        loaded = TRUE;
-        break;
-    case PropKind::Picture:
-    case PropKind::Font: {
-        IUnknown* object = v.vt == VT_DISPATCH ? v.pdispVal : v.vt == VT_UNKNOWN ? v.punkVal : nullptr;
-        if (object == nullptr) {
-            if (v.vt == VT_EMPTY || v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) {
-                if (kind == PropKind::Picture) {
-                    loaded = static_cast<PictureHolder*>(value)->CreateEmpty();
+        case PropKind::Bool:
+            *static_cast<BOOL*>(value) = v.boolVal != 0;
+            loaded = TRUE;
+            break;
+        case PropKind::Short:
+            *static_cast<short*>(value) = v.iVal;
+            loaded = TRUE;
+            break;
+        case PropKind::Long:
+            *static_cast<LONG*>(value) = v.lVal;
+            loaded = TRUE;
+            break;
+        case PropKind::Color:
+            *static_cast<OLE_COLOR*>(value) = static_cast<OLE_COLOR>(v.lVal);
+            loaded = TRUE;
+            break;
+        case PropKind::Float:
+            *static_cast<float*>(value) = v.fltVal;
+            loaded = TRUE;
+            break;
+        case PropKind::String:
+            *static_cast<std::string*>(value) = ansiFromBstr(v.bstrVal);
+            loaded = TRUE;
+            break;
+        case PropKind::Picture:
+        case PropKind::Font: {
+            IUnknown* object = v.vt == VT_DISPATCH  ? v.pdispVal
+                               : v.vt == VT_UNKNOWN ? v.punkVal
+                                                    : nullptr;
+            if (object == nullptr) {
+                if (v.vt == VT_EMPTY || v.vt == VT_DISPATCH || v.vt == VT_UNKNOWN) {
+                    if (kind == PropKind::Picture) {
+                        loaded = static_cast<PictureHolder*>(value)->CreateEmpty();
+                    }
+                }
+                break;
+            }
+            if (kind == PropKind::Picture) {
+                IDispatch* picture = nullptr;
+                if (SUCCEEDED(object->QueryInterface(IID_IPictureDisp,
+                                                     reinterpret_cast<void**>(&picture)))) {
+                    static_cast<PictureHolder*>(value)->SetPictureDispatch(picture);
+                    picture->Release();
+                    loaded = TRUE;
+                }
+            } else {
+                IFont* font = nullptr;
+                if (SUCCEEDED(object->QueryInterface(IID_IFont, reinterpret_cast<void**>(&font)))) {
+                    static_cast<FontHolder*>(value)->SetFont(font);
+                    font->Release();
+                    loaded = TRUE;
                 }
             }
             break;
         }
-        if (kind == PropKind::Picture) {
-            IDispatch* picture = nullptr;
-            if (SUCCEEDED(object->QueryInterface(IID_IPictureDisp, reinterpret_cast<void**>(&picture)))) {
-                static_cast<PictureHolder*>(value)->SetPictureDispatch(picture);
-                picture->Release();
-                loaded = TRUE;
-            }
-        } else {
-            IFont* font = nullptr;
-            if (SUCCEEDED(object->QueryInterface(IID_IFont, reinterpret_cast<void**>(&font)))) {
-                static_cast<FontHolder*>(value)->SetFont(font);
-                font->Release();
-                loaded = TRUE;
-            }
-        }
-        break;
-    }
     }
     VariantClear(&v);
     return loaded;

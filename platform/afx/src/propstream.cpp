@@ -100,60 +100,61 @@ bool bitmapBytes(int32_t width, int32_t height, uint16_t bits, uint64_t* size) {
 HRESULT readValue(Reader& r, StoredProp* v) {
     uint32_t length;
     switch (v->kind) {
-    case PropKind::Bool: {
-        uint8_t b;
-        if (!r.u8(&b)) return STG_E_READFAULT;
-        if (b > 1) return STG_E_INVALIDHEADER;
-        v->b = b != 0;
-        return S_OK;
-    }
-    case PropKind::Short: {
-        uint16_t s;
-        if (!r.u16(&s)) return STG_E_READFAULT;
-        v->i = static_cast<int16_t>(s);
-        return S_OK;
-    }
-    case PropKind::Long:
-    case PropKind::Color:
-        return r.i32(&v->i) ? S_OK : STG_E_READFAULT;
-    case PropKind::Float: {
-        uint32_t bits;
-        if (!r.u32(&bits)) return STG_E_READFAULT;
-        std::memcpy(&v->f, &bits, sizeof bits);
-        return S_OK;
-    }
-    case PropKind::String:
-        if (!r.u32(&length)) return STG_E_READFAULT;
-        return r.text(&v->text, length) ? S_OK : STG_E_READFAULT;
-    case PropKind::Picture: {
-        if (!r.u8(&v->pictureType)) return STG_E_READFAULT;
-        if (v->pictureType == 0 || v->pictureType == 3) return S_OK;
-        if (v->pictureType != 1) return STG_E_INVALIDHEADER;
-        if (!r.i32(&v->width) || !r.i32(&v->height) || !r.u16(&v->bitsPixel) || !r.u32(&length)) {
-            return STG_E_READFAULT;
+        case PropKind::Bool: {
+            uint8_t b;
+            if (!r.u8(&b)) return STG_E_READFAULT;
+            if (b > 1) return STG_E_INVALIDHEADER;
+            v->b = b != 0;
+            return S_OK;
         }
-        uint64_t expected;
-        if (!bitmapBytes(v->width, v->height, v->bitsPixel, &expected) || expected != length) {
-            return STG_E_INVALIDHEADER;
+        case PropKind::Short: {
+            uint16_t s;
+            if (!r.u16(&s)) return STG_E_READFAULT;
+            v->i = static_cast<int16_t>(s);
+            return S_OK;
         }
-        if (r.left() < length) return STG_E_READFAULT;
-        v->bits.resize(length);
-        r.bytes(v->bits.data(), length);
-        return S_OK;
-    }
-    case PropKind::Font: {
-        uint16_t w, c;
-        if (!r.u32(&length)) return STG_E_READFAULT;
-        if (length > 31) return STG_E_INVALIDHEADER;  // a face name holds at most 31
-        if (!r.text(&v->text, length) || !r.i64(&v->fontSize) || !r.u16(&w) || !r.u16(&c) ||
-            !r.u8(&v->fontFlags)) {
-            return STG_E_READFAULT;
+        case PropKind::Long:
+        case PropKind::Color:
+            return r.i32(&v->i) ? S_OK : STG_E_READFAULT;
+        case PropKind::Float: {
+            uint32_t bits;
+            if (!r.u32(&bits)) return STG_E_READFAULT;
+            std::memcpy(&v->f, &bits, sizeof bits);
+            return S_OK;
         }
-        if (v->fontSize < 0 || (v->fontFlags & ~7u) != 0) return STG_E_INVALIDHEADER;
-        v->weight = static_cast<int16_t>(w);
-        v->charset = static_cast<int16_t>(c);
-        return S_OK;
-    }
+        case PropKind::String:
+            if (!r.u32(&length)) return STG_E_READFAULT;
+            return r.text(&v->text, length) ? S_OK : STG_E_READFAULT;
+        case PropKind::Picture: {
+            if (!r.u8(&v->pictureType)) return STG_E_READFAULT;
+            if (v->pictureType == 0 || v->pictureType == 3) return S_OK;
+            if (v->pictureType != 1) return STG_E_INVALIDHEADER;
+            if (!r.i32(&v->width) || !r.i32(&v->height) || !r.u16(&v->bitsPixel) ||
+                !r.u32(&length)) {
+                return STG_E_READFAULT;
+            }
+            uint64_t expected;
+            if (!bitmapBytes(v->width, v->height, v->bitsPixel, &expected) || expected != length) {
+                return STG_E_INVALIDHEADER;
+            }
+            if (r.left() < length) return STG_E_READFAULT;
+            v->bits.resize(length);
+            r.bytes(v->bits.data(), length);
+            return S_OK;
+        }
+        case PropKind::Font: {
+            uint16_t w, c;
+            if (!r.u32(&length)) return STG_E_READFAULT;
+            if (length > 31) return STG_E_INVALIDHEADER;  // a face name holds at most 31
+            if (!r.text(&v->text, length) || !r.i64(&v->fontSize) || !r.u16(&w) || !r.u16(&c) ||
+                !r.u8(&v->fontFlags)) {
+                return STG_E_READFAULT;
+            }
+            if (v->fontSize < 0 || (v->fontFlags & ~7u) != 0) return STG_E_INVALIDHEADER;
+            v->weight = static_cast<int16_t>(w);
+            v->charset = static_cast<int16_t>(c);
+            return S_OK;
+        }
     }
     return STG_E_INVALIDHEADER;
 }
@@ -199,38 +200,44 @@ std::string writePropStream(const PropStreamContents& contents) {
         body.u16(static_cast<uint16_t>(name.size()));
         body.bytes(name.data(), name.size());
         switch (v.kind) {
-        case PropKind::Bool: body.u8(v.b ? 1 : 0); break;
-        case PropKind::Short: body.u16(static_cast<uint16_t>(v.i)); break;
-        case PropKind::Long:
-        case PropKind::Color: body.u32(static_cast<uint32_t>(v.i)); break;
-        case PropKind::Float: {
-            uint32_t bits;
-            std::memcpy(&bits, &v.f, sizeof bits);
-            body.u32(bits);
-            break;
-        }
-        case PropKind::String:
-            body.u32(static_cast<uint32_t>(v.text.size()));
-            body.bytes(v.text.data(), v.text.size());
-            break;
-        case PropKind::Picture:
-            body.u8(v.pictureType);
-            if (v.pictureType == 1) {
-                body.u32(static_cast<uint32_t>(v.width));
-                body.u32(static_cast<uint32_t>(v.height));
-                body.u16(v.bitsPixel);
-                body.u32(static_cast<uint32_t>(v.bits.size()));
-                body.bytes(v.bits.data(), v.bits.size());
+            case PropKind::Bool:
+                body.u8(v.b ? 1 : 0);
+                break;
+            case PropKind::Short:
+                body.u16(static_cast<uint16_t>(v.i));
+                break;
+            case PropKind::Long:
+            case PropKind::Color:
+                body.u32(static_cast<uint32_t>(v.i));
+                break;
+            case PropKind::Float: {
+                uint32_t bits;
+                std::memcpy(&bits, &v.f, sizeof bits);
+                body.u32(bits);
+                break;
             }
-            break;
-        case PropKind::Font:
-            body.u32(static_cast<uint32_t>(v.text.size()));
-            body.bytes(v.text.data(), v.text.size());
-            body.i64(v.fontSize);
-            body.u16(static_cast<uint16_t>(v.weight));
-            body.u16(static_cast<uint16_t>(v.charset));
-            body.u8(v.fontFlags);
-            break;
+            case PropKind::String:
+                body.u32(static_cast<uint32_t>(v.text.size()));
+                body.bytes(v.text.data(), v.text.size());
+                break;
+            case PropKind::Picture:
+                body.u8(v.pictureType);
+                if (v.pictureType == 1) {
+                    body.u32(static_cast<uint32_t>(v.width));
+                    body.u32(static_cast<uint32_t>(v.height));
+                    body.u16(v.bitsPixel);
+                    body.u32(static_cast<uint32_t>(v.bits.size()));
+                    body.bytes(v.bits.data(), v.bits.size());
+                }
+                break;
+            case PropKind::Font:
+                body.u32(static_cast<uint32_t>(v.text.size()));
+                body.bytes(v.text.data(), v.text.size());
+                body.i64(v.fontSize);
+                body.u16(static_cast<uint16_t>(v.weight));
+                body.u16(static_cast<uint16_t>(v.charset));
+                body.u8(v.fontFlags);
+                break;
         }
     }
     Writer out;

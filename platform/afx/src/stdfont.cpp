@@ -27,8 +27,14 @@ class StdFont final : public IFont, public IDispatch {
   public:
     StdFont() = default;
     StdFont(const StdFont& other)
-        : IFont(), IDispatch(), name_(other.name_), size_(other.size_), weight_(other.weight_),
-          charset_(other.charset_), italic_(other.italic_), underline_(other.underline_),
+        : IFont(),
+          IDispatch(),
+          name_(other.name_),
+          size_(other.size_),
+          weight_(other.weight_),
+          charset_(other.charset_),
+          italic_(other.italic_),
+          underline_(other.underline_),
           strike_(other.strike_) {}
 
     void describe(const FONTDESC& d) {
@@ -130,10 +136,10 @@ class StdFont final : public IFont, public IDispatch {
         other->get_Italic(&italic);
         other->get_Underline(&underline);
         other->get_Strikethrough(&strike);
-        const bool same = std::u16string(name != nullptr ? name : u"", SysStringLen(name)) == name_ &&
-                          size.int64 == size_.int64 && weight == weight_ && charset == charset_ &&
-                          (italic != 0) == italic_ && (underline != 0) == underline_ &&
-                          (strike != 0) == strike_;
+        const bool same =
+            std::u16string(name != nullptr ? name : u"", SysStringLen(name)) == name_ &&
+            size.int64 == size_.int64 && weight == weight_ && charset == charset_ &&
+            (italic != 0) == italic_ && (underline != 0) == underline_ && (strike != 0) == strike_;
         SysFreeString(name);
         return same ? S_OK : S_FALSE;
     }
@@ -153,10 +159,10 @@ class StdFont final : public IFont, public IDispatch {
         static constexpr struct {
             const char* name;
             DISPID id;
-        } kMembers[] = {{"Name", DISPID_FONT_NAME},        {"Size", DISPID_FONT_SIZE},
-                        {"Bold", DISPID_FONT_BOLD},        {"Italic", DISPID_FONT_ITALIC},
-                        {"Underline", DISPID_FONT_UNDER},  {"Strikethrough", DISPID_FONT_STRIKE},
-                        {"Weight", DISPID_FONT_WEIGHT},    {"Charset", DISPID_FONT_CHARSET}};
+        } kMembers[] = {{"Name", DISPID_FONT_NAME},       {"Size", DISPID_FONT_SIZE},
+                        {"Bold", DISPID_FONT_BOLD},       {"Italic", DISPID_FONT_ITALIC},
+                        {"Underline", DISPID_FONT_UNDER}, {"Strikethrough", DISPID_FONT_STRIKE},
+                        {"Weight", DISPID_FONT_WEIGHT},   {"Charset", DISPID_FONT_CHARSET}};
         if (names == nullptr || ids == nullptr || count == 0) return E_INVALIDARG;
         for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
         for (const auto& m : kMembers) {
@@ -229,15 +235,24 @@ HRESULT StdFont::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* par
     if (params == nullptr) params = &none;
     VARTYPE vt;
     switch (member) {
-    case DISPID_FONT_NAME: vt = VT_BSTR; break;
-    case DISPID_FONT_SIZE: vt = VT_CY; break;
-    case DISPID_FONT_BOLD:
-    case DISPID_FONT_ITALIC:
-    case DISPID_FONT_UNDER:
-    case DISPID_FONT_STRIKE: vt = VT_BOOL; break;
-    case DISPID_FONT_WEIGHT:
-    case DISPID_FONT_CHARSET: vt = VT_I2; break;
-    default: return DISP_E_MEMBERNOTFOUND;
+        case DISPID_FONT_NAME:
+            vt = VT_BSTR;
+            break;
+        case DISPID_FONT_SIZE:
+            vt = VT_CY;
+            break;
+        case DISPID_FONT_BOLD:
+        case DISPID_FONT_ITALIC:
+        case DISPID_FONT_UNDER:
+        case DISPID_FONT_STRIKE:
+            vt = VT_BOOL;
+            break;
+        case DISPID_FONT_WEIGHT:
+        case DISPID_FONT_CHARSET:
+            vt = VT_I2;
+            break;
+        default:
+            return DISP_E_MEMBERNOTFOUND;
     }
     if ((flags & DISPATCH_PROPERTYPUT) != 0) {
         if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
@@ -249,14 +264,30 @@ HRESULT StdFont::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* par
         }
         HRESULT r = S_OK;
         switch (member) {
-        case DISPID_FONT_NAME: r = put_Name(v.bstrVal != nullptr ? v.bstrVal : const_cast<BSTR>(u"")); break;
-        case DISPID_FONT_SIZE: r = put_Size(v.cyVal); break;
-        case DISPID_FONT_BOLD: r = put_Bold(v.boolVal != 0); break;
-        case DISPID_FONT_ITALIC: r = put_Italic(v.boolVal != 0); break;
-        case DISPID_FONT_UNDER: r = put_Underline(v.boolVal != 0); break;
-        case DISPID_FONT_STRIKE: r = put_Strikethrough(v.boolVal != 0); break;
-        case DISPID_FONT_WEIGHT: r = put_Weight(v.iVal); break;
-        case DISPID_FONT_CHARSET: r = put_Charset(v.iVal); break;
+            case DISPID_FONT_NAME:
+                r = put_Name(v.bstrVal != nullptr ? v.bstrVal : const_cast<BSTR>(u""));
+                break;
+            case DISPID_FONT_SIZE:
+                r = put_Size(v.cyVal);
+                break;
+            case DISPID_FONT_BOLD:
+                r = put_Bold(v.boolVal != 0);
+                break;
+            case DISPID_FONT_ITALIC:
+                r = put_Italic(v.boolVal != 0);
+                break;
+            case DISPID_FONT_UNDER:
+                r = put_Underline(v.boolVal != 0);
+                break;
+            case DISPID_FONT_STRIKE:
+                r = put_Strikethrough(v.boolVal != 0);
+                break;
+            case DISPID_FONT_WEIGHT:
+                r = put_Weight(v.iVal);
+                break;
+            case DISPID_FONT_CHARSET:
+                r = put_Charset(v.iVal);
+                break;
         }
         VariantClear(&v);
         return r;
@@ -267,14 +298,28 @@ HRESULT StdFont::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* par
     BOOL flag = FALSE;
     result->vt = vt;
     switch (member) {
-    case DISPID_FONT_NAME: return get_Name(&result->bstrVal);
-    case DISPID_FONT_SIZE: return get_Size(&result->cyVal);
-    case DISPID_FONT_BOLD: get_Bold(&flag); break;
-    case DISPID_FONT_ITALIC: flag = italic_; break;
-    case DISPID_FONT_UNDER: flag = underline_; break;
-    case DISPID_FONT_STRIKE: flag = strike_; break;
-    case DISPID_FONT_WEIGHT: result->iVal = weight_; return S_OK;
-    case DISPID_FONT_CHARSET: result->iVal = charset_; return S_OK;
+        case DISPID_FONT_NAME:
+            return get_Name(&result->bstrVal);
+        case DISPID_FONT_SIZE:
+            return get_Size(&result->cyVal);
+        case DISPID_FONT_BOLD:
+            get_Bold(&flag);
+            break;
+        case DISPID_FONT_ITALIC:
+            flag = italic_;
+            break;
+        case DISPID_FONT_UNDER:
+            flag = underline_;
+            break;
+        case DISPID_FONT_STRIKE:
+            flag = strike_;
+            break;
+        case DISPID_FONT_WEIGHT:
+            result->iVal = weight_;
+            return S_OK;
+        case DISPID_FONT_CHARSET:
+            result->iVal = charset_;
+            return S_OK;
     }
     result->boolVal = flag ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;

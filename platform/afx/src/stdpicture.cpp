@@ -115,11 +115,24 @@ class StdPicture final : public IPicture, public IDispatch {
         VARIANT v;
         VariantInit(&v);
         switch (member) {
-        case DISPID_PICT_HANDLE: v.vt = VT_I4; v.lVal = static_cast<LONG>(handle_); break;
-        case DISPID_PICT_WIDTH: v.vt = VT_I4; v.lVal = width_; break;
-        case DISPID_PICT_HEIGHT: v.vt = VT_I4; v.lVal = height_; break;
-        case DISPID_PICT_TYPE: v.vt = VT_I2; v.iVal = type_; break;
-        default: return DISP_E_MEMBERNOTFOUND;
+            case DISPID_PICT_HANDLE:
+                v.vt = VT_I4;
+                v.lVal = static_cast<LONG>(handle_);
+                break;
+            case DISPID_PICT_WIDTH:
+                v.vt = VT_I4;
+                v.lVal = width_;
+                break;
+            case DISPID_PICT_HEIGHT:
+                v.vt = VT_I4;
+                v.lVal = height_;
+                break;
+            case DISPID_PICT_TYPE:
+                v.vt = VT_I2;
+                v.iVal = type_;
+                break;
+            default:
+                return DISP_E_MEMBERNOTFOUND;
         }
         if (result != nullptr) *result = v;
         return S_OK;
@@ -160,7 +173,8 @@ HRESULT OleCreatePictureIndirect(const PICTDESC* desc, REFIID iid, BOOL own,
         if (desc->cbSizeofstruct != sizeof(PICTDESC)) return E_INVALIDARG;
         if (desc->picType == static_cast<UINT>(PICTYPE_BITMAP)) {
             BITMAP info;
-            if (GetObject(desc->bmp.hbitmap, sizeof info, &info) != sizeof info) return E_INVALIDARG;
+            if (GetObject(desc->bmp.hbitmap, sizeof info, &info) != sizeof info)
+                return E_INVALIDARG;
             type = PICTYPE_BITMAP;
             handle = desc->bmp.hbitmap.value;
             palette = desc->bmp.hpal;

@@ -89,9 +89,9 @@ TEST_F(Dispatch, PropertiesGetAndPutByDispidWithTheNamedValue) {
     // A put without the named DISPID_PROPERTYPUT argument is no put.
     VARIANT value = i4(3);
     DISPPARAMS unnamed{&value, nullptr, 1, 0};
-    EXPECT_NE(d_->Invoke(kCount, IID_NULL, 0, DISPATCH_PROPERTYPUT, &unnamed, nullptr, nullptr,
-                         nullptr),
-              S_OK);
+    EXPECT_NE(
+        d_->Invoke(kCount, IID_NULL, 0, DISPATCH_PROPERTYPUT, &unnamed, nullptr, nullptr, nullptr),
+        S_OK);
     EXPECT_EQ(getLong(kCount), 41);
     // BOOL travels as VARIANT_BOOL.
     EXPECT_EQ(put(d_, kFlag, boolean(true)), S_OK);
@@ -106,10 +106,10 @@ TEST_F(Dispatch, ArgumentsAreCoercedToTheMembersTypes) {
         VARIANT arg;
         LONG expected;
     } cases[] = {
-        {kTwice, i2(21), 42},                       // VT_I2 where the member takes a long
-        {kTwice, text("12"), 24},                   // a string for a long
-        {kTwice, r4(2.5f), 4},                      // halves round to even
-        {kTwice, boolean(true), -2},                // TRUE is -1
+        {kTwice, i2(21), 42},         // VT_I2 where the member takes a long
+        {kTwice, text("12"), 24},     // a string for a long
+        {kTwice, r4(2.5f), 4},        // halves round to even
+        {kTwice, boolean(true), -2},  // TRUE is -1
     };
     for (Case& c : cases) {
         VARIANT result;
@@ -133,7 +133,7 @@ TEST_F(Dispatch, ArgumentsAreCoercedToTheMembersTypes) {
     EXPECT_EQ(invoke(d_, kAdd, DISPATCH_METHOD, {i4(1), text("2")}, &v, nullptr, &argErr), S_OK);
     EXPECT_EQ(v.lVal, 3);
     EXPECT_EQ(invoke(d_, kAdd, DISPATCH_METHOD, {text("y"), i4(2)}, &v, nullptr, &argErr),
-                     DISP_E_TYPEMISMATCH);
+              DISP_E_TYPEMISMATCH);
     EXPECT_EQ(argErr, 1u);  // rgvarg holds the first argument last
 }
 
@@ -226,9 +226,9 @@ TEST_F(Dispatch, AnEventInsideAPutHandsBackWhatTheSinkWrote) {
         // Declaration order is rgvarg reversed: SuccessFlag is rgvarg[0].
         ASSERT_EQ(p->rgvarg[0].vt, VT_BYREF | VT_I2);
         EXPECT_EQ(*p->rgvarg[0].piVal, 1);
-        EXPECT_EQ(*p->rgvarg[3].piVal, 2);   // ObjectCode
-        EXPECT_EQ(*p->rgvarg[2].plVal, 7);   // ObjectID
-        *p->rgvarg[0].piVal = 0;             // refuse
+        EXPECT_EQ(*p->rgvarg[3].piVal, 2);  // ObjectCode
+        EXPECT_EQ(*p->rgvarg[2].plVal, 7);  // ObjectID
+        *p->rgvarg[0].piVal = 0;            // refuse
     });
     IConnectionPoint* cp = point();
     DWORD cookie = 0;

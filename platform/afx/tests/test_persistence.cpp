@@ -212,9 +212,9 @@ TEST_F(Persistence, UnsoundStreamsAreRefusedAndChangeNothing) {
     setEverything(a_);
     const std::string good = saved(a_);
     afx::PropStreamContents contents;
-    ASSERT_EQ(afx::readPropStream(reinterpret_cast<const uint8_t*>(good.data()), good.size(),
-                                  &contents),
-              S_OK);
+    ASSERT_EQ(
+        afx::readPropStream(reinterpret_cast<const uint8_t*>(good.data()), good.size(), &contents),
+        S_OK);
     contents.version = 0x00010001;
     const std::string newer = afx::writePropStream(contents);
     std::string beyond = good;

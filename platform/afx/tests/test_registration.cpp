@@ -33,7 +33,8 @@ std::string classesText(const std::string& path, const char* value = nullptr) {
     }
     char data[512];
     DWORD size = sizeof data, type = 0;
-    const LONG r = RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    const LONG r =
+        RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(key);
     return r == ERROR_SUCCESS ? std::string(data) : "<no value>";
 }
@@ -157,20 +158,22 @@ TEST_F(Registration, ARelativeServerPathIsRefused) {
 
 TEST_F(Registration, CountsKeepTheModuleUntilItsLastObjectAndLockGo) {
     IClassFactory* factory = nullptr;
-    ASSERT_EQ(CoGetClassObject(qvtestctrl::kClsid, CLSCTX_INPROC_SERVER, nullptr,
-                               IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+    ASSERT_EQ(CoGetClassObject(qvtestctrl::kClsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                               reinterpret_cast<void**>(&factory)),
               S_OK);
     auto canUnload = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module_, "DllCanUnloadNow"));
     auto initCount = reinterpret_cast<qvtestctrl::CountFn>(
         GetProcAddress(module_, qvtestctrl::kInitCountExport));
     EXPECT_EQ(canUnload(), S_OK);
     IUnknown* object = nullptr;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&object)), S_OK);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&object)),
+              S_OK);
     EXPECT_EQ(canUnload(), S_FALSE);
 
     IUnknown* nothing = reinterpret_cast<IUnknown*>(1);
     const IID unknownIid = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
-    EXPECT_EQ(object->QueryInterface(unknownIid, reinterpret_cast<void**>(&nothing)), E_NOINTERFACE);
+    EXPECT_EQ(object->QueryInterface(unknownIid, reinterpret_cast<void**>(&nothing)),
+              E_NOINTERFACE);
     EXPECT_EQ(nothing, nullptr);
 
     object->Release();  // the last reference deletes the control

@@ -191,7 +191,8 @@ TEST_F(Site, TheControlsStockFontStartsFromTheAmbientFont) {
     FONTDESC desc{sizeof(FONTDESC), face, {}, 700, 0, FALSE, FALSE, FALSE};
     desc.cySize.int64 = 100000;
     IDispatch* ambient = nullptr;
-    ASSERT_EQ(OleCreateFontIndirect(&desc, IID_IFontDisp, reinterpret_cast<void**>(&ambient)), S_OK);
+    ASSERT_EQ(OleCreateFontIndirect(&desc, IID_IFontDisp, reinterpret_cast<void**>(&ambient)),
+              S_OK);
     site_.SetAmbientFont(ambient);
     ambient->Release();
     ASSERT_EQ(site_.Create(kProgId, form_, RECT{0, 0, 40, 40}), S_OK);
@@ -244,8 +245,9 @@ TEST(StdOle, APictureOverABitmapAnswersItsHandleTypeAndSize) {
     desc.picType = static_cast<UINT>(PICTYPE_BITMAP);
     desc.bmp.hbitmap = bitmap;
     IPicture* picture = nullptr;
-    ASSERT_EQ(OleCreatePictureIndirect(&desc, IID_IPicture, TRUE, reinterpret_cast<void**>(&picture)),
-              S_OK);
+    ASSERT_EQ(
+        OleCreatePictureIndirect(&desc, IID_IPicture, TRUE, reinterpret_cast<void**>(&picture)),
+        S_OK);
     OLE_HANDLE handle = 0;
     SHORT type = 0;
     LONG w = 0, h = 0;
@@ -261,8 +263,9 @@ TEST(StdOle, APictureOverABitmapAnswersItsHandleTypeAndSize) {
     BITMAP info;
     EXPECT_EQ(GetObject(bitmap, sizeof info, &info), 0);
     desc.bmp.hbitmap = HBITMAP(12345);
-    EXPECT_EQ(OleCreatePictureIndirect(&desc, IID_IPicture, FALSE, reinterpret_cast<void**>(&picture)),
-              E_INVALIDARG);
+    EXPECT_EQ(
+        OleCreatePictureIndirect(&desc, IID_IPicture, FALSE, reinterpret_cast<void**>(&picture)),
+        E_INVALIDARG);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // exchange kind, an indexed property, methods with optional and coerced
 // arguments, a property that throws, events with arguments by reference,
 // and its type library, strings and registration.
+#include "testcontrol.h"
+
 #include <afx/afxreg.h>
 #include <afx/controlbase.h>
 #include <afx/controlmodule.h>
@@ -14,8 +16,6 @@
 #include <win/typelib.h>
 
 #include <vector>
-
-#include "testcontrol.h"
 
 using namespace win;
 using namespace qvtestctrl;
@@ -59,10 +59,20 @@ const TypeLibMember kDispatchMembers[] = {
     {kNotify, "Notify", TypeLibMemberKind::Method, VT_VOID},
     {kSelected, "Selected", TypeLibMemberKind::PropertyGet, VT_BOOL, nullptr, kIndex},
     {kSelected, "Selected", TypeLibMemberKind::PropertyPut, VT_BOOL, nullptr, kIndexValue},
-    {DISPID_FONT, "Font", TypeLibMemberKind::Property, VT_USERDEFINED, "Font", {},
+    {DISPID_FONT,
+     "Font",
+     TypeLibMemberKind::Property,
+     VT_USERDEFINED,
+     "Font",
+     {},
      VARFLAG_FBINDABLE},
     {DISPID_BACKCOLOR, "BackColor", TypeLibMemberKind::Property, VT_USERDEFINED, "OLE_COLOR"},
-    {DISPID_HWND, "hWnd", TypeLibMemberKind::Property, VT_USERDEFINED, "OLE_HANDLE", {},
+    {DISPID_HWND,
+     "hWnd",
+     TypeLibMemberKind::Property,
+     VT_USERDEFINED,
+     "OLE_HANDLE",
+     {},
      VARFLAG_FREADONLY},
     {DISPID_REFRESH, "Refresh", TypeLibMemberKind::Method, VT_VOID},
     {DISPID_ABOUTBOX, "AboutBox", TypeLibMemberKind::Method, VT_VOID},
@@ -90,11 +100,26 @@ const TypeLibType kTypes[] = {
      kDispatchMembers},
     {TKIND_DISPATCH, "_DQVTestEvents", kEventIid, "Event interface of the test control",
      kEventMembers},
-    {TKIND_COCLASS, "QVTest", kClsid, "The test control", {}, {}, "_DQVTest", "_DQVTestEvents",
+    {TKIND_COCLASS,
+     "QVTest",
+     kClsid,
+     "The test control",
+     {},
+     {},
+     "_DQVTest",
+     "_DQVTestEvents",
      TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL},
 };
-const TypeLibDescription kTypeLib = {kTypeLibMagic, "QVTestLib", kLibId, 1, 0, 0x0409,
-                                     "QVTest OLE Custom Control module", "qvtest.hlp", 1, kTypes,
+const TypeLibDescription kTypeLib = {kTypeLibMagic,
+                                     "QVTestLib",
+                                     kLibId,
+                                     1,
+                                     0,
+                                     0x0409,
+                                     "QVTest OLE Custom Control module",
+                                     "qvtest.hlp",
+                                     1,
+                                     kTypes,
                                      LIBFLAG_FCONTROL};
 
 const ResourceEntry kResources[] = {{"TYPELIB", 1, &kTypeLib, sizeof kTypeLib}};
@@ -161,7 +186,8 @@ class TestCtrl : public afx::ControlBase {
         FillRect(dc, &bounds, HBRUSH(GetStockObject(LTGRAY_BRUSH).value));
         std::vector<DWORD> pixels(28 * 28);
         for (int y = 0; y < 28; ++y) {
-            for (int x = 0; x < 28; ++x) pixels[y * 28 + x] = x < 14 && y < 14 ? 0x0000FF : 0xFF0000;
+            for (int x = 0; x < 28; ++x)
+                pixels[y * 28 + x] = x < 14 && y < 14 ? 0x0000FF : 0xFF0000;
         }
         HBITMAP picture = CreateBitmap(28, 28, 1, 32, pixels.data());
         HDC memory = CreateCompatibleDC(dc);

@@ -24,19 +24,19 @@ inline constexpr char kLibraryClassName[] = "QVTestLibCtl.QVTest";
 
 // Members.
 enum : win::DISPID {
-    kCount = 1,     // long, persisted
-    kLevel = 2,     // short 0..100, persisted; outside: ThrowError(0x80000024, "Block too small.")
-    kRatio = 3,     // float, persisted
-    kFlag = 4,      // BOOL, persisted
-    kCaption = 5,   // string, persisted; a put asks InquireModify (26) first
-    kTint = 6,      // OLE_COLOR, persisted
-    kStamp = 7,     // Picture, persisted
-    kCut = 8,       // BOOL action: write-only at run time
-    kErrCode = 9,   // long run-time result: read-only at run time
-    kAdd = 10,      // long Add(long a, [optional] VARIANT b): a + b, b 10 when left out
-    kTwice = 11,    // long Twice(long n)
-    kTitle = 12,    // string Title(string): fires DialogTitle (24), answers the title handed back
-    kNotify = 13,   // void Notify(): fires Create (1) with (3, 77)
+    kCount = 1,    // long, persisted
+    kLevel = 2,    // short 0..100, persisted; outside: ThrowError(0x80000024, "Block too small.")
+    kRatio = 3,    // float, persisted
+    kFlag = 4,     // BOOL, persisted
+    kCaption = 5,  // string, persisted; a put asks InquireModify (26) first
+    kTint = 6,     // OLE_COLOR, persisted
+    kStamp = 7,    // Picture, persisted
+    kCut = 8,      // BOOL action: write-only at run time
+    kErrCode = 9,  // long run-time result: read-only at run time
+    kAdd = 10,     // long Add(long a, [optional] VARIANT b): a + b, b 10 when left out
+    kTwice = 11,   // long Twice(long n)
+    kTitle = 12,   // string Title(string): fires DialogTitle (24), answers the title handed back
+    kNotify = 13,  // void Notify(): fires Create (1) with (3, 77)
     kSelected = 200,  // BOOL Selected(short n), indexed
 };
 

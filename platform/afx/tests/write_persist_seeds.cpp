@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     font.fontSize = 120000;
     font.weight = 700;
     font.fontFlags = 3;
-    all.props = {{"Flag", b},    {"Level", s},  {"Count", l},   {"Ratio", f}, {"Tint", c},
+    all.props = {{"Flag", b},    {"Level", s},   {"Count", l},   {"Ratio", f},  {"Tint", c},
                  {"Caption", t}, {"Stamp", pic}, {"Font", font}, {"Mono", mono}};
     const std::string whole = writePropStream(all);
     write(folder, "every-kind", whole);

@@ -201,8 +201,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     *object = nullptr;
     if (outer != nullptr) return CLASS_E_NOAGGREGATION;
     IClassFactory* factory = nullptr;
-    HRESULT result =
-        CoGetClassObject(clsid, context, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    HRESULT result = CoGetClassObject(clsid, context, nullptr, IID_IClassFactory,
+                                      reinterpret_cast<void**>(&factory));
     if (FAILED(result)) return result;
     result = factory->CreateInstance(nullptr, iid, object);
     factory->Release();

@@ -25,7 +25,8 @@ bool absolute(LPCSTR path) {
 // The CLSID key with its name and in-process server; the first error.
 LONG writeServer(const std::string& key, LPCSTR name, LPCSTR modulePath) {
     LONG e = detail::writeClassesText(key, nullptr, name);
-    if (e == ERROR_SUCCESS) e = detail::writeClassesText(key + "\\InprocServer32", nullptr, modulePath);
+    if (e == ERROR_SUCCESS)
+        e = detail::writeClassesText(key + "\\InprocServer32", nullptr, modulePath);
     if (e == ERROR_SUCCESS) {
         e = detail::writeClassesText(key + "\\InprocServer32", "ThreadingModel", "Apartment");
     }
@@ -35,9 +36,12 @@ LONG writeServer(const std::string& key, LPCSTR name, LPCSTR modulePath) {
 LONG writeProgId(LPCSTR progId, REFCLSID clsid, LPCSTR name, bool insertable) {
     const std::string key = progId;
     LONG e = detail::writeClassesText(key, nullptr, name);
-    if (e == ERROR_SUCCESS) e = detail::writeClassesText(key + "\\CLSID", nullptr, guidText(clsid).c_str());
-    if (e == ERROR_SUCCESS && insertable) e = detail::writeClassesText(key + "\\Insertable", nullptr, nullptr);
-    if (e == ERROR_SUCCESS && !insertable) e = comDeleteKeyTree(HKEY_CLASSES_ROOT, (key + "\\Insertable").c_str());
+    if (e == ERROR_SUCCESS)
+        e = detail::writeClassesText(key + "\\CLSID", nullptr, guidText(clsid).c_str());
+    if (e == ERROR_SUCCESS && insertable)
+        e = detail::writeClassesText(key + "\\Insertable", nullptr, nullptr);
+    if (e == ERROR_SUCCESS && !insertable)
+        e = comDeleteKeyTree(HKEY_CLASSES_ROOT, (key + "\\Insertable").c_str());
     return e;
 }
 
@@ -59,18 +63,24 @@ HRESULT comRegisterControlClass(const ControlClassRegistration& reg) noexcept {
         if (e == ERROR_SUCCESS) e = detail::writeClassesText(key + "\\ProgID", nullptr, reg.progId);
         if (e == ERROR_SUCCESS) e = detail::writeClassesText(key + "\\Control", nullptr, nullptr);
         if (e == ERROR_SUCCESS) {
-            e = reg.insertable ? detail::writeClassesText(key + "\\Insertable", nullptr, nullptr)
-                               : comDeleteKeyTree(HKEY_CLASSES_ROOT, (key + "\\Insertable").c_str());
+            e = reg.insertable
+                    ? detail::writeClassesText(key + "\\Insertable", nullptr, nullptr)
+                    : comDeleteKeyTree(HKEY_CLASSES_ROOT, (key + "\\Insertable").c_str());
         }
         if (e == ERROR_SUCCESS) e = detail::writeClassesText(key + "\\MiscStatus", nullptr, "0");
         std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(reg.miscStatus));
-        if (e == ERROR_SUCCESS) e = detail::writeClassesText(key + "\\MiscStatus\\1", nullptr, number);
-        const std::string bitmap = std::string(reg.modulePath) + ", " + std::to_string(reg.toolboxBitmapId);
-        if (e == ERROR_SUCCESS) e = detail::writeClassesText(key + "\\ToolboxBitmap32", nullptr, bitmap.c_str());
-        if (e == ERROR_SUCCESS) e = detail::writeClassesText(key + "\\TypeLib", nullptr, guidText(reg.libid).c_str());
+        if (e == ERROR_SUCCESS)
+            e = detail::writeClassesText(key + "\\MiscStatus\\1", nullptr, number);
+        const std::string bitmap =
+            std::string(reg.modulePath) + ", " + std::to_string(reg.toolboxBitmapId);
+        if (e == ERROR_SUCCESS)
+            e = detail::writeClassesText(key + "\\ToolboxBitmap32", nullptr, bitmap.c_str());
+        if (e == ERROR_SUCCESS)
+            e = detail::writeClassesText(key + "\\TypeLib", nullptr, guidText(reg.libid).c_str());
         std::snprintf(number, sizeof number, "%u.%u", reg.major, reg.minor);
         if (e == ERROR_SUCCESS) e = detail::writeClassesText(key + "\\Version", nullptr, number);
-        if (e == ERROR_SUCCESS) e = writeProgId(reg.progId, reg.clsid, reg.userTypeName, reg.insertable);
+        if (e == ERROR_SUCCESS)
+            e = writeProgId(reg.progId, reg.clsid, reg.userTypeName, reg.insertable);
         return e == ERROR_SUCCESS ? S_OK : failed(reg.clsid, reg.progId);
     } catch (...) {
         return E_OUTOFMEMORY;

@@ -1,11 +1,11 @@
 // Writing keys of HKEY_CLASSES_ROOT, and deleting key trees.
+#include "regwrite.h"
+
 #include <win/comreg.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "regwrite.h"
 
 namespace win::detail {
 

@@ -141,8 +141,8 @@ class TypeLib final : public ITypeLib {
     }
     HRESULT GetLibAttr(TLIBATTR** attr) override {
         if (attr == nullptr) return E_INVALIDARG;
-        *attr = new (std::nothrow)
-            TLIBATTR{desc_->libid, desc_->lcid, SYS_WIN32, desc_->major, desc_->minor, desc_->flags};
+        *attr = new (std::nothrow) TLIBATTR{desc_->libid, desc_->lcid,  SYS_WIN32,
+                                            desc_->major, desc_->minor, desc_->flags};
         return *attr != nullptr ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT GetTypeComp(ITypeComp** comp) override {
@@ -283,14 +283,11 @@ HRESULT TypeInfo::GetFuncDesc(UINT index, FUNCDESC** desc) {
                               : m.kind == TypeLibMemberKind::PropertyGet ? INVOKE_PROPERTYGET
                                                                          : INVOKE_PROPERTYPUT;
             VARTYPE result = m.kind == TypeLibMemberKind::PropertyPut ? VARTYPE(VT_VOID) : m.vt;
-            block->desc = FUNCDESC{m.id,
-                                   FUNC_DISPATCH,
-                                   kind,
-                                   static_cast<SHORT>(block->params.size()),
-                                   optional,
-                                   ELEMDESC{typeDesc(result, m.typeName), {nullptr, 0}},
-                                   m.flags,
-                                   block->params.empty() ? nullptr : block->params.data()};
+            block->desc =
+                FUNCDESC{m.id,     FUNC_DISPATCH,
+                         kind,     static_cast<SHORT>(block->params.size()),
+                         optional, ELEMDESC{typeDesc(result, m.typeName), {nullptr, 0}},
+                         m.flags,  block->params.empty() ? nullptr : block->params.data()};
         } catch (...) {
             delete block;
             return E_OUTOFMEMORY;

@@ -100,7 +100,8 @@ HRESULT RegisterTypeLib(ITypeLib* lib, LPCOLESTR path, LPCOLESTR helpDir) noexce
         TLIBATTR* attr = nullptr;
         if (FAILED(lib->GetLibAttr(&attr))) return E_FAIL;
         const GUID libid = attr->guid;
-        const std::string key = libKey(libid) + "\\" + versionText(attr->wMajorVerNum, attr->wMinorVerNum);
+        const std::string key =
+            libKey(libid) + "\\" + versionText(attr->wMajorVerNum, attr->wMinorVerNum);
         const std::string flags = std::to_string(attr->wLibFlags);
         lib->ReleaseTLibAttr(attr);
         BSTR name = nullptr, doc = nullptr;
@@ -110,9 +111,12 @@ HRESULT RegisterTypeLib(ITypeLib* lib, LPCOLESTR path, LPCOLESTR helpDir) noexce
         SysFreeString(doc);
 
         LONG error = detail::writeClassesText(key, nullptr, title.c_str());
-        if (error == ERROR_SUCCESS) error = detail::writeClassesText(key + "\\0\\win32", nullptr, file.c_str());
-        if (error == ERROR_SUCCESS) error = detail::writeClassesText(key + "\\FLAGS", nullptr, flags.c_str());
-        if (error == ERROR_SUCCESS) error = detail::writeClassesText(key + "\\HELPDIR", nullptr, folder.c_str());
+        if (error == ERROR_SUCCESS)
+            error = detail::writeClassesText(key + "\\0\\win32", nullptr, file.c_str());
+        if (error == ERROR_SUCCESS)
+            error = detail::writeClassesText(key + "\\FLAGS", nullptr, flags.c_str());
+        if (error == ERROR_SUCCESS)
+            error = detail::writeClassesText(key + "\\HELPDIR", nullptr, folder.c_str());
         if (error != ERROR_SUCCESS) {
             comDeleteKeyTree(HKEY_CLASSES_ROOT, key.c_str());
             return TYPE_E_REGISTRYACCESS;
@@ -193,7 +197,8 @@ HRESULT loadRegTypeLibByName(LPCSTR name, ITypeLib** lib) noexcept {
             }
             BSTR libName = nullptr;
             candidate->GetDocumentation(-1, &libName, nullptr, nullptr, nullptr);
-            const bool same = libName != nullptr && ansiFromBstr(libName).size() == std::strlen(name) &&
+            const bool same = libName != nullptr &&
+                              ansiFromBstr(libName).size() == std::strlen(name) &&
                               _mbsicmp(ansiFromBstr(libName).c_str(), name) == 0;
             SysFreeString(libName);
             if (same) {

@@ -28,35 +28,58 @@ struct Number {
 
 bool isNumeric(VARTYPE vt) {
     switch (vt) {
-    case VT_EMPTY:
-    case VT_I2:
-    case VT_I4:
-    case VT_R4:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-    case VT_BOOL:
-    case VT_UI1:
-    case VT_UI4:
-        return true;
-    default:
-        return false;
+        case VT_EMPTY:
+        case VT_I2:
+        case VT_I4:
+        case VT_R4:
+        case VT_R8:
+        case VT_CY:
+        case VT_DATE:
+        case VT_BOOL:
+        case VT_UI1:
+        case VT_UI4:
+            return true;
+        default:
+            return false;
     }
 }
 
 Number numberOf(const VARIANT& v) {
     Number n;
     switch (v.vt) {
-    case VT_I2: n.i = v.iVal; break;
-    case VT_I4: n.i = v.lVal; break;
-    case VT_UI1: n.i = v.bVal; break;
-    case VT_UI4: n.i = v.ulVal; break;
-    case VT_BOOL: n.i = v.boolVal != 0 ? -1 : 0; break;
-    case VT_R4: n.kind = Number::Real; n.d = v.fltVal; break;
-    case VT_R8: n.kind = Number::Real; n.d = v.dblVal; break;
-    case VT_DATE: n.kind = Number::Real; n.d = v.date; break;
-    case VT_CY: n.kind = Number::Currency; n.i = v.cyVal.int64; break;
-    default: break;
+        case VT_I2:
+            n.i = v.iVal;
+            break;
+        case VT_I4:
+            n.i = v.lVal;
+            break;
+        case VT_UI1:
+            n.i = v.bVal;
+            break;
+        case VT_UI4:
+            n.i = v.ulVal;
+            break;
+        case VT_BOOL:
+            n.i = v.boolVal != 0 ? -1 : 0;
+            break;
+        case VT_R4:
+            n.kind = Number::Real;
+            n.d = v.fltVal;
+            break;
+        case VT_R8:
+            n.kind = Number::Real;
+            n.d = v.dblVal;
+            break;
+        case VT_DATE:
+            n.kind = Number::Real;
+            n.d = v.date;
+            break;
+        case VT_CY:
+            n.kind = Number::Currency;
+            n.i = v.cyVal.int64;
+            break;
+        default:
+            break;
     }
     return n;
 }
@@ -78,18 +101,24 @@ int64_t divRoundEven(int64_t value, int64_t divisor) {
 
 std::optional<int64_t> integerOf(const Number& n) {
     switch (n.kind) {
-    case Number::Int: return n.i;
-    case Number::Real: return roundEven(n.d);
-    case Number::Currency: return divRoundEven(n.i, kCyScale);
+        case Number::Int:
+            return n.i;
+        case Number::Real:
+            return roundEven(n.d);
+        case Number::Currency:
+            return divRoundEven(n.i, kCyScale);
     }
     return std::nullopt;
 }
 
 double realOf(const Number& n) {
     switch (n.kind) {
-    case Number::Int: return static_cast<double>(n.i);
-    case Number::Real: return n.d;
-    case Number::Currency: return static_cast<double>(n.i) / kCyScale;
+        case Number::Int:
+            return static_cast<double>(n.i);
+        case Number::Real:
+            return n.d;
+        case Number::Currency:
+            return static_cast<double>(n.i) / kCyScale;
     }
     return 0;
 }
@@ -106,63 +135,64 @@ HRESULT toNumeric(const Number& n, VARTYPE vt, VARIANT* out) {
         return i;
     };
     switch (vt) {
-    case VT_I2: {
-        auto i = integer(-32768, 32767);
-        if (!i) return DISP_E_OVERFLOW;
-        out->iVal = static_cast<SHORT>(*i);
-        break;
-    }
-    case VT_I4: {
-        auto i = integer(INT32_MIN, INT32_MAX);
-        if (!i) return DISP_E_OVERFLOW;
-        out->lVal = static_cast<LONG>(*i);
-        break;
-    }
-    case VT_UI1: {
-        auto i = integer(0, 255);
-        if (!i) return DISP_E_OVERFLOW;
-        out->bVal = static_cast<BYTE>(*i);
-        break;
-    }
-    case VT_UI4: {
-        auto i = integer(0, UINT32_MAX);
-        if (!i) return DISP_E_OVERFLOW;
-        out->ulVal = static_cast<ULONG>(*i);
-        break;
-    }
-    case VT_BOOL:
-        out->boolVal = isZero(n) ? VARIANT_FALSE : VARIANT_TRUE;
-        break;
-    case VT_R4: {
-        const double d = realOf(n);
-        if (std::isfinite(d) && std::fabs(d) > FLT_MAX) return DISP_E_OVERFLOW;
-        out->fltVal = static_cast<float>(d);
-        break;
-    }
-    case VT_R8:
-        out->dblVal = realOf(n);
-        break;
-    case VT_DATE: {
-        const double d = realOf(n);
-        if (!(d >= kMinDate && d < kMaxDate)) return DISP_E_OVERFLOW;
-        out->date = d;
-        break;
-    }
-    case VT_CY: {
-        if (n.kind == Number::Currency) {
-            out->cyVal.int64 = n.i;
-        } else if (n.kind == Number::Int) {
-            if (n.i > INT64_MAX / kCyScale || n.i < INT64_MIN / kCyScale) return DISP_E_OVERFLOW;
-            out->cyVal.int64 = n.i * kCyScale;
-        } else {
-            auto i = roundEven(n.d * kCyScale);
+        case VT_I2: {
+            auto i = integer(-32768, 32767);
             if (!i) return DISP_E_OVERFLOW;
-            out->cyVal.int64 = *i;
+            out->iVal = static_cast<SHORT>(*i);
+            break;
         }
-        break;
-    }
-    default:
-        return DISP_E_TYPEMISMATCH;
+        case VT_I4: {
+            auto i = integer(INT32_MIN, INT32_MAX);
+            if (!i) return DISP_E_OVERFLOW;
+            out->lVal = static_cast<LONG>(*i);
+            break;
+        }
+        case VT_UI1: {
+            auto i = integer(0, 255);
+            if (!i) return DISP_E_OVERFLOW;
+            out->bVal = static_cast<BYTE>(*i);
+            break;
+        }
+        case VT_UI4: {
+            auto i = integer(0, UINT32_MAX);
+            if (!i) return DISP_E_OVERFLOW;
+            out->ulVal = static_cast<ULONG>(*i);
+            break;
+        }
+        case VT_BOOL:
+            out->boolVal = isZero(n) ? VARIANT_FALSE : VARIANT_TRUE;
+            break;
+        case VT_R4: {
+            const double d = realOf(n);
+            if (std::isfinite(d) && std::fabs(d) > FLT_MAX) return DISP_E_OVERFLOW;
+            out->fltVal = static_cast<float>(d);
+            break;
+        }
+        case VT_R8:
+            out->dblVal = realOf(n);
+            break;
+        case VT_DATE: {
+            const double d = realOf(n);
+            if (!(d >= kMinDate && d < kMaxDate)) return DISP_E_OVERFLOW;
+            out->date = d;
+            break;
+        }
+        case VT_CY: {
+            if (n.kind == Number::Currency) {
+                out->cyVal.int64 = n.i;
+            } else if (n.kind == Number::Int) {
+                if (n.i > INT64_MAX / kCyScale || n.i < INT64_MIN / kCyScale)
+                    return DISP_E_OVERFLOW;
+                out->cyVal.int64 = n.i * kCyScale;
+            } else {
+                auto i = roundEven(n.d * kCyScale);
+                if (!i) return DISP_E_OVERFLOW;
+                out->cyVal.int64 = *i;
+            }
+            break;
+        }
+        default:
+            return DISP_E_TYPEMISMATCH;
     }
     out->vt = vt;
     return S_OK;
@@ -400,26 +430,36 @@ std::string formatCurrency(int64_t cy) {
 HRESULT toString(const VARIANT& v, USHORT flags, VARIANT* out) {
     std::string text;
     switch (v.vt) {
-    case VT_EMPTY: break;
-    case VT_I2: case VT_I4: case VT_UI1: case VT_UI4:
-        text = std::to_string(numberOf(v).i);
-        break;
-    case VT_BOOL:
-        if ((flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) != 0) {
-            text = v.boolVal != 0 ? "True" : "False";
-        } else {
-            text = v.boolVal != 0 ? "-1" : "0";
-        }
-        break;
-    case VT_R4: text = formatReal(v.fltVal, 7); break;
-    case VT_R8: text = formatReal(v.dblVal, 15); break;
-    case VT_CY: text = formatCurrency(v.cyVal.int64); break;
-    case VT_DATE:
-        if (!(v.date >= kMinDate && v.date < kMaxDate)) return DISP_E_OVERFLOW;
-        text = formatDate(v.date);
-        break;
-    default:
-        return DISP_E_TYPEMISMATCH;
+        case VT_EMPTY:
+            break;
+        case VT_I2:
+        case VT_I4:
+        case VT_UI1:
+        case VT_UI4:
+            text = std::to_string(numberOf(v).i);
+            break;
+        case VT_BOOL:
+            if ((flags & (VARIANT_ALPHABOOL | VARIANT_LOCALBOOL)) != 0) {
+                text = v.boolVal != 0 ? "True" : "False";
+            } else {
+                text = v.boolVal != 0 ? "-1" : "0";
+            }
+            break;
+        case VT_R4:
+            text = formatReal(v.fltVal, 7);
+            break;
+        case VT_R8:
+            text = formatReal(v.dblVal, 15);
+            break;
+        case VT_CY:
+            text = formatCurrency(v.cyVal.int64);
+            break;
+        case VT_DATE:
+            if (!(v.date >= kMinDate && v.date < kMaxDate)) return DISP_E_OVERFLOW;
+            text = formatDate(v.date);
+            break;
+        default:
+            return DISP_E_TYPEMISMATCH;
     }
     std::u16string wide(text.begin(), text.end());
     VariantInit(out);
@@ -473,51 +513,51 @@ HRESULT convert(const VARIANT& v, USHORT flags, VARTYPE vt, VARIANT* out, int de
         return S_OK;
     }
     switch (v.vt) {
-    case VT_NULL:
-    case VT_ERROR:
-        return DISP_E_TYPEMISMATCH;
-    case VT_DISPATCH:
-    case VT_UNKNOWN: {
-        IUnknown* object = v.vt == VT_DISPATCH ? v.pdispVal : v.punkVal;
-        if (vt == VT_DISPATCH || vt == VT_UNKNOWN) {
-            if (object == nullptr) {
+        case VT_NULL:
+        case VT_ERROR:
+            return DISP_E_TYPEMISMATCH;
+        case VT_DISPATCH:
+        case VT_UNKNOWN: {
+            IUnknown* object = v.vt == VT_DISPATCH ? v.pdispVal : v.punkVal;
+            if (vt == VT_DISPATCH || vt == VT_UNKNOWN) {
+                if (object == nullptr) {
+                    out->vt = vt;
+                    return S_OK;
+                }
+                void* asked = nullptr;
+                if (FAILED(object->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown,
+                                                  &asked))) {
+                    return DISP_E_TYPEMISMATCH;
+                }
                 out->vt = vt;
+                out->byref = asked;
                 return S_OK;
             }
-            void* asked = nullptr;
-            if (FAILED(object->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown,
-                                              &asked))) {
+            if (v.vt != VT_DISPATCH || object == nullptr || (flags & VARIANT_NOVALUEPROP) != 0 ||
+                depth > 0) {
                 return DISP_E_TYPEMISMATCH;
             }
-            out->vt = vt;
-            out->byref = asked;
-            return S_OK;
+            DISPPARAMS none = {nullptr, nullptr, 0, 0};
+            VARIANT value;
+            VariantInit(&value);
+            const HRESULT got =
+                v.pdispVal->Invoke(DISPID_VALUE, IID_NULL, 0x0409, DISPATCH_PROPERTYGET, &none,
+                                   &value, nullptr, nullptr);
+            if (FAILED(got)) return DISP_E_TYPEMISMATCH;
+            VARIANT plain;
+            VariantInit(&plain);
+            HRESULT result = VariantCopyInd(&plain, &value);
+            VariantClear(&value);
+            if (FAILED(result)) return result;
+            result = convert(plain, flags, vt, out, depth + 1);
+            VariantClear(&plain);
+            return result;
         }
-        if (v.vt != VT_DISPATCH || object == nullptr || (flags & VARIANT_NOVALUEPROP) != 0 ||
-            depth > 0) {
-            return DISP_E_TYPEMISMATCH;
-        }
-        DISPPARAMS none = {nullptr, nullptr, 0, 0};
-        VARIANT value;
-        VariantInit(&value);
-        const HRESULT got = v.pdispVal->Invoke(DISPID_VALUE, IID_NULL, 0x0409,
-                                               DISPATCH_PROPERTYGET, &none, &value, nullptr,
-                                               nullptr);
-        if (FAILED(got)) return DISP_E_TYPEMISMATCH;
-        VARIANT plain;
-        VariantInit(&plain);
-        HRESULT result = VariantCopyInd(&plain, &value);
-        VariantClear(&value);
-        if (FAILED(result)) return result;
-        result = convert(plain, flags, vt, out, depth + 1);
-        VariantClear(&plain);
-        return result;
-    }
-    case VT_BSTR:
-        if (vt == VT_DISPATCH || vt == VT_UNKNOWN || vt == VT_ERROR) return DISP_E_TYPEMISMATCH;
-        return fromString(v.bstrVal, vt, out);
-    default:
-        break;
+        case VT_BSTR:
+            if (vt == VT_DISPATCH || vt == VT_UNKNOWN || vt == VT_ERROR) return DISP_E_TYPEMISMATCH;
+            return fromString(v.bstrVal, vt, out);
+        default:
+            break;
     }
     if (vt == VT_BSTR) return toString(v, flags, out);
     if (!isNumeric(v.vt) || !isNumeric(vt)) return DISP_E_TYPEMISMATCH;

@@ -7,24 +7,24 @@ namespace {
 
 bool knownBase(VARTYPE base) {
     switch (base) {
-    case VT_EMPTY:
-    case VT_NULL:
-    case VT_I2:
-    case VT_I4:
-    case VT_R4:
-    case VT_R8:
-    case VT_CY:
-    case VT_DATE:
-    case VT_BSTR:
-    case VT_DISPATCH:
-    case VT_ERROR:
-    case VT_BOOL:
-    case VT_UNKNOWN:
-    case VT_UI1:
-    case VT_UI4:
-        return true;
-    default:
-        return false;
+        case VT_EMPTY:
+        case VT_NULL:
+        case VT_I2:
+        case VT_I4:
+        case VT_R4:
+        case VT_R8:
+        case VT_CY:
+        case VT_DATE:
+        case VT_BSTR:
+        case VT_DISPATCH:
+        case VT_ERROR:
+        case VT_BOOL:
+        case VT_UNKNOWN:
+        case VT_UI1:
+        case VT_UI4:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -48,17 +48,17 @@ HRESULT VariantClear(VARIANT* v) noexcept {
     if (v == nullptr) return E_INVALIDARG;
     if (!known(v->vt)) return DISP_E_BADVARTYPE;
     switch (v->vt) {
-    case VT_BSTR:
-        SysFreeString(v->bstrVal);
-        break;
-    case VT_DISPATCH:
-        if (v->pdispVal != nullptr) v->pdispVal->Release();
-        break;
-    case VT_UNKNOWN:
-        if (v->punkVal != nullptr) v->punkVal->Release();
-        break;
-    default:
-        break;
+        case VT_BSTR:
+            SysFreeString(v->bstrVal);
+            break;
+        case VT_DISPATCH:
+            if (v->pdispVal != nullptr) v->pdispVal->Release();
+            break;
+        case VT_UNKNOWN:
+            if (v->punkVal != nullptr) v->punkVal->Release();
+            break;
+        default:
+            break;
     }
     v->vt = VT_EMPTY;
     v->cyVal.int64 = 0;
@@ -102,20 +102,47 @@ HRESULT VariantCopyInd(VARIANT* dst, const VARIANT* src) noexcept {
     VariantInit(&value);
     value.vt = base;
     switch (base) {
-    case VT_I2: value.iVal = *src->piVal; break;
-    case VT_I4: value.lVal = *src->plVal; break;
-    case VT_R4: value.fltVal = *src->pfltVal; break;
-    case VT_R8: value.dblVal = *src->pdblVal; break;
-    case VT_CY: value.cyVal = *src->pcyVal; break;
-    case VT_DATE: value.date = *src->pdate; break;
-    case VT_BSTR: value.bstrVal = *src->pbstrVal; break;
-    case VT_DISPATCH: value.pdispVal = *src->ppdispVal; break;
-    case VT_ERROR: value.scode = *src->pscode; break;
-    case VT_BOOL: value.boolVal = *src->pboolVal; break;
-    case VT_UNKNOWN: value.punkVal = *src->ppunkVal; break;
-    case VT_UI1: value.bVal = *src->pbVal; break;
-    case VT_UI4: value.ulVal = *src->pulVal; break;
-    default: return DISP_E_BADVARTYPE;
+        case VT_I2:
+            value.iVal = *src->piVal;
+            break;
+        case VT_I4:
+            value.lVal = *src->plVal;
+            break;
+        case VT_R4:
+            value.fltVal = *src->pfltVal;
+            break;
+        case VT_R8:
+            value.dblVal = *src->pdblVal;
+            break;
+        case VT_CY:
+            value.cyVal = *src->pcyVal;
+            break;
+        case VT_DATE:
+            value.date = *src->pdate;
+            break;
+        case VT_BSTR:
+            value.bstrVal = *src->pbstrVal;
+            break;
+        case VT_DISPATCH:
+            value.pdispVal = *src->ppdispVal;
+            break;
+        case VT_ERROR:
+            value.scode = *src->pscode;
+            break;
+        case VT_BOOL:
+            value.boolVal = *src->pboolVal;
+            break;
+        case VT_UNKNOWN:
+            value.punkVal = *src->ppunkVal;
+            break;
+        case VT_UI1:
+            value.bVal = *src->pbVal;
+            break;
+        case VT_UI4:
+            value.ulVal = *src->pulVal;
+            break;
+        default:
+            return DISP_E_BADVARTYPE;
     }
     return VariantCopy(dst, &value);
 }

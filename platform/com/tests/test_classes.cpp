@@ -15,7 +15,8 @@ namespace {
 
 using namespace win;
 
-constexpr CLSID kBuiltIn = {0xcb386a33, 0x0a6a, 0x4e23, {0x91, 0xd3, 0x4f, 0x10, 0x2f, 0x12, 0x61, 0x01}};
+constexpr CLSID kBuiltIn = {
+    0xcb386a33, 0x0a6a, 0x4e23, {0x91, 0xd3, 0x4f, 0x10, 0x2f, 0x12, 0x61, 0x01}};
 
 std::atomic<int> live{0};
 
@@ -137,14 +138,17 @@ const TypeLibMember kMembers[] = {
     {2, "Join", TypeLibMemberKind::Method, VT_BSTR, nullptr, kParams},
 };
 const TypeLibValue kValues[] = {{"One", 1}, {"Two", 2}};
-constexpr GUID kLib = {0xaae9b463, 0x890d, 0x43e9, {0x87, 0x8b, 0xb0, 0x32, 0xf9, 0x81, 0x5c, 0x21}};
-constexpr GUID kIface = {0x0bcdf346, 0xb0dd, 0x450d, {0x94, 0x8c, 0x62, 0xe8, 0xc7, 0x0f, 0xb0, 0x84}};
+constexpr GUID kLib = {
+    0xaae9b463, 0x890d, 0x43e9, {0x87, 0x8b, 0xb0, 0x32, 0xf9, 0x81, 0x5c, 0x21}};
+constexpr GUID kIface = {
+    0x0bcdf346, 0xb0dd, 0x450d, {0x94, 0x8c, 0x62, 0xe8, 0xc7, 0x0f, 0xb0, 0x84}};
 const TypeLibType kTypes[] = {
     {TKIND_ENUM, "enumCount", GUID_NULL, nullptr, {}, kValues},
     {TKIND_DISPATCH, "_DThing", kIface, "A thing", kMembers},
     {TKIND_COCLASS, "Thing", kBuiltIn, nullptr, {}, {}, "_DThing", nullptr},
 };
-const TypeLibDescription kDesc = {kTypeLibMagic, "ThingLib", kLib, 2, 1, 0, "Things", nullptr, 0, kTypes};
+const TypeLibDescription kDesc = {kTypeLibMagic, "ThingLib", kLib, 2,     1, 0,
+                                  "Things",      nullptr,    0,    kTypes};
 
 TEST(TypeLibraries, AnswerNamesIdsKindsAndArgumentTypes) {
     ITypeLib* lib = nullptr;
@@ -189,7 +193,8 @@ TEST(TypeLibraries, AnswerNamesIdsKindsAndArgumentTypes) {
 
     // A table whose class names no interface of the library is refused.
     const TypeLibType broken[] = {{TKIND_COCLASS, "Thing", kBuiltIn, nullptr, {}, {}, "_DNone"}};
-    const TypeLibDescription bad = {kTypeLibMagic, "Bad", kLib, 1, 0, 0, nullptr, nullptr, 0, broken};
+    const TypeLibDescription bad = {kTypeLibMagic, "Bad",   kLib, 1,     0, 0,
+                                    nullptr,       nullptr, 0,    broken};
     EXPECT_EQ(typeLibFromDescription(&bad, &lib), TYPE_E_INVDATAREAD);
 }
 

@@ -67,15 +67,32 @@ VARIANT of(VARTYPE vt, double value) {
     VariantInit(&v);
     v.vt = vt;
     switch (vt) {
-    case VT_I2: v.iVal = static_cast<SHORT>(value); break;
-    case VT_I4: v.lVal = static_cast<LONG>(value); break;
-    case VT_R4: v.fltVal = static_cast<float>(value); break;
-    case VT_R8: v.dblVal = value; break;
-    case VT_BOOL: v.boolVal = value != 0 ? VARIANT_TRUE : VARIANT_FALSE; break;
-    case VT_UI1: v.bVal = static_cast<BYTE>(value); break;
-    case VT_CY: v.cyVal.int64 = static_cast<int64_t>(value * 10000); break;
-    case VT_DATE: v.date = value; break;
-    default: break;
+        case VT_I2:
+            v.iVal = static_cast<SHORT>(value);
+            break;
+        case VT_I4:
+            v.lVal = static_cast<LONG>(value);
+            break;
+        case VT_R4:
+            v.fltVal = static_cast<float>(value);
+            break;
+        case VT_R8:
+            v.dblVal = value;
+            break;
+        case VT_BOOL:
+            v.boolVal = value != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            break;
+        case VT_UI1:
+            v.bVal = static_cast<BYTE>(value);
+            break;
+        case VT_CY:
+            v.cyVal.int64 = static_cast<int64_t>(value * 10000);
+            break;
+        case VT_DATE:
+            v.date = value;
+            break;
+        default:
+            break;
     }
     return v;
 }
@@ -90,15 +107,24 @@ VARIANT str(const char* text) {
 
 double numberOf(const VARIANT& v) {
     switch (v.vt) {
-    case VT_I2: return v.iVal;
-    case VT_I4: return v.lVal;
-    case VT_R4: return v.fltVal;
-    case VT_R8: return v.dblVal;
-    case VT_BOOL: return v.boolVal;
-    case VT_UI1: return v.bVal;
-    case VT_CY: return static_cast<double>(v.cyVal.int64) / 10000;
-    case VT_DATE: return v.date;
-    default: return NAN;
+        case VT_I2:
+            return v.iVal;
+        case VT_I4:
+            return v.lVal;
+        case VT_R4:
+            return v.fltVal;
+        case VT_R8:
+            return v.dblVal;
+        case VT_BOOL:
+            return v.boolVal;
+        case VT_UI1:
+            return v.bVal;
+        case VT_CY:
+            return static_cast<double>(v.cyVal.int64) / 10000;
+        case VT_DATE:
+            return v.date;
+        default:
+            return NAN;
     }
 }
 
@@ -206,10 +232,9 @@ TEST(Identifiers, GuidsReadAndWriteTheirBracedForm) {
     OLECHAR text[39];
     ASSERT_EQ(StringFromGUID2(clsid, text, 39), 39);
     EXPECT_EQ(std::u16string(text), u"{00021401-0000-0000-C000-000000000046}");
-    for (const char16_t* bad : {u"", u"{00021401-0000-0000-C000-00000000004}",
-                                u"{00021401-0000-0000-C000-0000000000467}",
-                                u"00021401-0000-0000-C000-000000000046",
-                                u"{0002140G-0000-0000-C000-000000000046}"}) {
+    for (const char16_t* bad :
+         {u"", u"{00021401-0000-0000-C000-00000000004}", u"{00021401-0000-0000-C000-0000000000467}",
+          u"00021401-0000-0000-C000-000000000046", u"{0002140G-0000-0000-C000-000000000046}"}) {
         EXPECT_EQ(CLSIDFromString(bad, &clsid), CO_E_CLASSSTRING);
         EXPECT_EQ(clsid, GUID_NULL);
     }

@@ -15,8 +15,8 @@ inline constexpr win::UINT afxRegApartmentThreading = 0x0002;
 // bitmap idBitmap of it. FALSE when the registry refuses.
 win::BOOL AfxOleRegisterControlClass(win::HINSTANCE instance, const win::CLSID& clsid,
                                      const char* progId, win::UINT idTypeName, win::UINT idBitmap,
-                                     win::UINT flags, win::DWORD miscStatus,
-                                     const win::GUID& libid, win::WORD major, win::WORD minor);
+                                     win::UINT flags, win::DWORD miscStatus, const win::GUID& libid,
+                                     win::WORD major, win::WORD minor);
 // A property-page class named by string idTypeName of the module.
 win::BOOL AfxOleRegisterPropertyPageClass(win::HINSTANCE instance, const win::CLSID& clsid,
                                           win::UINT idTypeName, win::UINT flags = 0);

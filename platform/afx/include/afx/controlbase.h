@@ -138,7 +138,8 @@ class ControlBase : public ComObject,
     void Refresh();
 
     // Saving and loading helpers for DoPropExchange.
-    void ExchangeVersion(PropExchange* px, win::DWORD versionDefault, win::BOOL convert = win::TRUE);
+    void ExchangeVersion(PropExchange* px, win::DWORD versionDefault,
+                         win::BOOL convert = win::TRUE);
     void ExchangeExtent(PropExchange* px);
     void ExchangeStockProps(PropExchange* px);
 
@@ -244,13 +245,26 @@ bool eventValue(win::VARIANT& slot, win::VARTYPE vt, T value) {
     VariantInit(&slot);
     if constexpr (std::is_arithmetic_v<T>) {
         switch (vt) {
-        case VT_BOOL: slot.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE; break;
-        case VT_I2: slot.iVal = static_cast<SHORT>(value); break;
-        case VT_I4: slot.lVal = static_cast<LONG>(value); break;
-        case VT_UI4: slot.ulVal = static_cast<ULONG>(value); break;
-        case VT_R4: slot.fltVal = static_cast<float>(value); break;
-        case VT_R8: slot.dblVal = static_cast<double>(value); break;
-        default: return false;
+            case VT_BOOL:
+                slot.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+                break;
+            case VT_I2:
+                slot.iVal = static_cast<SHORT>(value);
+                break;
+            case VT_I4:
+                slot.lVal = static_cast<LONG>(value);
+                break;
+            case VT_UI4:
+                slot.ulVal = static_cast<ULONG>(value);
+                break;
+            case VT_R4:
+                slot.fltVal = static_cast<float>(value);
+                break;
+            case VT_R8:
+                slot.dblVal = static_cast<double>(value);
+                break;
+            default:
+                return false;
         }
         slot.vt = vt;
         return true;
@@ -315,12 +329,14 @@ win::BOOL ControlBase::FireEvent(win::DISPID id, A... args) {
     bool fits = true;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((fits = fits && std::get<I>(slots).put(reversed[n - 1 - I], e->params[I])), ...);
-    }(std::make_index_sequence<n>{});
+    }
+    (std::make_index_sequence<n>{});
     win::BOOL fired = win::FALSE;
     if (fits) fired = fireEventArgs(id, reversed, static_cast<win::UINT>(n));
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (std::get<I>(slots).finish(), ...);
-    }(std::make_index_sequence<n>{});
+    }
+    (std::make_index_sequence<n>{});
     return fired;
 }
 

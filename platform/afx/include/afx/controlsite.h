@@ -75,8 +75,7 @@ class ControlSite {
     class Host;
     friend class Host;
     win::HRESULT invoke(win::DISPID id, win::WORD flags, std::span<const win::VARIANT> args,
-                        const win::VARIANT* value, win::VARIANT* result,
-                        win::EXCEPINFO* excepInfo);
+                        const win::VARIANT* value, win::VARIANT* result, win::EXCEPINFO* excepInfo);
     void ambientChanged(win::DISPID id);
 
     Host* host_;

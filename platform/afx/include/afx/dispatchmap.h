@@ -62,9 +62,9 @@ struct DispatchEntry {
     win::VARTYPE vt;  // the property's type, or the method's result (VT_EMPTY: none)
     std::span<const win::VARTYPE> params;  // a method's arguments, a property's indexes
     std::uint8_t optional;                 // trailing VT_VARIANT arguments that may be left out
-    Invoker get;   // null: reading answers the framework's write-only error
-    Invoker put;   // null: writing answers the read-only error
-    Invoker call;  // methods
+    Invoker get;                           // null: reading answers the framework's write-only error
+    Invoker put;                           // null: writing answers the read-only error
+    Invoker call;                          // methods
 };
 
 struct EventEntry {
@@ -104,18 +104,27 @@ template <class T>
 T numberFrom(const win::VARIANT& v) {
     using namespace win;
     switch (v.vt) {
-    case VT_BOOL:
-        if constexpr (std::is_integral_v<T> && sizeof(T) == 2) return static_cast<T>(v.boolVal);
-        return static_cast<T>(v.boolVal != 0 ? 1 : 0);
-    case VT_I2: return static_cast<T>(v.iVal);
-    case VT_I4: return static_cast<T>(v.lVal);
-    case VT_UI4: return static_cast<T>(v.ulVal);
-    case VT_UI1: return static_cast<T>(v.bVal);
-    case VT_R4: return static_cast<T>(v.fltVal);
-    case VT_R8: return static_cast<T>(v.dblVal);
-    case VT_DATE: return static_cast<T>(v.date);
-    case VT_ERROR: return static_cast<T>(v.scode);
-    default: return T{};
+        case VT_BOOL:
+            if constexpr (std::is_integral_v<T> && sizeof(T) == 2) return static_cast<T>(v.boolVal);
+            return static_cast<T>(v.boolVal != 0 ? 1 : 0);
+        case VT_I2:
+            return static_cast<T>(v.iVal);
+        case VT_I4:
+            return static_cast<T>(v.lVal);
+        case VT_UI4:
+            return static_cast<T>(v.ulVal);
+        case VT_UI1:
+            return static_cast<T>(v.bVal);
+        case VT_R4:
+            return static_cast<T>(v.fltVal);
+        case VT_R8:
+            return static_cast<T>(v.dblVal);
+        case VT_DATE:
+            return static_cast<T>(v.date);
+        case VT_ERROR:
+            return static_cast<T>(v.scode);
+        default:
+            return T{};
     }
 }
 
@@ -194,14 +203,29 @@ win::HRESULT putResult(win::VARIANT* out, R&& r, win::VARTYPE vt) {
     } else {
         static_assert(std::is_arithmetic_v<T>, "no automation form for this result type");
         switch (vt) {
-        case VT_BOOL: out->boolVal = r ? VARIANT_TRUE : VARIANT_FALSE; break;
-        case VT_I2: out->iVal = static_cast<SHORT>(r); break;
-        case VT_I4: out->lVal = static_cast<LONG>(r); break;
-        case VT_UI4: out->ulVal = static_cast<ULONG>(r); break;
-        case VT_UI1: out->bVal = static_cast<BYTE>(r); break;
-        case VT_R4: out->fltVal = static_cast<float>(r); break;
-        case VT_R8: out->dblVal = static_cast<double>(r); break;
-        default: return DISP_E_BADVARTYPE;
+            case VT_BOOL:
+                out->boolVal = r ? VARIANT_TRUE : VARIANT_FALSE;
+                break;
+            case VT_I2:
+                out->iVal = static_cast<SHORT>(r);
+                break;
+            case VT_I4:
+                out->lVal = static_cast<LONG>(r);
+                break;
+            case VT_UI4:
+                out->ulVal = static_cast<ULONG>(r);
+                break;
+            case VT_UI1:
+                out->bVal = static_cast<BYTE>(r);
+                break;
+            case VT_R4:
+                out->fltVal = static_cast<float>(r);
+                break;
+            case VT_R8:
+                out->dblVal = static_cast<double>(r);
+                break;
+            default:
+                return DISP_E_BADVARTYPE;
         }
         out->vt = vt;
     }
@@ -271,8 +295,9 @@ win::LRESULT handleMessage(ControlBase& self, win::WPARAM wParam, win::LPARAM lP
 // framework's write-only or read-only error).
 template <auto Get, auto Set, win::VARTYPE VT>
 constexpr DispatchEntry dispProperty(win::DISPID id, const char* name) {
-    return {id,      name, DispKind::Property, VT, {}, 0, detail::invokerOf<Get, VT>(),
-            detail::invokerOf<Set, win::VT_EMPTY>(), nullptr};
+    return {id,     name, DispKind::Property,           VT,
+            {},     0,    detail::invokerOf<Get, VT>(), detail::invokerOf<Set, win::VT_EMPTY>(),
+            nullptr};
 }
 template <auto Get, win::VARTYPE VT>
 constexpr DispatchEntry dispPropertyGet(win::DISPID id, const char* name) {
@@ -296,8 +321,15 @@ template <auto Fn, win::VARTYPE Result, win::VARTYPE... Params>
 constexpr DispatchEntry dispMethod(win::DISPID id, const char* name, std::uint8_t optional = 0) {
     static_assert(detail::MemberFn<decltype(Fn)>::arity == sizeof...(Params),
                   "one automation type per argument");
-    return {id, name, DispKind::Method, Result, detail::kTypes<Params...>, optional,
-            nullptr, nullptr, detail::invokerOf<Fn, Result>()};
+    return {id,
+            name,
+            DispKind::Method,
+            Result,
+            detail::kTypes<Params...>,
+            optional,
+            nullptr,
+            nullptr,
+            detail::invokerOf<Fn, Result>()};
 }
 
 // Stock members (the framework's own): the font (-512), the back colour
