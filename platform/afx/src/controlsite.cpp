@@ -3,11 +3,11 @@
 #include <afx/controlsite.h>
 #include <afx/stdole.h>
 #include <win/combase.h>
+#include <win/comobject.h>
 #include <win/dc.h>
 #include <win/paint.h>
 #include <win/typelib.h>
 
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -18,29 +18,20 @@ namespace afx {
 using namespace win;
 
 // The site's face to the control: ambient properties and the event sink.
-class ControlSite::Host final : public IControlHost, public IDispatch {
+class ControlSite::Host final : public RefCounted<Host, IControlHost, IDispatch> {
   public:
     explicit Host(ControlSite* site) : site_(site) {}
     void detach() { site_ = nullptr; }
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
+        IUnknown* found = nullptr;
         if (iid == IID_IUnknown || iid == IID_IControlHost) {
-            *object = static_cast<IControlHost*>(this);
+            found = static_cast<IControlHost*>(this);
         } else if (iid == IID_IDispatch || (iid == events_ && events_ != GUID_NULL)) {
-            *object = static_cast<IDispatch*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
+            found = static_cast<IDispatch*>(this);
         }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        return answerInterface(found, object);
     }
 
     HRESULT GetAmbientProperty(DISPID id, VARIANT* value) override {
@@ -102,8 +93,8 @@ class ControlSite::Host final : public IControlHost, public IDispatch {
     IID events_{};
 
   private:
+    friend RefCounted;
     ~Host() = default;
-    std::atomic<ULONG> refs_{1};
     ControlSite* site_;
 };
 

@@ -1,7 +1,7 @@
 // A property bag in memory.
 #include <afx/propexchange.h>
+#include <win/comobject.h>
 
-#include <atomic>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,23 +12,12 @@ using namespace win;
 
 namespace {
 
-class MemoryPropertyBag final : public IPropertyBag {
+class MemoryPropertyBag final : public RefCounted<MemoryPropertyBag, IPropertyBag> {
   public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IPropertyBag) {
-            *object = static_cast<IPropertyBag*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        const bool known = iid == IID_IUnknown || iid == IID_IPropertyBag;
+        return answerInterface(known ? this : nullptr, object);
     }
 
     HRESULT Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
@@ -61,6 +50,7 @@ class MemoryPropertyBag final : public IPropertyBag {
         std::u16string name;
         VARIANT value;
     };
+    friend RefCounted;
     ~MemoryPropertyBag() {
         for (Entry& e : entries_) VariantClear(&e.value);
     }
@@ -80,7 +70,6 @@ class MemoryPropertyBag final : public IPropertyBag {
         return nullptr;
     }
 
-    std::atomic<ULONG> refs_{1};
     std::vector<Entry> entries_;
 };
 

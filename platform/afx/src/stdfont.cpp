@@ -1,9 +1,9 @@
 // The standard font object: IFont and its dispatch face.
 #include <afx/stdole.h>
+#include <win/comobject.h>
 #include <win/font.h>
 #include <win/gdiobj.h>
 
-#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -23,12 +23,11 @@ bool sameNameNoCase(LPCOLESTR a, const char* b) {
     return *a == 0 && *b == 0;
 }
 
-class StdFont final : public IFont, public IDispatch {
+class StdFont final : public RefCounted<StdFont, IFont, IDispatch> {
   public:
     StdFont() = default;
     StdFont(const StdFont& other)
-        : IFont(),
-          IDispatch(),
+        : RefCounted(),
           name_(other.name_),
           size_(other.size_),
           weight_(other.weight_),
@@ -52,22 +51,13 @@ class StdFont final : public IFont, public IDispatch {
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
+        IUnknown* found = nullptr;
         if (iid == IID_IUnknown || iid == IID_IFont) {
-            *object = static_cast<IFont*>(this);
+            found = static_cast<IFont*>(this);
         } else if (iid == IID_IDispatch || iid == IID_IFontDisp) {
-            *object = static_cast<IDispatch*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
+            found = static_cast<IDispatch*>(this);
         }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        return answerInterface(found, object);
     }
 
     HRESULT get_Name(BSTR* name) override {
@@ -177,6 +167,7 @@ class StdFont final : public IFont, public IDispatch {
                    EXCEPINFO*, UINT* argErr) override;
 
   private:
+    friend RefCounted;
     ~StdFont() {
         if (handle_) DeleteObject(handle_);
     }
@@ -202,7 +193,6 @@ class StdFont final : public IFont, public IDispatch {
     }
     HFONT makeHandle() const;
 
-    std::atomic<ULONG> refs_{1};
     std::u16string name_ = u"MS Sans Serif";
     CY size_{{80000, 0}};
     SHORT weight_ = 400;

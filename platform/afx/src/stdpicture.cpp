@@ -2,19 +2,19 @@
 #include <afx/controlbase.h>
 #include <afx/stdole.h>
 #include <win/bitblt.h>
+#include <win/comobject.h>
 #include <win/cursor.h>
 #include <win/dc.h>
 #include <win/gdiobj.h>
 #include <win/metrics.h>
 
-#include <atomic>
 #include <new>
 
 namespace win {
 
 namespace {
 
-class StdPicture final : public IPicture, public IDispatch {
+class StdPicture final : public RefCounted<StdPicture, IPicture, IDispatch> {
   public:
     StdPicture(SHORT type, UINT handle, HPALETTE palette, bool own)
         : type_(type), handle_(handle), palette_(palette), own_(own) {
@@ -37,22 +37,13 @@ class StdPicture final : public IPicture, public IDispatch {
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
+        IUnknown* found = nullptr;
         if (iid == IID_IUnknown || iid == IID_IPicture) {
-            *object = static_cast<IPicture*>(this);
+            found = static_cast<IPicture*>(this);
         } else if (iid == IID_IDispatch || iid == IID_IPictureDisp) {
-            *object = static_cast<IDispatch*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
+            found = static_cast<IDispatch*>(this);
         }
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        return answerInterface(found, object);
     }
 
     HRESULT get_Handle(OLE_HANDLE* handle) override { return get(handle, handle_); }
@@ -139,6 +130,7 @@ class StdPicture final : public IPicture, public IDispatch {
     }
 
   private:
+    friend RefCounted;
     ~StdPicture() {
         if (!own_) return;
         if (type_ == PICTYPE_BITMAP) DeleteObject(HBITMAP(handle_));
@@ -151,7 +143,6 @@ class StdPicture final : public IPicture, public IDispatch {
         return S_OK;
     }
 
-    std::atomic<ULONG> refs_{1};
     SHORT type_;
     UINT handle_;
     HPALETTE palette_;

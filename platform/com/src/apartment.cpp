@@ -1,9 +1,9 @@
 // The apartment, class objects of modules and built-in classes, and freeing
 // unused modules.
+#include <win/comobject.h>
 #include <win/error.h>
 #include <win/module.h>
 
-#include <atomic>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -38,25 +38,14 @@ Apartment& apartment() {
 }
 
 // The class object of a built-in class, made afresh for each call.
-class BuiltInFactory final : public IClassFactory {
+class BuiltInFactory final : public RefCounted<BuiltInFactory, IClassFactory> {
   public:
     explicit BuiltInFactory(BuiltInCreate create) : create_(create) {}
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        const bool known = iid == IID_IUnknown || iid == IID_IClassFactory;
+        return answerInterface(known ? this : nullptr, object);
     }
     HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
@@ -67,9 +56,9 @@ class BuiltInFactory final : public IClassFactory {
     HRESULT LockServer(BOOL) override { return S_OK; }
 
   private:
+    friend RefCounted;
     ~BuiltInFactory() = default;
     BuiltInCreate create_;
-    std::atomic<ULONG> refs_{1};
 };
 
 bool isAbsolute(const std::string& path) {

@@ -1,8 +1,8 @@
 // Streams over global memory blocks.
+#include <win/comobject.h>
 #include <win/memory.h>
 #include <win/objidl.h>
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -10,26 +10,16 @@ namespace win {
 
 namespace {
 
-class MemoryStream final : public IStream {
+class MemoryStream final : public RefCounted<MemoryStream, IStream> {
   public:
     MemoryStream(HGLOBAL block, bool owns, uint64_t size)
         : block_(block), owns_(owns), size_(size), capacity_(size) {}
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        const bool known =
+            iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream;
+        return answerInterface(known ? this : nullptr, object);
     }
 
     HRESULT Read(void* data, ULONG bytes, ULONG* done) override {
@@ -141,6 +131,7 @@ class MemoryStream final : public IStream {
     HGLOBAL block() const { return block_; }
 
   private:
+    friend RefCounted;
     ~MemoryStream() {
         if (owns_) GlobalFree(block_);
     }
@@ -166,7 +157,6 @@ class MemoryStream final : public IStream {
         return S_OK;
     }
 
-    std::atomic<ULONG> refs_{1};
     HGLOBAL block_;
     bool owns_;
     uint64_t size_;

@@ -1,9 +1,9 @@
 // Type libraries over described tables: ITypeLib and ITypeInfo.
+#include <win/comobject.h>
 #include <win/module.h>
 #include <win/resource.h>
 #include <win/typelib.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -41,22 +41,15 @@ bool isFunction(const TypeLibMember& m) {
 
 class TypeLib;
 
-class TypeInfo final : public ITypeInfo {
+class TypeInfo final : public RefCounted<TypeInfo, ITypeInfo> {
   public:
     TypeInfo(TypeLib* lib, UINT index);
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
-            *object = static_cast<ITypeInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        const bool known = iid == IID_IUnknown || iid == IID_ITypeInfo;
+        return answerInterface(known ? this : nullptr, object);
     }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
 
     HRESULT GetTypeAttr(TYPEATTR** attr) override;
     HRESULT GetTypeComp(ITypeComp** comp) override {
@@ -84,35 +77,24 @@ class TypeInfo final : public ITypeInfo {
     void ReleaseVarDesc(VARDESC* desc) override;
 
   private:
+    friend RefCounted;
     ~TypeInfo();
     const TypeLibType& type() const;
     const TypeLibMember* member(MEMBERID id) const;
     TYPEDESC typeDesc(VARTYPE vt, const char* typeName) const;
 
-    std::atomic<ULONG> refs_{1};
     TypeLib* lib_;
     UINT index_;
 };
 
-class TypeLib final : public ITypeLib {
+class TypeLib final : public RefCounted<TypeLib, ITypeLib> {
   public:
     TypeLib(const TypeLibDescription* d, HMODULE module) : desc_(d), module_(module) {}
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ITypeLib) {
-            *object = static_cast<ITypeLib*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+        const bool known = iid == IID_IUnknown || iid == IID_ITypeLib;
+        return answerInterface(known ? this : nullptr, object);
     }
 
     UINT GetTypeInfoCount() override { return static_cast<UINT>(desc_->types.size()); }
@@ -196,10 +178,10 @@ class TypeLib final : public ITypeLib {
     }
 
   private:
+    friend RefCounted;
     ~TypeLib() {
         if (module_) FreeLibrary(module_);
     }
-    std::atomic<ULONG> refs_{1};
     const TypeLibDescription* desc_;
     HMODULE module_;
 };
@@ -210,12 +192,6 @@ TypeInfo::TypeInfo(TypeLib* lib, UINT index) : lib_(lib), index_(index) {
 
 TypeInfo::~TypeInfo() {
     lib_->Release();
-}
-
-ULONG TypeInfo::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
 }
 
 const TypeLibType& TypeInfo::type() const {
