@@ -246,6 +246,7 @@ HRESULT ControlBase::invokeEntry(const DispatchEntry& e, WORD flags, DISPPARAMS*
     if (params->cNamedArgs != named) return DISP_E_NONAMEDARGS;
     const UINT given = params->cArgs;
     if (given > expected || given + e.optional < expected) return DISP_E_BADPARAMCOUNT;
+    if (expected == 0) return invoker(*this, nullptr, result);
 
     // Arguments in declaration order; for a put, the value (rgvarg[0]) last.
     std::array<VARIANT, 8> small;

@@ -1,6 +1,7 @@
 // Events of controls: the connection point of the event interface and
 // firing to the connected sinks.
 #include <afx/controlbase.h>
+#include <win/comobject.h>
 
 #include <iterator>
 #include <new>
@@ -18,13 +19,8 @@ class ControlBase::EventPoint final : public IConnectionPoint {
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
-            *object = static_cast<IConnectionPoint*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        const bool known = iid == IID_IUnknown || iid == IID_IConnectionPoint;
+        return answerInterface(known ? this : nullptr, object);
     }
     ULONG AddRef() override { return control_.addRef(); }
     ULONG Release() override { return control_.release(); }

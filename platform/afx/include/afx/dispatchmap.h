@@ -250,14 +250,13 @@ win::HRESULT callMember(ControlBase& self, win::VARIANT* args, win::VARIANT* res
             if (result != nullptr) win::VariantInit(result);
             return win::S_OK;
         } else {
-            win::VARIANT out;
+            // Straight into the caller's variant: a copy through a local
+            // costs a stalled load of what was just stored.
+            win::VARIANT scratch;
+            win::VARIANT* out = result != nullptr ? result : &scratch;
             const win::HRESULT put =
-                putResult(&out, (object.*Fn)(std::get<I>(values).value()...), RVT);
-            if (result != nullptr) {
-                *result = out;
-            } else {
-                win::VariantClear(&out);
-            }
+                putResult(out, (object.*Fn)(std::get<I>(values).value()...), RVT);
+            if (result == nullptr) win::VariantClear(&scratch);
             return put;
         }
     } catch (const DispatchException& e) {
