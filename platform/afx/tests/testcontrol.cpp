@@ -7,8 +7,11 @@
 #include <afx/afxreg.h>
 #include <afx/controlbase.h>
 #include <afx/controlmodule.h>
+#include <afx/propertypage.h>
 #include <win/bitblt.h>
+#include <win/controls.h>
 #include <win/dc.h>
+#include <win/dlgtemplate.h>
 #include <win/draw.h>
 #include <win/gdiobj.h>
 #include <win/resource.h>
@@ -27,12 +30,15 @@ int aboutCount = 0;
 
 constexpr UINT kIdsTypeName = 100;
 constexpr UINT kIdsPageName = 102;
+constexpr UINT kIdsPageCaption = 103;
+constexpr UINT kIdPageTemplate = 200;
 constexpr UINT kIdBitmap = 101;
 constexpr DWORD kMiscStatus = 0x20191;
 
 const StringResource kStrings[] = {
     {kIdsTypeName, "QVTest Control"},
     {kIdsPageName, "QVTest Property Page"},
+    {kIdsPageCaption, "General"},
 };
 const StringTable kStringTable(kStrings);
 
@@ -122,7 +128,21 @@ const TypeLibDescription kTypeLib = {kTypeLibMagic,
                                      kTypes,
                                      LIBFLAG_FCONTROL};
 
-const ResourceEntry kResources[] = {{"TYPELIB", 1, &kTypeLib, sizeof kTypeLib}};
+// The property page: Flag, Count, Level and Caption.
+const DialogTemplate kPageTemplate(
+    {WS_CHILD | DS_CONTROL, 0, 0, 160, 60, "", "MS Sans Serif", 8},
+    {{"Button", kPageFlag, "Flag", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 7, 7, 60,
+      10},
+     {"Edit", kPageCount, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7,
+      21, 60, 12},
+     {"Edit", kPageLevel, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 80,
+      21, 60, 12},
+     {"Edit", kPageCaption, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 7,
+      37, 133, 12}});
+
+const ResourceEntry kResources[] = {
+    {"TYPELIB", 1, &kTypeLib, sizeof kTypeLib},
+    {RT_DIALOG, kIdPageTemplate, kPageTemplate.data(), kPageTemplate.size()}};
 const ResourceTable kResourceTable(kResources);
 
 // ---- The module --------------------------------------------------------------
@@ -326,6 +346,37 @@ class TestFactory : public afx::ObjectFactory {
     }
 };
 TestFactory theFactory;
+
+class TestPage final : public afx::PropertyPage {
+  public:
+    TestPage() noexcept : PropertyPage(kIdPageTemplate, kIdsPageCaption) {}
+    void DoDataExchange(afx::DataExchange* dx) override {
+        afx::DDP_Check(dx, kPageFlag, flag_, "Flag");
+        afx::DDX_Check(dx, kPageFlag, flag_);
+        afx::DDP_Text(dx, kPageCount, count_, "Count");
+        afx::DDX_Text(dx, kPageCount, count_);
+        afx::DDP_Text(dx, kPageLevel, level_, "Level");
+        afx::DDX_Text(dx, kPageLevel, level_);
+        afx::DDP_Text(dx, kPageCaption, caption_, "Caption");
+        afx::DDX_Text(dx, kPageCaption, caption_);
+        afx::DDP_PostProcessing(dx);
+    }
+
+  private:
+    int flag_ = 0, count_ = 0, level_ = 0;
+    std::string caption_;
+};
+
+class TestPageFactory : public afx::ObjectFactory {
+  public:
+    TestPageFactory() : ObjectFactory(kPageClsid, kPageProgId, &afx::createObject<TestPage>) {}
+    BOOL UpdateRegistry(BOOL registering) override {
+        if (!registering) return afx::AfxOleUnregisterClass(clsid(), progId());
+        return afx::AfxOleRegisterPropertyPageClass(afx::thisModule().instance(), clsid(),
+                                                    kIdsPageName);
+    }
+};
+TestPageFactory thePageFactory;
 
 }  // namespace
 

@@ -22,6 +22,9 @@ inline constexpr char kProgId[] = "QVTest.Ctrl.1";
 inline constexpr char kPageProgId[] = "QVTest.PropPage.1";
 inline constexpr char kLibraryClassName[] = "QVTestLibCtl.QVTest";
 
+// The property page's controls: check box Flag, edits Count, Level, Caption.
+enum : int { kPageFlag = 3, kPageCount = 5, kPageLevel = 6, kPageCaption = 7 };
+
 // Members.
 enum : win::DISPID {
     kCount = 1,    // long, persisted

@@ -122,6 +122,53 @@ inline constexpr DISPID DISPID_PICT_WIDTH = 3;
 inline constexpr DISPID DISPID_PICT_HEIGHT = 4;
 inline constexpr DISPID DISPID_PICT_TYPE = 5;
 
+// Property pages: a page object shows its dialog inside a frame's window
+// and edits the properties of the objects it is given.
+inline constexpr IID IID_IPropertyPageSite = {
+    0xB196B28C, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_IPropertyPage = {
+    0xB196B28D, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr DWORD PROPPAGESTATUS_DIRTY = 0x1;
+inline constexpr DWORD PROPPAGESTATUS_VALIDATE = 0x2;
+
+struct PROPPAGEINFO {
+    ULONG cb;
+    LPOLESTR pszTitle;  // task memory, the caller frees it
+    SIZE size;          // pixels
+    LPOLESTR pszDocString;
+    LPOLESTR pszHelpFile;
+    DWORD dwHelpContext;
+};
+
+// The frame's face to a page.
+struct IPropertyPageSite : IUnknown {
+    virtual HRESULT OnStatusChange(DWORD flags) = 0;
+    virtual HRESULT GetLocaleID(LCID* lcid) = 0;
+    virtual HRESULT GetPageContainer(IUnknown** container) = 0;
+
+  protected:
+    ~IPropertyPageSite() = default;
+};
+
+struct IPropertyPage : IUnknown {
+    virtual HRESULT SetPageSite(IPropertyPageSite* site) = 0;
+    // Makes the page's window, a child of parent at rect.
+    virtual HRESULT Activate(HWND parent, const RECT* rect, BOOL modal) = 0;
+    virtual HRESULT Deactivate() = 0;
+    virtual HRESULT GetPageInfo(PROPPAGEINFO* info) = 0;
+    // The objects whose properties the page edits (none: it lets them go).
+    virtual HRESULT SetObjects(ULONG count, IUnknown** objects) = 0;
+    virtual HRESULT Show(UINT command) = 0;
+    virtual HRESULT Move(const RECT* rect) = 0;
+    // S_OK when the page holds changes not applied, else S_FALSE.
+    virtual HRESULT IsPageDirty() = 0;
+    // Writes the page's changed values to the objects' properties.
+    virtual HRESULT Apply() = 0;
+
+  protected:
+    ~IPropertyPage() = default;
+};
+
 // The colour an automation colour stands for: a COLORREF as it is, a system
 // colour 0x800000nn as GetSysColor(nn), a palette-relative RGB 0x02BBGGRR as
 // its RGB, a palette index 0x0100nnnn as the palette's entry (a palette is
