@@ -2,6 +2,7 @@
 // exchange of its controls' values with the objects' properties.
 #include <afx/propertypage.h>
 #include <win/combase.h>
+#include <win/comobject.h>
 #include <win/strings.h>
 
 #include <cstring>
@@ -209,13 +210,8 @@ HRESULT PropertyPage::QueryInterface(REFIID iid, void** object) {
 
 HRESULT PropertyPage::queryInterface(REFIID iid, void** object) {
     if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IPropertyPage) {
-        *object = static_cast<IPropertyPage*>(this);
-        addRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    const bool known = iid == IID_IUnknown || iid == IID_IPropertyPage;
+    return answerInterface(known ? static_cast<IPropertyPage*>(this) : nullptr, object);
 }
 
 HRESULT PropertyPage::SetPageSite(IPropertyPageSite* site) {

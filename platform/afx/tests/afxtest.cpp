@@ -72,6 +72,17 @@ HRESULT get(IDispatch* d, DISPID id, VARIANT* result, EXCEPINFO* excep) {
     return invoke(d, id, DISPATCH_PROPERTYGET, {}, result, excep);
 }
 
+LONG getLong(IDispatch* d, DISPID id) {
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(get(d, id, &v), S_OK);
+    VARIANT l;
+    VariantInit(&l);
+    VariantChangeType(&l, &v, 0, VT_I4);
+    VariantClear(&v);
+    return l.lVal;
+}
+
 HRESULT put(IDispatch* d, DISPID id, VARIANT value, EXCEPINFO* excep) {
     const HRESULT r = invoke(d, id, DISPATCH_PROPERTYPUT, {}, nullptr, excep, nullptr, &value);
     VariantClear(&value);

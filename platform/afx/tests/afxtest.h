@@ -32,6 +32,8 @@ win::HRESULT invoke(win::IDispatch* d, win::DISPID id, win::WORD flags,
                     const win::VARIANT* putValue = nullptr);
 win::HRESULT get(win::IDispatch* d, win::DISPID id, win::VARIANT* result,
                  win::EXCEPINFO* excep = nullptr);
+// A property read as a long (a failed read fails the test).
+win::LONG getLong(win::IDispatch* d, win::DISPID id);
 // The value is cleared afterwards.
 win::HRESULT put(win::IDispatch* d, win::DISPID id, win::VARIANT value,
                  win::EXCEPINFO* excep = nullptr);

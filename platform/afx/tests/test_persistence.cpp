@@ -34,16 +34,6 @@ class Persistence : public ControlTest {
         EXPECT_EQ(d->QueryInterface(iid, reinterpret_cast<void**>(&p)), S_OK);
         return p;
     }
-    LONG getLong(IDispatch* d, DISPID id) {
-        VARIANT v;
-        VariantInit(&v);
-        EXPECT_EQ(get(d, id, &v), S_OK);
-        VARIANT l;
-        VariantInit(&l);
-        VariantChangeType(&l, &v, 0, VT_I4);
-        VariantClear(&v);
-        return l.lVal;
-    }
     // Every kind set to something that is not its reset value.
     void setEverything(IDispatch* d) {
         ASSERT_EQ(put(d, kCount, i4(-123456)), S_OK);

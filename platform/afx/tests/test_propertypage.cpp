@@ -23,17 +23,6 @@ constexpr int kApply = 0x3021;
 
 class PropertyPageTest : public ControlTest {};
 
-LONG longOf(IDispatch* d, DISPID id) {
-    VARIANT v;
-    VariantInit(&v);
-    EXPECT_EQ(get(d, id, &v), S_OK);
-    VARIANT l;
-    VariantInit(&l);
-    VariantChangeType(&l, &v, 0, VT_I4);
-    VariantClear(&v);
-    return l.lVal;
-}
-
 // The child of the frame that holds the page's controls.
 HWND pageOf(HWND frame) {
     for (HWND child = GetWindow(frame, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -91,9 +80,9 @@ TEST_F(PropertyPageTest, TheFrameShowsThePageAndApplyWritesWhatChanged) {
                                  clickItem(frame, kApply);
                              },
                              [&] {
-                                 countAfterApply = longOf(control, kCount);
-                                 flagAfterApply = longOf(control, kFlag);
-                                 levelAfterApply = longOf(control, kLevel);
+                                 countAfterApply = getLong(control, kCount);
+                                 flagAfterApply = getLong(control, kFlag);
+                                 levelAfterApply = getLong(control, kLevel);
                                  SetDlgItemTextA(page, kPageCount, "99");
                                  clickItem(frame, IDCANCEL);
                              },
@@ -119,7 +108,7 @@ TEST_F(PropertyPageTest, TheFrameShowsThePageAndApplyWritesWhatChanged) {
     EXPECT_EQ(countAfterApply, 345);
     EXPECT_EQ(flagAfterApply, -1);  // VARIANT_TRUE
     EXPECT_EQ(levelAfterApply, 9);
-    EXPECT_EQ(longOf(control, kCount), 345);  // Cancel wrote nothing
+    EXPECT_EQ(getLong(control, kCount), 345);  // Cancel wrote nothing
     control->Release();
 }
 
