@@ -57,6 +57,7 @@ enum class HandleKind : uint32_t {
     Metafile = 23,
     Printer = 24,  // printers opened through the spooler
     Drop = 25,     // lists of files dropped on a window
+    EnhMetafile = 26,
     File = 30,     // handle files (below 32, so that HFILE values stay positive)
     RegistryKey = 32,
     Test = 63,  // for tests of the table itself
