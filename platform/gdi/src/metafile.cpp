@@ -69,6 +69,17 @@ HMETAFILE metafileOf(std::span<const uint8_t> data) {
 constexpr off_t kLargestFile = off_t(1) << 31;
 
 }  // namespace
+
+bool playWmf(HDC dc, const std::vector<uint8_t>& bytes) {
+    WmfReader reader(bytes);
+    MetaPlayer player(dc, reader.objectSlots());
+    if (!player.begin()) return false;
+    OpView op;
+    while (reader.next(&op)) player.play(op);
+    player.end();
+    return !reader.bad();
+}
+
 }  // namespace win::gdi
 
 namespace win {
@@ -183,14 +194,7 @@ UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, LPVOID data) noexcept {
 
 BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile) noexcept try {
     const auto bytes = metafileBytes(metafile);
-    if (!bytes) return FALSE;
-    WmfReader reader(*bytes);
-    MetaPlayer player(hdc, reader.objectSlots());
-    if (!player.begin()) return FALSE;
-    OpView op;
-    while (reader.next(&op)) player.play(op);
-    player.end();
-    return reader.bad() ? FALSE : TRUE;
+    return bytes && playWmf(hdc, *bytes) ? TRUE : FALSE;
 } catch (...) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;

@@ -49,6 +49,9 @@ HDC createSurfacelessDc(const Device& device, std::unique_ptr<CallRecorder> reco
 // right and at the bottom).
 RECT framePixels(const EnhRecording& recording);
 
+// Plays a checked metafile onto dc; false for a bad DC.
+bool playWmf(HDC dc, const std::vector<uint8_t>& bytes);
+
 // Plays a recording so that its frame fills the device rectangle of dc;
 // false for a bad DC.
 bool playEnh(HDC dc, const EnhRecording& recording, const RECT& device);

@@ -77,7 +77,7 @@ HBRUSH makePatternBrush(HDC dc, const OpView& op) {
         return nullptr;
     const bool mono = op.arg(0) == int32_t(BS_PATTERN) && l.bitCount == 1;
     HBITMAP bitmap = CreateBitmap(l.width, l.height, 1, mono ? 1 : 32, nullptr);
-    HBRUSH brush;
+    HBRUSH brush{};
     if (bitmap && SetDIBits(dc, bitmap, 0, UINT(l.height), op.data1.data(),
                             as<BITMAPINFO>(op.data0), use) != 0)
         brush = CreatePatternBrush(bitmap);
@@ -126,6 +126,10 @@ void MetaPlayer::end() {
 
 HGDIOBJ MetaPlayer::object(int32_t slot) const {
     return slot >= 0 && size_t(slot) < objects_.size() ? objects_[size_t(slot)] : HGDIOBJ();
+}
+
+const std::vector<RECT>* MetaPlayer::regionRects(int32_t slot) const {
+    return object(slot) ? &regions_[size_t(slot)] : nullptr;
 }
 
 void MetaPlayer::make(const OpView& op) {
@@ -259,7 +263,7 @@ bool MetaPlayer::mapping(const OpView& op) {
             const int level = a0 < 0 ? a0 : base_ + a0;
             if (RestoreDC(dc_, level)) {
                 depth_ = a0 < 0 ? depth_ + a0 : a0 - 1;
-                if (place_) RestoreDC(shadow_, a0 < 0 ? a0 : a0);
+                if (place_) RestoreDC(shadow_, a0);
             }
             break;
         }
@@ -437,7 +441,7 @@ void MetaPlayer::play(const OpView& op) {
         }
         case Op::StretchDIBits:
         case Op::SetDIBitsToDevice: {
-            const UINT use = UINT(a(op.op == Op::StretchDIBits ? 8 : 8));
+            const UINT use = UINT(a(8));
             DibLayout l;
             if (!GetDibLayout(op.data0.data(), op.data0.size(), use, &l)) break;
             const auto* info = as<BITMAPINFO>(op.data0);
@@ -456,8 +460,8 @@ void MetaPlayer::play(const OpView& op) {
         case Op::Escape: {
             if (jobEscape(a(0)) || op.data0.size() > INT32_MAX) break;
             char answer[256];
-            Escape(dc_, a(0), int(op.data0.size()), reinterpret_cast<LPCSTR>(op.data0.data()),
-                   answer);
+            ExtEscape(dc_, a(0), int(op.data0.size()), reinterpret_cast<LPCSTR>(op.data0.data()),
+                      int(sizeof answer), answer);
             break;
         }
         case Op::DeleteObject:

@@ -35,6 +35,8 @@ class MetaPlayer {
 
     // The object of a slot, or null.
     HGDIOBJ object(int32_t slot) const;
+    // The rectangles of a region slot, or null.
+    const std::vector<RECT>* regionRects(int32_t slot) const;
 
   private:
     void make(const OpView& op);

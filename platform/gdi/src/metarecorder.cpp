@@ -200,7 +200,7 @@ class Steps {
         }
         if (!sink_.put(made.view())) return kNoSlot;
         auto free = std::find_if(table.begin(), table.end(), [](const auto& s) { return !s.used; });
-        if (free == table.end()) free = table.insert(table.end(), {});
+        if (free == table.end()) free = table.emplace(table.end());
         *free = {true, kept, kept ? made : Made{}};
         objects_.peak = std::max(objects_.peak, objects_.live());
         return int(free - table.begin());

@@ -66,7 +66,10 @@ class Record {
     }
     bool end() {
         const size_t words = (out_.size() - start_) / 2;
-        if (!ok_ || words > UINT32_MAX) return false;
+        if (!ok_ || words > UINT32_MAX) {
+            SetLastError(ERROR_INVALID_PARAMETER);  // a value the format cannot hold
+            return false;
+        }
         const uint32_t size = uint32_t(words);
         uint8_t head[6] = {uint8_t(size),      uint8_t(size >> 8),      uint8_t(size >> 16),
                            uint8_t(size >> 24), uint8_t(function_), uint8_t(function_ >> 8)};
