@@ -19,19 +19,6 @@ namespace {
 
 constexpr int32_t kH = pxmtest::kPageHeight;
 
-// The page as libtiff writes it: one G4 strip, 1 = black.
-bool writeG4(const std::string& path) {
-    const pxmtest::RawPage& raw = pxmtest::bilevelPage();
-    std::vector<uint8_t> fileRows(size_t{bench::kTiffRowBytes} * kH);
-    for (int32_t y = 0; y < kH; ++y) {
-        const uint8_t* row = reinterpret_cast<const uint8_t*>(raw.origin()) +
-                             static_cast<size_t>(raw.bytesPerLine) * static_cast<size_t>(y);
-        for (int32_t k = 0; k < bench::kTiffRowBytes; ++k)
-            fileRows[size_t(y) * bench::kTiffRowBytes + k] = row[k ^ 3];
-    }
-    return bench::libtiffWriteG4(path, fileRows);
-}
-
 bool pageRead(const std::string& path) {
     int32_t file = 0, page = 0;
     bool ok = ZP_OpenFile(path.c_str(), &file, 1, 0, 0) == 0;
@@ -43,7 +30,7 @@ bool pageRead(const std::string& path) {
 
 void tiffG4OpenRead(benchmark::State& state) {
     const std::string path = bench::tempPath("zpage.tif");
-    if (!writeG4(path) || ZP_InitInstance() != 0) {
+    if (!bench::writeBilevelPageG4(path) || ZP_InitInstance() != 0) {
         state.SkipWithError("set-up failed");
         return;
     }

@@ -48,6 +48,20 @@ inline bool libtiffWriteG4(const std::string& path, const std::vector<uint8_t>& 
     return ok;
 }
 
+// The standard bilevel page as a G4 file of libtiff's (its rows, 1 = black,
+// are the page's bytes in file order).
+inline bool writeBilevelPageG4(const std::string& path) {
+    const pxmtest::RawPage& raw = pxmtest::bilevelPage();
+    std::vector<uint8_t> fileRows(size_t{kTiffRowBytes} * pxmtest::kPageHeight);
+    for (int32_t y = 0; y < pxmtest::kPageHeight; ++y) {
+        const uint8_t* row = reinterpret_cast<const uint8_t*>(raw.origin()) +
+                             static_cast<size_t>(raw.bytesPerLine) * static_cast<size_t>(y);
+        for (int32_t k = 0; k < kTiffRowBytes; ++k)
+            fileRows[size_t(y) * kTiffRowBytes + k] = row[k ^ 3];
+    }
+    return libtiffWriteG4(path, fileRows);
+}
+
 // The file's rows, read row by row into rows (kTiffRowBytes a row).
 inline bool libtiffReadRows(const std::string& path, std::vector<uint8_t>& rows) {
     TIFF* t = TIFFOpen(path.c_str(), "r");

@@ -28,6 +28,11 @@ PACKAGES=(
   liblcms2-dev
   libopencv-core-dev
   libopencv-imgproc-dev
+  libfontconfig-dev
+  libfreetype-dev
+  fonts-liberation2
+  fonts-dejavu-core
+  fonts-urw-base35
   pkgconf
   poppler-utils
 )

@@ -20,10 +20,13 @@ QV_SANITIZER_HOOK const char* __ubsan_default_options() {
 // unloaded backend have no names, so these are known by the library's entry
 // points that load backends (named when the whole stack of an allocation is
 // kept: fast_unwind_on_malloc=0). The test backend's reader may lose its
-// line buffer when a scan is cancelled. Weak: a program may give its own.
+// line buffer when a scan is cancelled. fontconfig loses a block while it
+// parses the system's font configuration (which the font tests load again
+// when they are done with their own). Weak: a program may give its own.
 extern "C" __attribute__((visibility("default"), used, weak)) const char*
 __lsan_default_suppressions() {
     return "leak:sane_dll_get_devices\n"
            "leak:sane_dll_open\n"
-           "leak:libsane-test.so\n";
+           "leak:libsane-test.so\n"
+           "leak:libfontconfig.so\n";
 }

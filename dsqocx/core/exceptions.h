@@ -38,7 +38,8 @@ class CFileException {
     int32_t m_lOsError;
 };
 
-// An operation the core cannot carry out here (no swap file can be made).
+// What the viewer cannot handle: an operation it cannot carry out here (no
+// swap file can be made), or coded chunk data that is invalid.
 class CNotSupportedException {};
 
 // Raises the failure of data that does not fit its format: cause

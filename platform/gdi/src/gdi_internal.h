@@ -115,9 +115,15 @@ struct Pen : GdiObject {
     LOGPEN logPen{};
 };
 
-// A font's description; the font calls add what they realise.
+class RealFont;  // fontreal.h
+
+// A font's description and its last realisation (fontdc.cpp): for a scale
+// of the mapping, under a state of the installed fonts.
 struct Font : GdiObject {
     LOGFONTA logFont{};
+    std::shared_ptr<RealFont> realized;
+    double realizedX = 0, realizedY = 0;
+    uint64_t realizedGeneration = 0;
 };
 
 // A set of device pixels.

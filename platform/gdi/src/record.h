@@ -63,6 +63,11 @@ enum class GdiCall : uint16_t {
                         // data 0: header and colour table, data 1: the pixels
     SetDIBitsToDevice,  // (xDest, yDest, w, h, xSrc, ySrc, start, lines, colorUse), data as above
     Escape,             // (escape, in size, out size), data 0: the input
+    TextOutA,           // (x, y, count), data 0: the bytes
+    ExtTextOutA,        // (x, y, options, has rect, left, top, right, bottom, count),
+                        // data 0: the bytes, data 1: the INT advances or none
+    TabbedTextOutA,     // (x, y, count, stops, tab origin), data 0: the bytes, data 1: the stops
+    DrawTextA,          // (left, top, right, bottom, format, count), data 0: the bytes
 };
 
 // One call: its arguments in the order listed above (handles as their
