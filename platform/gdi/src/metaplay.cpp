@@ -5,9 +5,11 @@
 #include <win/dib.h>
 #include <win/draw.h>
 #include <win/escape.h>
+#include <win/font.h>
 #include <win/gdiobj.h>
 #include <win/palette.h>
 #include <win/region.h>
+#include <win/text.h>
 
 #include <algorithm>
 #include <cstring>
@@ -57,15 +59,6 @@ HRGN makeRegion(const std::vector<RECT>& rects) {
         // setRects takes bands of rectangles; others are added one by one.
         for (const QRect& r : q) region->region += r;
         return regions().insert(std::move(region));
-    });
-}
-
-HFONT makeFont(const LOGFONTA& logFont) {
-    return locked(HFONT(), [&]() -> HFONT {
-        auto f = std::make_unique<Font>();
-        f->logFont = logFont;
-        f->logFont.lfFaceName[LF_FACESIZE - 1] = '\0';
-        return fonts().insert(std::move(f));
     });
 }
 
@@ -158,7 +151,8 @@ void MetaPlayer::make(const OpView& op) {
             if (op.data0.size() >= sizeof(LOGFONTA)) {
                 LOGFONTA font;
                 std::memcpy(&font, op.data0.data(), sizeof font);
-                made = makeFont(font);
+                font.lfFaceName[LF_FACESIZE - 1] = '\0';
+                made = CreateFontIndirectA(&font);
             }
             break;
         case Op::CreateRegion: {
@@ -462,6 +456,21 @@ void MetaPlayer::play(const OpView& op) {
             char answer[256];
             ExtEscape(dc_, a(0), int(op.data0.size()), reinterpret_cast<LPCSTR>(op.data0.data()),
                       int(sizeof answer), answer);
+            break;
+        }
+        case Op::TextOut:
+            if (op.data0.size() <= INT32_MAX)
+                TextOutA(dc_, a(0), a(1), reinterpret_cast<LPCSTR>(op.data0.data()),
+                         int(op.data0.size()));
+            break;
+        case Op::ExtTextOut: {
+            const RECT r{a(4), a(5), a(6), a(7)};
+            const size_t n = op.data0.size();
+            // Advances for every byte, or none.
+            const INT* dx = countOf<INT>(op.data1) >= n && n > 0 ? as<INT>(op.data1) : nullptr;
+            if (n <= INT32_MAX)
+                ExtTextOutA(dc_, a(0), a(1), UINT(a(2)), a(3) != 0 ? &r : nullptr,
+                            reinterpret_cast<LPCSTR>(op.data0.data()), UINT(n), dx);
             break;
         }
         case Op::DeleteObject:

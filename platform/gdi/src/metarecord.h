@@ -124,6 +124,9 @@ class MetaRecorder final : public CallRecorder {
     bool record(Dc& dc, const Call& call) override;
 
     MetaSink& sink() { return *sink_; }
+    // The ExtTextOut (and, with a mark, the underline of DrawText's prefix
+    // character) of a laid-out line; see recordTextLine.
+    bool textLine(Dc& dc, const OpView& line, bool topLeft, const RECT* mark);
     // The most slots the recording's objects ever took at once.
     int objectSlots() const;
 
@@ -137,5 +140,17 @@ class MetaRecorder final : public CallRecorder {
 
 // The metafile DC's recorder, or null for another DC.
 MetaRecorder* metaRecorderOf(Dc& dc);
+
+struct TextLayout;  // textdraw.h
+class RealFont;     // fontreal.h
+
+// Records a line of text that a text call laid out on a metafile DC (tabs
+// expanded, lines broken) as ExtTextOut of its bytes, the tabs as spaces,
+// at the layout's advances: at the logical point (x, y) by the DC's text
+// alignment, or with `topLeft` at the device point (x, y) by TA_TOP |
+// TA_LEFT. True, and nothing done, for a DC that is not a metafile DC.
+// Under the GDI lock.
+bool recordTextLine(Dc& dc, RealFont& font, int x, int y, bool topLeft, UINT options,
+                    const RECT* rect, const char* text, int count, const TextLayout& layout);
 
 }  // namespace win::gdi

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fontdc.h"
 #include "mapping.h"
 #include "metarecord.h"
 #include "rop3.h"
+#include "textdraw.h"
 
 namespace win::gdi {
 
@@ -484,9 +486,87 @@ bool MetaRecorder::translate(Dc& dc, const Call& call) {
                  a, call.data(0), call.data(1)});
         case GdiCall::Escape:
             return steps.put({Op::Escape, a.first(1), call.data(0), {}});
+        case GdiCall::TextOutA:
+            return steps.put({Op::TextOut, a.first(2), call.data(0), {}});
+        case GdiCall::ExtTextOutA:
+            return steps.put({Op::ExtTextOut, a.first(8), call.data(0), call.data(1)});
+        case GdiCall::TabbedTextOutA:
+        case GdiCall::DrawTextA:
+            return true;  // their lines are recorded as they are laid out (recordTextLine)
         default:
             return refuse(ERROR_NOT_SUPPORTED);
     }
+}
+
+bool recordTextLine(Dc& dc, RealFont& font, int x, int y, bool topLeft, UINT options,
+                    const RECT* rect, const char* text, int count, const TextLayout& layout) {
+    MetaRecorder* recorder = metaRecorderOf(dc);
+    if (recorder == nullptr) return true;
+    // Where each character starts on the device; a tab that the layout
+    // expanded has no glyph and starts where the character before it ends.
+    std::vector<RealFont::Char> chars;
+    font.characters(text, count, chars);
+    const bool expanded = layout.glyphs.size() != chars.size();
+    std::vector<int> starts(chars.size() + 1, layout.width);
+    std::string bytes(text, size_t(count));
+    size_t k = 0;
+    int end = 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const RealFont::Char& c = chars[i];
+        if ((expanded && c.bytes == 1 && text[c.byte] == '\t') || k >= layout.glyphs.size()) {
+            if (text[c.byte] == '\t') bytes[size_t(c.byte)] = ' ';
+            starts[i] = end;
+            continue;
+        }
+        starts[i] = layout.glyphs[k].x;
+        end = starts[i] + c.glyph.advance;
+        ++k;
+    }
+    // Advances in logical units, rounded where the characters start.
+    const double scale = fontScale(dc).x;
+    std::vector<INT> dx(size_t(count), 0);
+    for (size_t i = 0; i < chars.size(); ++i)
+        dx[size_t(chars[i].byte)] =
+            INT(toLogicalLength(starts[i + 1], scale) - toLogicalLength(starts[i], scale));
+    POINT at{x, y};
+    if (topLeft) at = toLogical(dc.mapping, x, y);
+    const RECT r = rect != nullptr ? *rect : RECT{0, 0, 0, 0};
+    const std::vector<int32_t> args{at.x,   at.y,  int32_t(options), rect != nullptr ? 1 : 0,
+                                    r.left, r.top, r.right,          r.bottom};
+    const OpView line{Op::ExtTextOut, args, bytesOf(bytes.data(), bytes.size()),
+                      bytesOf(dx.data(), dx.size())};
+    // DrawText's prefix mark: a bar of the text colour under its character.
+    RECT mark{};
+    const bool marked = topLeft && layout.markTo > layout.markFrom;
+    if (marked) {
+        const int top = y + font.metrics().tmAscent + font.underlineTop();
+        const POINT a = toLogical(dc.mapping, x + layout.markFrom, top);
+        const POINT b = toLogical(dc.mapping, x + layout.markTo, top + font.underlineSize());
+        mark = {a.x, a.y, b.x, b.y};
+    }
+    return recorder->textLine(dc, line, topLeft, marked ? &mark : nullptr);
+}
+
+bool MetaRecorder::textLine(Dc& dc, const OpView& line, bool topLeft, const RECT* mark) {
+    const size_t at = sink_->mark();
+    const Objects before = *objects_;
+    Steps steps(*sink_, *objects_);
+    bool ok = !topLeft ? steps.put(line)
+                       : steps.save() && steps.put(Op::SetTextAlign, {0}) && steps.put(line);
+    if (ok && mark != nullptr) {
+        Brush ink;
+        ink.colour = dc.textColour;
+        const int64_t w = int64_t(mark->right) - mark->left, h = int64_t(mark->bottom) - mark->top;
+        ok = w >= INT32_MIN && w <= INT32_MAX && h >= INT32_MIN && h <= INT32_MAX &&
+             steps.select(kBrush, brushOf(ink)) &&
+             steps.put(Op::PatBlt, {mark->left, mark->top, int32_t(w), int32_t(h), int32_t(PATCOPY)});
+    }
+    if (ok && topLeft) ok = steps.restore(-1);
+    if (!ok) {
+        sink_->rollback(at);
+        *objects_ = before;
+    }
+    return ok;
 }
 
 }  // namespace win::gdi

@@ -10,6 +10,7 @@
 #include <win/dib.h>
 #include <win/draw.h>
 #include <win/gdiobj.h>
+#include <win/text.h>
 
 #include <QBuffer>
 #include <QPainter>
@@ -19,9 +20,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "fontdc.h"
 #include "mapping.h"
 #include "metafiles.h"
 #include "metaplay.h"
+#include "textdraw.h"
 
 namespace win::gdi {
 
@@ -256,6 +259,65 @@ void paintRegion(SvgPainter& sp, const std::vector<RECT>* rects) {
     sp.fillWithBrush(path.simplified());
 }
 
+// TextOut and ExtTextOut: the glyphs' outlines of the shadow DC's font at
+// the advances the text calls lay them out at.
+void drawText(SvgPainter& sp, HDC shadow, const OpView& op) {
+    locked(0, [&] {
+        Dc* dc = findDc(shadow);
+        RealFont* f = dc != nullptr ? dcFont(*dc) : nullptr;
+        if (f == nullptr || op.data0.size() > INT32_MAX) return 0;
+        const int n = int(op.data0.size());
+        const auto* text = reinterpret_cast<const char*>(op.data0.data());
+        const bool ext = op.op == Op::ExtTextOut;
+        const INT* dx = ext && op.data1.size() / sizeof(INT) >= size_t(n) && n > 0
+                            ? reinterpret_cast<const INT*>(op.data1.data())
+                            : nullptr;
+        TextLayout layout;
+        layoutText(*f, text, n, dx, fontScale(*dc).x, layout);
+        const bool updateCp = (dc->textAlign & TA_UPDATECP) != 0;
+        const POINT at = updateCp ? dc->position : POINT{op.arg(0), op.arg(1)};
+        const POINT d = toDevice(dc->mapping, at.x, at.y);
+        QPointF along;
+        const QTransform frame = baselineFrame(*f, QPointF(d.x, d.y), dc->textAlign, layout, &along);
+        const UINT options = ext ? UINT(op.arg(2)) : 0;
+        QRectF box;
+        if (ext && op.arg(3) != 0) {
+            const POINT a = toDevice(dc->mapping, op.arg(4), op.arg(5));
+            const POINT b = toDevice(dc->mapping, op.arg(6), op.arg(7));
+            box = QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
+        }
+        const State& s = sp.state();
+        if (!box.isEmpty() && (options & ETO_OPAQUE) != 0) {
+            QPainterPath r;
+            r.addRect(box);
+            sp.fill(r, s.background);
+        }
+        const TEXTMETRICA& tm = f->metrics();
+        QPainterPath ink, back;
+        if (s.bkMode == OPAQUE) back.addRect(QRectF(0, -tm.tmAscent, layout.width, tm.tmHeight));
+        for (const TextLayout::Item& g : layout.glyphs)
+            ink.addPath(f->glyphPath(g.glyph).translated(g.x, 0));
+        if (tm.tmUnderlined) ink.addRect(QRectF(0, f->underlineTop(), layout.width, f->underlineSize()));
+        if (tm.tmStruckOut) ink.addRect(QRectF(0, f->strikeTop(), layout.width, f->strikeSize()));
+        QPainterPath clip;
+        if (!box.isEmpty() && (options & ETO_CLIPPED) != 0) clip.addRect(box);
+        auto put = [&](const QPainterPath& local, const QColor& colour) {
+            QPainterPath p = frame.map(local);
+            if (!clip.isEmpty()) p = p.intersected(clip);
+            sp.fill(p, colour);
+        };
+        if (!back.isEmpty()) put(back, s.background);
+        put(ink, s.text);
+        if (updateCp) {
+            const UINT horizontal = dc->textAlign & TA_CENTER;
+            const double k = horizontal == TA_CENTER ? 0 : horizontal == TA_RIGHT ? -1 : 1;
+            dc->position = toLogical(dc->mapping, LONG(std::lround(d.x + k * along.x() * layout.width)),
+                                     LONG(std::lround(d.y + k * along.y() * layout.width)));
+        }
+        return 0;
+    });
+}
+
 void draw(SvgPainter& sp, const OpView& op) {
     const auto a = [&](size_t i) { return op.arg(i); };
     auto centres = [&](std::span<const POINT> points, QPainterPath& path, bool closed) {
@@ -407,6 +469,8 @@ QByteArray svgOf(const EnhRecording& r) {
                         SvgPainter sp(painter, s);
                         if (op.op == Op::PaintRgn)
                             paintRegion(sp, state.regionRects(op.arg(0)));
+                        else if (op.op == Op::TextOut || op.op == Op::ExtTextOut)
+                            drawText(sp, shadow, op);
                         else
                             draw(sp, op);
                     }

@@ -7,6 +7,7 @@
 #include <win/gdi.h>
 #include <win/memory.h>
 #include <win/metafile.h>
+#include <win/text.h>
 
 #include <QByteArray>
 #include <QImage>
@@ -18,6 +19,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "fonttest.h"
 #include "gditest.h"
 
 namespace {
@@ -28,6 +30,9 @@ using gditest::OwnedDc;
 
 constexpr UINT kMetafilePict = 3;  // CF_METAFILEPICT
 constexpr UINT kEnhMetafile = 14;  // CF_ENHMETAFILE
+
+// Metafile tests draw text with the test fonts.
+class Metafiles : public fonttest::LiberationAndDejaVu {};
 
 // A bitmap DC of width x height, white, and its pixels.
 struct Surface {
@@ -102,6 +107,20 @@ void drawScene(HDC dc) {
     PatBlt(dc, 200, 1300, 500, 200, 0x00A000C9);
     SetPixel(dc, 50, 50, RGB(0, 0, 255));
     SetPixel(dc, 51, 50, RGB(0, 0, 255));
+    {
+        fonttest::Selected font(dc, fonttest::logFont("Arial", -80, 700));
+        SetTextColor(dc, RGB(20, 20, 120));
+        SetBkMode(dc, OPAQUE);
+        SetBkColor(dc, RGB(220, 255, 220));
+        TextOutA(dc, 120, 700, "Metafile text", 13);
+        SetBkMode(dc, TRANSPARENT);
+        const INT dx[] = {90, 70, 70, 70, 70, 90};
+        const RECT band{100, 800, 800, 900};
+        ExtTextOutA(dc, 120, 810, ETO_OPAQUE | ETO_CLIPPED, &band, "Spaced", 6, dx);
+        SetTextAlign(dc, TA_BASELINE | TA_CENTER);
+        TextOutA(dc, 1000, 1150, "centred", 7);
+        SetTextAlign(dc, TA_TOP | TA_LEFT);
+    }
     // A clip region of device pixels, and a painted region.
     Owned<HRGN> clip(CreateRectRgn(0, 0, 400, 350));
     SelectClipRgn(dc, clip);
@@ -191,7 +210,7 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(Metafile, PlaysAsTheCallsDrawDirectlyUnderTheSameMapping) {
+TEST_F(Metafiles, PlaysAsTheCallsDrawDirectlyUnderTheSameMapping) {
     Surface direct(850, 1100);
     mapHalf(direct.dc);
     drawScene(direct.dc);
@@ -210,7 +229,39 @@ TEST(Metafile, PlaysAsTheCallsDrawDirectlyUnderTheSameMapping) {
     EXPECT_TRUE(DeleteMetaFile(mf));
 }
 
-TEST(Metafile, FileHasAValidHeaderAndReadsBackToEqualBytes) {
+// Text that the calls lay out themselves: tab stops and broken lines.
+void drawLaidOut(HDC dc) {
+    fonttest::Selected font(dc, fonttest::logFont("Liberation Serif", -16));
+    SetTextAlign(dc, TA_BASELINE);
+    const INT stops[] = {60};
+    TabbedTextOutA(dc, 10, 30, "A\tBB\tCCC", 8, 1, stops, 0);
+    const INT two[] = {50, 140};
+    TabbedTextOutA(dc, 10, 60, "x\ty\tz", 5, 2, two, 5);
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(255, 230, 200));
+    RECT box{150, 5, 290, 115};
+    DrawTextA(dc, "Drawn text that breaks into lines", -1, &box, DT_WORDBREAK | DT_CENTER);
+    RECT one{10, 80, 140, 110};
+    DrawTextA(dc, "&Single\tline", -1, &one, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_EXPANDTABS);
+}
+
+TEST_F(Metafiles, TextLaidOutByTabsAndLinesPlaysAtItsPlaces) {
+    Surface direct(300, 120), played(300, 120);
+    drawLaidOut(direct.dc);
+    HDC mf = CreateMetaFileA(nullptr);
+    drawLaidOut(mf);
+    HMETAFILE h = CloseMetaFile(mf);
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(PlayMetaFile(played.dc, h));
+    EXPECT_EQ(played.pixels(), direct.pixels());
+    // Each tabbed line and each drawn line is one ExtTextOut record.
+    int lines = 0;
+    for (const RecordAt& r : recordsOf(bitsOf(h))) lines += r.function == 0x0A32;
+    EXPECT_EQ(lines, 5);
+    DeleteMetaFile(h);
+}
+
+TEST_F(Metafiles, FileHasAValidHeaderAndReadsBackToEqualBytes) {
     const std::string path = tempPath("scene.wmf");
     HMETAFILE onFile = recordScene(path.c_str());
     ASSERT_TRUE(onFile);
@@ -256,7 +307,7 @@ TEST(Metafile, FileHasAValidHeaderAndReadsBackToEqualBytes) {
     std::remove(path.c_str());
 }
 
-TEST(Metafile, FileIsWrittenWhenClosedAndNotBefore) {
+TEST_F(Metafiles, FileIsWrittenWhenClosedAndNotBefore) {
     const std::string path = tempPath("late.wmf");
     std::remove(path.c_str());
     HDC mf = CreateMetaFileA(path.c_str());
@@ -269,7 +320,7 @@ TEST(Metafile, FileIsWrittenWhenClosedAndNotBefore) {
     EXPECT_FALSE(CreateMetaFileA("/nonexistent-folder/x.wmf"));
 }
 
-TEST(Metafile, PlaceableHeaderIsReadAndSkipped) {
+TEST_F(Metafiles, PlaceableHeaderIsReadAndSkipped) {
     HMETAFILE mf = recordScene();
     const std::vector<uint8_t> plain = bitsOf(mf);
     std::vector<uint8_t> placeable(22, 0);
@@ -288,7 +339,7 @@ TEST(Metafile, PlaceableHeaderIsReadAndSkipped) {
     DeleteMetaFile(mf);
 }
 
-TEST(Metafile, DeviceIsAMetafileAndValuesMustFitTheFormat) {
+TEST_F(Metafiles, DeviceIsAMetafileAndValuesMustFitTheFormat) {
     HDC mf = CreateMetaFileA(nullptr);
     EXPECT_EQ(GetDeviceCaps(mf, TECHNOLOGY), DT_METAFILE);
     // State calls are applied as on any DC.
@@ -317,7 +368,7 @@ TEST(Metafile, DeviceIsAMetafileAndValuesMustFitTheFormat) {
     DeleteMetaFile(h);
 }
 
-TEST(Metafile, ObjectsDeletedWhileRecordingAreRecordedByTheirDescription) {
+TEST_F(Metafiles, ObjectsDeletedWhileRecordingAreRecordedByTheirDescription) {
     HDC mf = CreateMetaFileA(nullptr);
     SelectObject(mf, GetStockObject(NULL_PEN));
     for (int i = 0; i < 100; ++i) {
@@ -360,7 +411,7 @@ size_t offsetOf(const std::vector<uint8_t>& b, uint16_t function) {
     return 0;
 }
 
-TEST(Metafile, HostileBytesAreRefused) {
+TEST_F(Metafiles, HostileBytesAreRefused) {
     const std::vector<uint8_t> good = smallMetafile();
     ASSERT_TRUE(SetMetaFileBitsEx(UINT(good.size()), good.data()));
     using Mutate = void (*)(std::vector<uint8_t>&);
@@ -397,7 +448,7 @@ TEST(Metafile, HostileBytesAreRefused) {
     EXPECT_FALSE(GetMetaFileA(tempPath("missing.wmf").c_str()));
 }
 
-TEST(Metafile, ForgedAndStaleHandlesAreRefused) {
+TEST_F(Metafiles, ForgedAndStaleHandlesAreRefused) {
     Surface out(8, 8);
     HMETAFILE mf = recordScene();
     const RECT frame{0, 0, 100, 100};
@@ -443,6 +494,9 @@ void drawClipped(HDC dc) {
     const gditest::Dib dib = smallDib();
     StretchDIBits(dc, 70, 30, 60, 40, 0, 0, 6, 4, dib.bits(), dib.info(), DIB_RGB_COLORS, SRCCOPY);
     PatBlt(dc, 0, 35, 50, 20, 0x00A000C9);
+    fonttest::Selected font(dc, fonttest::logFont("DejaVu Sans", -12));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutA(dc, 40, 2, "Clipped text", 12);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
 }
@@ -455,7 +509,7 @@ HENHMETAFILE recordClipped() {
     return CloseEnhMetaFile(emf);
 }
 
-TEST(EnhMetafile, PlaysItsFrameOntoTheRectangle) {
+TEST_F(Metafiles, EnhancedPlaysItsFrameOntoTheRectangle) {
     HENHMETAFILE emf = recordClipped();
     ASSERT_TRUE(emf);
     ENHMETAHEADER h{};
@@ -493,7 +547,7 @@ TEST(EnhMetafile, PlaysItsFrameOntoTheRectangle) {
     DeleteEnhMetaFile(emf);
 }
 
-TEST(EnhMetafile, DcReportsItsReferenceDevice) {
+TEST_F(Metafiles, EnhancedDcReportsItsReferenceDevice) {
     const RECT frame{0, 0, 100, 100};
     HDC emf = CreateEnhMetaFileA(HDC(), nullptr, &frame, "App\0Picture\0");
     EXPECT_EQ(GetDeviceCaps(emf, TECHNOLOGY), DT_RASDISPLAY);
@@ -542,7 +596,7 @@ std::vector<COLORREF> pixelsOf(const QImage& image) {
     return out;
 }
 
-TEST(MetafileClipboard, EnhancedMetafileIsOfferedAsSvgAndPng) {
+TEST_F(Metafiles, ClipboardEnhancedMetafileIsOfferedAsSvgAndPng) {
     HENHMETAFILE emf = recordClipped();
     std::map<std::string, QByteArray> forms = offered(kEnhMetafile, HANDLE(emf.value));
     ASSERT_EQ(forms.count("image/svg+xml"), 1u);
@@ -562,7 +616,7 @@ TEST(MetafileClipboard, EnhancedMetafileIsOfferedAsSvgAndPng) {
     EXPECT_FALSE(GetClipboardConverter(kEnhMetafile)->accept(kEnhMetafile, HANDLE(emf.value)));
 }
 
-TEST(MetafileClipboard, MetafilePictureIsOfferedAsWmfAndPng) {
+TEST_F(Metafiles, ClipboardMetafilePictureIsOfferedAsWmfAndPng) {
     HDC mf = CreateMetaFileA(nullptr);
     SetWindowExtEx(mf, 170, 220, nullptr);
     drawClipped(mf);
