@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "fontdc.h"
 #include "mapping.h"
@@ -380,21 +381,40 @@ bool plainOp(GdiCall id, Op* op) {
 
 }  // namespace
 
+// Whether recording a call may change the slots or the saved selections.
+bool touchesObjects(GdiCall id) {
+    switch (id) {
+        case GdiCall::SaveDC:
+        case GdiCall::RestoreDC:
+        case GdiCall::SelectObject:
+        case GdiCall::SelectPalette:
+        case GdiCall::SelectClipRgn:
+        case GdiCall::PaintRgn:
+        case GdiCall::InvertRgn:
+        case GdiCall::FillRect:
+        case GdiCall::DrawFocusRect:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool MetaRecorder::record(Dc& dc, const Call& call) {
+    std::optional<Objects> before;
+    if (touchesObjects(call.id())) before = *objects_;
     const size_t mark = sink_->mark();
-    const Objects before = *objects_;
-    bool ok = false;
+    auto undo = [&] {
+        sink_->rollback(mark);
+        if (before) *objects_ = std::move(*before);
+    };
+    bool ok;
     try {
         ok = translate(dc, call);
     } catch (...) {
-        sink_->rollback(mark);
-        *objects_ = before;
+        undo();
         throw;
     }
-    if (!ok) {
-        sink_->rollback(mark);
-        *objects_ = before;
-    }
+    if (!ok) undo();
     return ok;
 }
 
@@ -403,8 +423,9 @@ bool MetaRecorder::translate(Dc& dc, const Call& call) {
     const std::span<const int32_t> a = call.args();
     Op op;
     if (plainOp(call.id(), &op)) {
-        if (op == Op::LineTo) dc.position = {a[0], a[1]};
-        return steps.put({op, a, call.data(0), call.data(1)});
+        if (!steps.put({op, a, call.data(0), call.data(1)})) return false;
+        if (op == Op::LineTo) dc.position = {a[0], a[1]};  // drawing calls change nothing else
+        return true;
     }
     switch (call.id()) {
         case GdiCall::SaveDC:
