@@ -46,7 +46,8 @@ class Marks {
   public:
     explicit Marks(const QRect& box) : box_(box), cells_(size_t(box.width()) * box.height()) {}
     void mark(int x, int y, uint8_t m) {
-        if (box_.contains(x, y)) cells_[index(x, y)] |= m;
+        if (x >= box_.left() && x <= box_.right() && y >= box_.top() && y <= box_.bottom())
+            cells_[index(x, y)] |= m;
     }
     void markSpan(int y, int x0, int x1, uint8_t m) {
         if (y < box_.top() || y > box_.bottom()) return;

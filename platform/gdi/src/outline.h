@@ -43,12 +43,21 @@ void walkLine(POINT a, POINT b, const QRect& box, const Dashes& dashes, int64_t&
     int64_t i0 = ms > 0 ? lo - m0 : m0 - hi, i1 = ms > 0 ? hi - m0 : m0 - lo;
     i0 = std::max<int64_t>(i0, 0);
     i1 = std::min<int64_t>(i1 + 1, steps);
+    // The minor offset of step i, (2 i minor + steps) / (2 steps), kept as
+    // quotient and remainder from step to step (minor <= steps).
+    const int64_t den = 2 * steps, inc = 2 * minor;
+    const __int128 first = __int128(2) * i0 * minor + steps;
+    int64_t off = int64_t(first / den), rem = int64_t(first % den);
     for (int64_t i = i0; i < i1; ++i) {
-        const int64_t off = int64_t((__int128(2) * i * minor + steps) / (__int128(2) * steps));
         const int64_t x = xMajor ? a.x + sx * i : a.x + sx * off;
         const int64_t y = xMajor ? a.y + sy * off : a.y + sy * i;
         if (x >= box.left() && x <= box.right() && y >= box.top() && y <= box.bottom())
             plot(int(x), int(y), dashes.dash(step + i));
+        rem += inc;
+        if (rem >= den) {
+            rem -= den;
+            ++off;
+        }
     }
     step += steps;
 }

@@ -150,6 +150,11 @@ const uint8_t* PatternRows::mask(int y, int x, int n) {
 void Painter::run(int y, int x0, int x1, PatternRows& ink, uint8_t f) {
     const int n = x1 - x0;
     uint32_t* d = surface_.row(y) + x0;
+    const PatternTile& tile = ink.tile();
+    if (f == 0xF0 && tile.width == 1 && tile.height == 1 && tile.mask.empty()) {
+        std::fill_n(d, n, tile.pixels[0]);  // a solid colour copied
+        return;
+    }
     const uint32_t* p = ink.pixels(y, x0, n);
     const uint8_t* m = ink.mask(y, x0, n);
     if (m == nullptr) {
