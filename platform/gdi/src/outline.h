@@ -46,8 +46,16 @@ void walkLine(POINT a, POINT b, const QRect& box, const Dashes& dashes, int64_t&
     // The minor offset of step i, (2 i minor + steps) / (2 steps), kept as
     // quotient and remainder from step to step (minor <= steps).
     const int64_t den = 2 * steps, inc = 2 * minor;
-    const __int128 first = __int128(2) * i0 * minor + steps;
-    int64_t off = int64_t(first / den), rem = int64_t(first % den);
+    int64_t off, rem;
+    if (steps <= (int64_t(1) << 30)) {
+        const int64_t first = 2 * i0 * minor + steps;
+        off = first / den;
+        rem = first % den;
+    } else {
+        const __int128 first = __int128(2) * i0 * minor + steps;
+        off = int64_t(first / den);
+        rem = int64_t(first % den);
+    }
     for (int64_t i = i0; i < i1; ++i) {
         const int64_t x = xMajor ? a.x + sx * i : a.x + sx * off;
         const int64_t y = xMajor ? a.y + sy * off : a.y + sy * i;
