@@ -57,14 +57,15 @@ HandleTable<EnhMetafile, HENHMETAFILE>& enhMetafiles() {
 }
 
 std::shared_ptr<const EnhRecording> enhRecording(HENHMETAFILE h) {
-    return locked(std::shared_ptr<const EnhRecording>(), [&]() -> std::shared_ptr<const EnhRecording> {
-        const EnhMetafile* m = enhMetafiles().find(h);
-        if (m == nullptr) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return nullptr;
-        }
-        return m->recording;
-    });
+    return locked(std::shared_ptr<const EnhRecording>(),
+                  [&]() -> std::shared_ptr<const EnhRecording> {
+                      const EnhMetafile* m = enhMetafiles().find(h);
+                      if (m == nullptr) {
+                          SetLastError(ERROR_INVALID_HANDLE);
+                          return nullptr;
+                      }
+                      return m->recording;
+                  });
 }
 
 RECT framePixels(const EnhRecording& r) {
@@ -107,7 +108,8 @@ namespace win {
 
 using namespace gdi;
 
-HDC CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT* frame, LPCSTR description) noexcept try {
+HDC CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT* frame, LPCSTR description) noexcept
+    try {
     if (file != nullptr) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
@@ -200,8 +202,9 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* heade
     h.nHandles = WORD(std::min(r->slotCount + 1, 0xFFFF));
     h.nDescription = DWORD(r->description.size());
     h.szlDevice = {r->device.width, r->device.height};
-    h.szlMillimeters = {LONG((int64_t(r->device.width) * 254 + r->device.dpiX * 5) / (r->device.dpiX * 10)),
-                        LONG((int64_t(r->device.height) * 254 + r->device.dpiY * 5) / (r->device.dpiY * 10))};
+    h.szlMillimeters = {
+        LONG((int64_t(r->device.width) * 254 + r->device.dpiX * 5) / (r->device.dpiX * 10)),
+        LONG((int64_t(r->device.height) * 254 + r->device.dpiY * 5) / (r->device.dpiY * 10))};
     const UINT n = std::min<UINT>(size, sizeof h);
     std::memcpy(header, &h, n);
     return n;

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <cstring>
+#include <functional>
 
 #include "metafiles.h"
 #include "wmf.h"
@@ -19,24 +20,14 @@ namespace win::gdi {
 // The SVG of a recording (metasvg.cpp).
 QByteArray svgOf(const EnhRecording& recording);
 
-namespace {
-
-constexpr UINT kMetafilePict = 3;  // CF_METAFILEPICT
-constexpr UINT kEnhMetafile = 14;  // CF_ENHMETAFILE
-// Pictures larger than this many pixels are offered without a PNG.
-constexpr int64_t kLargestPicture = int64_t(1) << 25;
-
-// Plays onto a white surface and answers its pixels.
-template <class Play>
-QImage render(int width, int height, Play&& play) {
-    if (width < 1 || height < 1 || int64_t(width) * height > kLargestPicture) return {};
+QImage drawnImage(int width, int height, const std::function<bool(HDC)>& draw) {
     HDC dc = CreateCompatibleDC(HDC());
     HBITMAP bitmap = CreateBitmap(width, height, 1, 24, nullptr);
     QImage image;
     if (dc && bitmap) {
         const HGDIOBJ old = SelectObject(dc, bitmap);
         PatBlt(dc, 0, 0, width, height, WHITENESS);
-        if (play(dc)) {
+        if (draw(dc)) {
             image = locked(QImage(), [&] {
                 const Bitmap* bm = bitmaps().find(bitmap);
                 return bm != nullptr ? bm->surface.image().copy() : QImage();
@@ -47,6 +38,17 @@ QImage render(int width, int height, Play&& play) {
     DeleteDC(dc);
     DeleteObject(bitmap);
     return image;
+}
+
+namespace {
+
+constexpr UINT kMetafilePict = 3;  // CF_METAFILEPICT
+constexpr UINT kEnhMetafile = 14;  // CF_ENHMETAFILE
+// Pictures larger than this many pixels are offered without a PNG.
+constexpr int64_t kLargestPicture = int64_t(1) << 25;
+
+bool offeredAsPng(int width, int height) {
+    return width >= 1 && height >= 1 && int64_t(width) * height <= kLargestPicture;
 }
 
 QByteArray pngOf(const QImage& image) {
@@ -101,7 +103,8 @@ void renderPicture(UINT, HANDLE data, ClipboardEmit out, void* context) noexcept
     if (!bytes) return;
     out(context, "image/x-wmf", bytes->data(), SIZE_T(bytes->size()));
     int w, h;
-    if (pictureSize(p, &w, &h)) offer(out, context, "image/png", pngOf(renderMetafile(*bytes, p.mm, w, h)));
+    if (pictureSize(p, &w, &h))
+        offer(out, context, "image/png", pngOf(renderMetafile(*bytes, p.mm, w, h)));
 } catch (...) {
 }
 
@@ -131,13 +134,15 @@ void releaseEnh(UINT, HANDLE data) noexcept {
 const ClipboardConverter kPictureConverter{acceptPicture, renderPicture, releasePicture};
 const ClipboardConverter kEnhConverter{acceptEnh, renderEnhForms, releaseEnh};
 
-[[maybe_unused]] const bool kRegistered = SetClipboardConverter(kMetafilePict, &kPictureConverter) &&
-                                          SetClipboardConverter(kEnhMetafile, &kEnhConverter);
+[[maybe_unused]] const bool kRegistered =
+    SetClipboardConverter(kMetafilePict, &kPictureConverter) &&
+    SetClipboardConverter(kEnhMetafile, &kEnhConverter);
 
 }  // namespace
 
 QImage renderMetafile(const std::vector<uint8_t>& bytes, int mode, int width, int height) {
-    return render(width, height, [&](HDC dc) {
+    if (!offeredAsPng(width, height)) return {};
+    return drawnImage(width, height, [&](HDC dc) {
         if (mode != MM_TEXT) {
             SetMapMode(dc, mode);
             SetViewportExtEx(dc, width, height, nullptr);
@@ -147,8 +152,10 @@ QImage renderMetafile(const std::vector<uint8_t>& bytes, int mode, int width, in
 }
 
 QImage renderEnh(const EnhRecording& recording, int width, int height) {
-    return render(width, height,
-                  [&](HDC dc) { return playEnh(dc, recording, RECT{0, 0, width, height}); });
+    if (!offeredAsPng(width, height)) return {};
+    return drawnImage(width, height, [&](HDC dc) {
+        return playEnh(dc, recording, RECT{0, 0, width, height});
+    });
 }
 
 }  // namespace win::gdi

@@ -118,8 +118,9 @@ HMETAFILE CloseMetaFile(HDC hdc) noexcept try {
     });
     if (!taken) return nullptr;
     // The file is written outside the lock; the DC is gone already.
-    if (sink->file && (!sink->file->write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) ||
-                       !sink->file->commit()))
+    if (sink->file &&
+        (!sink->file->write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) ||
+         !sink->file->commit()))
         return nullptr;
     return locked(HMETAFILE(), [&] { return insertMetafile(std::move(bytes)); });
 } catch (...) {

@@ -5,6 +5,7 @@
 #include <win/metafile.h>
 
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,5 +63,9 @@ bool playEnh(HDC dc, const EnhRecording& recording, const RECT& device);
 QImage renderMetafile(const std::vector<uint8_t>& bytes, int mode, int width, int height);
 // The same for a recording, its frame filling the surface.
 QImage renderEnh(const EnhRecording& recording, int width, int height);
+
+// The pixels of a white 24-bit surface of width x height after draw(dc); a
+// null image when draw answers false or the surface cannot be made.
+QImage drawnImage(int width, int height, const std::function<bool(HDC)>& draw);
 
 }  // namespace win::gdi

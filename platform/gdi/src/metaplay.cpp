@@ -65,8 +65,7 @@ HRGN makeRegion(const std::vector<RECT>& rects) {
 HBRUSH makePatternBrush(HDC dc, const OpView& op) {
     const UINT use = UINT(op.arg(1));
     DibLayout l;
-    if (!GetDibLayout(op.data0.data(), op.data0.size(), use, &l) ||
-        op.data1.size() < l.imageBytes)
+    if (!GetDibLayout(op.data0.data(), op.data0.size(), use, &l) || op.data1.size() < l.imageBytes)
         return nullptr;
     const bool mono = op.arg(0) == int32_t(BS_PATTERN) && l.bitCount == 1;
     HBITMAP bitmap = CreateBitmap(l.width, l.height, 1, mono ? 1 : 32, nullptr);
@@ -158,7 +157,8 @@ void MetaPlayer::make(const OpView& op) {
         case Op::CreateRegion: {
             std::vector<RECT>& rects = regions_[slot];
             rects.resize(countOf<RECT>(op.data0));
-            if (!rects.empty()) std::memcpy(rects.data(), op.data0.data(), rects.size() * sizeof(RECT));
+            if (!rects.empty())
+                std::memcpy(rects.data(), op.data0.data(), rects.size() * sizeof(RECT));
             made = makeRegion(rects);
             break;
         }
@@ -283,7 +283,8 @@ bool MetaPlayer::mapping(const OpView& op) {
             if (!(window ? GetWindowOrgEx(target, &o) : GetViewportOrgEx(target, &o))) break;
             const int x = int(std::clamp<int64_t>(int64_t(o.x) + a0, INT32_MIN, INT32_MAX));
             const int y = int(std::clamp<int64_t>(int64_t(o.y) + a1, INT32_MIN, INT32_MAX));
-            window ? SetWindowOrgEx(target, x, y, nullptr) : SetViewportOrgEx(target, x, y, nullptr);
+            window ? SetWindowOrgEx(target, x, y, nullptr)
+                   : SetViewportOrgEx(target, x, y, nullptr);
             break;
         }
         case Op::ScaleWindowExt:
@@ -293,10 +294,12 @@ bool MetaPlayer::mapping(const OpView& op) {
             if (op.arg(1) == 0 || op.arg(3) == 0 ||
                 !(window ? GetWindowExtEx(target, &e) : GetViewportExtEx(target, &e)))
                 break;
-            const int x = int(std::clamp<int64_t>(int64_t(e.cx) * a0 / op.arg(1), INT32_MIN, INT32_MAX));
-            const int y = int(std::clamp<int64_t>(int64_t(e.cy) * op.arg(2) / op.arg(3), INT32_MIN,
-                                                  INT32_MAX));
-            window ? SetWindowExtEx(target, x, y, nullptr) : SetViewportExtEx(target, x, y, nullptr);
+            const int x =
+                int(std::clamp<int64_t>(int64_t(e.cx) * a0 / op.arg(1), INT32_MIN, INT32_MAX));
+            const int y = int(
+                std::clamp<int64_t>(int64_t(e.cy) * op.arg(2) / op.arg(3), INT32_MIN, INT32_MAX));
+            window ? SetWindowExtEx(target, x, y, nullptr)
+                   : SetViewportExtEx(target, x, y, nullptr);
             break;
         }
         default:
@@ -415,7 +418,8 @@ void MetaPlayer::play(const OpView& op) {
             break;
         case Op::PaintRgn:
         case Op::InvertRgn:
-            if (const HGDIOBJ o = object(a(0)); HandleTableCore::kindOf(o.value) == HandleKind::Region) {
+            if (const HGDIOBJ o = object(a(0));
+                HandleTableCore::kindOf(o.value) == HandleKind::Region) {
                 if (op.op == Op::PaintRgn)
                     PaintRgn(dc_, HRGN(o.value));
                 else
@@ -441,13 +445,13 @@ void MetaPlayer::play(const OpView& op) {
             const auto* info = as<BITMAPINFO>(op.data0);
             if (op.op == Op::StretchDIBits) {
                 if (op.data1.size() < l.imageBytes) break;
-                StretchDIBits(dc_, a(0), a(1), a(2), a(3), a(4), a(5), a(6), a(7),
-                              op.data1.data(), info, use, DWORD(a(9)));
+                StretchDIBits(dc_, a(0), a(1), a(2), a(3), a(4), a(5), a(6), a(7), op.data1.data(),
+                              info, use, DWORD(a(9)));
             } else {
                 const uint64_t lines = std::min<uint64_t>(uint32_t(a(7)), uint64_t(l.height));
                 if (op.data1.size() / l.rowBytes < lines) break;
-                SetDIBitsToDevice(dc_, a(0), a(1), DWORD(a(2)), DWORD(a(3)), a(4), a(5),
-                                  UINT(a(6)), UINT(lines), op.data1.data(), info, use);
+                SetDIBitsToDevice(dc_, a(0), a(1), DWORD(a(2)), DWORD(a(3)), a(4), a(5), UINT(a(6)),
+                                  UINT(lines), op.data1.data(), info, use);
             }
             break;
         }

@@ -95,9 +95,7 @@ struct OpView {
 // An operation that owns its values.
 struct OwnedOp {
     explicit OwnedOp(const OpView& v);
-    OpView view() const {
-        return {op, std::span<const int32_t>(args.data(), count), data0, data1};
-    }
+    OpView view() const { return {op, std::span<const int32_t>(args.data(), count), data0, data1}; }
     Op op;
     uint8_t count;
     std::array<int32_t, 10> args;

@@ -119,11 +119,12 @@ Made paletteOf(const Palette& palette) {
 Made brushOf(const Brush& brush) {
     if (brush.style == BS_PATTERN) {
         const COLORREF blackWhite[2] = {RGB(0, 0, 0), RGB(255, 255, 255)};
-        DibBytes dib = makeDib(brush.tileWidth, brush.tileHeight,
-                               brush.monoTile ? blackWhite : nullptr, [&](int y) {
-                                   return brush.tile.data() + size_t(y) * size_t(brush.tileWidth);
-                               });
-        return {Op::CreatePatternBrush, {int32_t(BS_PATTERN)}, std::move(dib.header),
+        DibBytes dib =
+            makeDib(brush.tileWidth, brush.tileHeight, brush.monoTile ? blackWhite : nullptr,
+                    [&](int y) { return brush.tile.data() + size_t(y) * size_t(brush.tileWidth); });
+        return {Op::CreatePatternBrush,
+                {int32_t(BS_PATTERN)},
+                std::move(dib.header),
                 std::move(dib.bits)};
     }
     const int32_t hatch = brush.style == BS_HATCHED ? brush.hatch : 0;
@@ -161,7 +162,8 @@ struct MetaRecorder::Objects {
         return false;
     }
     size_t live() const {
-        return size_t(std::count_if(table.begin(), table.end(), [](const Slot& s) { return s.used; }));
+        return size_t(
+            std::count_if(table.begin(), table.end(), [](const Slot& s) { return s.used; }));
     }
 };
 
@@ -219,8 +221,8 @@ class Steps {
     bool select(Kind kind, const Made& made, int32_t more = -1) {
         const int slot = slotOf(made, true);
         if (slot == kNoSlot) return false;
-        const bool ok = more < 0 ? put(Op::SelectObject, {slot})
-                                 : put(Op::SelectPalette, {slot, more});
+        const bool ok =
+            more < 0 ? put(Op::SelectObject, {slot}) : put(Op::SelectPalette, {slot, more});
         if (ok) objects_.selected[kind] = slot;
         return ok;
     }
@@ -308,11 +310,11 @@ bool recordBlit(Steps& steps, const Dc& dc, std::span<const int32_t> a, bool str
     const DibBytes dib = makeDib(int(px.size), int(py.size), mono ? table : nullptr,
                                  [&](int row) { return s.row(int(py.from) + row) + px.from; });
     const int32_t sw = int32_t(px.size), sh = int32_t(py.size);
-    return steps.put(Op::StretchDIBits,
-                     {px.dest, py.dest, px.destSize, py.destSize, px.mirrored ? sw : 0,
-                      py.mirrored ? sh : 0, px.mirrored ? -sw : sw, py.mirrored ? -sh : sh,
-                      int32_t(DIB_RGB_COLORS), int32_t(rop)},
-                     dib.header, dib.bits);
+    return steps.put(
+        Op::StretchDIBits,
+        {px.dest, py.dest, px.destSize, py.destSize, px.mirrored ? sw : 0, py.mirrored ? sh : 0,
+         px.mirrored ? -sw : sw, py.mirrored ? -sh : sh, int32_t(DIB_RGB_COLORS), int32_t(rop)},
+        dib.header, dib.bits);
 }
 
 // The dotted frame of DrawFocusRect as PATINVERT transfers of a brush whose
@@ -443,7 +445,8 @@ bool MetaRecorder::translate(Dc& dc, const Call& call) {
                         return steps.select(kBrush, brushOf(*b));
                     break;
                 case HandleKind::Font:
-                    if (const Font* f = fonts().find(HFONT(v))) return steps.select(kFont, fontOf(*f));
+                    if (const Font* f = fonts().find(HFONT(v)))
+                        return steps.select(kFont, fontOf(*f));
                     break;
                 case HandleKind::Region:
                     if (const Region* r = regions().find(HRGN(v)))
@@ -503,8 +506,8 @@ bool MetaRecorder::translate(Dc& dc, const Call& call) {
             // A header the DIB calls refuse has no bytes.
             if (call.data(0).empty()) return refuse(ERROR_INVALID_PARAMETER);
             return steps.put(
-                {call.id() == GdiCall::StretchDIBits ? Op::StretchDIBits : Op::SetDIBitsToDevice,
-                 a, call.data(0), call.data(1)});
+                {call.id() == GdiCall::StretchDIBits ? Op::StretchDIBits : Op::SetDIBitsToDevice, a,
+                 call.data(0), call.data(1)});
         case GdiCall::Escape:
             return steps.put({Op::Escape, a.first(1), call.data(0), {}});
         case GdiCall::TextOutA:
@@ -580,7 +583,8 @@ bool MetaRecorder::textLine(Dc& dc, const OpView& line, bool topLeft, const RECT
         const int64_t w = int64_t(mark->right) - mark->left, h = int64_t(mark->bottom) - mark->top;
         ok = w >= INT32_MIN && w <= INT32_MAX && h >= INT32_MIN && h <= INT32_MAX &&
              steps.select(kBrush, brushOf(ink)) &&
-             steps.put(Op::PatBlt, {mark->left, mark->top, int32_t(w), int32_t(h), int32_t(PATCOPY)});
+             steps.put(Op::PatBlt,
+                       {mark->left, mark->top, int32_t(w), int32_t(h), int32_t(PATCOPY)});
     }
     if (ok && topLeft) ok = steps.restore(-1);
     if (!ok) {

@@ -110,7 +110,9 @@ class SvgPainter {
             for (int y = 0; y < b.tileHeight; ++y) {
                 for (int x = 0; x < b.tileWidth; ++x) {
                     const uint32_t px = b.tile[size_t(y) * size_t(b.tileWidth) + size_t(x)];
-                    const QColor c = !b.monoTile ? colourOf(px) : isWhite(px) ? s_.background : s_.text;
+                    const QColor c = !b.monoTile   ? colourOf(px)
+                                     : isWhite(px) ? s_.background
+                                                   : s_.text;
                     tile.setPixel(x, y, c.rgb());
                 }
             }
@@ -184,25 +186,14 @@ QImage dibImage(const OpView& op, bool stretch) {
         return {};
     const int w = l.width, h = l.height;
     if (int64_t(w) * h > (int64_t(1) << 26)) return {};
-    HDC dc = CreateCompatibleDC(HDC());
-    HBITMAP bitmap = CreateBitmap(w, h, 1, 24, nullptr);
-    QImage image;
-    if (dc && bitmap) {
-        const HGDIOBJ old = SelectObject(dc, bitmap);
+    return drawnImage(w, h, [&](HDC dc) {
         const auto* info = reinterpret_cast<const BITMAPINFO*>(op.data0.data());
         const UINT lines = UINT(std::min<size_t>(op.data1.size() / l.rowBytes, size_t(h)));
         const UINT start = stretch ? 0 : UINT(op.arg(6));
         SetDIBitsToDevice(dc, 0, 0, DWORD(w), DWORD(h), 0, 0, start, lines, op.data1.data(), info,
                           use);
-        image = locked(QImage(), [&] {
-            const Bitmap* bm = bitmaps().find(bitmap);
-            return bm != nullptr ? bm->surface.image().copy() : QImage();
-        });
-        SelectObject(dc, old);
-    }
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-    return image;
+        return true;
+    });
 }
 
 void drawDib(SvgPainter& sp, const OpView& op) {
@@ -230,7 +221,8 @@ void drawDib(SvgPainter& sp, const OpView& op) {
     const bool flipX = (c.x < a.x) != (ws < 0), flipY = (c.y < a.y) != (hs < 0);
     part = part.mirrored(flipX, flipY);
     if (rop == NOTSRCCOPY) part.invertPixels();
-    const QRect target = QRect(QPoint(a.x, a.y), QPoint(c.x, c.y)).normalized().adjusted(0, 0, -1, -1);
+    const QRect target =
+        QRect(QPoint(a.x, a.y), QPoint(c.x, c.y)).normalized().adjusted(0, 0, -1, -1);
     if (target.isEmpty()) return;
     // Clipped: only the pixels inside the clip are kept.
     QImage scaled = part.scaled(target.size()).convertToFormat(QImage::Format_ARGB32);
@@ -278,7 +270,8 @@ void drawText(SvgPainter& sp, HDC shadow, const OpView& op) {
         const POINT at = updateCp ? dc->position : POINT{op.arg(0), op.arg(1)};
         const POINT d = toDevice(dc->mapping, at.x, at.y);
         QPointF along;
-        const QTransform frame = baselineFrame(*f, QPointF(d.x, d.y), dc->textAlign, layout, &along);
+        const QTransform frame =
+            baselineFrame(*f, QPointF(d.x, d.y), dc->textAlign, layout, &along);
         const UINT options = ext ? UINT(op.arg(2)) : 0;
         QRectF box;
         if (ext && op.arg(3) != 0) {
@@ -297,7 +290,8 @@ void drawText(SvgPainter& sp, HDC shadow, const OpView& op) {
         if (s.bkMode == OPAQUE) back.addRect(QRectF(0, -tm.tmAscent, layout.width, tm.tmHeight));
         for (const TextLayout::Item& g : layout.glyphs)
             ink.addPath(f->glyphPath(g.glyph).translated(g.x, 0));
-        if (tm.tmUnderlined) ink.addRect(QRectF(0, f->underlineTop(), layout.width, f->underlineSize()));
+        if (tm.tmUnderlined)
+            ink.addRect(QRectF(0, f->underlineTop(), layout.width, f->underlineSize()));
         if (tm.tmStruckOut) ink.addRect(QRectF(0, f->strikeTop(), layout.width, f->strikeSize()));
         QPainterPath clip;
         if (!box.isEmpty() && (options & ETO_CLIPPED) != 0) clip.addRect(box);
@@ -311,8 +305,9 @@ void drawText(SvgPainter& sp, HDC shadow, const OpView& op) {
         if (updateCp) {
             const UINT horizontal = dc->textAlign & TA_CENTER;
             const double k = horizontal == TA_CENTER ? 0 : horizontal == TA_RIGHT ? -1 : 1;
-            dc->position = toLogical(dc->mapping, LONG(std::lround(d.x + k * along.x() * layout.width)),
-                                     LONG(std::lround(d.y + k * along.y() * layout.width)));
+            dc->position =
+                toLogical(dc->mapping, LONG(std::lround(d.x + k * along.x() * layout.width)),
+                          LONG(std::lround(d.y + k * along.y() * layout.width)));
         }
         return 0;
     });
@@ -329,7 +324,8 @@ void draw(SvgPainter& sp, const OpView& op) {
         if (closed) path.closeSubpath();
     };
     auto pointsOf = [](std::span<const uint8_t> d) {
-        return std::span<const POINT>(reinterpret_cast<const POINT*>(d.data()), d.size() / sizeof(POINT));
+        return std::span<const POINT>(reinterpret_cast<const POINT*>(d.data()),
+                                      d.size() / sizeof(POINT));
     };
     switch (op.op) {
         case Op::LineTo: {

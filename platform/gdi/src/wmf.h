@@ -4,12 +4,12 @@
 // placeable header of 22 bytes, which is read and skipped.
 #pragma once
 
+#include <win/dib.h>
+
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
-
-#include <win/dib.h>
 
 #include "metarecord.h"
 

@@ -90,8 +90,7 @@ bool WmfReader::next(OpView* op) {
 // the DIB's height). False for a DIB the DIB calls refuse.
 bool WmfReader::dib(std::span<const uint8_t> b, UINT colorUse, size_t lines, OpView* op) {
     DibLayout l;
-    if (b.size() < 4 || !GetDibLayout(b.data(), b.size(), colorUse, &l) ||
-        l.bitsOffset > b.size())
+    if (b.size() < 4 || !GetDibLayout(b.data(), b.size(), colorUse, &l) || l.bitsOffset > b.size())
         return false;
     const size_t rows = std::min<size_t>(lines, size_t(l.height));
     if ((b.size() - l.bitsOffset) / l.rowBytes < rows) return false;
@@ -146,8 +145,7 @@ WmfReader::Read WmfReader::decode(uint16_t function, std::span<const uint8_t> by
         case 0x0201:
         case 0x0209:
             if (!need(2)) return Read::Bad;
-            return set(function == 0x0201 ? Op::SetBkColor : Op::SetTextColor,
-                       {int32_t(p.u32(0))});
+            return set(function == 0x0201 ? Op::SetBkColor : Op::SetTextColor, {int32_t(p.u32(0))});
         case 0x020B:
         case 0x020D:
         case 0x020C:
@@ -238,8 +236,8 @@ WmfReader::Read WmfReader::decode(uint16_t function, std::span<const uint8_t> by
         case 0x0F43: {
             if (!need(11)) return Read::Bad;
             const UINT use = p.u(2);
-            set(Op::StretchDIBits, {p.s(10), p.s(9), p.s(8), p.s(7), p.s(6), p.s(5), p.s(4),
-                                    p.s(3), int32_t(use), int32_t(p.u32(0))});
+            set(Op::StretchDIBits, {p.s(10), p.s(9), p.s(8), p.s(7), p.s(6), p.s(5), p.s(4), p.s(3),
+                                    int32_t(use), int32_t(p.u32(0))});
             return dib(p.from(11), use, SIZE_MAX, op) ? Read::Op : Read::Skip;
         }
         case 0x0B41:
@@ -250,8 +248,8 @@ WmfReader::Read WmfReader::decode(uint16_t function, std::span<const uint8_t> by
             if (n == fixed + 1) {
                 // No source: a pattern transfer.
                 const size_t d = fixed - 3;
-                return set(Op::PatBlt, {p.s(d + 3), p.s(d + 2), p.s(d + 1), p.s(d),
-                                        int32_t(p.u32(0))});
+                return set(Op::PatBlt,
+                           {p.s(d + 3), p.s(d + 2), p.s(d + 1), p.s(d), int32_t(p.u32(0))});
             }
             const int32_t rop = int32_t(p.u32(0));
             if (stretch) {
@@ -298,8 +296,8 @@ WmfReader::Read WmfReader::decode(uint16_t function, std::span<const uint8_t> by
             const size_t text = rect ? 8 : 4;
             if (n < text + words) return Read::Bad;
             if (rect) {
-                set(Op::ExtTextOut, {p.s(1), p.s(0), int32_t(options), 1, p.s(4), p.s(5), p.s(6),
-                                     p.s(7)});
+                set(Op::ExtTextOut,
+                    {p.s(1), p.s(0), int32_t(options), 1, p.s(4), p.s(5), p.s(6), p.s(7)});
             } else {
                 set(Op::ExtTextOut, {p.s(1), p.s(0), int32_t(options), 0, 0, 0, 0, 0});
             }
@@ -400,8 +398,7 @@ bool checkWmf(std::span<const uint8_t> bytes, std::span<const uint8_t>* metafile
     const uint16_t type = u16At(bytes, 0), headerWords = u16At(bytes, 2), version = u16At(bytes, 4);
     const uint64_t size = uint64_t(u32At(bytes, 6)) * 2;
     if ((type != wmf::kMemory && type != wmf::kDisk) || headerWords != 9 ||
-        (version != 0x0100 && version != 0x0300) || size < wmf::kHeaderBytes ||
-        size > bytes.size())
+        (version != 0x0100 && version != 0x0300) || size < wmf::kHeaderBytes || size > bytes.size())
         return false;
     bytes = bytes.first(size_t(size));
     WmfReader reader(bytes);

@@ -71,7 +71,7 @@ class Record {
             return false;
         }
         const uint32_t size = uint32_t(words);
-        uint8_t head[6] = {uint8_t(size),      uint8_t(size >> 8),      uint8_t(size >> 16),
+        uint8_t head[6] = {uint8_t(size),       uint8_t(size >> 8), uint8_t(size >> 16),
                            uint8_t(size >> 24), uint8_t(function_), uint8_t(function_ >> 8)};
         std::memcpy(out_.data() + start_, head, sizeof head);
         done_ = true;
@@ -265,10 +265,14 @@ bool WmfSink::put(const OpView& v) {
         case Op::CreateFont: {
             const auto f = read<LOGFONTA>(v.data0);
             Record r(records_, 0x02FB);
-            r.s16(f.lfHeight).s16(f.lfWidth).s16(f.lfEscapement).s16(f.lfOrientation).s16(f.lfWeight);
-            const uint8_t flags[8] = {f.lfItalic,       f.lfUnderline,     f.lfStrikeOut,
-                                      f.lfCharSet,      f.lfOutPrecision,  f.lfClipPrecision,
-                                      f.lfQuality,      f.lfPitchAndFamily};
+            r.s16(f.lfHeight)
+                .s16(f.lfWidth)
+                .s16(f.lfEscapement)
+                .s16(f.lfOrientation)
+                .s16(f.lfWeight);
+            const uint8_t flags[8] = {f.lfItalic,  f.lfUnderline,     f.lfStrikeOut,
+                                      f.lfCharSet, f.lfOutPrecision,  f.lfClipPrecision,
+                                      f.lfQuality, f.lfPitchAndFamily};
             r.bytes(flags);
             uint8_t face[LF_FACESIZE] = {};
             std::memcpy(face, f.lfFaceName, LF_FACESIZE - 1);

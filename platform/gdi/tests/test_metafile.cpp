@@ -2,6 +2,7 @@
 // read and played, enhanced metafiles, their clipboard forms, and what
 // hostile bytes and stale handles get.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <win/clipconvert.h>
 #include <win/error.h>
 #include <win/gdi.h>
@@ -17,7 +18,6 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "fonttest.h"
 #include "gditest.h"
@@ -40,7 +40,10 @@ struct Surface {
     Owned<HBITMAP> bitmap;
     int width, height;
     Surface(int w, int h)
-        : dc(CreateCompatibleDC(HDC())), bitmap(CreateBitmap(w, h, 1, 24, nullptr)), width(w), height(h) {
+        : dc(CreateCompatibleDC(HDC())),
+          bitmap(CreateBitmap(w, h, 1, 24, nullptr)),
+          width(w),
+          height(h) {
         SelectObject(dc, bitmap);
         PatBlt(dc, 0, 0, w, h, WHITENESS);
     }
@@ -96,8 +99,8 @@ void drawScene(HDC dc) {
     RestoreDC(dc, -1);
     Arc(dc, 1200, 100, 1600, 500, 1600, 100, 1200, 500);
     SetPolyFillMode(dc, WINDING);
-    const POINT star[] = {{1300, 800}, {1400, 1100}, {1150, 900}, {1450, 900}, {1200, 1100},
-                          {1550, 700}, {1650, 700}, {1650, 800}};
+    const POINT star[] = {{1300, 800},  {1400, 1100}, {1150, 900}, {1450, 900},
+                          {1200, 1100}, {1550, 700},  {1650, 700}, {1650, 800}};
     const INT counts[] = {5, 3};
     PolyPolygon(dc, star, counts, 2);
     const RECT box{1250, 1150, 1650, 1250};
@@ -427,7 +430,8 @@ TEST_F(Metafiles, HostileBytesAreRefused) {
         {"object made with every slot taken", [](std::vector<uint8_t>& b) { put16(b, 10, 0); }},
         {"poly count larger than the record",
          [](std::vector<uint8_t>& b) { put16(b, offsetOf(b, 0x0324) + 6, 4); }},
-        {"header size beyond the bytes", [](std::vector<uint8_t>& b) { put32(b, 6, u32(b, 6) + 1); }},
+        {"header size beyond the bytes",
+         [](std::vector<uint8_t>& b) { put32(b, 6, u32(b, 6) + 1); }},
         {"header of 8 words", [](std::vector<uint8_t>& b) { put16(b, 2, 8); }},
         {"unknown type", [](std::vector<uint8_t>& b) { put16(b, 0, 3); }},
         {"end record before the end", [](std::vector<uint8_t>& b) { put16(b, 18 + 4, 0); }},
@@ -440,8 +444,8 @@ TEST_F(Metafiles, HostileBytesAreRefused) {
         SetLastError(0);
         EXPECT_FALSE(SetMetaFileBitsEx(UINT(bad.size()), bad.data())) << name;
         EXPECT_EQ(GetLastError(), ERROR_BAD_FORMAT) << name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bad.data()),
-                                                    std::streamsize(bad.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bad.data()), std::streamsize(bad.size()));
         EXPECT_FALSE(GetMetaFileA(path.c_str())) << name;
     }
     std::remove(path.c_str());

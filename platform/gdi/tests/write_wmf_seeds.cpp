@@ -91,7 +91,9 @@ void bitmaps(HDC dc) {
         BITMAPINFOHEADER h;
         RGBQUAD table[2];
         uint32_t rows[4];
-    } dib{{40, 5, 4, 1, 1, BI_RGB, 16, 0, 0, 2, 0}, {{0, 0, 255, 0}, {255, 255, 255, 0}}, {0x50, 0xA8, 0x50, 0xF8}};
+    } dib{{40, 5, 4, 1, 1, BI_RGB, 16, 0, 0, 2, 0},
+          {{0, 0, 255, 0}, {255, 255, 255, 0}},
+          {0x50, 0xA8, 0x50, 0xF8}};
     StretchDIBits(dc, 50, 20, 20, 16, 0, 0, 5, 4, dib.rows, reinterpret_cast<BITMAPINFO*>(&dib),
                   DIB_RGB_COLORS, SRCCOPY);
     SetDIBitsToDevice(dc, 80, 20, 5, 4, 0, 0, 0, 4, dib.rows, reinterpret_cast<BITMAPINFO*>(&dib),
@@ -156,13 +158,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    const std::pair<const char*, void (*)(HDC)> seeds[] = {
-        {"shapes.wmf", shapes}, {"text.wmf", text}, {"bitmaps.wmf", bitmaps}, {"regions.wmf", regions}};
+    const std::pair<const char*, void (*)(HDC)> seeds[] = {{"shapes.wmf", shapes},
+                                                           {"text.wmf", text},
+                                                           {"bitmaps.wmf", bitmaps},
+                                                           {"regions.wmf", regions}};
     bool ok = true;
     for (const auto& [name, draw] : seeds) ok = save(folder + "/" + name, record(draw)) && ok;
     // A placeable header before the shapes.
-    std::vector<uint8_t> placeable = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 200, 0, 100, 0,
-                                      0xA0, 0x05, 0,    0,    0, 0, 0, 0};
+    std::vector<uint8_t> placeable = {0xD7, 0xCD, 0xC6, 0x9A, 0,    0, 0, 0, 0, 0, 200,
+                                      0,    100,  0,    0xA0, 0x05, 0, 0, 0, 0, 0, 0};
     uint16_t sum = 0;
     for (size_t i = 0; i < 20; i += 2) sum ^= uint16_t(placeable[i] | placeable[i + 1] << 8);
     placeable[20] = uint8_t(sum);

@@ -71,21 +71,21 @@ BOOL PlayMetaFile(HDC dc, HMETAFILE metafile) noexcept;
 inline constexpr DWORD EMR_HEADER = 1;
 inline constexpr DWORD ENHMETA_SIGNATURE = 0x464D4520;
 struct ENHMETAHEADER {
-    DWORD iType;          // EMR_HEADER
-    DWORD nSize;          // sizeof(ENHMETAHEADER)
-    RECT rclBounds;       // the frame in the reference device's pixels, inclusive
-    RECT rclFrame;        // hundredths of a millimetre
-    DWORD dSignature;     // ENHMETA_SIGNATURE
-    DWORD nVersion;       // 0x10000
-    DWORD nBytes;         // bytes the recording holds
-    DWORD nRecords;       // recorded calls, the header and the end included
-    WORD nHandles;        // objects the recording makes, plus one
-    WORD sReserved;       // 0
-    DWORD nDescription;   // characters of the description with its two ends, 0 for none
-    DWORD offDescription; // 0: the description is not kept with the header
-    DWORD nPalEntries;    // 0
-    SIZE szlDevice;       // the reference device in pixels
-    SIZE szlMillimeters;  // ... and in millimetres
+    DWORD iType;           // EMR_HEADER
+    DWORD nSize;           // sizeof(ENHMETAHEADER)
+    RECT rclBounds;        // the frame in the reference device's pixels, inclusive
+    RECT rclFrame;         // hundredths of a millimetre
+    DWORD dSignature;      // ENHMETA_SIGNATURE
+    DWORD nVersion;        // 0x10000
+    DWORD nBytes;          // bytes the recording holds
+    DWORD nRecords;        // recorded calls, the header and the end included
+    WORD nHandles;         // objects the recording makes, plus one
+    WORD sReserved;        // 0
+    DWORD nDescription;    // characters of the description with its two ends, 0 for none
+    DWORD offDescription;  // 0: the description is not kept with the header
+    DWORD nPalEntries;     // 0
+    SIZE szlDevice;        // the reference device in pixels
+    SIZE szlMillimeters;   // ... and in millimetres
 };
 static_assert(sizeof(ENHMETAHEADER) == 88);
 
