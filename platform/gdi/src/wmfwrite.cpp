@@ -40,7 +40,12 @@ class Record {
         if (!fits16(v)) ok_ = false;
         return word(uint16_t(int16_t(v)));
     }
-    Record& self() { return *this; }
+    // Arguments last first, as the format stores them: args[from + n - 1]
+    // down to args[from] (0 for those missing).
+    Record& down(std::span<const int32_t> args, size_t from, size_t n) {
+        for (size_t i = from + n; i-- > from;) s16(i < args.size() ? args[i] : 0);
+        return *this;
+    }
     Record& u32(uint32_t v) { return word(v & 0xFFFF).word(v >> 16); }
     // Bytes padded to a whole word.
     Record& bytes(std::span<const uint8_t> b) {
@@ -102,8 +107,8 @@ bool WmfSink::put(const OpView& v) {
     auto a = [&](size_t i) { return int64_t(v.arg(i)); };
     auto one = [&](uint16_t f, int64_t x) { return Record(records_, f).word(x).end(); };
     // Records of (y, x) and of boxes (bottom, right, top, left).
-    auto yx = [&](uint16_t f) { return Record(records_, f).s16(a(1)).s16(a(0)).end(); };
-    auto box = [&](Record& r) { return r.s16(a(3)).s16(a(2)).s16(a(1)).s16(a(0)).end(); };
+    auto yx = [&](uint16_t f) { return Record(records_, f).down(v.args, 0, 2).end(); };
+    auto box = [&](auto&& r) { return r.down(v.args, 0, 4).end(); };
     switch (v.op) {
         case Op::SaveDC:
             return Record(records_, 0x001E).end();
@@ -146,9 +151,9 @@ bool WmfSink::put(const OpView& v) {
         case Op::SelectClipRgn:
             return one(0x012C, a(0) < 0 ? 0xFFFF : a(0));
         case Op::IntersectClipRect:
-            return box(Record(records_, 0x0416).self());
+            return box(Record(records_, 0x0416));
         case Op::ExcludeClipRect:
-            return box(Record(records_, 0x0415).self());
+            return box(Record(records_, 0x0415));
         case Op::LineTo:
             return yx(0x0213);
         case Op::Polyline:
@@ -167,25 +172,19 @@ bool WmfSink::put(const OpView& v) {
             return r.points(v.data0).end();
         }
         case Op::Rectangle:
-            return box(Record(records_, 0x041B).self());
+            return box(Record(records_, 0x041B));
         case Op::Ellipse:
-            return box(Record(records_, 0x0418).self());
+            return box(Record(records_, 0x0418));
         case Op::RoundRect:
-            return box(Record(records_, 0x061C).s16(a(5)).s16(a(4)));
+            return box(Record(records_, 0x061C).down(v.args, 4, 2));
         case Op::Arc:
         case Op::Pie:
         case Op::Chord: {
             const uint16_t f = v.op == Op::Arc ? 0x0817 : v.op == Op::Pie ? 0x081A : 0x0830;
-            return box(Record(records_, f).s16(a(7)).s16(a(6)).s16(a(5)).s16(a(4)));
+            return box(Record(records_, f).down(v.args, 4, 4));
         }
         case Op::PatBlt:
-            return Record(records_, 0x061D)
-                .u32(uint32_t(a(4)))
-                .s16(a(3))
-                .s16(a(2))
-                .s16(a(1))
-                .s16(a(0))
-                .end();
+            return Record(records_, 0x061D).u32(uint32_t(a(4))).down(v.args, 0, 4).end();
         case Op::SetPixel:
             return Record(records_, 0x041F).u32(uint32_t(a(2))).s16(a(1)).s16(a(0)).end();
         case Op::PaintRgn:
@@ -196,14 +195,7 @@ bool WmfSink::put(const OpView& v) {
             return Record(records_, 0x0F43)
                 .u32(uint32_t(a(9)))
                 .word(a(8))
-                .s16(a(7))
-                .s16(a(6))
-                .s16(a(5))
-                .s16(a(4))
-                .s16(a(3))
-                .s16(a(2))
-                .s16(a(1))
-                .s16(a(0))
+                .down(v.args, 0, 8)
                 .dib(v.data0, v.data1)
                 .end();
         case Op::SetDIBitsToDevice: {
@@ -211,12 +203,7 @@ bool WmfSink::put(const OpView& v) {
                 .word(a(8))
                 .word(a(7))
                 .word(a(6))
-                .s16(a(5))
-                .s16(a(4))
-                .s16(a(3))
-                .s16(a(2))
-                .s16(a(1))
-                .s16(a(0))
+                .down(v.args, 0, 6)
                 .dib(v.data0, v.data1)
                 .end();
         }
