@@ -36,6 +36,12 @@ void walkLine(POINT a, POINT b, const QRect& box, const Dashes& dashes, int64_t&
     const bool xMajor = adx >= ady;
     const int64_t steps = xMajor ? adx : ady, minor = xMajor ? ady : adx;
     if (steps == 0) return;
+    if (steps == 1) {  // to a neighbour: the first pixel alone
+        if (a.x >= box.left() && a.x <= box.right() && a.y >= box.top() && a.y <= box.bottom())
+            plot(int(a.x), int(a.y), dashes.dash(step));
+        step += 1;
+        return;
+    }
     // The steps whose major coordinate lies in the box.
     const int64_t m0 = xMajor ? a.x : a.y, ms = xMajor ? sx : sy;
     const int64_t lo = xMajor ? box.left() : box.top();
