@@ -39,19 +39,14 @@ Visible::Visible(const QRegion& region) : box_(region.boundingRect()) {
     }
 }
 
-std::span<const Visible::Run> Visible::row(int y) const {
-    if (bands_.empty()) return {};
-    const Band* b = &bands_[std::min(last_, bands_.size() - 1)];
-    if (y < b->top || y >= b->bottom) {
-        auto it = std::upper_bound(bands_.begin(), bands_.end(), y,
-                                   [](int v, const Band& band) { return v < band.top; });
-        if (it == bands_.begin()) return {};
-        --it;
-        if (y >= it->bottom) return {};
-        last_ = size_t(it - bands_.begin());
-        b = &*it;
-    }
-    return {runs_.data() + b->first, b->count};
+std::span<const Visible::Run> Visible::rowFound(int y) const {
+    auto it = std::upper_bound(bands_.begin(), bands_.end(), y,
+                               [](int v, const Band& band) { return v < band.top; });
+    if (it == bands_.begin()) return {};
+    --it;
+    if (y >= it->bottom) return {};
+    last_ = size_t(it - bands_.begin());
+    return {runs_.data() + it->first, it->count};
 }
 
 bool Visible::contains(int x, int y) const {
