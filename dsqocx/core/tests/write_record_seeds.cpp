@@ -13,18 +13,8 @@
 
 using namespace dsq;
 using testsupport::ByteBuilder;
+using testsupport::SaveSeed;
 using testsupport::Written;
-
-namespace {
-
-bool save(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -47,11 +37,12 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> w = Written(*o);
         row.insert(row.end(), w.begin(), w.end());
     }
-    bool ok = save(folder, "bitset-34", Written(bits)) &&
-              save(folder, "pagerecord-30", Written(page)) &&
-              save(folder, "pagerecord-34-list", listed.data()) &&
-              save(folder, "filespec-drive", Written(drive)) &&
-              save(folder, "filespec-unc", Written(unc)) && save(folder, "records-in-a-row", row) &&
-              save(folder, "stamp", ByteBuilder().text("19980101000000+05'30'").data());
+    bool ok = SaveSeed(folder, "bitset-34", Written(bits)) &&
+              SaveSeed(folder, "pagerecord-30", Written(page)) &&
+              SaveSeed(folder, "pagerecord-34-list", listed.data()) &&
+              SaveSeed(folder, "filespec-drive", Written(drive)) &&
+              SaveSeed(folder, "filespec-unc", Written(unc)) &&
+              SaveSeed(folder, "records-in-a-row", row) &&
+              SaveSeed(folder, "stamp", ByteBuilder().text("19980101000000+05'30'").data());
     return ok ? 0 : 1;
 }
