@@ -33,6 +33,8 @@ PACKAGES=(
   fonts-dejavu-core
   fonts-urw-base35
   pkgconf
+  libfreetype-dev
+  fonts-dejavu-core
   poppler-utils
 )
 

@@ -1,0 +1,536 @@
+// The player core: one or more pieces of PFR font data (sources) read into
+// one caller-granted memory block, the current font, the transform state of
+// the glyph decoder, the hinting tables and the output stages. Everything
+// lives in the block; nothing is allocated from the system after open. No
+// exception leaves these functions; results are 0 or the codes below.
+#ifndef DSQ_FONTS_FONTLIB_PFRCORE_H
+#define DSQ_FONTS_FONTLIB_PFRCORE_H
+
+#include <cstdint>
+
+namespace dsq {
+
+// Result codes of the core (0 success).
+inline constexpr int32_t kPfrNoMemory = 2;       // grant, pool or a table too small
+inline constexpr int32_t kPfrReadFailed = 3;     // a source read or a glyph program failed
+inline constexpr int32_t kPfrBadData = 4;        // bad PFR header, or a block that does not hold
+inline constexpr int32_t kPfrBadHandle = 5;      // a font that is not in use
+inline constexpr int32_t kPfrStopped = 6;        // the enumeration procedure asked to stop
+inline constexpr int32_t kPfrNoChar = 7;         // no character record for the code
+inline constexpr int32_t kPfrBadMode = 8;        // output mode (or style) not available
+inline constexpr int32_t kPfrBadStyle = 9;       // style other than 0, 1, 2
+inline constexpr int32_t kPfrBadJoin = 10;       // line join of a stroked style not 0..2
+inline constexpr int32_t kPfrUnknownId = 12;     // font ID not found
+inline constexpr int32_t kPfrTooManyFonts = 13;  // 32 created fonts exist
+
+// State word: the signature in the low 14 bits, output set, font selected.
+inline constexpr uint16_t kPfrSignature = 0x3A5B;
+inline constexpr uint16_t kPfrStateOutput = 0x4000;
+inline constexpr uint16_t kPfrStateFont = 0x8000;
+
+// Memory mode bits.
+inline constexpr uint8_t kPfrModeLogicalOnDemand = 1;
+inline constexpr uint8_t kPfrModePhysicalOnDemand = 2;
+inline constexpr uint8_t kPfrModeBitmapSeparate = 4;
+inline constexpr uint8_t kPfrModeGlyphOnDemand = 16;
+inline constexpr uint8_t kPfrModeWidePhysicalSize = 32;
+
+inline constexpr uint16_t kPfrNone16 = 0xFFFF;
+inline constexpr int32_t kPfrCreatedSlots = 33;
+inline constexpr int32_t kPfrMaxCreated = 32;
+
+struct PfrCore;
+
+extern "C" {
+
+// Read procedures of a source: fill `buffer` with `count` bytes at `offset`
+// of the PFR data; 0 when they arrived.
+typedef int32_t (*PfrReadProc)(void* buffer, uint32_t count, uint32_t offset, void* user);
+typedef int32_t (*PfrReadContextProc)(void* buffer, uint32_t count, uint32_t offset,
+                                      uint32_t context, void* user);
+typedef int32_t (*PfrCharProc)(PfrCore* core, uint32_t code, void* user);
+
+// One piece of PFR data. Kind 0 and 1 are read through their procedure;
+// kind 2 lies in memory at `data`, `context` bytes long, and is never copied.
+struct PfrSource {
+    uint16_t kind;
+    union {
+        PfrReadProc read;
+        PfrReadContextProc readContext;
+        const uint8_t* data;
+    };
+    uint32_t context;
+};
+
+// The font transform: x' = a x + c y, y' = b x + d y (16.16), the style
+// (0 fill, 1 stroke, 2 bold) with its thickness in outline units, line join
+// (0 miter, 1 round, 2 bevel) and miter limit (16.16).
+struct FontCoreTransform {
+    int32_t matrix[4];
+    uint16_t style;
+    uint16_t unused;
+    int16_t thickness;
+    int16_t lineJoin;
+    int32_t miterLimit;
+};
+
+// Procedures of the output record; `user` is the value given at open.
+typedef int32_t (*FontCoreStemProc)(int32_t low, int32_t high, void* user);
+typedef int32_t (*FontCoreEdgeProc)(int32_t parent, int32_t offset, int32_t threshold, void* user);
+typedef int32_t (*FontCorePointProc)(int32_t x, int32_t y, void* user);
+typedef int32_t (*FontCoreCurveProc)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
+                                     int32_t y3, void* user);
+typedef int32_t (*FontCoreCloseProc)(void* user);
+typedef int32_t (*FontCoreDrawCachedProc)(uint32_t position, uint32_t size, const uint8_t* bitmap,
+                                          void* user);
+typedef int32_t (*FontCoreBeginBitmapProc)(uint32_t position, uint32_t size, void* user);
+typedef int32_t (*FontCoreRowRunProc)(int32_t row, int32_t x1, int32_t x2, void* user);
+typedef int32_t (*FontCoreEndBitmapProc)(void* user);
+typedef int32_t (*FontCoreGreyRowProc)(int32_t row, int32_t x, int32_t count, const uint8_t* values,
+                                       void* user);
+
+// Outline options: bit 0 reverse every contour, bit 1 reverse inner
+// contours, bit 2 report secondary strokes, bit 3 report secondary edges.
+inline constexpr uint32_t kPfrOutlineReverse = 1;
+inline constexpr uint32_t kPfrOutlineReverseInner = 2;
+inline constexpr uint32_t kPfrOutlineStrokes = 4;
+inline constexpr uint32_t kPfrOutlineEdges = 8;
+
+struct FontCoreOutlineOptions {
+    uint32_t flags;
+    FontCoreEdgeProc xEdge;
+    FontCoreEdgeProc yEdge;
+};
+
+// Output modes: 0 bounds (internal), 1 one-bit bitmaps, 2 outlines, 4 grey.
+inline constexpr uint16_t kPfrOutputBounds = 0;
+inline constexpr uint16_t kPfrOutputBitmap = 1;
+inline constexpr uint16_t kPfrOutputOutline = 2;
+inline constexpr uint16_t kPfrOutputGrey = 4;
+
+struct FontCoreOutputSpec {
+    uint16_t mode;
+    int32_t matrix[4];  // a, b, c, d (16.16)
+    union {
+        struct {
+            int16_t clip[4];  // x1, y1, x2, y2 in device pixels; all 0 for none
+            FontCoreDrawCachedProc drawCached;
+            FontCoreBeginBitmapProc beginBitmap;
+            FontCoreRowRunProc rowRun;
+            FontCoreEndBitmapProc endBitmap;
+            FontCoreGreyRowProc greyRow;
+            int16_t greyBits;
+        } bitmap;
+        struct {
+            const FontCoreOutlineOptions* options;  // or null
+            FontCoreStemProc xStem;
+            FontCoreStemProc yStem;
+            FontCorePointProc moveTo;
+            FontCorePointProc lineTo;
+            FontCoreCurveProc curveTo;  // or null: curves arrive as lines
+            FontCoreCloseProc close;
+        } outline;
+    };
+};
+
+}  // extern "C"
+
+// What PfrScanHeaders gathers from the headers to size the core.
+struct PfrHeaderSummary {
+    uint32_t crossingEstimate;
+    uint32_t directoryBytes;
+    uint16_t maxLogical;
+    uint32_t logicalBytes;
+    uint32_t maxPhysical;
+    uint32_t maxBitmapTable;
+    uint32_t maxBitmapSet;
+    uint32_t maxPhysicalSet;
+    uint32_t physicalBytes;
+    uint16_t maxGlyph;
+    uint32_t glyphBytes;
+    uint8_t maxBlue;
+    uint8_t maxX;
+    uint8_t maxY;
+    uint8_t colourFlags;
+    uint32_t physicalCount;
+    uint8_t widePhysicalSize;  // some header has a nonzero byte 41
+};
+
+// One source in the core, with what its header says.
+struct PfrSourceRecord {
+    PfrSource source;
+    uint16_t version;
+    uint8_t colourFlags;
+    uint16_t firstLogical;
+    uint16_t logicalCount;
+    uint16_t physicalCount;
+    uint32_t firstPhysical;  // global number of its first physical font
+    uint32_t logicalOffset;
+    uint32_t logicalSize;
+    const uint8_t* logical;
+    uint32_t physicalOffset;
+    uint32_t physicalSize;
+    const uint8_t* physical;
+    uint32_t glyphOffset;
+    uint32_t glyphSize;
+    const uint8_t* glyph;
+    // The header's own maxima, which every record of the source keeps to.
+    uint16_t maxLogical;
+    uint32_t maxPhysical;
+    uint16_t maxGlyph;
+    uint32_t maxBitmapTable;
+    uint32_t maxPhysicalSet;
+    uint8_t maxBlue;
+    uint8_t maxX;
+    uint8_t maxY;
+};
+
+// An entry of the physical font table (fonts of version-3 sources).
+struct PfrPhysicalEntry {
+    uint16_t source;
+    uint16_t next;  // next physical font with the same font ID, or 0xFFFF
+    uint32_t offset;
+    uint32_t size;  // 0: entry unused
+};
+
+// A created font: a chain of physical fonts under one font ID.
+struct PfrCreatedFont {
+    uint16_t handle;  // 0xFFFF: free slot
+    uint16_t chain;
+    FontCoreTransform transform;
+    int16_t bbox[4];
+    uint16_t charCount;
+    uint16_t outlineResolution;
+};
+
+// The current physical font. Pointers lie in the source's memory, in a
+// section copy or in the on-demand buffer (valid until the next load).
+struct PfrPhysicalFont {
+    bool valid;
+    uint16_t source;
+    uint32_t offset;
+    uint32_t size;
+    uint16_t reference;
+    uint16_t outlineResolution;
+    uint16_t metricsResolution;
+    int16_t bbox[4];
+    uint8_t flags;
+    uint16_t standardSetWidth;
+    const uint8_t* bitmapInfo;  // type-1 item data, or null
+    uint32_t bitmapInfoSize;
+    bool hasFontId;
+    char fontId[256];
+    const uint8_t* aux;
+    uint32_t auxSize;
+    uint8_t blueCount;
+    uint8_t blueFuzz;
+    uint8_t blueScale;
+    uint16_t blueDerived;
+    int16_t standardVStem;
+    int16_t standardHStem;
+    uint16_t charCount;
+    const uint8_t* chars;
+    uint32_t charRecordSize;
+};
+
+// The active bitmap strike.
+struct PfrStrike {
+    bool active;
+    uint32_t key;  // y ppm << 16 | x ppm
+    uint32_t count;
+    const uint8_t* table;
+    uint8_t flags;
+    uint32_t recordSize;
+};
+
+// The decoder's transform state (see PfrSetupOutput).
+struct PfrTransformState {
+    int32_t m[4];  // combined matrix m_xx, m_xy, m_yx, m_yy (16.16 pixels per em)
+    int32_t S;     // scale shift
+    int32_t P;     // precision: 2^P subpixels per pixel
+    int32_t R;     // oru shift S - P
+    int32_t pixel, halfPixel, pixelMask;
+    int32_t roundHalf;           // 2^(R-1), or 0
+    int64_t sxx, sxy, syx, syy;  // device subpixels per oru in 2^S units
+    int64_t tx, ty;
+    uint8_t mapX, mapY;                        // 0 +x, 1 -x, 2 +y, 3 -y orus, 4 general
+    int64_t xScale, xOffset, yScale, yOffset;  // per oru axis; offsets hold the half
+    int32_t depthBias;
+    int32_t bbox[4];  // glyph bounding box estimate in subpixels
+    uint16_t source;  // the physical font it was computed for
+    uint32_t offset;
+};
+
+// A hint report: 1 x stem, 2 y stem, 3, 4 secondary strokes, 5 to 8
+// secondary edges (parent device value, offset, threshold).
+struct PfrHintRecord {
+    uint16_t type;
+    int16_t value[3];
+};
+
+// The ten slots of an output stage; points are packed words (x low 16 bits,
+// y high 16 bits) in device subpixels.
+struct PfrStage {
+    int32_t (*setTransform)(PfrCore* core, const int32_t scale[4], int32_t bold);
+    int32_t (*beginChar)(PfrCore* core, uint32_t escapement, uint32_t low, uint32_t high);
+    int32_t (*beginElement)(PfrCore* core, uint32_t escapement, uint32_t low, uint32_t high);
+    void (*hint)(PfrCore* core, const PfrHintRecord* record);  // or null
+    void (*beginContour)(PfrCore* core, uint32_t point, int32_t outer);
+    void (*curve)(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t depth);
+    void (*line)(PfrCore* core, uint32_t point);
+    void (*endContour)(PfrCore* core);
+    int32_t (*endElement)(PfrCore* core);  // non-zero: done
+    int32_t (*endChar)(PfrCore* core);     // non-zero: done
+};
+
+// Where bitmap glyphs go: begin (escapement and corner in 16.16 pixels,
+// size in pixels), row runs x1 <= x < x2 (row 0 is the row of greatest
+// device y), grey rows, end.
+struct PfrBitmapSink {
+    void* unused;
+    void (*beginBitmap)(PfrCore* core, int32_t escX, int32_t escY, int32_t left, int32_t bottom,
+                        int32_t width, int32_t height);
+    void (*rowRun)(PfrCore* core, int32_t row, int32_t x1, int32_t x2);
+    void (*greyRow)(PfrCore* core, int32_t row, int32_t x, int32_t count, const uint8_t* values);
+    void (*endBitmap)(PfrCore* core);
+};
+
+// The font information of a physical font (pointers valid until the next
+// font load).
+struct PfrFontInfo {
+    uint16_t outlineResolution;
+    uint16_t metricsResolution;
+    const uint8_t* aux;
+    uint32_t auxSize;
+    const int16_t* blues;
+    uint16_t blueCount;
+    uint16_t blueFuzz;
+    uint16_t blueScale;
+    uint16_t blueDerived;
+    int16_t standardVStem;
+    int16_t standardHStem;
+    const char* fontId;
+    int16_t bbox[4];
+    uint32_t charCount;
+};
+
+// Hinting of one oru axis (0 x, 1 y) for the glyph being decoded.
+struct PfrAxisHints {
+    int16_t* oru;
+    int16_t* device;
+    int16_t* order;
+    int16_t* breakpoint;
+    int32_t* slope;
+    int64_t* offset;
+    int32_t capacity;  // entries of oru/device/order
+    int32_t count;     // controlled coordinates, secondary ones included
+    int32_t own;       // the glyph's own
+    int32_t segments;
+};
+
+struct PfrStemInfo {
+    int32_t width;    // device width of the standard stem
+    int32_t snapped;  // rounded to whole pixels, at least one
+    int32_t low, high;
+};
+
+// State of the outline stage for the character being delivered.
+struct PfrOutlineState {
+    int32_t contourIndex;
+    int32_t delivered;
+    int32_t requested;  // chunk wanted in this pass, -1 when none
+    int32_t chunk;      // chunk being pushed
+    int32_t stored;     // entries of the wanted chunk on the stack
+    int32_t size;       // entries of the current chunk
+    bool delivering;
+    bool direct;   // delivered as it comes: not reversed, curves as curves
+    int32_t half;  // rounding to whole units: (v + half) >> shift
+    int32_t shift;
+    FontCorePointProc lineTo;  // the procedures of the direct delivery
+    FontCoreCurveProc curveTo;
+    uint32_t last;     // last point of the contour (its top entry)
+    uint32_t current;  // current point, for curves subdivided into lines
+};
+
+struct PfrCore {
+    uint16_t state;
+    void* user;
+
+    // Pool: from the end of this record to the end of the granted block.
+    uint8_t* poolStart;
+    uint8_t* poolNext;
+    uint8_t* poolEnd;
+
+    uint16_t sourceCount;
+    PfrSourceRecord* sources;
+    uint32_t logicalCount;
+    uint8_t* directory;  // 5 bytes per logical font
+    uint32_t physicalCount;
+    uint8_t mode;
+    uint8_t maxBlue, maxX, maxY;
+
+    uint8_t* logicalBuffer;
+    uint32_t logicalBufferSize;
+    uint8_t* physicalBuffer;
+    uint32_t physicalBufferSize;
+    uint8_t* glyphBuffer;
+    uint32_t glyphBufferSize;
+    uint32_t glyphLoaded;
+
+    // Font IDs and created fonts.
+    PfrPhysicalEntry* physicalTable;
+    uint16_t* idHash;
+    uint32_t idHashSize;
+    PfrCreatedFont* created;
+    uint16_t createdCount;
+    uint16_t nextHandle;
+    int32_t currentCreated;  // slot of the current created font, or -1
+    char idScratch[256];
+    void (*flushGlyphCache)(PfrCore* core);  // when created-font handles wrap
+
+    // Current logical font and the physical font it names.
+    uint32_t currentLogical;  // 0xFFFFFFFF: none
+    uint16_t logicalSource;
+    uint32_t logicalPhysicalOffset;
+    uint32_t logicalPhysicalSize;
+    FontCoreTransform transform;
+    PfrPhysicalFont physical;
+    int16_t* blues;     // blue values of the current physical font
+    int16_t* bluesOut;  // the information's copy (thickness added)
+    int32_t* zones;     // per zone: bottom, top, reference (device y)
+    int32_t zoneCount;
+    PfrStrike strike;
+    bool wantStrike;  // set by the setup of a bitmap output
+
+    // Output.
+    FontCoreOutputSpec output;
+    const PfrStage* stage;
+    const PfrStage* nextStage;
+    const PfrBitmapSink* sink;
+    PfrTransformState xf;
+    int16_t bboxInUse[4];
+
+    // Font hints.
+    bool suppressOvershoot;
+    int32_t twoThirds;
+    int32_t blueShift;
+    PfrStemInfo stem[2];  // 0 x (vertical stem), 1 y (horizontal stem)
+    // Glyph hints.
+    PfrAxisHints axis[2];
+    int32_t hintShift;
+
+    // The character being decoded.
+    int32_t setWidth;    // 16.16 em
+    int32_t escX, escY;  // 16.16 pixels
+    bool contourReversed;
+    bool strokeSecondPass;
+
+    // Crossing buffers, shared by the output stages.
+    int16_t* crossX;
+    int16_t* crossY;
+    uint8_t* crossFlags;
+    int32_t crossCapacity;
+
+    PfrOutlineState outline;
+    int32_t bounds[4];  // bounds stage: x min, y min, x max, y max (subpixels)
+};
+
+extern "C" {
+
+// Reader (pfrreader.cpp).
+int32_t PfrScanHeaders(uint32_t sizeHint, uint16_t count, const PfrSource* sources,
+                       PfrHeaderSummary* summary, void* user);
+void PfrMemoryNeeds(uint16_t count, const PfrSource* sources, const PfrHeaderSummary* summary,
+                    uint32_t* minimum, uint32_t* medium, uint32_t* maximum);
+int32_t PfrPoolInit(PfrCore** core, void* block, uint32_t size);
+int32_t PfrCoreInit(PfrCore* core, uint16_t count, const PfrSource* sources,
+                    const PfrHeaderSummary* summary);
+void* PfrPoolAlloc(PfrCore* core, uint32_t bytes);
+uint32_t PfrPoolFree(const PfrCore* core);
+int32_t PfrReadSource(const PfrSource* source, void* buffer, uint32_t count, uint32_t offset,
+                      void* user);
+int32_t PfrLoadLogicalFont(PfrCore* core, uint16_t source, uint32_t number);
+int32_t PfrLoadPhysicalFont(PfrCore* core, uint16_t source, uint32_t offset, uint32_t size);
+int32_t PfrSelectStrike(PfrCore* core);
+const uint8_t* PfrGetGlyphProgram(PfrCore* core, uint32_t size, uint32_t offset);
+const uint8_t* PfrAppendGlyphProgram(PfrCore* core, uint32_t size, uint32_t offset,
+                                     uint32_t position);
+const uint8_t* PfrFindChar(const PfrCore* core, uint32_t code);
+int32_t PfrFixedMul(int32_t a, int32_t b);
+// Zero-filled movable memory, locked; null on failure.
+void* PfrGlobalAlloc(uint32_t size);
+// Gives a block locked by PfrGlobalAlloc a new size (zero-filled growth)
+// and locks it again; null on failure (the old block then stays).
+void* PfrGlobalReAlloc(void* block, uint32_t size);
+// Unlocks and frees a block of PfrGlobalAlloc.
+void PfrGlobalFree(void* block);
+
+// Font IDs and created fonts (pfrfonts.cpp).
+int32_t PfrBuildFontIdTable(PfrCore* core);
+int32_t PfrFontIdHash(PfrCore* core, const char* id, uint32_t* bucket);
+int32_t PfrCreateFont(PfrCore* core, const char* id, uint16_t unitsPerEm,
+                      const FontCoreTransform* transform, uint16_t* handle);
+int32_t PfrDeleteFont(PfrCore* core, uint16_t handle);
+int32_t PfrSelectCreatedFont(PfrCore* core, uint16_t handle);
+int32_t PfrGetCreatedFontInfo(PfrCore* core, uint32_t* number, PfrFontInfo* info,
+                              FontCoreTransform* transform);
+int32_t PfrGetFontInfo(PfrCore* core, PfrFontInfo* info);
+int32_t PfrFindCharInChain(PfrCore* core, uint16_t chain, uint32_t* code, const uint8_t** record);
+int32_t PfrEnumerateChars(PfrCore* core, PfrCharProc procedure);
+
+// Glyph decoding (glyphdecode.cpp, glyphbitmap.cpp).
+int32_t PfrSetupOutput(PfrCore* core);
+int32_t PfrMakeChar(PfrCore* core, uint32_t code, int32_t metricsOnly);
+int32_t PfrDecodeOutline(PfrCore* core, const uint8_t* program, const uint8_t* end);
+int32_t PfrDecodeBitmap(PfrCore* core, uint32_t code);
+
+// Hinting (glyphhint.cpp).
+void PfrSetupFontHints(PfrCore* core);
+int32_t PfrHintGlyph(PfrCore* core, const uint8_t* items, const uint8_t* end);
+int32_t PfrInterpolate(const PfrCore* core, int32_t axis, int32_t oru);
+
+// Outline and bounds stages (outlineout.cpp).
+extern const PfrStage kPfrOutlineStage;
+extern const PfrStage kPfrBoundsStage;
+void PfrContourDirection(PfrCore* core, int32_t outer);
+void PfrSubdivideCurve(PfrCore* core, uint32_t start, uint32_t c1, uint32_t c2, uint32_t end,
+                       int32_t depth, void (*line)(PfrCore* core, uint32_t point));
+
+}  // extern "C"
+
+// Packed device points.
+inline uint32_t PfrPackPoint(int32_t x, int32_t y) {
+    return static_cast<uint16_t>(x) | (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
+}
+inline int32_t PfrPointX(uint32_t p) {
+    return static_cast<int16_t>(p & 0xFFFF);
+}
+inline int32_t PfrPointY(uint32_t p) {
+    return static_cast<int16_t>(p >> 16);
+}
+
+// 16.16 product of the magnitudes from 16-bit partial products (low x low
+// shifted right by 16 before adding, so the result truncates toward zero),
+// the sign applied afterwards; 0 when either factor is 0.
+inline int32_t pfrFixedMul(int32_t a, int32_t b) {
+    if (a == 0 || b == 0) return 0;
+    const bool negative = (a < 0) != (b < 0);
+    const uint32_t x = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+    const uint32_t y = b < 0 ? 0u - static_cast<uint32_t>(b) : static_cast<uint32_t>(b);
+    const uint32_t xh = x >> 16, xl = x & 0xFFFF, yh = y >> 16, yl = y & 0xFFFF;
+    const uint32_t r = ((xh * yh) << 16) + xh * yl + xl * yh + ((xl * yl) >> 16);
+    return static_cast<int32_t>(negative ? 0u - r : r);
+}
+
+// The device value of oru value `v` through an axis's interpolation table:
+// the first segment whose breakpoint is not below v, or the last one.
+inline int32_t pfrInterpolate(const PfrAxisHints& h, int32_t R, int32_t v) {
+    int32_t k = 0;
+    const int32_t last = h.segments - 1;
+    while (k < last && h.breakpoint[k] < v) ++k;
+    return static_cast<int32_t>((int64_t{h.slope[k]} * v + h.offset[k]) >> R);
+}
+
+}  // namespace dsq
+
+#endif

@@ -1,0 +1,7 @@
+# Fuzz targets of the viewer's font library: PFR data as documents carry it,
+# through the reader (sources, memory plans, fonts, created fonts) and the
+# glyph decoder (outline and bounds output, compound and bitmap glyphs).
+# Seeds come from dsqocx_fonts_write_seeds (dsqocx/fonts/tests/write_seeds.cpp).
+foreach(name pfr_reader pfr_glyphs)
+  qv_fuzz_target(${name} SOURCES fuzz_${name}.cpp LIBS dsqocx_fontlib dsqocx_fonts_testsupport)
+endforeach()
