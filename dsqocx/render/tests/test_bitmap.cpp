@@ -158,6 +158,7 @@ TEST(BitmapRecord, HostileRecordsAreRefusedAndLeaveTheBitmapEmpty) {
         {"32 bits", 4, 4, 0, 32, 1},
         {"count above 1 << bits", 4, 4, 3, 1, 1},
         {"count above 256", 4, 4, 257, 8, 1},
+        {"no table at 8 bits", 4, 4, 0, 8, 1},
         {"standard table at 2 bits", 4, 4, 4, 2, 3},
         {"standard table at 24 bits", 4, 4, 0, 24, 3},
         {"standard table not whole", 4, 4, 255, 8, 3},

@@ -36,10 +36,16 @@ std::unique_ptr<BitmapC> MakeBitmap(int32_t bits, int32_t w, int32_t h, const Pi
                                     ColorTableC* table, bool bottomUp) {
     auto b = std::make_unique<BitmapC>();
     b->SetSize(w, h);
-    if (bits <= 8)
-        b->SetColorTable(table != nullptr ? table : new ColorTableC(bits));
-    else
+    // 2 bits have no standard table: four greys.
+    static constexpr RgbColor kGreys[4] = {
+        {0, 0, 0}, {85, 85, 85}, {170, 170, 170}, {255, 255, 255}};
+    if (bits <= 8) {
+        if (table == nullptr)
+            table = bits == 2 ? new ColorTableC(2, kGreys, 4) : new ColorTableC(bits);
+        b->SetColorTable(table);
+    } else {
         b->SetDepth(bits, -1);
+    }
     b->bits = bits;
     b->bottomUp = bottomUp;
     b->AllocatePixels();

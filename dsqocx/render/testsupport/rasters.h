@@ -19,7 +19,8 @@ namespace dsq::testsupport {
 using PixelValue = std::function<uint32_t(int32_t x, int32_t y)>;
 
 // A w x h bitmap of `bits` with its pixels, bottom-up unless told; the table
-// (taken over) for depths up to 8, the standard one of the depth when null.
+// (taken over) for depths up to 8, the standard one of the depth when null
+// (four greys for 2 bits).
 std::unique_ptr<BitmapC> MakeBitmap(int32_t bits, int32_t w, int32_t h, const PixelValue& value,
                                     ColorTableC* table = nullptr, bool bottomUp = true);
 // The value of pixel (x, image row y) as MakeBitmap takes it.
