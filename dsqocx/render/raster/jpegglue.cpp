@@ -168,25 +168,20 @@ R Sheltered(j_common_ptr c, F&& work) {
 
 // ---- Library objects ----
 
-class JpegDecompressorC {
+// A library object (jpeg_decompress_struct or jpeg_compress_struct),
+// destroyed with the glue call that made it.
+template <typename Struct>
+class JpegObjectC {
   public:
-    JpegDecompressorC() : object{} {}
-    ~JpegDecompressorC() { jpeg_destroy_decompress(&object); }
-    JpegDecompressorC(const JpegDecompressorC&) = delete;
-    JpegDecompressorC& operator=(const JpegDecompressorC&) = delete;
+    JpegObjectC() : object{} {}
+    ~JpegObjectC() { jpeg_destroy(Common()); }
+    JpegObjectC(const JpegObjectC&) = delete;
+    JpegObjectC& operator=(const JpegObjectC&) = delete;
     j_common_ptr Common() { return reinterpret_cast<j_common_ptr>(&object); }
-    jpeg_decompress_struct object;
+    Struct object;
 };
-
-class JpegCompressorC {
-  public:
-    JpegCompressorC() : object{} {}
-    ~JpegCompressorC() { jpeg_destroy_compress(&object); }
-    JpegCompressorC(const JpegCompressorC&) = delete;
-    JpegCompressorC& operator=(const JpegCompressorC&) = delete;
-    j_common_ptr Common() { return reinterpret_cast<j_common_ptr>(&object); }
-    jpeg_compress_struct object;
-};
+using JpegDecompressorC = JpegObjectC<jpeg_decompress_struct>;
+using JpegCompressorC = JpegObjectC<jpeg_compress_struct>;
 
 // ---- Source manager ----
 
