@@ -120,7 +120,12 @@ void JpegErrorI::Output() {
 void JpegErrorI::Format(char* text) {
     const jpeg_error_mgr& e = hook.record;
     const char* format = JpegMessageString(kJpegMessageBase + e.msg_code);
-    if (*format == '\0') format = JpegMessageString(kJpegUnknownMessage);
+    int unknown[8] = {e.msg_code};
+    const int* p = e.msg_parm.i;
+    if (*format == '\0') {
+        format = JpegMessageString(kJpegUnknownMessage);
+        p = unknown;
+    }
     const char* percent = std::strchr(format, '%');
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -130,7 +135,6 @@ void JpegErrorI::Format(char* text) {
         s[JMSG_STR_PARM_MAX] = '\0';
         std::snprintf(text, JMSG_LENGTH_MAX, format, s);
     } else {
-        const int* p = e.msg_parm.i;
         std::snprintf(text, JMSG_LENGTH_MAX, format, p[0], p[1], p[2], p[3], p[4], p[5], p[6],
                       p[7]);
     }

@@ -17,8 +17,11 @@ const char* JpegMessageString(int32_t id) {
         jpeg_std_error(&e);
         return e;
     }();
+    // 8111 is the text for a code without one: the library's own text for
+    // that case (its code 111 is a trace message, which is never shown).
+    if (id == kJpegUnknownMessage) return library.jpeg_message_table[0];
     const int64_t code = int64_t(id) - kJpegMessageBase;
-    if (code < 0 || code > library.last_jpeg_message) return "";
+    if (code <= 0 || code > library.last_jpeg_message) return "";
     const char* text = library.jpeg_message_table[code];
     return text != nullptr ? text : "";
 }

@@ -14,7 +14,8 @@ inline constexpr int32_t kJpegMessageBase = 8000;
 inline constexpr int32_t kJpegUnknownMessage = 8111;
 
 // String `id`: for 8000 + code the library's own format text of that
-// message code; empty for any other id. Never null; static.
+// message code, for 8111 its text for an unknown code (one integer: the
+// code); empty for any other id. Never null; static.
 const char* JpegMessageString(int32_t id);
 
 // Shows text in the application's message box of a kind (0 information,

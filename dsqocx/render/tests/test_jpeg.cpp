@@ -245,7 +245,9 @@ TEST(Jpeg, HugeHeaderAnswersFalseWithItsSize) {
 TEST(Jpeg, MessageStrings) {
     EXPECT_STREQ(JpegMessageString(7999), "");
     EXPECT_STRNE(JpegMessageString(kJpegMessageBase + 1), "");
-    EXPECT_STRNE(JpegMessageString(kJpegUnknownMessage), "");
+    EXPECT_STREQ(JpegMessageString(kJpegMessageBase), "");
+    // 8111: the text of a code without one, taking the code.
+    EXPECT_NE(std::string(JpegMessageString(kJpegUnknownMessage)).find("%d"), std::string::npos);
     EXPECT_STREQ(JpegMessageString(kJpegMessageBase + 100000), "");
 }
 
