@@ -22,18 +22,31 @@ class NoiseC {
     // Draws are (byte - 128) / divisor, toward zero.
     explicit NoiseC(int divisor) {
         for (int8_t& v : table_)
-            v = static_cast<int8_t>((static_cast<int>(next() & 0xFF) - 128) / divisor);
-        index_ = next() % 2048;
+            v = static_cast<int8_t>((static_cast<int>(Next(state_) & 0xFF) - 128) / divisor);
+        index_ = Next(state_) % 2048;
     }
-    int Draw() {
-        index_ = index_ == 2047 ? next() % 2048 : index_ + 1;
-        return table_[index_];
+
+    // The draws of a row, taken through a copy of the position that the
+    // compiler can keep in registers; Store puts the position back.
+    struct Cursor {
+        const int8_t* table;
+        uint32_t index;
+        uint32_t state;
+        int Draw() {
+            index = index == 2047 ? Next(state) % 2048 : index + 1;
+            return table[index];
+        }
+    };
+    Cursor Take() const { return {table_, index_, state_}; }
+    void Store(const Cursor& c) {
+        index_ = c.index;
+        state_ = c.state;
     }
 
   private:
-    uint32_t next() {
-        state_ = state_ * 1103515245u + 12345u;
-        return (state_ / 65536) % 32768;
+    static uint32_t Next(uint32_t& state) {
+        state = state * 1103515245u + 12345u;
+        return (state / 65536) % 32768;
     }
 
     uint32_t state_ = 1991;
@@ -55,16 +68,6 @@ struct ErrorRows {
     int16_t* next;
     void Swap() { std::swap(current, next); }
 };
-
-// Spreads the error e of a pixel at entry `at` travelling in direction Dir
-// (one component; entries `channels` apart).
-template <int Dir, int Channels>
-inline void Spread(int16_t* current, int16_t* next, int at, int e) {
-    current[at + Dir * Channels] = static_cast<int16_t>(current[at + Dir * Channels] + e * 7 / 16);
-    next[at - Dir * Channels] = static_cast<int16_t>(next[at - Dir * Channels] + e * 3 / 16);
-    next[at] = static_cast<int16_t>(next[at] + e * 5 / 16);
-    next[at + Dir * Channels] = static_cast<int16_t>(e / 16);
-}
 
 // Even rows run from the left, odd rows from the right; before a row, the
 // next row's entries behind and at its first pixel are cleared.
@@ -100,6 +103,114 @@ uint64_t UsedBytes(int32_t sourceBits, int32_t destinationBits, int32_t w) {
 
 void ClearPadding(uint8_t* row, uint64_t used, uint64_t stride) {
     if (used < stride) std::memset(row + used, 0, stride - used);
+}
+
+// The error terms one component of a row spreads, kept in registers: the
+// term for the next pixel of the row (7/16), and the next row's entries
+// behind, at and ahead of the pixel, each stored once it is complete. What
+// lands in the rows is what adding each share in turn gives (the sums stay
+// far inside 16 bits).
+template <int Dir, int Channels>
+struct SpreadC {
+    int ahead = 0;   // for the next pixel of this row
+    int behind = 0;  // next row, entry of the previous pixel
+    int below = 0;   // next row, entry of this pixel (e/16 of the previous)
+    int16_t* next;
+    int at;  // entry of the pixel about to be done
+    SpreadC(int16_t* next, int at) : next(next), at(at) {}
+    // The error of the pixel at `at`; moves to the next pixel.
+    void Add(int e) {
+        next[at - Dir * Channels] = static_cast<int16_t>(behind + e * 3 / 16);
+        behind = below + e * 5 / 16;
+        below = e / 16;
+        ahead = e * 7 / 16;
+        at += Dir * Channels;
+    }
+    // After the row's last pixel: the two entries still open.
+    void Finish() {
+        next[at - Dir * Channels] = static_cast<int16_t>(behind);
+        next[at] = static_cast<int16_t>(below);
+    }
+};
+
+// What a row of the colour ditherer reads besides its pixels.
+struct ColourRowArgs {
+    const RgbColor* source;  // 8 bits: the bitmap's colours
+    const uint8_t* map;      // the target's classification map
+    const RgbColor* chosen;  // the target's entries
+    int32_t width;
+};
+
+// One row of the colour ditherer into a row of indices. Everything it
+// touches is passed in, so that its stores of bytes do not make the
+// compiler reload the rest.
+template <int Dir, bool Deep, bool ToCube>
+void DitherColourRow(const ColourRowArgs& args, const uint8_t* s, uint8_t* indices,
+                     const ErrorRows& e, NoiseC::Cursor& noise) {
+    const RgbColor* source = args.source;
+    const uint8_t* map = args.map;
+    const RgbColor* chosen = args.chosen;
+    const int32_t w = args.width;
+    const int16_t* cur = e.current;
+    const int32_t first = Dir > 0 ? 0 : w - 1;
+    const int at0 = 3 * (first + 1);
+    SpreadC<Dir, 3> red(e.next, at0), green(e.next + 1, at0), blue(e.next + 2, at0);
+    NoiseC::Cursor n = noise;
+    for (int32_t x = first; x >= 0 && x < w; x += Dir) {
+        int sr, sg, sb;
+        if constexpr (Deep) {
+            sr = s[3 * x + 2];
+            sg = s[3 * x + 1];
+            sb = s[3 * x];
+        } else {
+            const RgbColor c = source[s[x]];
+            sr = c.red;
+            sg = c.green;
+            sb = c.blue;
+        }
+        const int at = 3 * (x + 1);
+        const int r = clamp255(sr + n.Draw() + cur[at] + red.ahead);
+        const int g = clamp255(sg + n.Draw() + cur[at + 1] + green.ahead);
+        const int b = clamp255(sb + n.Draw() + cur[at + 2] + blue.ahead);
+        uint8_t k;
+        if constexpr (ToCube)
+            k = nearest::CubeIndex(map, uint8_t(r), uint8_t(g), uint8_t(b));
+        else
+            k = nearest::SixteenIndex(map, uint8_t(r), uint8_t(g), uint8_t(b));
+        indices[x] = k;
+        const RgbColor q = chosen[k];
+        red.Add(r - q.red);
+        green.Add(g - q.green);
+        blue.Add(b - q.blue);
+    }
+    red.Finish();
+    green.Finish();
+    blue.Finish();
+    noise = n;
+}
+
+// One row of the black-and-white ditherer into a row of 0 and 1: 24-bit
+// pixels, or bytes of indices (4 bits unpacked) through their luminances.
+template <int Dir, bool Deep>
+void DitherBlackWhiteRow(const int16_t* luminance, const uint8_t* s, uint8_t* out, int32_t w,
+                         const ErrorRows& e, NoiseC::Cursor& noise) {
+    const int16_t* cur = e.current;
+    const int32_t first = Dir > 0 ? 0 : w - 1;
+    SpreadC<Dir, 1> spread(e.next, first + 1);
+    NoiseC::Cursor n = noise;
+    for (int32_t x = first; x >= 0 && x < w; x += Dir) {
+        int l;
+        if constexpr (Deep)
+            l = nearest::Luminance(s[3 * x + 2], s[3 * x + 1], s[3 * x]);
+        else
+            l = luminance[s[x]];
+        const int v = clamp255(l + n.Draw() + cur[x + 1] + spread.ahead);
+        const bool white = v >= 127;
+        out[x] = white;
+        spread.Add(white ? v - 255 : v);
+    }
+    spread.Finish();
+    noise = n;
 }
 
 }  // namespace
@@ -197,7 +308,6 @@ void BitmapBufferI::DitherToColorTable(const ColorTableC& target) {
         return;
     const int32_t w = width;
     const uint8_t* map = toCube ? CubeInverseMap() : SixteenColorMap();
-    const RgbColor* chosen = target.entries;
     const std::vector<RgbColor> source = bits == 8 ? ColoursOf(*this) : std::vector<RgbColor>();
     const uint64_t from = Stride(), to = RowStride(uint32_t(w), uint32_t(target.bits));
     const uint64_t used = UsedBytes(8, target.bits, w);
@@ -206,31 +316,24 @@ void BitmapBufferI::DitherToColorTable(const ColorTableC& target) {
         toCube ? nullptr : MakeRowConverter(8, 4, w, nullptr);
     ErrorRows e(w, 3);
     NoiseC noise(64);
+    const ColourRowArgs args{source.data(), map, target.entries, w};
     const bool deep = bits == 24;
     Serpentine<3>(w, height, e, [&](int32_t y, auto direction) {
         constexpr int dir = decltype(direction)::value;
         const uint8_t* s = pixels + from * uint64_t(y);
-        int16_t* cur = e.current;
-        int16_t* nxt = e.next;
-        for (int32_t x = dir > 0 ? 0 : w - 1; x >= 0 && x < w; x += dir) {
-            RgbColor c;
-            if (deep)
-                c = {s[3 * x + 2], s[3 * x + 1], s[3 * x]};
+        NoiseC::Cursor n = noise.Take();
+        if (deep) {
+            if (toCube)
+                DitherColourRow<dir, true, true>(args, s, indices.data(), e, n);
             else
-                c = source[s[x]];
-            const int at = 3 * (x + 1);
-            const int r = clamp255(c.red + noise.Draw() + cur[at]);
-            const int g = clamp255(c.green + noise.Draw() + cur[at + 1]);
-            const int b = clamp255(c.blue + noise.Draw() + cur[at + 2]);
-            const uint8_t k = toCube
-                                  ? nearest::CubeIndex(map, uint8_t(r), uint8_t(g), uint8_t(b))
-                                  : nearest::SixteenIndex(map, uint8_t(r), uint8_t(g), uint8_t(b));
-            indices[size_t(x)] = k;
-            const RgbColor& q = chosen[k];
-            Spread<dir, 3>(cur, nxt, at, r - q.red);
-            Spread<dir, 3>(cur, nxt, at + 1, g - q.green);
-            Spread<dir, 3>(cur, nxt, at + 2, b - q.blue);
+                DitherColourRow<dir, true, false>(args, s, indices.data(), e, n);
+        } else {
+            if (toCube)
+                DitherColourRow<dir, false, true>(args, s, indices.data(), e, n);
+            else
+                DitherColourRow<dir, false, false>(args, s, indices.data(), e, n);
         }
+        noise.Store(n);
         uint8_t* d = pixels + to * uint64_t(y);
         if (toCube)
             std::memcpy(d, indices.data(), size_t(w));
@@ -266,16 +369,12 @@ void BitmapBufferI::DitherToBlackWhite(const ColorTableC& target) {
                 unpacked[size_t(x)] = x % 2 ? s[x / 2] & 15 : s[x / 2] >> 4;
             s = unpacked.data();
         }
-        int16_t* cur = e.current;
-        int16_t* nxt = e.next;
-        for (int32_t x = dir > 0 ? 0 : w - 1; x >= 0 && x < w; x += dir) {
-            const int l = depth == 24 ? nearest::Luminance(s[3 * x + 2], s[3 * x + 1], s[3 * x])
-                                      : luminance[s[x]];
-            const int v = clamp255(l + noise.Draw() + cur[x + 1]);
-            const bool white = v >= 127;
-            out[size_t(x)] = white;
-            Spread<dir, 1>(cur, nxt, x + 1, white ? v - 255 : v);
-        }
+        NoiseC::Cursor n = noise.Take();
+        if (depth == 24)
+            DitherBlackWhiteRow<dir, true>(luminance, s, out.data(), w, e, n);
+        else
+            DitherBlackWhiteRow<dir, false>(luminance, s, out.data(), w, e, n);
+        noise.Store(n);
         uint8_t* d = pixels + to * uint64_t(y);
         pack->ConvertRow(d, out.data());
         ClearPadding(d, used, to);
