@@ -14,17 +14,7 @@
 using namespace dsq;
 using testsupport::ByteBuilder;
 using testsupport::Written;
-
-namespace {
-
-bool save(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
+constexpr auto save = testsupport::SaveBytes;
 
 int main(int argc, char** argv) {
     if (argc != 2) {

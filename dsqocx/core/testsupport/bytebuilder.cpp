@@ -1,6 +1,8 @@
 // The little-endian byte builder of the tests.
 #include "core/testsupport/bytebuilder.h"
 
+#include <cstdio>
+
 #include "core/streams.h"
 
 namespace dsq::testsupport {
@@ -50,6 +52,14 @@ std::vector<uint8_t> Written(ObjectC& object) {
     MemoryOutputStreamC out;
     object.Write(out);
     return {out.Data(), out.Data() + out.Size()};
+}
+
+bool SaveBytes(const std::string& folder, const std::string& name,
+               const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace dsq::testsupport

@@ -4,6 +4,7 @@
 #define DSQ_CORE_TESTSUPPORT_BYTEBUILDER_H
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,11 @@ class ByteBuilder {
 
 // The bytes of an object's document form, as its Write gives them.
 std::vector<uint8_t> Written(ObjectC& object);
+
+// Writes the bytes as the file folder/name (the seed writers' output);
+// false when that fails.
+bool SaveBytes(const std::string& folder, const std::string& name,
+               const std::vector<uint8_t>& bytes);
 
 }  // namespace dsq::testsupport
 

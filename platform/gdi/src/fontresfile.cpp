@@ -27,11 +27,12 @@ bool validPath(const std::string& path) {
 std::vector<uint8_t> writeFontResource(const FontResource& resource) {
     std::vector<uint8_t> out;
     if (!validPath(resource.fontFile)) return out;
-    out.insert(out.end(), std::begin(kFontResourceMagic), std::end(kFontResourceMagic));
+    out.reserve(kFontResourceHeader + resource.fontFile.size());
+    for (char c : kFontResourceMagic) out.push_back(uint8_t(c));
     putLe(out, 1, 2);
     putLe(out, resource.hidden ? 1 : 0, 2);
     putLe(out, uint32_t(resource.fontFile.size()), 4);
-    out.insert(out.end(), resource.fontFile.begin(), resource.fontFile.end());
+    for (char c : resource.fontFile) out.push_back(uint8_t(c));
     return out;
 }
 

@@ -17,6 +17,7 @@ const LibraryName kLibraries[] = {
     {"TWAIN_32.DLL", "libplatform_twain.so", kTwainOrdinals, 1},
     {"pixdfltn.dll", "libplatform_pixtran.so", nullptr, 0},
     {"LHColSyn.dll", "libplatform_icm.so", nullptr, 0},
+    {"MKP32.DLL", "libMKP32.so", kMkpOrdinals, kMkpOrdinalCount},
 };
 
 }  // namespace

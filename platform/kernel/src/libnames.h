@@ -17,6 +17,10 @@ struct LibraryName {
     size_t ordinalCount;
 };
 
+// The ordinals of MKP32 (libnames_mkp.cpp).
+inline constexpr size_t kMkpOrdinalCount = 203;
+extern const char* const kMkpOrdinals[kMkpOrdinalCount];
+
 const LibraryName* libraryByWindowsName(std::string_view name);
 const LibraryName* libraryByFileName(std::string_view fileName);
 

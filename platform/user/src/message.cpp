@@ -181,8 +181,9 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noex
     if (!sent || !sent->sender || !target->send(sent)) return 0;
     MessageQueue& self = *sent->sender;
     for (;;) {
-        self.deliverSent();
+        // Read the count first: a message sent to us after deliverSent must wake the wait.
         uint64_t seen = self.changes();
+        self.deliverSent();
         if (self.isDone(*sent)) return sent->result;
         self.waitForChange(seen, -1);
     }

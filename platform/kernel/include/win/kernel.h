@@ -12,6 +12,7 @@
 #include <win/language.h>
 #include <win/memory.h>
 #include <win/module.h>
+#include <win/pointers.h>
 #include <win/profile.h>
 #include <win/resource.h>
 #include <win/strings.h>

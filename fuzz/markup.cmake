@@ -1,0 +1,4 @@
+# Fuzz targets of the annotation toolkit: object blocks and records from
+# outside bytes (seeds from mkp_write_fuzz_seeds, markup/tests/write_fuzz_seeds.cpp).
+find_package(Qt6 REQUIRED COMPONENTS Gui)
+qv_fuzz_target(mkp_objects SOURCES fuzz_mkp_objects.cpp LIBS mkp_objects Qt6::Gui)

@@ -1,0 +1,37 @@
+// The argument checks of the exports, each answering true when the argument
+// passes: H the handle, W the window, R/P readable/writable bytes, S a
+// string, F code.
+#ifndef MARKUP_API_CHECKS_H
+#define MARKUP_API_CHECKS_H
+
+#include <markup/mkp.h>
+#include <win/pointers.h>
+#include <win/types.h>
+
+#include <cstddef>
+
+#include "engine/handle.h"
+
+namespace mkp::api {
+
+// H: the annotation's block, or null.
+inline Annotation* checkHandle(MKP_annotation_handle handle) {
+    return MKP_annotation_block(handle);
+}
+bool checkWindow(win::HWND hwnd);
+bool checkRead(const void* p, size_t size);
+bool checkWrite(void* p, size_t size);
+// A readable text of at most `max` characters before its terminator.
+bool checkString(const char* p, size_t max);
+// Code that can be called.
+template <class Function>
+bool checkCode(Function function) {
+    return function != nullptr && !win::IsBadCodePtr(reinterpret_cast<win::FARPROC>(function));
+}
+
+// A client point of the host in logical units.
+win::POINT windowPoint(Annotation* ann, win::HWND host, const win::POINT& client);
+
+}  // namespace mkp::api
+
+#endif

@@ -1,0 +1,108 @@
+// The exports that act on single objects: creation from blocks,
+// descriptions, hit tests, types, locks and tags.
+#include <markup/mkp.h>
+
+#include "api/checks.h"
+#include "engine/store.h"
+
+using namespace mkp;
+using namespace mkp::api;
+
+namespace {
+
+// What every creation block is read for at least.
+constexpr size_t kBlockProbe = 34;
+
+MKP_error_code createFromBlock(MKP_annotation_handle annotation, uint32_t id, const void* block) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!checkRead(block, kBlockProbe)) return MKP_ERR_POINTER_INVALID;
+    // A longer block (points, a user-defined record) is read whole.
+    const auto* bytes = static_cast<const uint8_t*>(block);
+    const uint32_t size = MKP_block_size(ann, bytes, kBlockProbe);
+    if (size > kBlockProbe && !checkRead(block, size)) return MKP_ERR_POINTER_INVALID;
+    return MKP_store_create_indirect(ann, id, bytes);
+}
+
+}  // namespace
+
+extern "C" {
+
+MKP_error_code MKP_object_create_indirect(MKP_annotation_handle annotation, const void* block) {
+    return createFromBlock(annotation, kNewId, block);
+}
+
+MKP_error_code MKP_object_create_indirect_id(MKP_annotation_handle annotation, uint32_t id,
+                                             const void* block) {
+    return createFromBlock(annotation, id, block);
+}
+
+MKP_error_code MKP_object_desc_size(MKP_annotation_handle annotation, uint32_t id, uint32_t* size) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
+    if (!checkWrite(size, sizeof *size)) return MKP_ERR_POINTER_INVALID;
+    uint32_t needed = 0;
+    MKP_error_code result = MKP_store_desc_size(ann, id, &needed);
+    if (result == MKP_SUCCESS) *size = needed;
+    return result;
+}
+
+MKP_error_code MKP_object_desc_get(MKP_annotation_handle annotation, uint32_t id, void* block) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
+    uint32_t needed = 0;
+    if (MKP_error_code e = MKP_store_desc_size(ann, id, &needed); e != MKP_SUCCESS) return e;
+    if (!checkWrite(block, needed)) return MKP_ERR_POINTER_INVALID;
+    return MKP_store_desc_get(ann, id, static_cast<uint8_t*>(block));
+}
+
+MKP_error_code MKP_object_get(MKP_annotation_handle annotation, win::HWND host, win::POINT* point) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!checkWindow(host)) return MKP_ERR_INVALID_WINDOW;
+    if (!checkRead(point, sizeof *point)) return MKP_ERR_POINTER_INVALID;
+    return MKP_store_hit_test(ann, windowPoint(ann, host, *point));
+}
+
+MKP_error_code MKP_object_type_get(MKP_annotation_handle annotation, uint32_t id, uint16_t* code) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
+    if (!checkWrite(code, sizeof *code)) return MKP_ERR_POINTER_INVALID;
+    *code = MKP_store_code_get(ann, id);
+    return MKP_SUCCESS;
+}
+
+MKP_error_code MKP_object_lock_set(MKP_annotation_handle annotation, uint32_t id, uint16_t lock) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
+    return MKP_store_lock_set(ann, id, lock);
+}
+
+MKP_error_code MKP_object_lock_get(MKP_annotation_handle annotation, uint32_t id, uint16_t* lock) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
+    if (!checkWrite(lock, sizeof *lock)) return MKP_ERR_POINTER_INVALID;
+    return MKP_store_lock_get(ann, id, lock);
+}
+
+MKP_error_code MKP_object_tag_set(MKP_annotation_handle annotation, uint32_t id, uint32_t tag) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
+    return MKP_store_tag_set(ann, id, tag);
+}
+
+MKP_error_code MKP_object_tag_get(MKP_annotation_handle annotation, uint32_t id, uint32_t* tag) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
+    if (!checkWrite(tag, sizeof *tag)) return MKP_ERR_POINTER_INVALID;
+    return MKP_store_tag_get(ann, id, tag);
+}
+
+}  // extern "C"

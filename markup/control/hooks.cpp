@@ -1,0 +1,13 @@
+// The engine hooks. No annotation has a control registered yet: every
+// change is allowed and nothing is told.
+#include "engine/hooks.h"
+
+namespace mkp {
+
+int16_t MKP_hook_inquire_modify(Annotation*, uint32_t, uint16_t) noexcept {
+    return 1;
+}
+
+void MKP_hook_modify(Annotation*, uint32_t, uint16_t) noexcept {}
+
+}  // namespace mkp

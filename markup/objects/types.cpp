@@ -1,0 +1,15 @@
+// The table of built-in object types.
+#include "objects/types.h"
+
+namespace mkp {
+
+const MKP_object_type* MKP_object_type_find(uint16_t code) noexcept {
+    switch (code) {
+        case MKP_OBJECT_ELLIPSE:
+            return &kEllipseType;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace mkp

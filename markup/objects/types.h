@@ -1,0 +1,92 @@
+// The built-in object types and the machinery they share: the 50-byte box
+// record of Rectangle and Ellipse, the fill rule, the rubber band of
+// interactive creation.
+#ifndef MARKUP_OBJECTS_TYPES_H
+#define MARKUP_OBJECTS_TYPES_H
+
+#include <win/types.h>
+
+#include <cstdint>
+
+#include "engine/store.h"
+
+namespace mkp {
+
+extern const MKP_object_type kEllipseType;
+
+// ---- The box record (Rectangle, Ellipse): two corners of the unrotated
+// box, thickness, style, angle in hundredths of a degree, colours, pattern,
+// paint mode.
+namespace box {
+inline constexpr size_t kX1 = 14, kY1 = 18, kX2 = 22, kY2 = 26;
+inline constexpr size_t kThickness = 30, kStyle = 32, kAngle = 34;
+inline constexpr size_t kForeground = 38, kBackground = 42, kPattern = 46, kMode = 48;
+inline constexpr uint32_t kSize = 50;
+}  // namespace box
+
+struct BoxCorners {
+    int32_t x1, y1, x2, y2;
+};
+BoxCorners MKP_box_corners(const uint8_t* rec) noexcept;
+void MKP_box_corners_set(uint8_t* rec, const BoxCorners& c) noexcept;
+// The bounds of the box rotated about its centre by the record's angle.
+win::RECT MKP_box_rotated_bounds(const uint8_t* rec) noexcept;
+
+// Operations the box types share.
+MKP_error_code MKP_box_prepare(Annotation* ann, uint8_t* rec) noexcept;
+void MKP_box_from_block(Annotation* ann, uint8_t* rec, const uint8_t* block) noexcept;
+void MKP_box_describe(Annotation* ann, const uint8_t* rec, uint8_t* block) noexcept;
+void MKP_box_bounds_get(Annotation* ann, uint8_t* rec, win::RECT* bounds) noexcept;
+void MKP_box_move(Annotation* ann, uint8_t* rec, win::POINT offset) noexcept;
+void MKP_box_resize(Annotation* ann, uint8_t* rec, const win::RECT* bounds) noexcept;
+void MKP_box_pen_extent_get(Annotation* ann, uint8_t* rec, win::SIZE* extent) noexcept;
+void MKP_box_rotate(Annotation* ann, uint8_t* rec, double degrees, double cos, double sin,
+                    win::POINT pivot, win::POINT offset) noexcept;
+void MKP_box_mirror(Annotation* ann, uint8_t* rec, int32_t axis) noexcept;
+void MKP_box_flip(Annotation* ann, uint8_t* rec, int32_t axis) noexcept;
+int MKP_box_attribute_set(Annotation* ann, uint8_t* rec, uint16_t attribute,
+                          uintptr_t value) noexcept;
+int MKP_box_attribute_get(Annotation* ann, uint8_t* rec, uint16_t attribute,
+                          uintptr_t* value) noexcept;
+void MKP_box_frame_get(Annotation* ann, uint8_t* rec, uint16_t* kind, win::RECT* frame) noexcept;
+
+// ---- The fill rule (Rectangle, Ellipse, Polygon): Opaque copies, Tinted
+// masks (AND), each with a hatch of the pattern in the foreground colour
+// lined up with the drawn box's first corner, or for pattern 6 a solid
+// brush of the background colour; Transparent draws the outline only.
+struct FillState {
+    int rop;
+    win::HBRUSH brush;  // made here, deleted by MKP_fill_end
+    win::HGDIOBJ previous;
+};
+void MKP_fill_begin(win::HDC dc, win::HDC screen, uint16_t mode, uint16_t pattern,
+                    win::COLORREF foreground, win::COLORREF background, win::POINT firstCorner,
+                    FillState* state) noexcept;
+void MKP_fill_end(win::HDC dc, FillState* state) noexcept;
+
+// ---- The rubber band of interactive creation.
+struct RubberBandState {
+    win::POINT anchor, current;  // client coordinates
+    win::HDC dc;
+    int end;  // 0 running, 1 accepted, 2 cancelled
+    void (*draw)(win::HDC dc, win::POINT a, win::POINT b);
+};
+inline constexpr int kBandAccepted = 1;
+inline constexpr int kBandCancelled = 2;
+inline constexpr int kBandRunning = 3;  // a band of this type runs already
+// Runs the loop on the host from a logical press point: the figure drawn in
+// XOR, in the inverted colour and a one-pixel pen of the style, while the
+// mouse is captured and held to the client area and cursor 101 shows.
+// *slot is the type's state block. Accepted: both points in device units.
+// Answers a kBand value or -1.
+int MKP_rubber_band_run(Annotation* ann, win::HWND host, win::POINT logical, win::COLORREF colour,
+                        int penStyle, RubberBandState** slot,
+                        void (*draw)(win::HDC, win::POINT, win::POINT), win::POINT* anchor,
+                        win::POINT* current) noexcept;
+// Paints a just-made object once on the host.
+void MKP_paint_new_object(Annotation* ann, win::HWND host, const MKP_object_ops& ops,
+                          uint8_t* rec) noexcept;
+
+}  // namespace mkp
+
+#endif

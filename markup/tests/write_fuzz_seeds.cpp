@@ -1,0 +1,102 @@
+// Writes the seed corpus of fuzz_mkp_objects into the folder named: 24
+// bytes of parameters, then an Ellipse's creation block or the record the
+// store holds for it, or a user-defined record, under several views.
+#include <markup/mkp.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/handle.h"
+#include "engine/memory.h"
+#include "engine/store.h"
+#include "mkp_test.h"
+
+namespace {
+
+std::vector<uint8_t> parameters(uint8_t mode, uint8_t attribute, int16_t degrees, int32_t pw,
+                                int32_t ph, int16_t vw, int16_t vh, int16_t dx, int16_t dy,
+                                uint32_t value) {
+    std::vector<uint8_t> p(24);
+    auto put = [&p](size_t at, const void* v, size_t n) { std::memcpy(p.data() + at, v, n); };
+    p[0] = mode;
+    p[1] = attribute;
+    put(2, &degrees, 2);
+    put(4, &pw, 4);
+    put(8, &ph, 4);
+    put(12, &vw, 2);
+    put(14, &vh, 2);
+    put(16, &dx, 2);
+    put(18, &dy, 2);
+    put(20, &value, 4);
+    return p;
+}
+
+void append(std::vector<uint8_t>& to, const void* bytes, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    to.insert(to.end(), b, b + n);
+}
+
+bool write(const std::string& folder, const char* name, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    const std::string folder = argv[1];
+    bool ok = true;
+
+    const MKP_indirect_block plain = mkptest::corners(MKP_OBJECT_ELLIPSE, 4, 4, 40, 30);
+    std::vector<uint8_t> seed = parameters(0, 1, 90, 0, 0, 0, 0, 3, -2, 0x00FF00);
+    append(seed, &plain, sizeof plain);
+    ok &= write(folder, "block-ellipse", seed);
+
+    const MKP_indirect_block wide = mkptest::corners(MKP_OBJECT_ELLIPSE, -20, 300, 2000, -50);
+    seed = parameters(2 | 4, 6, -45, 850, 1100, 425, 550, -8, 8, 3);
+    append(seed, &wide, sizeof wide);
+    ok &= write(folder, "block-ellipse-views", seed);
+
+    // The record the store keeps for an opaque, hatched, thick Ellipse.
+    const MKP_error_code made = MKP_annotation_create();
+    if (made <= 0) return 1;
+    const auto handle = MKP_annotation_handle(made);
+    MKP_object_mode_set_next(handle, MKP_PAINT_OPAQUE);
+    MKP_object_pattern_set_next(handle, 3);
+    MKP_object_line_thickness_set_next(handle, 5);
+    const MKP_error_code id = MKP_object_create_indirect(handle, &plain);
+    mkp::Annotation* ann = mkp::MKP_annotation_block(handle);
+    uint8_t* record = id >= 0 ? mkp::MKP_store_record_copy(ann, uint32_t(id)) : nullptr;
+    if (record == nullptr) return 1;
+    seed = parameters(1, 5, 180, 0, 0, 0, 0, 100, 0, 7);
+    append(seed, record, mkp::MKP_store_record_length(ann, uint32_t(id)));
+    ok &= write(folder, "record-ellipse", seed);
+    mkp::MKP_mem_free(record);
+    MKP_annotation_destroy(handle);
+
+    // A user-defined record of 20 bytes, as a block and as a record.
+    uint8_t user[20] = {};
+    const uint32_t length = sizeof user;
+    const uint16_t code = 4097;
+    std::memcpy(user, &length, 4);
+    std::memcpy(user + 4, &code, 2);
+    user[12] = 1;
+    seed = parameters(8, 2, 30, 0, 0, 0, 0, 1, 1, 0);
+    append(seed, user, sizeof user);
+    ok &= write(folder, "block-user", seed);
+    seed[0] = 8 | 1;
+    ok &= write(folder, "record-user", seed);
+    return ok ? 0 : 1;
+}
