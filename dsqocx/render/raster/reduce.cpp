@@ -138,8 +138,17 @@ struct ColourRowArgs {
     const RgbColor* source;  // 8 bits: the bitmap's colours
     const uint8_t* map;      // the target's classification map
     const RgbColor* chosen;  // the target's entries
+    const RgbColor* cells;   // per map cell: the entry its index gives
     int32_t width;
 };
+
+// The target colour of every cell of a classification map, so that the
+// ditherer looks up a pixel's index and colour side by side.
+std::vector<RgbColor> CellColours(const uint8_t* map, size_t cells, const RgbColor* chosen) {
+    std::vector<RgbColor> c(cells);
+    for (size_t i = 0; i < cells; ++i) c[i] = chosen[map[i]];
+    return c;
+}
 
 // One row of the colour ditherer into a row of indices. Everything it
 // touches is passed in, so that its stores of bytes do not make the
@@ -150,6 +159,7 @@ void DitherColourRow(const ColourRowArgs& args, const uint8_t* s, uint8_t* indic
     const RgbColor* source = args.source;
     const uint8_t* map = args.map;
     const RgbColor* chosen = args.chosen;
+    const RgbColor* cells = args.cells;
     const int32_t w = args.width;
     const int16_t* cur = e.current;
     const int32_t first = Dir > 0 ? 0 : w - 1;
@@ -172,13 +182,27 @@ void DitherColourRow(const ColourRowArgs& args, const uint8_t* s, uint8_t* indic
         const int r = clamp255(sr + n.Draw() + cur[at] + red.ahead);
         const int g = clamp255(sg + n.Draw() + cur[at + 1] + green.ahead);
         const int b = clamp255(sb + n.Draw() + cur[at + 2] + blue.ahead);
+        // The index NearestIndex gives, and its colour.
         uint8_t k;
-        if constexpr (ToCube)
-            k = nearest::CubeIndex(map, uint8_t(r), uint8_t(g), uint8_t(b));
-        else
-            k = nearest::SixteenIndex(map, uint8_t(r), uint8_t(g), uint8_t(b));
+        RgbColor q;
+        if constexpr (ToCube) {
+            using nearest::kHalfTone, nearest::kLevel17;
+            if (((kHalfTone[r] & kHalfTone[g] & kHalfTone[b]) |
+                 (r == 192 && g == 192 && b == 192)) != 0) {
+                k = nearest::CubeIndex(map, uint8_t(r), uint8_t(g), uint8_t(b));
+                q = chosen[k];
+            } else {
+                const int cell = kLevel17[r] << 8 | kLevel17[g] << 4 | kLevel17[b];
+                k = map[cell];
+                q = cells[cell];
+            }
+        } else {
+            using nearest::kLevel32;
+            const int cell = kLevel32[r] << 6 | kLevel32[g] << 3 | kLevel32[b];
+            k = map[cell];
+            q = cells[cell];
+        }
         indices[x] = k;
-        const RgbColor q = chosen[k];
         red.Add(r - q.red);
         green.Add(g - q.green);
         blue.Add(b - q.blue);
@@ -316,7 +340,8 @@ void BitmapBufferI::DitherToColorTable(const ColorTableC& target) {
         toCube ? nullptr : MakeRowConverter(8, 4, w, nullptr);
     ErrorRows e(w, 3);
     NoiseC noise(64);
-    const ColourRowArgs args{source.data(), map, target.entries, w};
+    const std::vector<RgbColor> cells = CellColours(map, toCube ? 4096 : 512, target.entries);
+    const ColourRowArgs args{source.data(), map, target.entries, cells.data(), w};
     const bool deep = bits == 24;
     Serpentine<3>(w, height, e, [&](int32_t y, auto direction) {
         constexpr int dir = decltype(direction)::value;
