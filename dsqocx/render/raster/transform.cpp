@@ -27,6 +27,11 @@ constexpr int32_t BlockRow(int32_t y, int32_t height, bool bottomUp) {
     return bottomUp ? height - 1 - y : y;
 }
 
+// How many whole-pixel steps from x (x itself the first) keep its sign.
+int64_t SignRun(Fixed x) {
+    return x < 0 ? (-int64_t(x) - 1) / 65536 + 1 : (int64_t(INT32_MAX) - x) / 65536 + 1;
+}
+
 Fixed Magnitude(Fixed v) {
     return v == kFixedMin ? kFixedMax : std::abs(v);
 }
@@ -112,19 +117,38 @@ void BitmapBufferI::Transform(const TransformC& t) {
     const bool up = bottomUp != 0;
     WithDepth(bits, [&](auto depth) {
         constexpr int b = decltype(depth)::value;
-        for (int32_t r = 0; r < H; ++r) {
-            // The destination pixel's corner, in whole pixel steps, through
-            // the inverse (the same sums as TransformC::TransformPoint).
-            const Fixed y = WrapAdd(bounds.y, Fixed(uint32_t(r) << 16));
-            const Fixed rowX = FixedMul(inverse.c, y), rowY = FixedMul(inverse.d, y);
-            uint8_t* d = block + to * uint64_t(H - 1 - r);
-            for (int32_t col = 0; col < W; ++col) {
-                const Fixed x = WrapAdd(bounds.x, Fixed(uint32_t(col) << 16));
-                const int32_t sx = FixedRound(WrapAdd(rowX, FixedMul(inverse.a, x)));
-                const int32_t sy = FixedRound(WrapAdd(rowY, FixedMul(inverse.b, x)));
-                if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
-                SetRowPixel<b>(d, col,
-                               GetRowPixel<b>(pixels + from * uint64_t(BlockRow(sy, h, up)), sx));
+        // In tiles of the result, so that the source rows a turned tile
+        // reads stay in the cache.
+        constexpr int32_t kTile = 64;
+        for (int32_t r0 = 0; r0 < H; r0 += kTile) {
+            const int32_t r1 = std::min(H, r0 + kTile);
+            for (int32_t c0 = 0; c0 < W; c0 += kTile) {
+                const int32_t c1 = std::min(W, c0 + kTile);
+                for (int32_t r = r0; r < r1; ++r) {
+                    // The destination pixel's corner, in whole pixel steps,
+                    // through the inverse (the same sums as
+                    // TransformC::TransformPoint).
+                    const Fixed y = WrapAdd(bounds.y, Fixed(uint32_t(r) << 16));
+                    const Fixed rowX = FixedMul(inverse.c, y), rowY = FixedMul(inverse.d, y);
+                    uint8_t* d = block + to * uint64_t(H - 1 - r);
+                    // Along a run of columns whose x keeps its sign,
+                    // FixedMul(k, x) grows by exactly k a column (its
+                    // rounding bias stays): one product a run.
+                    for (int32_t col = c0; col < c1;) {
+                        const Fixed x = WrapAdd(bounds.x, Fixed(uint32_t(col) << 16));
+                        const int32_t end = int32_t(std::min<int64_t>(c1, col + SignRun(x)));
+                        uint32_t ax = uint32_t(WrapAdd(rowX, FixedMul(inverse.a, x)));
+                        uint32_t bx = uint32_t(WrapAdd(rowY, FixedMul(inverse.b, x)));
+                        const uint32_t da = uint32_t(inverse.a), db = uint32_t(inverse.b);
+                        for (; col < end; ++col, ax += da, bx += db) {
+                            const int32_t sx = FixedRound(Fixed(ax));
+                            const int32_t sy = FixedRound(Fixed(bx));
+                            if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
+                            const uint8_t* s = pixels + from * uint64_t(BlockRow(sy, h, up));
+                            SetRowPixel<b>(d, col, GetRowPixel<b>(s, sx));
+                        }
+                    }
+                }
             }
         }
     });
