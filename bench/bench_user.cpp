@@ -3,9 +3,15 @@
 // one drawn (PATINVERT strips with a brush), the DC given back; against
 // QPainter drawing the same two outlines with RasterOp_SourceXorDestination
 // on a QImage of that size, timed for as many steps in the same run
-// (ratio_to_qpainter). Runs on Qt's offscreen platform with one 1920 x 1080
-// screen.
+// (ratio_to_qpainter). The soft breaks of a multi-line edit control: a
+// 64 KiB text set in an edit 400 pixels wide with the 8-point dialog font,
+// EM_FMTLINES and the text read back with its breaks, against QTextLayout
+// breaking the same text into lines of the same width with the same font
+// (ratio_to_qtextlayout). Runs on Qt's offscreen platform with one
+// 1920 x 1080 screen.
 #include <benchmark/benchmark.h>
+#include <win/controls.h>
+#include <win/font.h>
 #include <win/gdi.h>
 #include <win/user.h>
 
@@ -13,7 +19,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryFile>
+#include <QTextLayout>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "ratio.h"
 
@@ -119,6 +128,72 @@ void rubberBandStep(benchmark::State& state) {
     bench::reportRatioTo(state, "qpainter", elapsed, reference, kBytes);
 }
 
+// Words of 1 to 10 letters with single spaces, `bytes` long.
+std::string wordText(size_t bytes) {
+    std::string out;
+    out.reserve(bytes);
+    uint32_t s = 29;
+    while (out.size() < bytes) {
+        s = s * 1103515245u + 12345u;
+        const size_t length = 1 + (s >> 16) % 10;
+        for (size_t i = 0; i < length && out.size() < bytes; ++i) {
+            s = s * 1103515245u + 12345u;
+            out += char('a' + (s >> 16) % 26);
+        }
+        if (out.size() < bytes) out += ' ';
+    }
+    return out;
+}
+
+void editSoftBreaks(benchmark::State& state) {
+    useLargeScreen();
+    Desktop desktop;
+    constexpr int kWidth = 400;
+    const std::string text = wordText(64 * 1024);
+    HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, kWidth,
+                                300, desktop.hwnd, HMENU(1u), HINSTANCE(), nullptr);
+    LOGFONTA lf{};
+    lf.lfHeight = -11;  // 8 points at 96 dots per inch
+    std::strcpy(lf.lfFaceName, "MS Sans Serif");
+    HFONT font = CreateFontIndirectA(&lf);
+    SendMessageA(edit, WM_SETFONT, WPARAM(font.value), FALSE);
+    RECT client;
+    GetClientRect(edit, &client);
+    std::string back(text.size() * 2, '\0');
+    LRESULT lines = 0;
+    QFont qfont(QStringLiteral("Liberation Sans"));
+    qfont.setPixelSize(11);
+    const QString qtext = QString::fromLatin1(text.data(), qsizetype(text.size()));
+    int qlines = 0;
+    bench::timedVersus(
+        state, "qtextlayout", text.size(),
+        [&] {
+            SetWindowTextA(edit, text.c_str());
+            SendMessageA(edit, EM_FMTLINES, TRUE, 0);
+            GetWindowTextA(edit, back.data(), int(back.size()));
+            lines = SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
+        },
+        [&] {
+            QTextLayout layout(qtext, qfont);
+            layout.beginLayout();
+            qlines = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(client.right);
+                ++qlines;
+            }
+            layout.endLayout();
+        });
+    benchmark::DoNotOptimize(lines);
+    benchmark::DoNotOptimize(qlines);
+    state.counters["lines"] = double(lines);
+    state.counters["qt_lines"] = double(qlines);
+    DestroyWindow(edit);
+    DeleteObject(font);
+}
+
 }  // namespace
 
+BENCHMARK(editSoftBreaks)
+    ->Name("user/edit-fmtlines/64KiB-in-400px/vs-qtextlayout")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(rubberBandStep)->Name("user/rubberband-step/800x600-on-1920x1080/vs-qpainter");

@@ -10,3 +10,6 @@ qv_fuzz_target(menu_template SOURCES fuzz_menu_template.cpp LIBS platform_user)
 target_include_directories(fuzz_menu_template PRIVATE ${CMAKE_SOURCE_DIR}/platform/user/src)
 qv_fuzz_target(cursor_resource SOURCES fuzz_cursor_resource.cpp LIBS platform_user Qt6::Gui)
 target_include_directories(fuzz_cursor_resource PRIVATE ${CMAKE_SOURCE_DIR}/platform/user/src)
+# Dialog templates of resources (seeds from user_write_fuzz_seeds).
+qv_fuzz_target(dialog_template SOURCES fuzz_dialog_template.cpp LIBS platform_user)
+target_include_directories(fuzz_dialog_template PRIVATE ${CMAKE_SOURCE_DIR}/platform/user/src)

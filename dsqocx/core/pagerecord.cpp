@@ -2,6 +2,7 @@
 #include "core/pagerecord.h"
 
 #include "core/model/object.h"
+#include "core/objects/objectframe.h"
 
 namespace dsq {
 
@@ -9,19 +10,16 @@ namespace {
 
 constexpr uint16_t kBaseLength = 22;
 constexpr uint16_t kWrittenLength = 30;
-constexpr uint16_t kNoChunk = 0xFFFF;
 
-// Skips one element of the trailing list: u16, u32, a data reference (u16
-// chunk, then u16 table, u32 check value, u32 length unless the chunk is
-// none), u16 m and m bytes.
+// Skips one element of the trailing list: u16, u32, a data reference, u16
+// m and m bytes.
 void skipListElement(InputStreamI& stream) {
     uint16_t word = 0;
     uint32_t value = 0;
     ReadU16(stream, word);
     ReadU32(stream, value);
-    uint16_t chunk = kNoChunk;
-    ReadU16(stream, chunk);
-    if (chunk != kNoChunk) stream.Skip(2 + 4 + 4);
+    DataRefC reference;
+    reference.Read(stream);
     uint16_t m = 0;
     ReadU16(stream, m);
     stream.Skip(m);

@@ -16,7 +16,7 @@ using namespace dsq::testsupport;
 namespace {
 
 bool save(const std::string& folder, const std::string& name, const ContainerLayout& layout) {
-    return SaveBytes(folder, name, ContainerBytes(layout));
+    return SaveSeed(folder, name, ContainerBytes(layout));
 }
 
 ContainerLayout small(uint32_t signature, int16_t coding, uint16_t entrySize) {

@@ -13,8 +13,8 @@
 
 using namespace dsq;
 using testsupport::ByteBuilder;
+using testsupport::SaveSeed;
 using testsupport::Written;
-constexpr auto save = testsupport::SaveBytes;
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -37,11 +37,12 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> w = Written(*o);
         row.insert(row.end(), w.begin(), w.end());
     }
-    bool ok = save(folder, "bitset-34", Written(bits)) &&
-              save(folder, "pagerecord-30", Written(page)) &&
-              save(folder, "pagerecord-34-list", listed.data()) &&
-              save(folder, "filespec-drive", Written(drive)) &&
-              save(folder, "filespec-unc", Written(unc)) && save(folder, "records-in-a-row", row) &&
-              save(folder, "stamp", ByteBuilder().text("19980101000000+05'30'").data());
+    bool ok = SaveSeed(folder, "bitset-34", Written(bits)) &&
+              SaveSeed(folder, "pagerecord-30", Written(page)) &&
+              SaveSeed(folder, "pagerecord-34-list", listed.data()) &&
+              SaveSeed(folder, "filespec-drive", Written(drive)) &&
+              SaveSeed(folder, "filespec-unc", Written(unc)) &&
+              SaveSeed(folder, "records-in-a-row", row) &&
+              SaveSeed(folder, "stamp", ByteBuilder().text("19980101000000+05'30'").data());
     return ok ? 0 : 1;
 }

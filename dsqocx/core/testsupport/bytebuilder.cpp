@@ -54,11 +54,11 @@ std::vector<uint8_t> Written(ObjectC& object) {
     return {out.Data(), out.Data() + out.Size()};
 }
 
-bool SaveBytes(const std::string& folder, const std::string& name,
-               const std::vector<uint8_t>& bytes) {
+bool SaveSeed(const std::string& folder, const std::string& name,
+              const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
     if (f == nullptr) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
 

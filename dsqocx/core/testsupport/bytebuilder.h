@@ -43,10 +43,10 @@ class ByteBuilder {
 // The bytes of an object's document form, as its Write gives them.
 std::vector<uint8_t> Written(ObjectC& object);
 
-// Writes the bytes as the file folder/name (the seed writers' output);
-// false when that fails.
-bool SaveBytes(const std::string& folder, const std::string& name,
-               const std::vector<uint8_t>& bytes);
+// Writes the bytes as the file folder/name (a seed of a fuzz corpus); false
+// when that fails.
+bool SaveSeed(const std::string& folder, const std::string& name,
+              const std::vector<uint8_t>& bytes);
 
 }  // namespace dsq::testsupport
 

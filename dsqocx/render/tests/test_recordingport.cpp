@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/objects/segments.h"
 #include "render/port/testsupport/recordingport.h"
 
 namespace dsq {
@@ -95,7 +96,10 @@ TEST(RecordingPort, DrawingSelectsWhatIsPendingFirst) {
         {"line", [&](RecordingPortC& port) { port.DrawLine(p[0], p[1]); }, {62, 25}},
         {"polyline", [&](RecordingPortC& port) { port.DrawPolyline(p, 2, &r); }, {62, 26}},
         {"outline",
-         [&](RecordingPortC& port) { port.DrawPathOutline(object<SegmentObjectI>(2), &r); },
+         [&](RecordingPortC& port) {
+             CurveSegmentC curve(p[0], p[1], p[0], p[1]);
+             port.DrawPathOutline(curve, &r);
+         },
          {62, 27}},
         {"arc", [&](RecordingPortC& port) { port.DrawArc(r, p[0], p[1]); }, {62, 29}},
         {"polygon", [&](RecordingPortC& port) { port.DrawPolygon(p, 2, &r); }, {61, 62, 31}},

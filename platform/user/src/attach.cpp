@@ -135,6 +135,10 @@ QWidget* takeAdoptedWidget(HWND hwnd) noexcept {
     QWidget* widget = adopting;
     if (widget == nullptr) return nullptr;
     adopting = nullptr;
+    return adoptWidget(hwnd, widget);
+}
+
+QWidget* adoptWidget(HWND hwnd, QWidget* widget) noexcept {
     std::shared_ptr<WindowExt> ext = windowExt(hwnd);
     if (!ext) return nullptr;
     ext->attached = true;

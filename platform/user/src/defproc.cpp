@@ -1,5 +1,6 @@
 // The default handling of the messages of painting, input, cursors,
 // activation and moving (DefWindowProcA passes them here).
+#include <win/controls.h>
 #include <win/cursor.h>
 #include <win/geometry.h>
 #include <win/input.h>
@@ -8,6 +9,7 @@
 #include <win/subclass.h>
 #include <win/winstate.h>
 
+#include "controls_internal.h"
 #include "window_ext.h"
 
 namespace win::user {
@@ -55,6 +57,14 @@ LRESULT defWindowProcMore(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return eraseBackground(hwnd, HDC(static_cast<uint32_t>(wParam)));
         case WM_NCHITTEST:
             return hitTest(hwnd, lParam);
+        case WM_CTLCOLORMSGBOX:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORDLG:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+            return LRESULT(defaultColours(message, HDC(static_cast<uint32_t>(wParam))).value);
         case WM_SETCURSOR:
             return setCursor(hwnd, wParam, lParam);
         case WM_NCLBUTTONDOWN:

@@ -330,6 +330,14 @@ class InputFilter final : public QObject {
             case QEvent::KeyPress:
             case QEvent::KeyRelease:
                 return keyInput(widget, static_cast<QKeyEvent*>(event));
+            case QEvent::ShortcutOverride: {
+                // Keys of windows are messages: Qt's own shortcuts (the
+                // mnemonics of buttons and labels) do not take them.
+                bool client = true;
+                if (!ownerOf(widget, &client) || !client) return false;
+                event->accept();
+                return true;
+            }
             case QEvent::Wheel: {
                 bool client = true;
                 HWND owner = ownerOf(widget, &client);

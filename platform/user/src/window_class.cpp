@@ -32,7 +32,7 @@ std::vector<std::shared_ptr<WindowClass>>::iterator findLocked(ClassRegistry& r,
     });
 }
 
-ATOM registerClass(const WNDCLASSA& wc) {
+ATOM registerClass(const WNDCLASSA& wc, WidgetFactory factory = nullptr) {
     LPCSTR name = wc.lpszClassName;
     if (wc.lpfnWndProc == nullptr || name == nullptr || IS_INTRESOURCE(name) || *name == '\0' ||
         wc.cbClsExtra < 0 || wc.cbClsExtra > kMaxExtraBytes || wc.cbWndExtra < 0 ||
@@ -52,6 +52,7 @@ ATOM registerClass(const WNDCLASSA& wc) {
         cls->icon = wc.hIcon;
         cls->cursor = wc.hCursor;
         cls->background = wc.hbrBackground;
+        cls->widgetFactory = factory;
         if (wc.lpszMenuName != nullptr && !IS_INTRESOURCE(wc.lpszMenuName)) {
             cls->menuName = wc.lpszMenuName;
         }
@@ -86,8 +87,13 @@ std::string foldName(LPCSTR name) {
     return key;
 }
 
+ATOM registerSystemClass(const WNDCLASSA& wc, WidgetFactory factory) noexcept {
+    return registerClass(wc, factory);
+}
+
 std::shared_ptr<WindowClass> acquireClass(LPCSTR name) noexcept {
     if (name == nullptr) return nullptr;
+    registerStandardClasses();
     try {
         std::string key = IS_INTRESOURCE(name) ? std::string() : foldName(name);
         ClassRegistry& r = registry();
@@ -110,6 +116,7 @@ void releaseClass(WindowClass& cls) noexcept {
 }  // namespace user
 
 ATOM RegisterClassA(const WNDCLASSA* wc) noexcept {
+    user::registerStandardClasses();
     if (wc == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -118,6 +125,7 @@ ATOM RegisterClassA(const WNDCLASSA* wc) noexcept {
 }
 
 ATOM RegisterClassExA(const WNDCLASSEXA* wc) noexcept {
+    user::registerStandardClasses();
     if (wc == nullptr || wc->cbSize != sizeof(WNDCLASSEXA)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

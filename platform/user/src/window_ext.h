@@ -51,6 +51,12 @@ struct WindowExt {
     // Widgets given a window by AttachWidget.
     bool attached = false;
     QPointer<QWidget> attachedWidget;
+
+    // The state of a standard control (controls_internal.h) or of a dialog
+    // (dialog_internal.h), and the context help id.
+    std::shared_ptr<struct ControlData> control;
+    std::shared_ptr<struct DialogData> dialog;
+    DWORD helpId = 0;
 };
 
 // The window's extra state, made on first use; null for a handle that names
@@ -119,6 +125,10 @@ void noteAttachedInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, QO
 // Takes the adopted widget CreateWindowExA gives a window instead of a new
 // one (AttachWidget), or null.
 QWidget* takeAdoptedWidget(HWND hwnd) noexcept;
+// Makes `widget` the attached widget of a window being made (a control
+// class's widget); answers it, or null when the window's state cannot be
+// had.
+QWidget* adoptWidget(HWND hwnd, QWidget* widget) noexcept;
 
 // Window state (winstate.cpp): the Qt window of a top-level window changed
 // state (minimised, maximised); the program gained or lost the desktop's

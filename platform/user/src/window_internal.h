@@ -16,6 +16,10 @@ class QWidget;
 
 namespace win::user {
 
+// Makes the Qt widget of a child window of a class built on a Qt widget
+// (the standard controls); null lets the window have a surface widget.
+using WidgetFactory = QWidget* (*)(HWND hwnd, QWidget* parent, DWORD style);
+
 struct WindowClass {
     std::string name;  // as registered
     std::string key;   // upper-case name, for lookups
@@ -29,6 +33,7 @@ struct WindowClass {
     HCURSOR cursor;
     HBRUSH background;
     std::string menuName;
+    WidgetFactory widgetFactory = nullptr;
     int windows = 0;  // guarded by the class registry's lock
 };
 
@@ -127,6 +132,11 @@ LRESULT callProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noe
 // by one more window; release() undoes the count.
 std::shared_ptr<WindowClass> acquireClass(LPCSTR name) noexcept;
 void releaseClass(WindowClass& cls) noexcept;
+// Registers a class of the window layer itself (the standard controls and
+// the dialog class), with the factory of its widgets.
+ATOM registerSystemClass(const WNDCLASSA& wc, WidgetFactory factory) noexcept;
+// Registers those classes, once (controls.cpp); acquireClass calls it.
+void registerStandardClasses() noexcept;
 // Upper-case copy of a name, for comparisons without regard to case.
 std::string foldName(LPCSTR name);
 

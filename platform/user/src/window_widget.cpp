@@ -51,6 +51,19 @@ QWidget* makeWidget(HWND hwnd, QWidget* parent, const WidgetShape& shape) {
     Qt::WindowFlags flags =
         shape.topLevel ? topLevelFlags(shape.style, shape.exStyle, true) : Qt::Widget;
     if (QWidget* adopted = takeAdoptedWidget(hwnd)) return adopted;  // AttachWidget's
+    WidgetFactory factory = nullptr;
+    withWindow(hwnd, [&](Window& w) { factory = w.cls->widgetFactory; });
+    if (factory != nullptr && !shape.topLevel && parent != nullptr) {
+        if (QWidget* control = factory(hwnd, parent, shape.style)) {
+            control->setGeometry(shape.x, shape.y, shape.width, shape.height);
+            control->setVisible(false);
+            if (adoptWidget(hwnd, control) == nullptr) {
+                delete control;
+                return nullptr;
+            }
+            return control;
+        }
+    }
     auto* widget = new SurfaceWidget(hwnd, parent, flags);
     if (shape.topLevel) {
         // The window's rectangle is its client area's: the frame is outside.

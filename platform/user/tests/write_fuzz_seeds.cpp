@@ -1,8 +1,10 @@
 // Writes the seed corpora of the window layer's fuzz targets into the two
 // folders given: clipboard data of other programs (a form byte, then the
-// bytes) and menu templates.
+// bytes), menu templates and dialog templates.
+#include <win/controls.h>
 #include <win/dib.h>
 #include <win/memory.h>
+#include <win/module.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "clipboard_internal.h"
+#include "dialog_templates.h"
 #include "menu_template_writer.h"
 
 namespace {
@@ -55,11 +58,11 @@ std::string png() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s clipboard-folder menu-folder\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s clipboard-folder menu-folder dialog-folder\n", argv[0]);
         return 2;
     }
-    const std::string clip = argv[1], menus = argv[2];
+    const std::string clip = argv[1], menus = argv[2], dialogs = argv[3];
     const std::pair<const char*, std::string> clipSeeds[] = {
         {"bmp24", std::string(1, '\0') + bmp(5, 3, 24, 40)},
         {"bmp24-topdown", std::string(1, '\0') + bmp(4, -2, 24, 40)},
@@ -79,5 +82,24 @@ int main(int argc, char** argv) {
     small.popup(win::MF_END, "&File").item(win::MF_CHECKED, 1, "&Open").item(win::MF_END, 0, "");
     ok &= writeFile(menus + "/viewer", usertest::viewerMenu());
     ok &= writeFile(menus + "/small", small.bytes());
+    const auto bytesOf = [](const win::DialogTemplate& t) {
+        return std::string(static_cast<const char*>(t.data()), t.size());
+    };
+    // A dialog of its own class with a caption and no font, controls named
+    // by class and carrying creation data and an icon ordinal.
+    static const unsigned char kCreationData[] = {6, 0, 1, 2, 3, 4};
+    const win::DialogTemplate named(
+        {win::WS_POPUP | win::WS_CAPTION, 10, 10, 120, 60, "Tools", nullptr, 8, 0, "ToolsDialog"},
+        {{"msctls_progress32", 7, "", usertest::kChild, 4, 4, 100, 8},
+         {"Static", 8, win::MAKEINTRESOURCEA(300), usertest::kChild | win::SS_ICON, 4, 20, 16, 16},
+         {"ComboBox", 9, "", usertest::kChild | win::CBS_DROPDOWNLIST, 30, 20, 60, 50}});
+    std::string withData = bytesOf(named);
+    ok &= writeFile(dialogs + "/printing", bytesOf(usertest::printingTemplate()));
+    ok &= writeFile(dialogs + "/find", bytesOf(usertest::findTemplate()));
+    ok &= writeFile(dialogs + "/named", withData);
+    // The last item's creation data in place of its empty count.
+    withData.resize(withData.size() - 2);
+    withData.append(reinterpret_cast<const char*>(kCreationData), sizeof kCreationData);
+    ok &= writeFile(dialogs + "/creation-data", withData);
     return ok ? 0 : 1;
 }

@@ -263,7 +263,13 @@ void RecordingPortC::DrawPolyline(const Point* p, int32_t count, const Box* b) {
 
 void RecordingPortC::DrawPathOutline(SegmentObjectI& object, const Box* b) {
     needLine();
-    log(27, "DrawPathOutline", bounds(b), &object);
+    int32_t count = 0;
+    Point* device = GetPathDevicePoints(object, count, pageClip);
+    std::string list = "device " + num(count);
+    for (int32_t i = 0; i < count; ++i)
+        list += " (" + num(device[i].x) + " " + num(device[i].y) + ")";
+    scratch.Release(device);
+    log(27, "DrawPathOutline", list + " " + bounds(b), &object);
 }
 
 bool RecordingPortC::DrawCurveChain(SegmentObjectI& chain, const Box* b) {

@@ -6,7 +6,9 @@
 //
 // Log lines read "<slot> <Name> <arguments>": page values in points as exact
 // decimals ("12.5"), device values as whole numbers, page rectangles
-// "{x y w h}->[l t r b]", page points "(x y)->(dx dy)", colours "rgb(r g b)".
+// "{x y w h}->[l t r b]", page points "(x y)->(dx dy)", colours "rgb(r g b)";
+// an outline (slot 27) lists the device points the object gives through
+// GetPathDevicePoints: "device <count> (x y) ...".
 #ifndef DSQ_RENDER_PORT_TESTSUPPORT_RECORDINGPORT_H
 #define DSQ_RENDER_PORT_TESTSUPPORT_RECORDINGPORT_H
 

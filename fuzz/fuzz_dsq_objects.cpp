@@ -1,0 +1,176 @@
+// Page objects of a DSQ page read from hostile bytes: the first 8 bytes are
+// the page's device unit (x, y), the rest a sequence of tagged objects read
+// through the factory with that page as owner, as a chunk stream hands them
+// out (a short read is an invalid file). Every path and segment read is
+// written, read back and written again (the two writes agree, and bounds
+// and device points survive where the page stores them exactly), swapped
+// out and in, turned into polygons at 300 dpi with and without a clip
+// rectangle (never past the point budget), asked whether it is open and
+// drawn on the recording port. Reading ends normally or with the
+// invalid-file failure.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/exceptions.h"
+#include "core/model/docpage.h"
+#include "core/objects/objectfactory.h"
+#include "core/objects/path.h"
+#include "core/objects/segments.h"
+#include "core/streams.h"
+#include "render/port/testsupport/recordingport.h"
+
+namespace {
+
+using namespace dsq;
+
+struct DeleteObject {
+    void operator()(GraphicObjectI* object) const { Delete(object); }
+};
+using Owned = std::unique_ptr<GraphicObjectI, DeleteObject>;
+
+// 72 / 300 points per pixel.
+const PagePlacement k300Dpi{0, 0, 0x3D70, 0x3D70, 0x10000};
+const Box kLetter{0, 0, 612 << 16, 792 << 16};
+
+[[noreturn]] void fail() {
+    std::abort();
+}
+
+std::vector<uint8_t> written(GraphicObjectI& object) {
+    MemoryOutputStreamC out;
+    object.Write(out);
+    return {out.Data(), out.Data() + out.Size()};
+}
+
+// Reads bytes that our own writer made: any failure is a fault.
+Owned readBack(ObjectTag tag, const std::vector<uint8_t>& bytes, DocPageC* page) {
+    MemoryInputStreamC in(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    in.SetShortReadInvalid(true);
+    try {
+        Owned object(CreateObjectByTag(nullptr, tag, in, page));
+        if (in.available + in.limit != 0) fail();
+        object->SetOwner(page, 3);
+        return object;
+    } catch (...) {
+        fail();
+    }
+}
+
+// Points a segment lists itself (curves their two ends), the most any one
+// adds to a polygon run besides what flattening spends of the budget.
+size_t ownPoints(const SegmentObjectI& s) {
+    switch (s.classTag) {
+        case 0xFFFF:
+            return 2;
+        case 0xFFFE:
+            return static_cast<const PolylineSegmentC&>(s).points.size();
+        case 0xFFFC:
+            return 2;
+        case 0xFFFA:
+            return 2 * static_cast<size_t>(static_cast<const CurveChainSegmentC&>(s).curveCount);
+        default:
+            return 0;
+    }
+}
+
+bool storesPolylines(const GraphicObjectI& object) {
+    if (object.classTag == 0xFFFE) return true;
+    const auto* path = dynamic_cast<const PathObjectC*>(&object);
+    if (path == nullptr) return false;
+    for (int32_t i = 0; i < path->SegmentCount(); ++i) {
+        if (path->GetSegment(i)->classTag == 0xFFFE) return true;
+    }
+    return false;
+}
+
+std::vector<int32_t> devicePoints(const GraphicObjectI& object, const Box* clip) {
+    if (const auto* path = dynamic_cast<const PathObjectC*>(&object)) {
+        DevicePolygonList list;
+        path->GetPolygons(1, k300Dpi, list, clip);
+        size_t total = 0, bound = DevicePointArrayC::kPointBudget + list.size();
+        for (int32_t i = 0; i < path->SegmentCount(); ++i) bound += ownPoints(*path->GetSegment(i));
+        std::vector<int32_t> flat;
+        for (const auto& polygon : list) {
+            if (polygon.empty() || polygon.capacity() <= polygon.size()) fail();
+            total += polygon.size();
+            for (const Point& p : polygon) flat.insert(flat.end(), {p.x, p.y});
+        }
+        if (total > bound) fail();
+        (void)path->IsOpen();
+        return flat;
+    }
+    const auto& segment = static_cast<const SegmentObjectI&>(object);
+    DevicePointArrayC out;
+    segment.AppendDevicePoints(1, k300Dpi, out, clip);
+    if (out.Count() > DevicePointArrayC::kPointBudget + ownPoints(segment)) fail();
+    return out.values;
+}
+
+void swapped(SegmentObjectI& segment, DocPageC* page) {
+    MemoryOutputStreamC out;
+    segment.WriteBody(out);
+    const std::vector<uint8_t> body(out.Data(), out.Data() + out.Size());
+    Owned fresh = readBack(segment.classTag, written(segment), page);
+    MemoryInputStreamC in(body.data(), static_cast<uint32_t>(body.size()));
+    in.SetShortReadInvalid(true);
+    try {
+        fresh->ReadBody(in);
+    } catch (...) {
+        fail();
+    }
+    if (written(*fresh) != written(segment)) fail();
+}
+
+void exercise(GraphicObjectI& object, DocPageC* page, RecordingPortC& port) {
+    const bool isPath = dynamic_cast<PathObjectC*>(&object) != nullptr;
+    auto* segment = dynamic_cast<SegmentObjectI*>(&object);
+    if (!isPath && segment == nullptr) return;
+    const ObjectTag tag = isPath ? ObjectTag{0xFF43} : object.classTag;
+
+    const std::vector<uint8_t> first = written(object);
+    Owned back = readBack(tag, first, page);
+    if (written(*back) != first) fail();
+    if (!(WritesCompact(page) && storesPolylines(object))) {
+        Box a, b;
+        object.GetBounds(a);
+        back->GetBounds(b);
+        if (a != b) fail();
+        if (devicePoints(object, nullptr) != devicePoints(*back, nullptr)) fail();
+    }
+    (void)devicePoints(object, &kLetter);
+    (void)devicePoints(object, nullptr);
+    if (segment != nullptr) swapped(*segment, page);
+
+    object.Draw(port);
+    port.ClearLog();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 8 || size > (1u << 20)) return 0;
+    DocPageC page;
+    std::memcpy(&page.pageRecord.deviceUnitX, data, 4);
+    std::memcpy(&page.pageRecord.deviceUnitY, data + 4, 4);
+    RecordingPortC port;
+    port.UsePlacement(k300Dpi);
+    port.ClearLog();
+
+    MemoryInputStreamC in(data + 8, static_cast<uint32_t>(size - 8));
+    in.SetShortReadInvalid(true);
+    try {
+        while (in.available + in.limit >= 2) {
+            uint16_t tag = 0;
+            ReadU16(in, tag);
+            Owned object(CreateObjectByTag(nullptr, tag, in, &page));
+            object->SetOwner(&page, 3);
+            exercise(*object, &page, port);
+        }
+    } catch (const CFileException& e) {
+        if (e.m_cause != CFileException::invalidFile || e.m_lOsError != -1) fail();
+    }
+    return 0;
+}
