@@ -10,3 +10,7 @@ qv_fuzz_target(dsq_objects SOURCES fuzz_dsq_objects.cpp
   LIBS dsqocx_all dsqocx_testsupport dsqocx_render_testsupport)
 qv_fuzz_target(dsq_lzw SOURCES fuzz_dsq_lzw.cpp LIBS dsqocx_all)
 qv_fuzz_target(dsq_lzss SOURCES fuzz_dsq_lzss.cpp LIBS dsqocx_all dsqocx_render_testsupport)
+# Seeds of dsq_bitmaprecord and dsq_jpeg come from dsq_write_raster_seeds
+# (dsqocx/render/tests/write_raster_seeds.cpp).
+qv_fuzz_target(dsq_bitmaprecord SOURCES fuzz_dsq_bitmaprecord.cpp LIBS dsqocx_all)
+qv_fuzz_target(dsq_jpeg SOURCES fuzz_dsq_jpeg.cpp LIBS dsqocx_all)

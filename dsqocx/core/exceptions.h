@@ -42,6 +42,10 @@ class CFileException {
 // swap file can be made), or coded chunk data that is invalid.
 class CNotSupportedException {};
 
+// The framework's memory failure: what ends a JPEG coding that the library
+// gave up on (its message shown already).
+class CMemoryException {};
+
 // Raises the failure of data that does not fit its format: cause
 // invalidFile, system error -1.
 [[noreturn]] inline void ThrowInvalidFile() {

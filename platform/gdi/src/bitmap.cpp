@@ -18,16 +18,6 @@ namespace {
 // The largest bitmap accepted, in pixels (2 GiB of 32-bit pixels).
 constexpr int64_t kMaxPixels = int64_t(1) << 29;
 
-// The colours of 4-bit pixels, and of the 20 system palette positions of
-// 8-bit ones (0 to 9, then 246 to 255), as surface pixels.
-constexpr uint32_t kSixteen[16] = {
-    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
-    0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
-constexpr uint32_t kStatic[20] = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080,
-                                  0xFF800080, 0xFF008080, 0xFFC0C0C0, 0xFFC0DCC0, 0xFFA6CAF0,
-                                  0xFFFFFBF0, 0xFFA0A0A4, 0xFF808080, 0xFFFF0000, 0xFF00FF00,
-                                  0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
-
 bool validFormat(int depth) {
     return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
 }
@@ -47,10 +37,10 @@ uint32_t readPixel(const uint8_t* row, int x, int depth) {
         case 1:
             return (row[x >> 3] >> (7 - (x & 7))) & 1 ? kWhite : kBlack;
         case 4:
-            return kSixteen[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+            return kSixteenColours[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
         case 8: {
             const uint8_t v = row[x];
-            return v < 10 ? kStatic[v] : v >= 246 ? kStatic[v - 236] : kBlack;
+            return v < 10 ? kStaticColours[v] : v >= 246 ? kStaticColours[v - 236] : kBlack;
         }
         case 16: {
             const uint32_t w = row[2 * x] | (uint32_t(row[2 * x + 1]) << 8);
@@ -72,10 +62,10 @@ void writePixel(uint8_t* row, int x, int depth, uint32_t px) {
             if (isWhite(toMono(px))) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
             break;
         case 4:
-            row[x >> 1] |= uint8_t(nearestOf(kSixteen, px) << ((x & 1) ? 0 : 4));
+            row[x >> 1] |= uint8_t(nearestOf(kSixteenColours, px) << ((x & 1) ? 0 : 4));
             break;
         case 8: {
-            const uint32_t i = nearestOf(kStatic, px);
+            const uint32_t i = nearestOf(kStaticColours, px);
             row[x] = uint8_t(i < 10 ? i : i + 236);
             break;
         }

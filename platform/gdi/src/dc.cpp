@@ -93,6 +93,8 @@ HDC CreateCompatibleDC(HDC hdc) noexcept {
             Dc* ref = findDc(hdc);
             if (ref == nullptr) return nullptr;
             dc->device = ref->device;
+        } else {
+            dc->device = displayDevice();
         }
         return insertDc(std::move(dc));
     });
@@ -124,12 +126,16 @@ int GetDeviceCaps(HDC hdc, int index) noexcept {
                 return d.depth() <= 8 ? 1 << d.depth() : -1;
             case RASTERCAPS:
                 return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
-                       RC_STRETCHDIB;
+                       RC_STRETCHDIB | (d.systemPalette ? RC_PALETTE : 0);
             case LOGPIXELSX:
                 return d.dpiX;
             case LOGPIXELSY:
                 return d.dpiY;
-            default:  // SIZEPALETTE, NUMRESERVED, COLORRES: no system palette
+            case SIZEPALETTE:
+                return d.paletteSize();
+            case NUMRESERVED:
+                return d.reserved;
+            default:  // COLORRES
                 return 0;
         }
     });

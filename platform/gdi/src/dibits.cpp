@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "dibrows.h"
 #include "rop3.h"
@@ -146,29 +147,54 @@ int GetDIBits(HDC /*hdc*/, HBITMAP bitmap, UINT start, UINT lines, void* bits, B
             std::memcpy(info, &h, sizeof h);
             return 1;
         }
-        if ((h.biBitCount != 1 && h.biBitCount != 24) || h.biPlanes != 1 || h.biWidth <= 0 ||
-            h.biHeight == 0 || h.biHeight == INT32_MIN) {
+        const WORD depth = h.biBitCount;
+        const bool indexed = depth == 4 || depth == 8;
+        if ((depth != 1 && depth != 24 && !indexed) || h.biPlanes != 1 || h.biWidth <= 0 ||
+            h.biHeight == 0 || h.biHeight == INT32_MIN ||
+            (indexed && h.biClrUsed > (DWORD(1) << depth))) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }
         const bool topDown = h.biHeight < 0;
         const uint32_t height = uint32_t(topDown ? -h.biHeight : h.biHeight);
-        const uint64_t rowBytes = DibRowBytes(h.biWidth, h.biBitCount);
+        const uint64_t rowBytes = DibRowBytes(h.biWidth, depth);
         if (rowBytes * height > (uint64_t(1) << 31)) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return 0;
         }
+        uint8_t* const tableBytes = reinterpret_cast<uint8_t*>(info) + h.biSize;
+        // 4 and 8 bits: the caller's table, each pixel its nearest entry.
+        std::vector<uint32_t> table;
+        if (indexed) {
+            table.resize(h.biClrUsed != 0 ? h.biClrUsed : DWORD(1) << depth);
+            for (size_t i = 0; i < table.size(); ++i) {
+                RGBQUAD q;
+                std::memcpy(&q, tableBytes + 4 * i, sizeof q);
+                table[i] = pixelOf(q.rgbRed, q.rgbGreen, q.rgbBlue);
+            }
+        }
         h.biCompression = BI_RGB;
         h.biSizeImage = DWORD(rowBytes * height);
-        h.biClrUsed = 0;
+        if (!indexed) h.biClrUsed = 0;
         std::memcpy(info, &h, sizeof h);
-        if (h.biBitCount == 1) {
-            const RGBQUAD table[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-            std::memcpy(reinterpret_cast<uint8_t*>(info) + h.biSize, table, sizeof table);
+        if (depth == 1) {
+            const RGBQUAD mono[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+            std::memcpy(tableBytes, mono, sizeof mono);
         }
         if (bits == nullptr) return 1;
         if (start >= height) return 0;
         const uint32_t n = std::min<uint32_t>(lines, height - start);
+        // Pixels come in runs: the last one looked up is remembered.
+        uint32_t lastPixel = 0, lastIndex = 0;
+        bool looked = false;
+        const auto indexOf = [&](uint32_t px) {
+            if (!looked || px != lastPixel) {
+                lastPixel = px;
+                lastIndex = nearestEntry(table.data(), table.size(), px);
+                looked = true;
+            }
+            return lastIndex;
+        };
         for (uint32_t k = 0; k < n; ++k) {
             const uint32_t scan = start + k;
             const int64_t y = topDown ? scan : int64_t(height) - 1 - scan;
@@ -177,14 +203,26 @@ int GetDIBits(HDC /*hdc*/, HBITMAP bitmap, UINT start, UINT lines, void* bits, B
             const bool inside = y < s.height();
             const uint32_t* row = inside ? s.row(int(y)) : nullptr;
             const int32_t w = inside ? std::min<int32_t>(h.biWidth, s.width()) : 0;
-            for (int32_t x = 0; x < w; ++x) {
-                const uint32_t px = row[x];
-                if (h.biBitCount == 24) {
-                    out[3 * x] = uint8_t(px);
-                    out[3 * x + 1] = uint8_t(px >> 8);
-                    out[3 * x + 2] = uint8_t(px >> 16);
-                } else if (isWhite(s.monochrome ? px : toMono(px))) {
-                    out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+            // Pixels outside the bitmap are black: in a table, its nearest entry.
+            const int32_t last = indexed ? h.biWidth : w;
+            for (int32_t x = 0; x < last; ++x) {
+                const uint32_t px = x < w ? row[x] : kBlack;
+                switch (depth) {
+                    case 24:
+                        out[3 * x] = uint8_t(px);
+                        out[3 * x + 1] = uint8_t(px >> 8);
+                        out[3 * x + 2] = uint8_t(px >> 16);
+                        break;
+                    case 8:
+                        out[x] = uint8_t(indexOf(px));
+                        break;
+                    case 4:
+                        out[x >> 1] |= uint8_t(indexOf(px) << ((x & 1) ? 0 : 4));
+                        break;
+                    default:
+                        if (isWhite(s.monochrome ? px : toMono(px)))
+                            out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                        break;
                 }
             }
         }

@@ -26,6 +26,18 @@ inline constexpr uint32_t kAlpha = 0xFF000000u;
 inline constexpr uint32_t kBlack = 0xFF000000u;
 inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
+// The colours of the 4-bit pixels of device-dependent bitmaps (the sixteen
+// colours of a 16-colour display), and the twenty static colours of a
+// 256-colour display (system palette positions 0 to 9, then 246 to 255), as
+// surface pixels.
+inline constexpr uint32_t kSixteenColours[16] = {
+    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
+    0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+inline constexpr uint32_t kStaticColours[20] = {
+    0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080,
+    0xFFC0C0C0, 0xFFC0DCC0, 0xFFA6CAF0, 0xFFFFFBF0, 0xFFA0A0A4, 0xFF808080, 0xFFFF0000,
+    0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+
 inline uint32_t pixelOf(COLORREF c) {
     return kAlpha | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
@@ -135,7 +147,9 @@ struct Palette : GdiObject {
     std::vector<PALETTEENTRY> entries;
 };
 
-// What a DC's device reports.
+// What a DC's device reports. A palette device (the display in the palette
+// mode tests set) also has a system palette, whose first and last
+// reserved / 2 entries are its static colours.
 struct Device {
     int technology = DT_RASDISPLAY;
     int width = 1024;
@@ -144,8 +158,15 @@ struct Device {
     int dpiY = 96;
     int bitsPixel = 24;
     int planes = 1;
+    int reserved = 0;
+    std::shared_ptr<const std::vector<PALETTEENTRY>> systemPalette;
     int depth() const { return bitsPixel * planes; }
+    int paletteSize() const { return systemPalette ? int(systemPalette->size()) : 0; }
 };
+
+// The display's device as the display mode now makes it (palette.cpp):
+// 1024 x 768, 24 bits, or a palette device.
+Device displayDevice();
 
 struct Mapping {
     // The device point that surface pixel (0, 0) shows (window DCs, whose

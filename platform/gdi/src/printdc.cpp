@@ -29,12 +29,13 @@ bool isDisplay(LPCSTR name) {
     return name != nullptr && strcasecmp(name, "DISPLAY") == 0;
 }
 
-// The screen: a display DC (96 dots per inch, 24 bits, the display's size)
+// The screen: a display DC (96 dots per inch, the display's size and mode)
 // drawing into a surface of its own, or an information context of it.
 HDC createDisplayDc(DcKind kind) {
     return locked(HDC(), [&]() -> HDC {
         auto dc = std::make_unique<Dc>();
         dc->kind = kind;
+        dc->device = displayDevice();
         if (kind == DcKind::Display) {
             dc->ownSurface = std::make_unique<Surface>();
             if (!dc->ownSurface->allocate(dc->device.width, dc->device.height, kWhite)) {

@@ -26,6 +26,7 @@ HDC CreateSurfaceDC(const SurfaceTarget& target, int screenWidth, int screenHeig
     return locked(HDC(), [&]() -> HDC {
         auto dc = std::make_unique<Dc>();
         dc->kind = DcKind::Display;
+        dc->device = displayDevice();
         dc->device.width = screenWidth > 0 ? screenWidth : 1;
         dc->device.height = screenHeight > 0 ? screenHeight : 1;
         dc->ownSurface = std::make_unique<Surface>();

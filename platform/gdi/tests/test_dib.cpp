@@ -181,7 +181,7 @@ TEST(Dib, GreyRampDibsShowTheirGreys) {
     struct Case {
         int width, xSrc;
         const std::vector<COLORREF>* table;
-    } cases[] = {{1, 0, &ramp},  {15, 0, &ramp},  {16, 0, &ramp},   {17, 0, &ramp},
+    } cases[] = {{1, 0, &ramp},  {15, 0, &ramp},  {16, 0, &ramp},    {17, 0, &ramp},
                  {37, 5, &ramp}, {64, 17, &ramp}, {37, 3, &offRamp}, {64, 0, &offRamp}};
     for (const Case& c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width) + " from " + std::to_string(c.xSrc) +
@@ -193,9 +193,8 @@ TEST(Dib, GreyRampDibsShowTheirGreys) {
         values.back() = 255;
         Dib grey = makeDib(DibSpec{w, h, 8, false, false, *c.table, {}},
                            [&](int x, int y) { return values[size_t(y) * w + x]; });
-        Dib rgb = makeDib(DibSpec{w, h, 24, false, false, {}, {}}, [&](int x, int y) {
-            return (*c.table)[values[size_t(y) * w + x]];
-        });
+        Dib rgb = makeDib(DibSpec{w, h, 24, false, false, {}, {}},
+                          [&](int x, int y) { return (*c.table)[values[size_t(y) * w + x]]; });
         std::vector<COLORREF> shown[2];
         const Dib* dibs[2] = {&grey, &rgb};
         for (int k = 0; k < 2; ++k) {
@@ -293,8 +292,65 @@ TEST(Dib, GetDIBitsDescribesTheBitmap) {
                             DIB_RGB_COLORS),
                   0);
         EXPECT_EQ(info.bmiHeader.biSizeImage, c.size);
-        info.bmiHeader.biBitCount = 8;
+        info.bmiHeader.biBitCount = 16;
         EXPECT_EQ(GetDIBits(screen, c.bm, 0, 3, nullptr, reinterpret_cast<BITMAPINFO*>(&info),
+                            DIB_RGB_COLORS),
+                  0);
+    }
+}
+
+// Into 4 and 8 bits with the caller's table: each pixel its nearest entry,
+// the table left as it was; a table longer than the bit count allows is
+// refused.
+TEST(Dib, GetDIBitsMapsToTheCallersTable) {
+    OwnedDc screen(CreateScreenDC(4, 4, 24, 1));
+    Owned<HBITMAP> colour(CreateCompatibleBitmap(screen, 5, 2));
+    Owned<HBITMAP> mono(CreateBitmap(5, 2, 1, 1, nullptr));
+    // Top row: black, white, (200, 10, 10), (10, 10, 190), (200, 200, 190);
+    // bottom row white (the monochrome bitmap: white, black, ...).
+    const COLORREF top[5] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(200, 10, 10), RGB(10, 10, 190),
+                             RGB(200, 200, 190)};
+    for (HBITMAP bm : {colour.h, mono.h}) {
+        OwnedDc mem(CreateCompatibleDC(screen));
+        HGDIOBJ old = SelectObject(mem, bm);
+        for (int x = 0; x < 5; ++x) {
+            SetPixel(mem, x, 0, top[x]);
+            SetPixel(mem, x, 1, x % 2 ? RGB(0, 0, 0) : RGB(255, 255, 255));
+        }
+        SelectObject(mem, old);
+    }
+    struct {
+        BITMAPINFOHEADER bmiHeader;
+        RGBQUAD colours[256];
+    } info{};
+    const RGBQUAD table[4] = {{0, 0, 0, 0}, {0, 0, 255, 0}, {255, 0, 0, 0}, {255, 255, 255, 0}};
+    for (WORD bits : {WORD(4), WORD(8)}) {
+        for (DWORD used : {DWORD(4), DWORD(0)}) {
+            info = {};
+            info.bmiHeader = {40, 5, 2, 1, bits, BI_RGB, 0, 0, 0, used, 0};
+            std::memcpy(info.colours, table, sizeof table);
+            std::vector<uint8_t> out(16, 0xAA);
+            auto* bi = reinterpret_cast<BITMAPINFO*>(&info);
+            ASSERT_EQ(GetDIBits(screen, colour, 0, 2, out.data(), bi, DIB_RGB_COLORS), 2);
+            EXPECT_EQ(info.bmiHeader.biClrUsed, used);
+            EXPECT_EQ(info.bmiHeader.biSizeImage, bits == 4 ? 8u : 16u);
+            EXPECT_EQ(std::memcmp(info.colours, table, sizeof table), 0);
+            // Entries past the four given are black, the nearest of the
+            // first of equals still wins.
+            if (bits == 8) {
+                EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 8),
+                          (std::vector<uint8_t>{3, 0, 3, 0, 3, 0, 0, 0}));
+                EXPECT_EQ(std::vector<uint8_t>(out.begin() + 8, out.end()),
+                          (std::vector<uint8_t>{0, 3, 1, 2, 3, 0, 0, 0}));
+            } else {
+                EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 8),
+                          (std::vector<uint8_t>{0x30, 0x30, 0x30, 0, 0x03, 0x12, 0x30, 0}));
+            }
+            ASSERT_EQ(GetDIBits(screen, mono, 0, 2, out.data(), bi, DIB_RGB_COLORS), 2);
+            EXPECT_EQ(out[bits == 4 ? 4 : 8], bits == 4 ? 0x03 : 0x00);
+        }
+        info.bmiHeader.biClrUsed = (DWORD(1) << bits) + 1;
+        EXPECT_EQ(GetDIBits(screen, colour, 0, 2, nullptr, reinterpret_cast<BITMAPINFO*>(&info),
                             DIB_RGB_COLORS),
                   0);
     }

@@ -1,8 +1,10 @@
 // Palettes: stored entries, selection, realization on a true-colour device,
-// and colours named through the selected palette.
+// colours named through the selected palette, and the display's palette
+// mode.
 #include <gtest/gtest.h>
 #include <win/gdi.h>
 
+#include <cstring>
 #include <vector>
 
 #include "gditest.h"
@@ -87,6 +89,71 @@ TEST(Palette, IndicesNameEntriesOfTheSelectedPalette) {
     }
     SelectObject(screen, GetStockObject(WHITE_BRUSH));
     SelectPalette(screen, old, FALSE);
+}
+
+// The display in a palette mode: what its DCs report and their system
+// palette; back in true colour, none.
+TEST(Palette, TheDisplayCanBeAPaletteDevice) {
+    struct Case {
+        UINT size, reserved;
+        int bits;
+        PALETTEENTRY first, last;  // system palette entries 0 and size - 1
+    };
+    const PALETTEENTRY black{0, 0, 0, 0}, white{255, 255, 255, 0};
+    for (const Case& c : {Case{256, 20, 8, black, white}, Case{16, 16, 4, black, white}}) {
+        ASSERT_TRUE(SetDisplayPaletteMode(c.size, c.reserved, nullptr));
+        OwnedDc display(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+        OwnedDc memory(CreateCompatibleDC(nullptr));
+        for (HDC dc : {display.h, memory.h}) {
+            EXPECT_TRUE(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE);
+            EXPECT_EQ(GetDeviceCaps(dc, SIZEPALETTE), int(c.size));
+            EXPECT_EQ(GetDeviceCaps(dc, NUMRESERVED), int(c.reserved));
+            EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), c.bits);
+            std::vector<PALETTEENTRY> e(c.size + 1);
+            EXPECT_EQ(GetSystemPaletteEntries(dc, 0, 0, nullptr), c.size);
+            ASSERT_EQ(GetSystemPaletteEntries(dc, 0, c.size + 1, e.data()), c.size);
+            EXPECT_EQ(std::memcmp(&e[0], &c.first, 4), 0);
+            EXPECT_EQ(std::memcmp(&e[c.size - 1], &c.last, 4), 0);
+            EXPECT_EQ(GetSystemPaletteEntries(dc, c.size - 1, 5, e.data()), 1u);
+        }
+        PALETTEENTRY e[256];
+        ASSERT_EQ(GetSystemPaletteEntries(display, 0, 256, e), c.size);
+        if (c.size == 256) {
+            // Positions 0-9 and 246-255 hold the static colours, the rest black.
+            EXPECT_EQ(e[1].peRed, 128);
+            EXPECT_EQ(e[9].peBlue, 240);     // (166, 202, 240)
+            EXPECT_EQ(e[246].peGreen, 251);  // (255, 251, 240)
+            EXPECT_EQ(e[100].peRed + e[100].peGreen + e[100].peBlue, 0);
+        } else {
+            EXPECT_EQ(e[8].peRed, 128);  // dark grey
+            EXPECT_EQ(e[9].peRed, 255);
+        }
+    }
+    // The static colours given, half at each end.
+    std::vector<PALETTEENTRY> statics(20);
+    for (int i = 0; i < 20; ++i) statics[size_t(i)] = {BYTE(i + 1), 7, 9, 1};
+    ASSERT_TRUE(SetDisplayPaletteMode(256, 20, statics.data()));
+    {
+        OwnedDc display(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+        PALETTEENTRY e[256];
+        ASSERT_EQ(GetSystemPaletteEntries(display, 0, 256, e), 256u);
+        EXPECT_EQ(e[9].peRed, 10);
+        EXPECT_EQ(e[246].peRed, 11);
+        EXPECT_EQ(e[255].peRed, 20);
+        EXPECT_EQ(e[255].peFlags, 0);
+    }
+    EXPECT_FALSE(SetDisplayPaletteMode(128, 20, nullptr));
+    EXPECT_FALSE(SetDisplayPaletteMode(256, 21, statics.data()));
+    EXPECT_FALSE(SetDisplayPaletteMode(16, 18, statics.data()));
+    EXPECT_FALSE(SetDisplayPaletteMode(256, 16, nullptr));
+    ASSERT_TRUE(SetDisplayPaletteMode(0, 0, nullptr));
+    OwnedDc display(CreateDCA("DISPLAY", nullptr, nullptr, nullptr));
+    EXPECT_FALSE(GetDeviceCaps(display, RASTERCAPS) & RC_PALETTE);
+    EXPECT_EQ(GetDeviceCaps(display, SIZEPALETTE), 0);
+    EXPECT_EQ(GetDeviceCaps(display, NUMRESERVED), 0);
+    EXPECT_EQ(GetDeviceCaps(display, BITSPIXEL), 24);
+    PALETTEENTRY e[4];
+    EXPECT_EQ(GetSystemPaletteEntries(display, 0, 4, e), 0u);
 }
 
 }  // namespace

@@ -71,9 +71,9 @@ inline constexpr int MM_ANISOTROPIC = 8;
 HDC CreateScreenDC(int width, int height, int bitsPixel, int planes) noexcept;
 
 // A memory DC for the device of dc (null: the display, 1024 x 768 pixels of
-// 24 bits at 96 dots per inch), holding a 1 x 1 monochrome bitmap until
-// another is selected. Its device capabilities are those of that device.
-// Delete with DeleteDC.
+// 24 bits at 96 dots per inch, or as the display's palette mode makes it),
+// holding a 1 x 1 monochrome bitmap until another is selected. Its device
+// capabilities are those of that device. Delete with DeleteDC.
 HDC CreateCompatibleDC(HDC dc) noexcept;
 
 // Deletes a DC; the objects selected into it are released (not deleted).
@@ -83,8 +83,9 @@ BOOL DeleteDC(HDC dc) noexcept;
 // a bad DC. A printer reports DT_RASPRINTER, its whole sheet as HORZRES x
 // VERTRES pixels at its LOGPIXELSX x LOGPIXELSY, and 1 bit (a black-and-white
 // queue) or 24. Every device is true colour underneath: RASTERCAPS lacks
-// RC_PALETTE and SIZEPALETTE is 0; NUMCOLORS is 2 to the depth up to 8 bits,
-// else -1.
+// RC_PALETTE and SIZEPALETTE and NUMRESERVED are 0, except for the display
+// in the palette mode of SetDisplayPaletteMode (<win/palette.h>); NUMCOLORS
+// is 2 to the depth up to 8 bits, else -1.
 int GetDeviceCaps(HDC dc, int index) noexcept;
 
 // What GetClipBox answers: the kind of the clip region.

@@ -87,13 +87,16 @@ constexpr DWORD DibRowBytes(LONG width, WORD bitCount) {
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
               const BITMAPINFO* info, UINT colorUse) noexcept;
 
-// Reads a bitmap's pixels into a DIB of 24 bits, or of 1 bit (table black,
-// white; colours become the nearer one). info's header (40 bytes) gives the
-// width, height and bit count; with a bit count of 0 it is filled with the
-// bitmap's own size at 24 bits (1 for a monochrome bitmap). With null bits
-// only the header (biSizeImage) and the colour table are filled, and the
-// answer is non-zero; otherwise `lines` scan lines from `start` are written
-// (pixels outside the bitmap black) and their count answered. 0 on failure.
+// Reads a bitmap's pixels into a DIB of 24 bits, of 1 bit (table black,
+// white; colours become the nearer one), or of 4 or 8 bits with the caller's
+// colour table after the header (biClrUsed entries, 2 to the bit count for
+// 0; each pixel becomes its nearest entry, the first of equals). info's
+// header (40 bytes) gives the width, height and bit count; with a bit count
+// of 0 it is filled with the bitmap's own size at 24 bits (1 for a
+// monochrome bitmap). With null bits only the header (biSizeImage) and the
+// 1-bit colour table are filled, and the answer is non-zero; otherwise
+// `lines` scan lines from `start` are written (pixels outside the bitmap
+// black) and their count answered. 0 on failure.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
               UINT colorUse) noexcept;
 

@@ -2,7 +2,7 @@
 // window's surface, which covers only the visible part of its client area).
 // Device points are client coordinates; surface pixel (0, 0) shows the
 // device point `origin`. The device is the screen given (96 dots per inch,
-// 24 bits). Delete such a DC with DeleteDC.
+// 24 bits or the display's palette mode). Delete such a DC with DeleteDC.
 #ifndef WIN_SURFACEDC_H
 #define WIN_SURFACEDC_H
 
