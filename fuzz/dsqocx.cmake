@@ -10,3 +10,6 @@ qv_fuzz_target(dsq_objects SOURCES fuzz_dsq_objects.cpp
   LIBS dsqocx_all dsqocx_testsupport dsqocx_render_testsupport)
 qv_fuzz_target(dsq_lzw SOURCES fuzz_dsq_lzw.cpp LIBS dsqocx_all)
 qv_fuzz_target(dsq_lzss SOURCES fuzz_dsq_lzss.cpp LIBS dsqocx_all dsqocx_render_testsupport)
+# Seeds of dsq_docinfo come from dsq_write_docinfo_seeds
+# (dsqocx/core/tests/write_docinfo_seeds.cpp).
+qv_fuzz_target(dsq_docinfo SOURCES fuzz_dsq_docinfo.cpp LIBS dsqocx_all dsqocx_testsupport)
