@@ -20,7 +20,7 @@ class DocumentC;
 
 // What a document says of a class by its tag: stored as u16 tag, u16 flags
 // and, unless flags bit 0 is set, a u16 size.
-class ClassDescriptorC {
+class ClassDescriptorC final {
   public:
     // Flags bit 0: the class has no stored size. Bit 1: the class is a
     // graphic-state resource.

@@ -14,7 +14,7 @@ class InputStreamI;
 class OutputStreamI;
 
 // Three values, stored as one byte each (the low bytes).
-class VersionTripleC {
+class VersionTripleC final {
   public:
     VersionTripleC(uint32_t a = 0, uint32_t b = 0, uint32_t c = 0)
         : first(a), second(b), third(c) {}
@@ -34,7 +34,7 @@ class VersionTripleC {
 // Stored as u8 major, minor, release and stage code, u16 build number, u8
 // value A, u8 value B, u16 value C, the flag block (a bit set) and the two
 // triples; the wider fields keep the low bits the stored form carries.
-class VersionRecordC {
+class VersionRecordC final {
   public:
     // Version 7.0.1, stage 3, build 135, values 1, 0, 0, 34 flags clear,
     // triples {2, 0, 0} and {1, 0, 0}.
