@@ -3,13 +3,17 @@
 // between two memory DCs (the bytes are the page's 32-bit surface pixels), and
 // StretchDIBits of the bilevel page to half size (the bytes are the 32-bit
 // pixels it writes). Region and hatch fills of the page beside Qt's painter
-// doing the same on a page image of its own (ratio_to_qpainter).
+// doing the same on a page image of its own (ratio_to_qpainter). A metafile
+// of 5000 records played onto the page beside a QPicture of the same
+// drawing played by Qt's painter (ratio_to_qpicture).
 #include <benchmark/benchmark.h>
 #include <win/gdi.h>
+#include <win/metafile.h>
 
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -194,6 +198,114 @@ void hatchRectangle(benchmark::State& state) {
     DeleteObject(brush);
 }
 
+// A drawing over the page with eight pens and eight brushes, in steps of
+// seven calls: a pen and a brush selected, a rectangle, an ellipse, a line
+// (move and draw) and a triangle. Recorded: 712 x 7 calls and the 16
+// objects made where first selected, 5000 records before the end record.
+constexpr int kMetafileSteps = 712;
+
+template <class Target>
+void drawMetafileScene(Target& t) {
+    uint32_t s = 12345;
+    auto next = [&](int limit) {
+        s = s * 1103515245u + 12345u;
+        return int((s >> 8) % uint32_t(limit));
+    };
+    for (int i = 0; i < 8; ++i)
+        t.make(i, RGB(30 * i, 255 - 30 * i, 90), RGB(255 - 20 * i, 25 * i, 200));
+    for (int step = 0; step < kMetafileSteps; ++step) {
+        t.select(next(8), next(8));
+        const int x = next(kW - 200), y = next(kH - 200), w = 20 + next(180), h = 20 + next(180);
+        t.rectangle(x, y, x + w, y + h);
+        t.ellipse(x + 10, y + 5, x + w + 15, y + h - 5);
+        t.line(x, y + h, x + w, y);
+        const POINT tri[3] = {{x, y}, {x + w, y + h / 2}, {x + w / 3, y + h}};
+        t.polygon(tri);
+    }
+}
+
+struct GdiScene {
+    HDC dc;
+    HPEN pens[8];
+    HBRUSH brushes[8];
+    void make(int i, COLORREF pen, COLORREF brush) {
+        pens[i] = CreatePen(PS_SOLID, 1, pen);
+        brushes[i] = CreateSolidBrush(brush);
+    }
+    void select(int pen, int brush) {
+        SelectObject(dc, pens[pen]);
+        SelectObject(dc, brushes[brush]);
+    }
+    void rectangle(int l, int t, int r, int b) { Rectangle(dc, l, t, r, b); }
+    void ellipse(int l, int t, int r, int b) { Ellipse(dc, l, t, r, b); }
+    void line(int x0, int y0, int x1, int y1) {
+        MoveToEx(dc, x0, y0, nullptr);
+        LineTo(dc, x1, y1);
+    }
+    void polygon(const POINT (&p)[3]) { Polygon(dc, p, 3); }
+};
+
+struct QtScene {
+    QPainter& painter;
+    QPen pens[8];
+    QBrush brushes[8];
+    static QColor colour(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+    void make(int i, COLORREF pen, COLORREF brush) {
+        pens[i] = QPen(colour(pen), 1);
+        brushes[i] = QBrush(colour(brush));
+    }
+    void select(int pen, int brush) {
+        painter.setPen(pens[pen]);
+        painter.setBrush(brushes[brush]);
+    }
+    void rectangle(int l, int t, int r, int b) { painter.drawRect(l, t, r - l - 1, b - t - 1); }
+    void ellipse(int l, int t, int r, int b) { painter.drawEllipse(l, t, r - l - 1, b - t - 1); }
+    void line(int x0, int y0, int x1, int y1) { painter.drawLine(x0, y0, x1, y1); }
+    void polygon(const POINT (&p)[3]) {
+        const QPoint q[3] = {{p[0].x, p[0].y}, {p[1].x, p[1].y}, {p[2].x, p[2].y}};
+        painter.drawPolygon(q, 3);
+    }
+};
+
+// The records of a metafile's bytes before its end record.
+int metafileRecords(HMETAFILE mf) {
+    std::vector<uint8_t> b(GetMetaFileBitsEx(mf, 0, nullptr));
+    GetMetaFileBitsEx(mf, UINT(b.size()), b.data());
+    int records = 0;
+    for (size_t at = 18; at + 6 <= b.size(); ++records) {
+        const uint32_t words = uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+        if (words == 0 || (b[at + 4] == 0 && b[at + 5] == 0)) break;
+        at += size_t(words) * 2;
+    }
+    return records;
+}
+
+void playMetafile(benchmark::State& state) {
+    Pages& p = pages();
+    HDC recording = CreateMetaFileA(nullptr);
+    GdiScene gdiScene{recording, {}, {}};
+    drawMetafileScene(gdiScene);
+    HMETAFILE mf = CloseMetaFile(recording);
+    for (int i = 0; i < 8; ++i) {
+        DeleteObject(gdiScene.pens[i]);
+        DeleteObject(gdiScene.brushes[i]);
+    }
+    QPicture picture;
+    {
+        QPainter recorder(&picture);
+        recorder.setRenderHint(QPainter::Antialiasing, false);
+        QtScene qtScene{recorder, {}, {}};
+        drawMetafileScene(qtScene);
+    }
+    QPainter painter(&qtPage());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    bench::timedVersus(
+        state, "qpicture", kSurfaceBytes, [&] { PlayMetaFile(p.b, mf); },
+        [&] { picture.play(&painter); });
+    state.counters["records"] = metafileRecords(mf);
+    DeleteMetaFile(mf);
+}
+
 const int registered = [] {
     benchmark::RegisterBenchmark("memcpy/gdi-page32", memcpySurface)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("gdi/bitblt/colour/copy", bitBlt, SRCCOPY)
@@ -209,6 +321,8 @@ const int registered = [] {
     benchmark::RegisterBenchmark("gdi/paintrgn/polygon1000/page/vs-qpainter", paintPolygonRegion)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("gdi/rectangle/hatch/page/vs-qpainter", hatchRectangle)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("gdi/playmetafile/records5000/page/vs-qpicture", playMetafile)
         ->Unit(benchmark::kMillisecond);
     return 0;
 }();

@@ -2,8 +2,9 @@
 // export, or a whole record as the annotation file and the private
 // clipboard format hand it to the object store, then every operation of
 // the store on what was made (description, bounds, hit tests, attributes,
-// move, resize, rotation, mirroring, painting) under a view of the input's
-// sizes. The first 24 bytes are the parameters:
+// move, resize, rotation, mirroring, painting), the selection's frame and
+// handles, and the undo of every change (which must give the record back
+// byte for byte) under a view of the input's sizes. The first 24 bytes are the parameters:
 //   0 u8 mode (bit 0 raw record, 1 physical size, 2 virtual size,
 //     3 a user-defined type 4097), 1 u8 attribute, 2 i16 degrees,
 //   4 i32 physical width, 8 i32 physical height, 12 i16 virtual width,
@@ -23,7 +24,9 @@
 #include "engine/handle.h"
 #include "engine/memory.h"
 #include "engine/record.h"
+#include "engine/selection.h"
 #include "engine/store.h"
+#include "engine/undo.h"
 #include "engine/view.h"
 
 namespace {
@@ -161,16 +164,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         win::HGDIOBJ previous = win::SelectObject(dc, bitmap);
         MKP_store_paint_all(ann, dc);
 
+        // The changes below are recorded as one group; taking it back gives
+        // the record as it was.
+        const uint32_t length = MKP_store_record_length(ann, object);
+        std::vector<uint8_t> before(length);
+        MKP_store_record_read(ann, object, before.data());
+        const uint32_t kinds[] = {MKP_UNDO_MOVED, MKP_UNDO_RESIZED, MKP_UNDO_ROTATED,
+                                  MKP_UNDO_MIRRORED, MKP_UNDO_FLIPPED};
+        auto record = [&](int step) {
+            check(MKP_undo_record_add(ann, kinds[step], object, step > 0) == MKP_SUCCESS);
+        };
+        check(MKP_sel_add(ann, object) == MKP_SUCCESS);
+        MKP_sel_draw_all(ann, dc);
+        uint16_t kind = 0;
+        MKP_sel_cursor_kind(ann, {bounds.left, bounds.top}, &kind);
+        MKP_sel_cursor_kind(ann, {dx, dy}, &kind);
+        check(kind <= 10);
+
+        record(0);
         MKP_store_move(ann, object, {dx, dy});
+        record(1);
         const win::RECT wanted{
             clamped(int64_t(bounds.left) + dx), clamped(int64_t(bounds.top) + dy),
             clamped(int64_t(bounds.right) - dx), clamped(int64_t(bounds.bottom) - dy)};
         MKP_store_resize(ann, object, &wanted);
         const double r = degrees * 3.14159 / 180;
+        record(2);
         MKP_store_rotate(ann, object, degrees, std::cos(r), std::sin(r), {dx, dy}, {0, 0});
+        record(3);
         MKP_store_mirror(ann, object, dx);
+        record(4);
         MKP_store_flip(ann, object, dy);
         MKP_store_paint_all(ann, dc);
+        MKP_sel_draw_all(ann, dc);
+        check(MKP_undo_step(ann, win::HWND()) == MKP_SUCCESS);
+        check(MKP_undo_count(ann) == 0);
+        check(MKP_store_record_length(ann, object) == length);
+        std::vector<uint8_t> after(length);
+        MKP_store_record_read(ann, object, after.data());
+        check(after == before);
+        MKP_sel_deselect_one(ann, win::HWND(), object);
 
         win::SelectObject(dc, previous);
         win::DeleteObject(bitmap);

@@ -20,6 +20,7 @@ PACKAGES=(
   libjpeg62-turbo-dev
   qt6-base-dev
   qt6-multimedia-dev
+  qt6-svg-dev
   libcups2-dev
   libsane-dev
   libsane1

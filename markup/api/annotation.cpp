@@ -1,9 +1,13 @@
 // The exports that act on a whole annotation, and those of the library.
 #include <markup/mkp.h>
+#include <win/dc.h>
+#include <win/paint.h>
+#include <win/region.h>
 
 #include "api/checks.h"
 #include "engine/memory.h"
 #include "engine/next.h"
+#include "engine/selection.h"
 #include "engine/store.h"
 #include "engine/view.h"
 
@@ -206,6 +210,28 @@ MKP_error_code MKP_annotation_lock_hidden(MKP_annotation_handle annotation, uint
     if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
     if (!checkWrite(hidden, sizeof *hidden)) return MKP_ERR_POINTER_INVALID;
     *hidden = static_cast<uint32_t>(MKP_store_lock_hidden(ann, lock));
+    return MKP_SUCCESS;
+}
+
+MKP_error_code MKP_annotation_paint(MKP_annotation_handle annotation, win::HWND host,
+                                    void* paintStruct) {
+    auto* paint = static_cast<win::PAINTSTRUCT*>(paintStruct);
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!checkWindow(host)) return MKP_ERR_INVALID_WINDOW;
+    MKP_host_dc h(ann, host);
+    if (!h.dc) return MKP_SUCCESS;
+    if (ann->clip_to_paint_rect != 0 && checkRead(paint, sizeof *paint)) {
+        // The paint rectangle is in client units; the DC's are device units.
+        const win::POINT o = MKP_view_origin_get(ann, host);
+        const win::RECT& r = paint->rcPaint;
+        win::IntersectClipRect(h.dc, MKP_add32(r.left, o.x), MKP_add32(r.top, o.y),
+                               MKP_add32(r.right, o.x), MKP_add32(r.bottom, o.y));
+    }
+    MKP_store_paint_all(ann, h.dc);
+    MKP_sel_draw_all(ann, h.dc);
+    win::SelectClipRgn(h.dc, win::HRGN());
+    win::SetWindowOrgEx(h.dc, 0, 0, nullptr);
     return MKP_SUCCESS;
 }
 

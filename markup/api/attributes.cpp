@@ -1,5 +1,6 @@
 // The attribute exports: for each attribute the value of objects created
-// next (_set_next), of one object (_set) and its reading (_get).
+// next (_set_next), of every selected object (_set_selected), of one
+// object (_set) and its reading (_get).
 #include <markup/mkp.h>
 #include <win/gdiobj.h>
 
@@ -37,6 +38,18 @@ MKP_error_code setOne(MKP_annotation_handle annotation, win::HWND host, uint32_t
     if (MKP_error_code e = refuse(); e != MKP_SUCCESS) return e;
     if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
     return MKP_attribute_apply_one(ann, host, id, attribute, value(ann));
+}
+
+// H, W, the value's own check; then the attribute set to value(ann) on
+// every selected object.
+template <class Refuse, class Value>
+MKP_error_code setSelected(MKP_annotation_handle annotation, win::HWND host, uint16_t attribute,
+                           Refuse refuse, Value value) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!checkWindow(host)) return MKP_ERR_INVALID_WINDOW;
+    if (MKP_error_code e = refuse(); e != MKP_SUCCESS) return e;
+    return MKP_attribute_apply_selected(ann, host, attribute, value(ann));
 }
 
 // H, P bytes, I; the type's value goes out through write(ann, value).
@@ -94,6 +107,11 @@ MKP_error_code MKP_object_foreground_set(MKP_annotation_handle annotation, win::
     return setOne(annotation, host, id, MKP_ATTRIBUTE_FOREGROUND, passes(), plain(colour));
 }
 
+MKP_error_code MKP_object_foreground_set_selected(MKP_annotation_handle annotation, win::HWND host,
+                                                  win::COLORREF colour) {
+    return setSelected(annotation, host, MKP_ATTRIBUTE_FOREGROUND, passes(), plain(colour));
+}
+
 MKP_error_code MKP_object_foreground_get(MKP_annotation_handle annotation, uint32_t id,
                                          win::COLORREF* colour) {
     return getOne(annotation, id, MKP_ATTRIBUTE_FOREGROUND, colour, 4, writeLow(colour));
@@ -109,6 +127,11 @@ MKP_error_code MKP_object_background_set_next(MKP_annotation_handle annotation,
 MKP_error_code MKP_object_background_set(MKP_annotation_handle annotation, win::HWND host,
                                          uint32_t id, win::COLORREF colour) {
     return setOne(annotation, host, id, MKP_ATTRIBUTE_BACKGROUND, passes(), plain(colour));
+}
+
+MKP_error_code MKP_object_background_set_selected(MKP_annotation_handle annotation, win::HWND host,
+                                                  win::COLORREF colour) {
+    return setSelected(annotation, host, MKP_ATTRIBUTE_BACKGROUND, passes(), plain(colour));
 }
 
 MKP_error_code MKP_object_background_get(MKP_annotation_handle annotation, uint32_t id,
@@ -127,6 +150,11 @@ MKP_error_code MKP_object_line_thickness_set_next(MKP_annotation_handle annotati
 MKP_error_code MKP_object_line_thickness_set(MKP_annotation_handle annotation, win::HWND host,
                                              uint32_t id, uint16_t value) {
     return setOne(annotation, host, id, MKP_ATTRIBUTE_LINE_THICKNESS, passes(), thickness(value));
+}
+
+MKP_error_code MKP_object_line_thickness_set_selected(MKP_annotation_handle annotation,
+                                                      win::HWND host, uint16_t value) {
+    return setSelected(annotation, host, MKP_ATTRIBUTE_LINE_THICKNESS, passes(), thickness(value));
 }
 
 MKP_error_code MKP_object_line_thickness_get(MKP_annotation_handle annotation, uint32_t id,
@@ -152,6 +180,13 @@ MKP_error_code MKP_object_line_style_set(MKP_annotation_handle annotation, win::
         plain(style));
 }
 
+MKP_error_code MKP_object_line_style_set_selected(MKP_annotation_handle annotation, win::HWND host,
+                                                  uint16_t style) {
+    return setSelected(
+        annotation, host, MKP_ATTRIBUTE_LINE_STYLE, [style] { return styleRefusal(style); },
+        plain(style));
+}
+
 MKP_error_code MKP_object_line_style_get(MKP_annotation_handle annotation, uint32_t id,
                                          uint16_t* style) {
     return getOne(annotation, id, MKP_ATTRIBUTE_LINE_STYLE, style, 2, writeLow(style));
@@ -169,6 +204,14 @@ MKP_error_code MKP_object_mode_set(MKP_annotation_handle annotation, win::HWND h
                                    uint16_t mode) {
     return setOne(
         annotation, host, id, MKP_ATTRIBUTE_PAINT_MODE,
+        [mode] { return (mode & ~7u) != 0 ? MKP_ERR_PAINT_MODE_INVALID : MKP_SUCCESS; },
+        plain(mode));
+}
+
+MKP_error_code MKP_object_mode_set_selected(MKP_annotation_handle annotation, win::HWND host,
+                                            uint16_t mode) {
+    return setSelected(
+        annotation, host, MKP_ATTRIBUTE_PAINT_MODE,
         [mode] { return (mode & ~7u) != 0 ? MKP_ERR_PAINT_MODE_INVALID : MKP_SUCCESS; },
         plain(mode));
 }
@@ -192,6 +235,13 @@ MKP_error_code MKP_object_pattern_set(MKP_annotation_handle annotation, win::HWN
         plain(pattern));
 }
 
+MKP_error_code MKP_object_pattern_set_selected(MKP_annotation_handle annotation, win::HWND host,
+                                               uint16_t pattern) {
+    return setSelected(
+        annotation, host, MKP_ATTRIBUTE_PATTERN, [pattern] { return patternRefusal(pattern); },
+        plain(pattern));
+}
+
 MKP_error_code MKP_object_pattern_get(MKP_annotation_handle annotation, uint32_t id,
                                       uint16_t* pattern) {
     return getOne(annotation, id, MKP_ATTRIBUTE_PATTERN, pattern, 2, writeLow(pattern));
@@ -205,6 +255,11 @@ MKP_error_code MKP_object_bitmap_set_next(MKP_annotation_handle annotation, win:
 MKP_error_code MKP_object_bitmap_set(MKP_annotation_handle annotation, win::HWND host, uint32_t id,
                                      win::HBITMAP bitmap) {
     return setOne(annotation, host, id, MKP_ATTRIBUTE_BITMAP, passes(), plain(bitmap.value));
+}
+
+MKP_error_code MKP_object_bitmap_set_selected(MKP_annotation_handle annotation, win::HWND host,
+                                              win::HBITMAP bitmap) {
+    return setSelected(annotation, host, MKP_ATTRIBUTE_BITMAP, passes(), plain(bitmap.value));
 }
 
 MKP_error_code MKP_object_bitmap_get(MKP_annotation_handle annotation, uint32_t id,
@@ -230,6 +285,13 @@ MKP_error_code MKP_object_font_set(MKP_annotation_handle annotation, win::HWND h
         [font] { return font ? MKP_SUCCESS : MKP_ERR_FONT_INVALID; }, plain(font.value));
 }
 
+MKP_error_code MKP_object_font_set_selected(MKP_annotation_handle annotation, win::HWND host,
+                                            win::HFONT font) {
+    return setSelected(
+        annotation, host, MKP_ATTRIBUTE_FONT,
+        [font] { return font ? MKP_SUCCESS : MKP_ERR_FONT_INVALID; }, plain(font.value));
+}
+
 MKP_error_code MKP_object_font_get(MKP_annotation_handle annotation, uint32_t id, void* logfont) {
     return getOne(annotation, id, MKP_ATTRIBUTE_FONT, logfont, sizeof(win::LOGFONTA),
                   [logfont](Annotation*, uintptr_t value) {
@@ -250,6 +312,14 @@ MKP_error_code MKP_object_text_set(MKP_annotation_handle annotation, win::HWND h
                                    const char* text) {
     return setOne(
         annotation, host, id, MKP_ATTRIBUTE_TEXT,
+        [text] { return checkString(text, kMaxText) ? MKP_SUCCESS : MKP_ERR_POINTER_INVALID; },
+        plain(reinterpret_cast<uintptr_t>(text)));
+}
+
+MKP_error_code MKP_object_text_set_selected(MKP_annotation_handle annotation, win::HWND host,
+                                            const char* text) {
+    return setSelected(
+        annotation, host, MKP_ATTRIBUTE_TEXT,
         [text] { return checkString(text, kMaxText) ? MKP_SUCCESS : MKP_ERR_POINTER_INVALID; },
         plain(reinterpret_cast<uintptr_t>(text)));
 }
@@ -281,6 +351,16 @@ MKP_error_code MKP_object_arrow_set(MKP_annotation_handle annotation, win::HWND 
     if (type > 3) return MKP_ERR_ARROW_TYPE_INVALID;
     MKP_attribute_apply_one(ann, host, id, MKP_ATTRIBUTE_ARROW_HEAD_TYPE, type);
     return MKP_attribute_apply_one(ann, host, id, MKP_ATTRIBUTE_ARROW_HEAD_SIZE, size);
+}
+
+MKP_error_code MKP_object_arrow_set_selected(MKP_annotation_handle annotation, win::HWND host,
+                                             uint16_t size, uint16_t type) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!checkWindow(host)) return MKP_ERR_INVALID_WINDOW;
+    if (type > 3) return MKP_ERR_ARROW_TYPE_INVALID;
+    MKP_attribute_apply_selected(ann, host, MKP_ATTRIBUTE_ARROW_HEAD_SIZE, size);
+    return MKP_attribute_apply_selected(ann, host, MKP_ATTRIBUTE_ARROW_HEAD_TYPE, type);
 }
 
 MKP_error_code MKP_object_arrow_get(MKP_annotation_handle annotation, uint32_t id, uint16_t* size,

@@ -29,6 +29,15 @@ bool checkCode(Function function) {
     return function != nullptr && !win::IsBadCodePtr(reinterpret_cast<win::FARPROC>(function));
 }
 
+// H, W; then the operation on the annotation.
+template <class Run>
+MKP_error_code onWindow(MKP_annotation_handle annotation, win::HWND host, Run run) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!checkWindow(host)) return MKP_ERR_INVALID_WINDOW;
+    return run(ann);
+}
+
 // A client point of the host in logical units.
 win::POINT windowPoint(Annotation* ann, win::HWND host, const win::POINT& client);
 

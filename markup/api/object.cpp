@@ -3,7 +3,11 @@
 #include <markup/mkp.h>
 
 #include "api/checks.h"
+#include "engine/memory.h"
+#include "engine/record.h"
 #include "engine/store.h"
+#include "engine/undo.h"
+#include "engine/view.h"
 
 using namespace mkp;
 using namespace mkp::api;
@@ -27,6 +31,41 @@ MKP_error_code createFromBlock(MKP_annotation_handle annotation, uint32_t id, co
 }  // namespace
 
 extern "C" {
+
+MKP_error_code MKP_object_create(MKP_annotation_handle annotation, win::HWND host, uint16_t code,
+                                 win::POINT* point) {
+    Annotation* ann = checkHandle(annotation);
+    if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    if (!checkWindow(host)) return MKP_ERR_INVALID_WINDOW;
+    if (MKP_store_code_valid(ann, code) != MKP_SUCCESS) return MKP_ERR_OBJECT_CODE_INVALID;
+    if (!checkRead(point, sizeof *point)) return MKP_ERR_POINTER_INVALID;
+    uint8_t* record = nullptr;
+    const MKP_error_code made =
+        MKP_store_create_interactive(ann, host, code, windowPoint(ann, host, *point), &record);
+    if (made < 0) return made;
+    if (record == nullptr) return MKP_SUCCESS;  // a Redaction: burnt in, nothing stored
+    // A creation of the type that was running already leaves the record
+    // unfinished: nothing to store.
+    if (code <= kLastReservedCode && !MKP_rec_ready(record)) {
+        MKP_mem_free(record);
+        return MKP_ERR_STATE_INVALID;
+    }
+    const MKP_error_code id = MKP_store_add(ann, record);
+    if (id < 0) {
+        MKP_mem_free(record);
+        return id;
+    }
+    MKP_undo_record_add(ann, MKP_UNDO_CREATED, uint32_t(id), 0);
+    if (code > kLastReservedCode) {
+        ann->clip_to_paint_rect = 0;
+        {
+            MKP_host_dc h(ann, host);
+            if (h.dc) MKP_store_paint_one(ann, h.dc, uint32_t(id));
+        }
+        ann->clip_to_paint_rect = 1;
+    }
+    return id;
+}
 
 MKP_error_code MKP_object_create_indirect(MKP_annotation_handle annotation, const void* block) {
     return createFromBlock(annotation, kNewId, block);

@@ -10,4 +10,6 @@ int16_t MKP_hook_inquire_modify(Annotation*, uint32_t, uint16_t) noexcept {
 
 void MKP_hook_modify(Annotation*, uint32_t, uint16_t) noexcept {}
 
+void MKP_hook_selection(Annotation*, uint16_t, uint32_t, int) noexcept {}
+
 }  // namespace mkp

@@ -13,7 +13,9 @@
 #include "engine/memory.h"
 #include "engine/next.h"
 #include "engine/resources.h"
+#include "engine/selection.h"
 #include "engine/store.h"
+#include "engine/undo.h"
 #include "engine/view.h"
 
 namespace mkp {
@@ -28,6 +30,8 @@ win::HandleTableCore& handles() {
 
 // Takes apart whatever contexts the block has, in destruction order.
 void destroyContexts(Annotation* ann) {
+    MKP_undo_destroy(ann);
+    MKP_sel_destroy(ann->selection);
     MKP_store_destroy(ann->object_store);
     MKP_next_destroy(ann->next_attributes);
     MKP_view_destroy(ann->view_mapping);
@@ -51,7 +55,9 @@ MKP_error_code MKP_annotation_create() noexcept {
     bool made = (ann->object_store = MKP_store_create()) != nullptr &&
                 (ann->next_attributes = MKP_next_create(ann)) != nullptr &&
                 (ann->view_mapping = MKP_view_create()) != nullptr &&
-                (ann->resource_store = MKP_res_create()) != nullptr;
+                (ann->resource_store = MKP_res_create()) != nullptr &&
+                (ann->selection = MKP_sel_create()) != nullptr &&
+                (ann->undo_buffer = MKP_undo_create()) != nullptr;
     if (made) {
         ann->clipboard_format = win::RegisterClipboardFormatA("Calvisto Markpen Toolkit");
         ann->clip_to_paint_rect = 1;

@@ -17,6 +17,8 @@ struct MKP_object_store;
 struct MKP_next_attributes;
 struct MKP_view_mapping;
 struct MKP_resource_store;
+struct MKP_selection;
+struct MKP_undo_buffer;
 
 inline constexpr uint32_t kAnnotationMarker = 0xD2A45F9C;
 
@@ -25,8 +27,8 @@ struct Annotation {
     uint32_t marker;                       // kAnnotationMarker while live
     MKP_object_store* object_store;        // module 0
     MKP_next_attributes* next_attributes;  // module 2
-    void* selection;                       // module 1
-    void* undo_buffer;                     // module 3
+    MKP_selection* selection;              // module 1
+    MKP_undo_buffer* undo_buffer;          // module 3
     MKP_view_mapping* view_mapping;        // module 4
     MKP_resource_store* resource_store;    // module 5
     uint32_t clipboard_format;             // the private object format

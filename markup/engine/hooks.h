@@ -14,6 +14,8 @@ struct Annotation;
 int16_t MKP_hook_inquire_modify(Annotation* ann, uint32_t id, uint16_t type) noexcept;
 // The object was changed.
 void MKP_hook_modify(Annotation* ann, uint32_t id, uint16_t type) noexcept;
+// The object (of that code) joined (1) or left (0) the selection.
+void MKP_hook_selection(Annotation* ann, uint16_t code, uint32_t id, int selected) noexcept;
 
 }  // namespace mkp
 

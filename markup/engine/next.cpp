@@ -6,6 +6,7 @@
 #include "engine/handle.h"
 #include "engine/memory.h"
 #include "engine/resources.h"
+#include "engine/selection.h"
 #include "engine/store.h"
 
 namespace mkp {
@@ -133,6 +134,17 @@ MKP_error_code MKP_attribute_apply_one(Annotation* ann, win::HWND host, uint32_t
                                        uint16_t attribute, uintptr_t value) noexcept {
     MKP_store_invalidate(ann, host, id);
     return MKP_store_attribute_set(ann, id, attribute, value);
+}
+
+MKP_error_code MKP_attribute_apply_selected(Annotation* ann, win::HWND host, uint16_t attribute,
+                                            uintptr_t value) noexcept {
+    int32_t count = 0;
+    uint32_t* ids = MKP_sel_snapshot(ann, &count);
+    if (count == 0) return MKP_ERR_NO_MATCH;
+    for (int32_t i = 0; i < count; ++i)
+        MKP_attribute_apply_one(ann, host, ids[i], attribute, value);
+    MKP_mem_free(ids);
+    return MKP_SUCCESS;
 }
 
 }  // namespace mkp

@@ -69,6 +69,10 @@ win::HBITMAP MKP_next_ddb_get(const Annotation* ann) noexcept;
 // the object store: 0, -5 for an unknown id, -35 when its type lacks it.
 MKP_error_code MKP_attribute_apply_one(Annotation* ann, win::HWND host, uint32_t id,
                                        uint16_t attribute, uintptr_t value) noexcept;
+// The same for every selected object in selection order, their results
+// ignored: 0, or -5 when nothing is selected.
+MKP_error_code MKP_attribute_apply_selected(Annotation* ann, win::HWND host, uint16_t attribute,
+                                            uintptr_t value) noexcept;
 
 }  // namespace mkp
 

@@ -12,6 +12,7 @@
 #include "engine/idindex.h"
 #include "engine/memory.h"
 #include "engine/record.h"
+#include "engine/selection.h"
 #include "engine/view.h"
 
 namespace mkp {
@@ -563,6 +564,7 @@ MKP_error_code MKP_store_lock_hide(Annotation* ann, uint16_t lock) noexcept {
         MKP_mem_free(entry);
         return MKP_ERR_OUT_OF_MEMORY;
     }
+    MKP_sel_remove_lock(ann, lock);
     return MKP_SUCCESS;
 }
 

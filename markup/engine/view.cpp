@@ -2,6 +2,7 @@
 // and the scroll origin kept in the host's origin child.
 #include "engine/view.h"
 
+#include <win/dc.h>
 #include <win/geometry.h>
 #include <win/paint.h>
 #include <win/scrollbar.h>
@@ -218,7 +219,18 @@ void MKP_view_scroll_resync(Annotation* ann, win::HWND host) noexcept {
 
 win::POINT MKP_view_client_to_logical(Annotation* ann, win::HWND host, win::POINT client) noexcept {
     win::POINT origin = MKP_view_origin_get(ann, host);
-    return MKP_view_to_logical(ann, {client.x + origin.x, client.y + origin.y});
+    return MKP_view_to_logical(ann, {MKP_add32(client.x, origin.x), MKP_add32(client.y, origin.y)});
+}
+
+MKP_host_dc::MKP_host_dc(Annotation* ann, win::HWND hwnd) noexcept
+    : host(hwnd), dc(win::GetDC(hwnd)) {
+    if (!dc) return;
+    const win::POINT origin = MKP_view_origin_get(ann, host);
+    win::SetWindowOrgEx(dc, origin.x, origin.y, nullptr);
+}
+
+MKP_host_dc::~MKP_host_dc() {
+    if (dc) win::ReleaseDC(host, dc);
 }
 
 }  // namespace mkp

@@ -56,6 +56,23 @@ void MKP_view_scroll_resync(Annotation* ann, win::HWND host) noexcept;
 // converted.
 win::POINT MKP_view_client_to_logical(Annotation* ann, win::HWND host, win::POINT client) noexcept;
 
+// A DC of the host whose window origin is the scroll origin, released with
+// the scope (dc null when none could be had).
+struct MKP_host_dc {
+    win::HWND host;
+    win::HDC dc;
+    MKP_host_dc(Annotation* ann, win::HWND host) noexcept;
+    ~MKP_host_dc();
+    MKP_host_dc(const MKP_host_dc&) = delete;
+    MKP_host_dc& operator=(const MKP_host_dc&) = delete;
+};
+
+// A sum held to 32 bits.
+inline int32_t MKP_add32(int64_t a, int64_t b) noexcept {
+    const int64_t v = a + b;
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
+
 // A double truncated towards zero into 32 bits, held to the range (NaN: 0).
 int32_t MKP_trunc(double value) noexcept;
 

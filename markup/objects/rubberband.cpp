@@ -15,6 +15,7 @@
 
 #include "engine/handle.h"
 #include "engine/memory.h"
+#include "engine/tracking.h"
 #include "engine/view.h"
 #include "objects/types.h"
 
@@ -24,10 +25,6 @@ namespace {
 
 constexpr int kCreationCursor = 101;
 
-win::POINT pointer(win::LPARAM lParam) {
-    return {win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
-}
-
 win::LRESULT bandProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
                       win::UINT_PTR, win::DWORD_PTR refData) {
     auto* s = reinterpret_cast<RubberBandState*>(refData);
@@ -35,13 +32,13 @@ win::LRESULT bandProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win
         case win::WM_MOUSEMOVE:
             if (s->end == 0) {
                 s->draw(s->dc, s->anchor, s->current);
-                s->current = pointer(lParam);
+                s->current = MKP_track_pointer(lParam);
                 s->draw(s->dc, s->anchor, s->current);
             }
             return 0;
         case win::WM_LBUTTONUP:
             s->draw(s->dc, s->anchor, s->current);
-            s->current = pointer(lParam);
+            s->current = MKP_track_pointer(lParam);
             s->end = s->current.x != s->anchor.x || s->current.y != s->anchor.y ? kBandAccepted
                                                                                 : kBandCancelled;
             return 0;
@@ -52,17 +49,6 @@ win::LRESULT bandProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win
         default:
             return win::DefSubclassProc(hwnd, message, wParam, lParam);
     }
-}
-
-// Holds the pointer to the client area, right and bottom edges included.
-void clipToClient(win::HWND host) {
-    win::RECT client{};
-    win::GetClientRect(host, &client);
-    win::POINT a{client.left, client.top}, b{client.right + 1, client.bottom + 1};
-    win::ClientToScreen(host, &a);
-    win::ClientToScreen(host, &b);
-    const win::RECT screen{a.x, a.y, b.x, b.y};
-    win::ClipCursor(&screen);
 }
 
 }  // namespace
@@ -85,13 +71,8 @@ int MKP_rubber_band_run(Annotation* ann, win::HWND host, win::POINT logical, win
     press = {press.x - origin.x, press.y - origin.y};
     *s = RubberBandState{press, press, dc, 0, draw};
 
-    const auto id = reinterpret_cast<win::UINT_PTR>(slot);
-    win::SetWindowSubclass(host, bandProc, id, reinterpret_cast<win::DWORD_PTR>(s));
-    win::HCURSOR cursor =
-        win::LoadCursorA(win::ThisModule(), win::MAKEINTRESOURCEA(kCreationCursor));
-    win::HCURSOR previousCursor = cursor ? win::SetCursor(cursor) : win::GetCursor();
-    win::SetCapture(host);
-    clipToClient(host);
+    MKP_track_session session{};
+    MKP_track_begin(host, &session, bandProc, s, kCreationCursor);
 
     win::SetROP2(dc, win::R2_XORPEN);
     win::HPEN pen = win::CreatePen(penStyle, 1, ~colour & 0xFFFFFF);
@@ -100,26 +81,13 @@ int MKP_rubber_band_run(Annotation* ann, win::HWND host, win::POINT logical, win
     win::HGDIOBJ previousBrush = win::SelectObject(dc, win::GetStockObject(win::NULL_BRUSH));
     draw(dc, s->anchor, s->current);
 
-    while (s->end == 0) {
-        // A host that went away cancels.
-        if (!win::IsWindow(host)) {
-            s->end = kBandCancelled;
-            break;
-        }
-        win::MSG msg;
-        while (s->end == 0 &&
-               win::PeekMessageA(&msg, host, 0, 0, win::PM_REMOVE | win::PM_NOYIELD)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessageA(&msg);
-        }
-    }
+    MKP_track_pump(host, &s->end);
 
     win::SelectObject(dc, previousBrush);
     win::SelectObject(dc, previousPen);
     win::DeleteObject(pen);
     win::ReleaseDC(host, dc);
-    win::ClipCursor(nullptr);
-    win::ReleaseCapture();
+    MKP_track_release(&session);
 
     const int end = s->end;
     if (end == kBandAccepted) {
@@ -127,9 +95,7 @@ int MKP_rubber_band_run(Annotation* ann, win::HWND host, win::POINT logical, win
         *anchor = {s->anchor.x + origin.x, s->anchor.y + origin.y};
         *current = {s->current.x + origin.x, s->current.y + origin.y};
     }
-    win::SetCursor(previousCursor);
-    if (cursor && win::GetCursor() != cursor) win::DestroyCursor(cursor);
-    win::RemoveWindowSubclass(host, bandProc, id);
+    MKP_track_finish(host, &session);
     *slot = nullptr;
     MKP_mem_free(s);
     return end;
@@ -138,12 +104,8 @@ int MKP_rubber_band_run(Annotation* ann, win::HWND host, win::POINT logical, win
 void MKP_paint_new_object(Annotation* ann, win::HWND host, const MKP_object_ops& ops,
                           uint8_t* rec) noexcept {
     if (ops.paint == nullptr) return;
-    win::HDC dc = win::GetDC(host);
-    if (!dc) return;
-    const win::POINT origin = MKP_view_origin_get(ann, host);
-    win::SetWindowOrgEx(dc, origin.x, origin.y, nullptr);
-    ops.paint(ann, rec, dc);
-    win::ReleaseDC(host, dc);
+    MKP_host_dc h(ann, host);
+    if (h.dc) ops.paint(ann, rec, h.dc);
 }
 
 }  // namespace mkp

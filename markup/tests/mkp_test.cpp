@@ -115,6 +115,8 @@ LRESULT Host::proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
         FillRect(dc, &ps.rcPaint, HBRUSH(GetStockObject(WHITE_BRUSH).value));
+        if (self != nullptr && self->annotation_ != 0)
+            MKP_annotation_paint(self->annotation_, hwnd, &ps);
         EndPaint(hwnd, &ps);
         return 0;
     }

@@ -62,7 +62,8 @@ Pixels snapshot(const MemoryCanvas& canvas);
 Pixels windowPixels(win::HWND hwnd);
 
 // A shown top-level window of a class that counts WM_PAINT (painting it
-// white) and runs the test's reaction to each message first.
+// white, and the annotation when asked) and runs the test's reaction to
+// each message first.
 class Host {
   public:
     using Reaction = std::function<bool(win::UINT, win::WPARAM, win::LPARAM, win::LRESULT*)>;
@@ -72,6 +73,9 @@ class Host {
     operator win::HWND() const { return hwnd_; }
     int paints() const { return paints_; }
     void react(Reaction reaction) { reaction_ = std::move(reaction); }
+    // Each paint then draws the annotation over the white (through its
+    // paint export, as a host program does).
+    void paintAnnotation(MKP_annotation_handle annotation) { annotation_ = annotation; }
     // Dispatches every waiting message of the thread.
     static void pump();
 
@@ -80,6 +84,7 @@ class Host {
                              win::LPARAM lParam);
     win::HWND hwnd_;
     int paints_ = 0;
+    MKP_annotation_handle annotation_ = 0;
     Reaction reaction_;
 };
 

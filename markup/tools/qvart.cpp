@@ -1,17 +1,20 @@
 // qvart: turns artwork drawn as text pixel grids into the C++ source of a
-// module's resource table (a win::ResourceTable of RT_CURSOR resources).
+// module's resource table (a win::ResourceTable of RT_CURSOR and RT_BITMAP
+// resources).
 //
 //   qvart OUTPUT GRID...
 //
-// A grid file holds one picture: a header line "cursor ID hotspot X Y",
-// then its rows, one character a pixel, all rows as long as the first and
-// as many rows as columns (at most 256): '.' clear, '#' black, 'o' white,
-// '~' inverted. Lines beginning with "#" before the header are comments; a
-// carriage return ending a line is dropped.
+// A grid file holds one picture: a header line "cursor ID hotspot X Y" or
+// "bitmap ID", then its rows, one character a pixel, all rows as long as
+// the first and as many rows as columns (at most 256). A cursor's pixels
+// are '.' clear, '#' black, 'o' white, '~' inverted; a bitmap's '#' black
+// (a 0 bit) and 'o' white (a 1 bit). Lines beginning with "#" before the
+// header are comments; a carriage return ending a line is dropped.
 //
 // A cursor becomes a 1-bit DIB with the colours black and white, twice as
 // high as the picture: the colour rows, then the mask rows, both bottom-up,
-// after the hot spot (two little-endian WORDs).
+// after the hot spot (two little-endian WORDs). A bitmap becomes a 1-bit
+// DIB with the colours black and white, rows bottom-up.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -24,6 +27,7 @@ namespace {
 struct Picture {
     std::string file;
     unsigned id = 0;
+    bool bitmap = false;
     unsigned hotX = 0, hotY = 0;
     std::vector<std::string> rows;
 };
@@ -46,9 +50,12 @@ bool parse(const std::string& file, Picture* p) {
             if (line.empty() || line[0] == '#') continue;
             std::istringstream words(line);
             std::string kind, hotspot;
-            if (!(words >> kind >> p->id >> hotspot >> p->hotX >> p->hotY) || kind != "cursor" ||
-                hotspot != "hotspot" || p->id == 0 || p->id > 0xFFFF) {
-                return fail(where, "expected \"cursor ID hotspot X Y\"");
+            words >> kind >> p->id;
+            p->bitmap = kind == "bitmap";
+            if (!p->bitmap && !(words >> hotspot >> p->hotX >> p->hotY)) hotspot.clear();
+            if (!words || (!p->bitmap && (kind != "cursor" || hotspot != "hotspot")) ||
+                p->id == 0 || p->id > 0xFFFF) {
+                return fail(where, "expected \"cursor ID hotspot X Y\" or \"bitmap ID\"");
             }
             header = true;
             continue;
@@ -57,8 +64,8 @@ bool parse(const std::string& file, Picture* p) {
         if (!p->rows.empty() && line.size() != p->rows.front().size()) {
             return fail(where, "a row of another length");
         }
-        if (line.find_first_not_of(".#o~") != std::string::npos) {
-            return fail(where, "a pixel other than . # o ~");
+        if (line.find_first_not_of(p->bitmap ? "#o" : ".#o~") != std::string::npos) {
+            return fail(where, p->bitmap ? "a pixel other than # o" : "a pixel other than . # o ~");
         }
         p->rows.push_back(line);
     }
@@ -80,23 +87,42 @@ void putU32(std::vector<uint8_t>* out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out->push_back(uint8_t(v >> (8 * i)));
 }
 
+// The BITMAPINFOHEADER and colour table of a 1-bit DIB, black and white.
+void putMonoHeader(std::vector<uint8_t>* out, uint32_t width, uint32_t height) {
+    putU32(out, 40);
+    putU32(out, width);
+    putU32(out, height);
+    putU16(out, 1);
+    putU16(out, 1);
+    for (int i = 0; i < 4; ++i) putU32(out, 0);  // compression, image size, resolution
+    putU32(out, 2);                              // colours used
+    putU32(out, 0);
+    putU32(out, 0x00000000);  // black
+    putU32(out, 0x00FFFFFF);  // white
+}
+
+std::vector<uint8_t> bitmapBytes(const Picture& p) {
+    const uint32_t side = uint32_t(p.rows.size());
+    const uint32_t stride = (side + 31) / 32 * 4;
+    std::vector<uint8_t> out;
+    putMonoHeader(&out, side, side);
+    for (uint32_t r = side; r-- > 0;) {
+        std::vector<uint8_t> row(stride, 0);
+        for (uint32_t x = 0; x < side; ++x) {
+            if (p.rows[r][x] == 'o') row[x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
 std::vector<uint8_t> cursorBytes(const Picture& p) {
     const uint32_t side = uint32_t(p.rows.size());
     const uint32_t stride = (side + 31) / 32 * 4;
     std::vector<uint8_t> out;
     putU16(&out, p.hotX);
     putU16(&out, p.hotY);
-    // BITMAPINFOHEADER
-    putU32(&out, 40);
-    putU32(&out, side);
-    putU32(&out, 2 * side);
-    putU16(&out, 1);
-    putU16(&out, 1);
-    for (int i = 0; i < 4; ++i) putU32(&out, 0);  // compression, image size, resolution
-    putU32(&out, 2);                              // colours used
-    putU32(&out, 0);
-    putU32(&out, 0x00000000);  // black
-    putU32(&out, 0x00FFFFFF);  // white
+    putMonoHeader(&out, side, 2 * side);
     // Colour (XOR) rows, then mask (AND) rows, bottom-up.
     for (int part = 0; part < 2; ++part) {
         for (uint32_t r = side; r-- > 0;) {
@@ -118,7 +144,8 @@ std::string source(const std::vector<Picture>& pictures) {
     for (size_t i = 0; i < pictures.size(); ++i) {
         const std::string name = pictures[i].file.substr(pictures[i].file.find_last_of('/') + 1);
         out += "// " + name + "\nconst unsigned char kArt" + std::to_string(i) + "[] = {";
-        const std::vector<uint8_t> bytes = cursorBytes(pictures[i]);
+        const std::vector<uint8_t> bytes =
+            pictures[i].bitmap ? bitmapBytes(pictures[i]) : cursorBytes(pictures[i]);
         for (size_t b = 0; b < bytes.size(); ++b) {
             out += (b % 16 == 0 ? "\n    " : " ") + std::to_string(bytes[b]) + ",";
         }
@@ -127,8 +154,8 @@ std::string source(const std::vector<Picture>& pictures) {
     out += "const win::ResourceEntry kArtwork[] = {\n";
     for (size_t i = 0; i < pictures.size(); ++i) {
         const std::string n = "kArt" + std::to_string(i);
-        out += "    {win::RT_CURSOR, " + std::to_string(pictures[i].id) + ", " + n + ", sizeof " +
-               n + "},\n";
+        out += std::string("    {") + (pictures[i].bitmap ? "win::RT_BITMAP" : "win::RT_CURSOR") +
+               ", " + std::to_string(pictures[i].id) + ", " + n + ", sizeof " + n + "},\n";
     }
     out += "};\nconst win::ResourceTable kArtworkTable(kArtwork);\n}  // namespace\n";
     return out;

@@ -292,6 +292,31 @@ MKP_error_code MKP_annotation_lock_show(MKP_annotation_handle annotation, uint16
 MKP_error_code MKP_annotation_lock_hidden(MKP_annotation_handle annotation, uint16_t lock,
                                           uint32_t* hidden);
 
+/* Paints every object and the selection's frames on a DC of the host, clipped
+   to the paint rectangle of the PAINTSTRUCT (a win::PAINTSTRUCT) unless the
+   engine is repainting after a change of its own. */
+MKP_error_code MKP_annotation_paint(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                    void* paint);
+/* The whole annotation mirrored about x = 16383, flipped about y = 16383, or
+   rotated by degrees about the middle of the logical space and put back
+   around the page centre. */
+MKP_error_code MKP_annotation_mirror(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+MKP_error_code MKP_annotation_flip(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+MKP_error_code MKP_annotation_rotate(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                     double degrees);
+/* Takes back the newest group of changes; -10 when there is none. */
+MKP_error_code MKP_annotation_undo(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+/* The number of undo records kept (low 16 bits; default 1000). */
+MKP_error_code MKP_annotation_undo_buffer_set(MKP_annotation_handle annotation, uint32_t limit);
+MKP_error_code MKP_annotation_undo_count_get(MKP_annotation_handle annotation, uint16_t* count);
+MKP_error_code MKP_annotation_select_count_get(MKP_annotation_handle annotation, uint16_t* count);
+/* Deselects everything; -8 when nothing is selected. */
+MKP_error_code MKP_annotation_deselect(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+/* What lies at a client point: 0 to 7 a handle of a selected object's frame,
+   10 an end point of a selected line, 8 an object, 9 nothing. */
+MKP_error_code MKP_annotation_cursor_get(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                         WIN_TYPE(POINT)* point, uint16_t* kind);
+
 /* ---- Objects ---- */
 
 /* Creates an object from a creation block (a new id, or the id given,
@@ -312,43 +337,104 @@ MKP_error_code MKP_object_lock_get(MKP_annotation_handle annotation, uint32_t id
 MKP_error_code MKP_object_tag_set(MKP_annotation_handle annotation, uint32_t id, uint32_t tag);
 MKP_error_code MKP_object_tag_get(MKP_annotation_handle annotation, uint32_t id, uint32_t* tag);
 
+/* Creates an object of the code by dragging on the host from a client point:
+   its id; 0 for a Redaction (burnt in, nothing stored); -27 when a creation
+   of the type is running already. */
+MKP_error_code MKP_object_create(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                 uint16_t code, WIN_TYPE(POINT)* point);
+/* Selection by a click at a client point (Shift adds or takes out): the id,
+   or -5; by a rubber band dragged from the point: 0 or -5; by a client
+   rectangle that holds the objects' bounds: 0 or -5. */
+MKP_error_code MKP_object_select_single(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                        WIN_TYPE(POINT)* point);
+MKP_error_code MKP_object_select_multiple(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                          WIN_TYPE(POINT)* point);
+MKP_error_code MKP_object_select_rect(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                      WIN_TYPE(RECT)* rect);
+MKP_error_code MKP_object_selected(MKP_annotation_handle annotation, uint32_t id,
+                                   uint32_t* selected);
+/* -8 when the object is not selected. */
+MKP_error_code MKP_object_deselect(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                   uint32_t id);
+/* The selected objects to the top or the bottom of the drawing order. */
+MKP_error_code MKP_object_bring_to_front(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+MKP_error_code MKP_object_send_to_back(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+/* Moves one object by a device offset; drags the selection from a client
+   point (-5 nothing there or cancelled, -8 the object there is not
+   selected). */
+MKP_error_code MKP_object_move(MKP_annotation_handle annotation, WIN_TYPE(HWND) host, uint32_t id,
+                               WIN_TYPE(POINT)* offset);
+MKP_error_code MKP_object_move_selected(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                        WIN_TYPE(POINT)* point);
+/* Gives one object's bounds a device width and height, keeping their
+   top-left corner; drags the selection handle at a client point (-5 none
+   there or cancelled). */
+MKP_error_code MKP_object_resize(MKP_annotation_handle annotation, WIN_TYPE(HWND) host, uint32_t id,
+                                 WIN_TYPE(SIZE)* size);
+MKP_error_code MKP_object_resize_point(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                       WIN_TYPE(POINT)* point);
+/* Rotation by degrees about the centre of the object's or the selection's
+   bounds; mirror and flip about the middle of those bounds. */
+MKP_error_code MKP_object_rotate(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                 uint32_t id, double degrees);
+MKP_error_code MKP_object_rotate_selected(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                          double degrees);
+MKP_error_code MKP_object_mirror(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                 uint32_t id);
+MKP_error_code MKP_object_mirror_selected(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+MKP_error_code MKP_object_flip(MKP_annotation_handle annotation, WIN_TYPE(HWND) host, uint32_t id);
+MKP_error_code MKP_object_flip_selected(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+
 /* ---- Attributes ----
-   _set_next: the value objects created next take. _set: one object (its
-   area repainted; -35 when its type has no such attribute). _get: one
+   _set_next: the value objects created next take. _set_selected: every
+   selected object (-5 when none is). _set: one object (its area repainted;
+   -35 when its type has no such attribute). _get: one
    object's value (-35 likewise). Thicknesses are device pixels. */
 MKP_error_code MKP_object_foreground_set_next(MKP_annotation_handle annotation,
                                               WIN_TYPE(COLORREF) colour);
 MKP_error_code MKP_object_foreground_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                          uint32_t id, WIN_TYPE(COLORREF) colour);
+MKP_error_code MKP_object_foreground_set_selected(MKP_annotation_handle annotation,
+    WIN_TYPE(HWND) host, WIN_TYPE(COLORREF) colour);
 MKP_error_code MKP_object_foreground_get(MKP_annotation_handle annotation, uint32_t id,
                                          WIN_TYPE(COLORREF)* colour);
 MKP_error_code MKP_object_background_set_next(MKP_annotation_handle annotation,
                                               WIN_TYPE(COLORREF) colour);
 MKP_error_code MKP_object_background_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                          uint32_t id, WIN_TYPE(COLORREF) colour);
+MKP_error_code MKP_object_background_set_selected(MKP_annotation_handle annotation,
+    WIN_TYPE(HWND) host, WIN_TYPE(COLORREF) colour);
 MKP_error_code MKP_object_background_get(MKP_annotation_handle annotation, uint32_t id,
                                          WIN_TYPE(COLORREF)* colour);
 MKP_error_code MKP_object_line_thickness_set_next(MKP_annotation_handle annotation,
                                                   uint16_t thickness);
 MKP_error_code MKP_object_line_thickness_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                              uint32_t id, uint16_t thickness);
+MKP_error_code MKP_object_line_thickness_set_selected(MKP_annotation_handle annotation,
+    WIN_TYPE(HWND) host, uint16_t thickness);
 MKP_error_code MKP_object_line_thickness_get(MKP_annotation_handle annotation, uint32_t id,
                                              uint16_t* thickness);
 /* Styles 0 to 4, else -28. */
 MKP_error_code MKP_object_line_style_set_next(MKP_annotation_handle annotation, uint16_t style);
 MKP_error_code MKP_object_line_style_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                          uint32_t id, uint16_t style);
+MKP_error_code MKP_object_line_style_set_selected(MKP_annotation_handle annotation,
+    WIN_TYPE(HWND) host, uint16_t style);
 MKP_error_code MKP_object_line_style_get(MKP_annotation_handle annotation, uint32_t id,
                                          uint16_t* style);
 /* Paint modes: bits 1, 2 and 4, else -26. */
 MKP_error_code MKP_object_mode_set_next(MKP_annotation_handle annotation, uint16_t mode);
 MKP_error_code MKP_object_mode_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                    uint32_t id, uint16_t mode);
+MKP_error_code MKP_object_mode_set_selected(MKP_annotation_handle annotation,
+    WIN_TYPE(HWND) host, uint16_t mode);
 MKP_error_code MKP_object_mode_get(MKP_annotation_handle annotation, uint32_t id, uint16_t* mode);
 /* Patterns 0 to 6, else -29. */
 MKP_error_code MKP_object_pattern_set_next(MKP_annotation_handle annotation, uint16_t pattern);
 MKP_error_code MKP_object_pattern_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                       uint32_t id, uint16_t pattern);
+MKP_error_code MKP_object_pattern_set_selected(MKP_annotation_handle annotation,
+    WIN_TYPE(HWND) host, uint16_t pattern);
 MKP_error_code MKP_object_pattern_get(MKP_annotation_handle annotation, uint32_t id,
                                       uint16_t* pattern);
 /* The next bitmap goes into the annotation's resources, which then own it. */
@@ -356,18 +442,24 @@ MKP_error_code MKP_object_bitmap_set_next(MKP_annotation_handle annotation,
                                           WIN_TYPE(HBITMAP) bitmap);
 MKP_error_code MKP_object_bitmap_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                      uint32_t id, WIN_TYPE(HBITMAP) bitmap);
+MKP_error_code MKP_object_bitmap_set_selected(MKP_annotation_handle annotation,
+    WIN_TYPE(HWND) host, WIN_TYPE(HBITMAP) bitmap);
 MKP_error_code MKP_object_bitmap_get(MKP_annotation_handle annotation, uint32_t id,
                                      WIN_TYPE(HBITMAP)* bitmap);
 /* A null font, or a handle that is no font, is refused with -25. */
 MKP_error_code MKP_object_font_set_next(MKP_annotation_handle annotation, WIN_TYPE(HFONT) font);
 MKP_error_code MKP_object_font_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                    uint32_t id, WIN_TYPE(HFONT) font);
+MKP_error_code MKP_object_font_set_selected(MKP_annotation_handle annotation,
+    WIN_TYPE(HWND) host, WIN_TYPE(HFONT) font);
 /* Fills a 60-byte LOGFONTA. */
 MKP_error_code MKP_object_font_get(MKP_annotation_handle annotation, uint32_t id, void* logfont);
 /* Texts of at most 65535 characters. */
 MKP_error_code MKP_object_text_set_next(MKP_annotation_handle annotation, const char* text);
 MKP_error_code MKP_object_text_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                    uint32_t id, const char* text);
+MKP_error_code MKP_object_text_set_selected(MKP_annotation_handle annotation,
+    WIN_TYPE(HWND) host, const char* text);
 /* The address of the object's own stored text. */
 MKP_error_code MKP_object_text_get(MKP_annotation_handle annotation, uint32_t id,
                                    const char** text);
@@ -376,6 +468,8 @@ MKP_error_code MKP_object_arrow_set_next(MKP_annotation_handle annotation, uint1
                                          uint16_t type);
 MKP_error_code MKP_object_arrow_set(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                     uint32_t id, uint16_t size, uint16_t type);
+MKP_error_code MKP_object_arrow_set_selected(MKP_annotation_handle annotation,
+    WIN_TYPE(HWND) host, uint16_t size, uint16_t type);
 MKP_error_code MKP_object_arrow_get(MKP_annotation_handle annotation, uint32_t id, uint16_t* size,
                                     uint16_t* type);
 

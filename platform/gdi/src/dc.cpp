@@ -38,6 +38,17 @@ HDC insertDc(std::unique_ptr<Dc> dc) {
     return h;
 }
 
+std::unique_ptr<Dc> takeDc(HDC hdc) {
+    std::unique_ptr<Dc> dc = dcs().remove(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    releaseState(*dc);
+    for (const DcState& state : dc->saved) releaseState(state);
+    return dc;
+}
+
 namespace {
 
 bool validDepth(int depth) {
@@ -88,16 +99,7 @@ HDC CreateCompatibleDC(HDC hdc) noexcept {
 }
 
 BOOL DeleteDC(HDC hdc) noexcept {
-    return locked(FALSE, [&]() -> BOOL {
-        std::unique_ptr<Dc> dc = dcs().remove(hdc);
-        if (!dc) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return FALSE;
-        }
-        releaseState(*dc);
-        for (const DcState& state : dc->saved) releaseState(state);
-        return TRUE;
-    });
+    return locked(FALSE, [&]() -> BOOL { return takeDc(hdc) ? TRUE : FALSE; });
 }
 
 int GetDeviceCaps(HDC hdc, int index) noexcept {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "metarecord.h"
 #include "textout.h"
 
 namespace win {
@@ -148,16 +149,21 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) noexcept
         int y = top;
         for (auto [a, b] : ranges) {
             TextLayout layout;
-            formatter.layout(displayed(text + a, b - a, format), layout);
+            const Line shown = displayed(text + a, b - a, format);
+            formatter.layout(shown, layout);
             widest = std::max(widest, layout.width);
-            if (draw && (format & DT_CALCRECT) == 0) {
+            if ((format & DT_CALCRECT) == 0) {
                 int x = box.left();
                 if ((format & DT_CENTER) != 0)
                     x = box.left() + (box.width() - layout.width) / 2;
                 else if ((format & DT_RIGHT) != 0)
                     x = box.left() + box.width() - layout.width;
                 const UINT options = (format & DT_NOCLIP) != 0 ? 0 : ETO_CLIPPED;
-                drawLayout(dc, *f, QPointF(x, y), TA_TOP | TA_LEFT, options, &box, layout);
+                if (draw)
+                    drawLayout(dc, *f, QPointF(x, y), TA_TOP | TA_LEFT, options, &box, layout);
+                else if (!recordTextLine(dc, *f, x, y, true, options, &given, shown.text.data(),
+                                         int(shown.text.size()), layout))
+                    return 0;
             }
             y += lineHeight;
         }

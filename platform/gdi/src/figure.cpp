@@ -2,7 +2,9 @@
 #include "figure.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace win::gdi {
 
@@ -44,13 +46,16 @@ class Marks {
   public:
     explicit Marks(const QRect& box) : box_(box), cells_(size_t(box.width()) * box.height()) {}
     void mark(int x, int y, uint8_t m) {
-        if (box_.contains(x, y)) cells_[index(x, y)] |= m;
+        if (x >= box_.left() && x <= box_.right() && y >= box_.top() && y <= box_.bottom())
+            cells_[index(x, y)] |= m;
     }
     void markSpan(int y, int x0, int x1, uint8_t m) {
         if (y < box_.top() || y > box_.bottom()) return;
         x0 = std::max(x0, box_.left());
         x1 = std::min(x1, box_.right() + 1);
-        for (int x = x0; x < x1; ++x) cells_[index(x, y)] |= m;
+        if (x0 >= x1) return;
+        uint8_t* cell = &cells_[index(x0, y)];
+        for (int i = 0, n = x1 - x0; i < n; ++i) cell[i] |= m;
     }
     // Marks the interior of polygons.
     void scan(const Polygons& polys, int rule, uint8_t m) {
@@ -64,8 +69,7 @@ class Marks {
             const uint8_t* row = &cells_[index(box_.left(), y)];
             const int w = box_.width();
             for (int i = 0; i < w;) {
-                int j = i + 1;
-                while (j < w && row[j] == row[i]) ++j;
+                const int j = runEnd(row, i, w);
                 if (row[i] != 0) f(y, box_.left() + i, box_.left() + j, row[i]);
                 i = j;
             }
@@ -74,6 +78,21 @@ class Marks {
     const QRect& box() const { return box_; }
 
   private:
+    // The end of the run of marks equal to row[i], eight at a time.
+    static int runEnd(const uint8_t* row, int i, int w) {
+        static_assert(std::endian::native == std::endian::little);
+        const uint8_t v = row[i];
+        const uint64_t all = 0x0101010101010101ull * v;
+        int j = i + 1;
+        for (; j + 8 <= w; j += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + j, 8);
+            if (const uint64_t differ = word ^ all; differ != 0)
+                return j + std::countr_zero(differ) / 8;
+        }
+        while (j < w && row[j] == v) ++j;
+        return j;
+    }
     size_t index(int x, int y) const {
         return size_t(y - box_.top()) * size_t(box_.width()) + size_t(x - box_.left());
     }

@@ -259,6 +259,9 @@ HandleTable<Palette, HPALETTE>& palettes();
 // Gives a new DC the default objects and a handle; null (with the last
 // error) when memory or handles run out.
 HDC insertDc(std::unique_ptr<Dc> dc);
+// Takes a DC out of its table, releasing what it and its saved states hold;
+// null (and ERROR_INVALID_HANDLE) for a bad handle.
+std::unique_ptr<Dc> takeDc(HDC dc);
 
 // Lookups; null (and ERROR_INVALID_HANDLE) for a handle that names nothing.
 Dc* findDc(HDC dc);

@@ -36,6 +36,12 @@ void walkLine(POINT a, POINT b, const QRect& box, const Dashes& dashes, int64_t&
     const bool xMajor = adx >= ady;
     const int64_t steps = xMajor ? adx : ady, minor = xMajor ? ady : adx;
     if (steps == 0) return;
+    if (steps == 1) {  // to a neighbour: the first pixel alone
+        if (a.x >= box.left() && a.x <= box.right() && a.y >= box.top() && a.y <= box.bottom())
+            plot(int(a.x), int(a.y), dashes.dash(step));
+        step += 1;
+        return;
+    }
     // The steps whose major coordinate lies in the box.
     const int64_t m0 = xMajor ? a.x : a.y, ms = xMajor ? sx : sy;
     const int64_t lo = xMajor ? box.left() : box.top();
@@ -43,12 +49,29 @@ void walkLine(POINT a, POINT b, const QRect& box, const Dashes& dashes, int64_t&
     int64_t i0 = ms > 0 ? lo - m0 : m0 - hi, i1 = ms > 0 ? hi - m0 : m0 - lo;
     i0 = std::max<int64_t>(i0, 0);
     i1 = std::min<int64_t>(i1 + 1, steps);
+    // The minor offset of step i, (2 i minor + steps) / (2 steps), kept as
+    // quotient and remainder from step to step (minor <= steps).
+    const int64_t den = 2 * steps, inc = 2 * minor;
+    int64_t off, rem;
+    if (steps <= (int64_t(1) << 30)) {
+        const int64_t first = 2 * i0 * minor + steps;
+        off = first / den;
+        rem = first % den;
+    } else {
+        const __int128 first = __int128(2) * i0 * minor + steps;
+        off = int64_t(first / den);
+        rem = int64_t(first % den);
+    }
     for (int64_t i = i0; i < i1; ++i) {
-        const int64_t off = int64_t((__int128(2) * i * minor + steps) / (__int128(2) * steps));
         const int64_t x = xMajor ? a.x + sx * i : a.x + sx * off;
         const int64_t y = xMajor ? a.y + sy * off : a.y + sy * i;
         if (x >= box.left() && x <= box.right() && y >= box.top() && y <= box.bottom())
             plot(int(x), int(y), dashes.dash(step + i));
+        rem += inc;
+        if (rem >= den) {
+            rem -= den;
+            ++off;
+        }
     }
     step += steps;
 }

@@ -39,19 +39,14 @@ Visible::Visible(const QRegion& region) : box_(region.boundingRect()) {
     }
 }
 
-std::span<const Visible::Run> Visible::row(int y) const {
-    if (bands_.empty()) return {};
-    const Band* b = &bands_[std::min(last_, bands_.size() - 1)];
-    if (y < b->top || y >= b->bottom) {
-        auto it = std::upper_bound(bands_.begin(), bands_.end(), y,
-                                   [](int v, const Band& band) { return v < band.top; });
-        if (it == bands_.begin()) return {};
-        --it;
-        if (y >= it->bottom) return {};
-        last_ = size_t(it - bands_.begin());
-        b = &*it;
-    }
-    return {runs_.data() + b->first, b->count};
+std::span<const Visible::Run> Visible::rowFound(int y) const {
+    auto it = std::upper_bound(bands_.begin(), bands_.end(), y,
+                               [](int v, const Band& band) { return v < band.top; });
+    if (it == bands_.begin()) return {};
+    --it;
+    if (y >= it->bottom) return {};
+    last_ = size_t(it - bands_.begin());
+    return {runs_.data() + it->first, it->count};
 }
 
 bool Visible::contains(int x, int y) const {
@@ -150,6 +145,11 @@ const uint8_t* PatternRows::mask(int y, int x, int n) {
 void Painter::run(int y, int x0, int x1, PatternRows& ink, uint8_t f) {
     const int n = x1 - x0;
     uint32_t* d = surface_.row(y) + x0;
+    const PatternTile& tile = ink.tile();
+    if (f == 0xF0 && tile.width == 1 && tile.height == 1 && tile.mask.empty()) {
+        std::fill_n(d, n, tile.pixels[0]);  // a solid colour copied
+        return;
+    }
     const uint32_t* p = ink.pixels(y, x0, n);
     const uint8_t* m = ink.mask(y, x0, n);
     if (m == nullptr) {

@@ -28,9 +28,17 @@ class Visible {
     const QRect& box() const { return box_; }
     bool contains(int x, int y) const;
     // The runs of row y, left to right (none outside).
-    std::span<const Run> row(int y) const;
+    std::span<const Run> row(int y) const {
+        if (!bands_.empty()) {  // mostly the band of the row before
+            const Band& b = bands_[last_];
+            if (y >= b.top && y < b.bottom) return {runs_.data() + b.first, b.count};
+        }
+        return rowFound(y);
+    }
 
   private:
+    std::span<const Run> rowFound(int y) const;
+
     struct Band {
         int top, bottom;  // [top, bottom)
         uint32_t first, count;
@@ -38,7 +46,7 @@ class Visible {
     std::vector<Band> bands_;
     std::vector<Run> runs_;
     QRect box_;
-    mutable size_t last_ = 0;
+    mutable size_t last_ = 0;  // a band, when there are any
 };
 
 // A brush or pen realised for a DC: a tile of pixels in the surface's

@@ -23,6 +23,9 @@ int rowAt(double y, int lo, int hi) {
 PolygonScanner::PolygonScanner(const Polygons& polygons, int mode, int left, int top, int right,
                                int bottom)
     : mode_(mode), left_(left), right_(right), bottom_(bottom), y_(top) {
+    size_t points = 0;
+    for (const std::vector<PointF>& poly : polygons) points += poly.size();
+    edges_.reserve(points);
     for (const std::vector<PointF>& poly : polygons) {
         const size_t n = poly.size();
         for (size_t i = 0; i < n && n > 1; ++i) {

@@ -44,7 +44,8 @@ ShapeBox shapeBox(const Dc& dc, const Figure& fig, int left, int top, int right,
 // Draws a closed shape whose outline is its fill's boundary.
 void drawClosed(Figure& fig, const ShapeBox& box, std::vector<PointF> outline) {
     if (box.r < box.l || box.b < box.t) return;
-    const Polygons lines{std::move(outline)};
+    Polygons lines;
+    lines.push_back(std::move(outline));  // moved, where a list would copy
     fig.shape(lines, true, &lines, ALTERNATE, box.outlineAsFill);
 }
 

@@ -2,6 +2,7 @@
 #include <win/error.h>
 #include <win/text.h>
 
+#include "metarecord.h"
 #include "textout.h"
 
 namespace win {
@@ -26,6 +27,7 @@ LONG TabbedTextOutA(HDC hdc, int x, int y, LPCSTR text, int count, int stopCount
         tabbedLayout(*f, text, count, (double(startX) - tabOrigin) * s.x, stops, stopCount, s.x,
                      layout);
         if (draw) drawAtPoint(dc, *f, x, y, 0, nullptr, layout);
+        if (!draw && !recordTextLine(dc, *f, x, y, false, 0, nullptr, text, count, layout)) return 0;
         const LONG width = toLogicalLength(layout.width, s.x);
         const LONG height = toLogicalLength(f->metrics().tmHeight, s.y);
         return LONG(uint32_t(height & 0xFFFF) << 16 | uint32_t(width & 0xFFFF));

@@ -87,25 +87,36 @@ QImage imageOf(Surface& s) {
 
 }  // namespace
 
-QPointF drawLayout(Dc& dc, RealFont& font, QPointF origin, UINT align, UINT options,
-                   const QRect* rect, const TextLayout& layout) {
+QTransform baselineFrame(const RealFont& font, QPointF origin, UINT align,
+                         const TextLayout& layout, QPointF* along) {
     const TEXTMETRICA& tm = font.metrics();
     const double degrees = font.escapement() / 10.0;
     const double radians = degrees * M_PI / 180.0;
     const bool turned = font.escapement() % 3600 != 0;
-    const QPointF along = turned ? QPointF(std::cos(radians), -std::sin(radians)) : QPointF(1, 0);
+    *along = turned ? QPointF(std::cos(radians), -std::sin(radians)) : QPointF(1, 0);
     const QPointF down = turned ? QPointF(std::sin(radians), std::cos(radians)) : QPointF(0, 1);
     QPointF base = origin;
     const UINT horizontal = align & TA_CENTER;
     if (horizontal == TA_RIGHT)
-        base -= along * layout.width;
+        base -= *along * layout.width;
     else if (horizontal == TA_CENTER)
-        base -= along * (layout.width / 2);
+        base -= *along * (layout.width / 2);
     const UINT vertical = align & TA_BASELINE;
     if (vertical == TA_TOP)
         base += down * tm.tmAscent;
     else if (vertical == TA_BOTTOM)
         base -= down * tm.tmDescent;
+    QTransform frame;
+    frame.translate(base.x(), base.y());
+    if (turned) frame.rotate(-degrees);
+    return frame;
+}
+
+QPointF drawLayout(Dc& dc, RealFont& font, QPointF origin, UINT align, UINT options,
+                   const QRect* rect, const TextLayout& layout) {
+    const TEXTMETRICA& tm = font.metrics();
+    QPointF along;
+    const QTransform frame = baselineFrame(font, origin, align, layout, &along);
 
     Surface& surface = *dc.surface;
     if (surface.width() == 0 || surface.height() == 0) return along * layout.width;
@@ -126,10 +137,6 @@ QPointF drawLayout(Dc& dc, RealFont& font, QPointF origin, UINT align, UINT opti
     p.setRenderHint(QPainter::Antialiasing, antialias);
     p.setRenderHint(QPainter::TextAntialiasing, antialias);
 
-    // The baseline's frame: x along the text, y towards the descent.
-    QTransform frame;
-    frame.translate(base.x(), base.y());
-    if (turned) frame.rotate(-degrees);
     const QColor ink = colourOf(devicePixel(dc, dc.textColour));
     if (dc.bkMode == OPAQUE) {
         p.setTransform(frame);

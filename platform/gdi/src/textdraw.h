@@ -8,6 +8,7 @@
 
 #include <QPointF>
 #include <QRect>
+#include <QTransform>
 #include <vector>
 
 #include "fontreal.h"
@@ -46,6 +47,12 @@ void tabbedLayout(RealFont& font, const char* text, int count, double start, con
 // colour, ETO_CLIPPED keeps the text inside it. The DC must be drawable.
 // Answers the device offset along the baseline from the origin to the end
 // of the text (what TA_UPDATECP moves by).
+// The frame of a layout's baseline for drawLayout: x along the text, y
+// towards the descent, from the reference point placed by `align`; *along
+// the unit vector of the baseline.
+QTransform baselineFrame(const RealFont& font, QPointF origin, UINT align,
+                         const TextLayout& layout, QPointF* along);
+
 QPointF drawLayout(Dc& dc, RealFont& font, QPointF origin, UINT align, UINT options,
                    const QRect* rect, const TextLayout& layout);
 

@@ -10,6 +10,7 @@ namespace afx {
 
 class Button : public Wnd {
   public:
+    using Wnd::Create;
     BOOL Create(win::LPCSTR caption, DWORD style, const win::RECT& rect, Wnd* parent,
                 UINT id) noexcept;
     int GetCheck() const noexcept;
@@ -23,6 +24,7 @@ class Button : public Wnd {
 
 class ProgressCtrl : public Wnd {
   public:
+    using Wnd::Create;
     BOOL Create(DWORD style, const win::RECT& rect, Wnd* parent, UINT id) noexcept;
     void SetRange(short lower, short upper) const noexcept;
     int SetPos(int position) const noexcept;  // the position before

@@ -26,6 +26,7 @@ class Dialog : public Wnd {
 
     // Runs the dialog modally; its end code, -1 when it could not be made.
     virtual win::INT_PTR DoModal();
+    using Wnd::Create;
     // A modeless dialog; FALSE when it could not be made.
     BOOL Create(UINT templateId, Wnd* parent = nullptr) noexcept;
     BOOL Create(win::LPCSTR templateName, Wnd* parent = nullptr) noexcept;

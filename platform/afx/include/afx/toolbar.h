@@ -63,6 +63,7 @@ class ToolBar : public ControlBar {
     ToolBar() noexcept = default;
     ~ToolBar() override;
 
+    using Wnd::Create;
     // The bar as a child of `parent` (its owner too), made with the window
     // styles of the high word and the CBRS_ styles of the low word.
     BOOL Create(Wnd* parent, DWORD style = win::WS_CHILD | win::WS_VISIBLE | CBRS_TOP,

@@ -55,10 +55,11 @@ enum class HandleKind : uint32_t {
     Font = 21,
     Region = 22,
     Metafile = 23,
-    Printer = 24,     // printers opened through the spooler
-    Drop = 25,        // lists of files dropped on a window
-    Annotation = 28,  // annotation handles of MKP32 (below 32: positive values)
-    File = 30,        // handle files (below 32, so that HFILE values stay positive)
+    Printer = 24,      // printers opened through the spooler
+    Drop = 25,         // lists of files dropped on a window
+    EnhMetafile = 26,  // enhanced metafiles
+    Annotation = 28,   // annotation handles of MKP32 (below 32: positive values)
+    File = 30,         // handle files (below 32, so that HFILE values stay positive)
     RegistryKey = 32,
     Test = 63,  // for tests of the table itself
 };

@@ -121,6 +121,7 @@ struct BrushTag : GdiObjectTag {};
 struct FontTag : GdiObjectTag {};
 struct RegionTag : GdiObjectTag {};
 struct MetafileTag : AnyHandleTag {};
+struct EnhMetafileTag : AnyHandleTag {};
 struct RegistryKeyTag : AnyHandleTag {};
 
 using HANDLE = Handle<AnyHandleTag>;
@@ -140,6 +141,7 @@ using HBRUSH = Handle<BrushTag>;
 using HFONT = Handle<FontTag>;
 using HRGN = Handle<RegionTag>;
 using HMETAFILE = Handle<MetafileTag>;
+using HENHMETAFILE = Handle<EnhMetafileTag>;
 using HKEY = Handle<RegistryKeyTag>;
 
 // Passed and returned exactly as the plain 32-bit value C callers use.
@@ -172,6 +174,7 @@ typedef uint32_t HBRUSH;
 typedef uint32_t HFONT;
 typedef uint32_t HRGN;
 typedef uint32_t HMETAFILE;
+typedef uint32_t HENHMETAFILE;
 typedef uint32_t HKEY;
 
 #endif
