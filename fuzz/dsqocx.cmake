@@ -14,3 +14,6 @@ qv_fuzz_target(dsq_lzss SOURCES fuzz_dsq_lzss.cpp LIBS dsqocx_all dsqocx_render_
 # (dsqocx/render/tests/write_raster_seeds.cpp).
 qv_fuzz_target(dsq_bitmaprecord SOURCES fuzz_dsq_bitmaprecord.cpp LIBS dsqocx_all)
 qv_fuzz_target(dsq_jpeg SOURCES fuzz_dsq_jpeg.cpp LIBS dsqocx_all)
+# Seeds of dsq_docinfo come from dsq_write_docinfo_seeds
+# (dsqocx/core/tests/write_docinfo_seeds.cpp).
+qv_fuzz_target(dsq_docinfo SOURCES fuzz_dsq_docinfo.cpp LIBS dsqocx_all dsqocx_testsupport)

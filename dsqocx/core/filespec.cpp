@@ -43,12 +43,7 @@ FileSpecC::FileSpecC(const FilePathI& path)
 }
 
 void FileSpecC::Read(InputStreamI& stream) {
-    for (std::string* t : texts(*this)) {
-        uint16_t length = 0;
-        ReadU16(stream, length);
-        if ((length & 0x8000) != 0) ThrowInvalidFile();
-        ReadText(stream, length, *t);
-    }
+    for (std::string* t : texts(*this)) ReadRecordText(stream, *t);
 }
 
 void FileSpecC::Write(OutputStreamI& stream) {

@@ -4,6 +4,7 @@
 
 #include <win/codepage.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace dsq {
@@ -63,6 +64,21 @@ bool GraphicObjectI::HasChunkData() const {
 
 bool ContentObjectI::IsContent() const {
     return true;
+}
+
+// Record texts.
+
+void ReadRecordText(InputStreamI& s, std::string& out) {
+    uint16_t length = 0;
+    ReadU16(s, length);
+    if (length > kMaxRecordText) ThrowInvalidFile();
+    ReadText(s, length, out);
+}
+
+void WriteRecordText(OutputStreamI& s, std::string_view text) {
+    const auto length = static_cast<uint16_t>(std::min<size_t>(text.size(), kMaxRecordText));
+    WriteU16(s, length);
+    WriteBytes(s, text.data(), length);
 }
 
 // Byte translators.

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/exceptions.h"
 #include "core/geometry.h"
@@ -160,6 +162,12 @@ inline uint32_t WriteBytes(OutputStreamI& s, const void* source, uint32_t n) {
     }
     return n;
 }
+
+// Texts of records: a u16 byte count, then the bytes. A count of 0x8000 or
+// more is an invalid file; the writer stores at most kMaxRecordText bytes.
+inline constexpr uint32_t kMaxRecordText = 0x7FFF;
+void ReadRecordText(InputStreamI& s, std::string& out);
+void WriteRecordText(OutputStreamI& s, std::string_view text);
 
 // A byte translator with an optional forward and backward table of 256 bytes
 // each (not owned); without a table the bytes stay as they are.
