@@ -221,3 +221,184 @@ TEST_F(Spill, FailuresGiveTheirCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything a recording holds, as text: physical fonts with identifier,
+// auxiliary data, fields, characters and strikes; logical fonts.
+std::string describe(TestRecorder& t) {
+    RecorderContext* rc = t.rc;
+    std::string s;
+    PhysicalFont* keep = rc->current;
+    for (PhysicalFont* f = rc->physical; f; f = f->next) {
+        EXPECT_EQ(0, RecorderSelectPhysicalFont(rc, f));
+        s += "font " + std::to_string(f->reference) + " " + f->identifier + " res " +
+             std::to_string(f->outlineResolution) + " state " +
+             std::to_string(f->state & ~(kPhysChanged | kPhysAuxSpilled)) + " aux";
+        std::vector<uint8_t> aux(f->auxSize);
+        if (f->state & kPhysAuxSpilled) {
+            EXPECT_EQ(0, SpillReadSection(rc, kSectionAux, aux.data(), f->auxSize,
+                                          static_cast<uint32_t>(f->auxOffset)));
+        } else if (f->auxSize) {
+            std::memcpy(aux.data(), f->aux, f->auxSize);
+        }
+        for (uint8_t b : aux) s += " " + std::to_string(b);
+        f->chars = RecCharsToList(f->chars);
+        f->state |= kPhysChanged;  // the region changed: saved again on a switch
+        s += "\n chars " + std::to_string(f->charCount);
+        for (RecorderCharacter* c = f->chars; c; c = c->higher)
+            s += " " + std::to_string(c->code) + "/" + std::to_string(c->ascii) + "/" +
+                 std::to_string(c->setWidth) + "/" + std::to_string(c->stringSize) + "@" +
+                 std::to_string(c->stringOffset);
+        if (f->bitmaps) {
+            for (Strike* k = f->bitmaps->strikes; k; k = k->next) {
+                k->chars = RecBitmapCharsToList(k->chars);
+                s += "\n strike " + std::to_string(k->key) + " " + std::to_string(k->count);
+                for (BitmapCharacter* c = k->chars; c; c = c->higher)
+                    s += " " + std::to_string(c->code) + "/" + std::to_string(c->stringSize) + "@" +
+                         std::to_string(c->stringOffset);
+            }
+        }
+        for (LogicalFont* l = f->logical; l; l = l->next)
+            s += "\n logical " + std::to_string(l->number) + " of " + std::to_string(l->physical) +
+                 " style " + std::to_string(l->style) + " " + std::to_string(l->thickness);
+        s += "\n";
+    }
+    if (keep) {
+        EXPECT_EQ(0, RecorderSelectPhysicalFont(rc, keep));
+    }
+    return s;
+}
+
+// Two physical fonts with identifiers, auxiliary data below and above 256
+// bytes, characters with glyph strings and strikes.
+void buildRecording(TestRecorder& t, int chars) {
+    PhysicalFont* a = t.addPhysical("QvSans", {4, 5, 6, 7});
+    PhysicalFont* b = t.addPhysical("QvSerifLong", std::vector<uint8_t>(300, 3));
+    ASSERT_TRUE(a && b);
+    t.addLogical(a);
+    t.addLogical(b, 2, 12);
+    t.addLogical(a, 1, 30, 1);
+    ASSERT_NE(nullptr, t.addStrike(b, 16, 16));
+    for (int i = 0; i < chars; ++i) {
+        const std::vector<uint8_t> glyph(20 + i % 7, static_cast<uint8_t>(i));
+        const int64_t off = t.addGlyphString(glyph);
+        ASSERT_GE(off, 0);
+        // Spill mode 2 reads the physical font records back elsewhere.
+        a = t.rc->physical;
+        b = a->next;
+        const uint16_t code = static_cast<uint16_t>((i * 37) % 500 + 1);
+        PhysicalFont* f = i % 2 ? b : a;
+        ASSERT_EQ(0, RecorderSelectPhysicalFont(t.rc, f));
+        bool dup = false;
+        for (RecorderCharacter* c = f->chars; c && !dup;) {
+            dup = c->code == code;
+            c = code < c->code ? c->lower : c->higher;
+        }
+        if (dup) continue;
+        ASSERT_NE(nullptr, t.addChar(f, code, static_cast<int16_t>(500 + i % 3),
+                                     static_cast<uint16_t>(glyph.size()),
+                                     static_cast<uint32_t>(off), code & 0x7F));
+        if (i % 5 == 1) {
+            ASSERT_EQ(0, RecorderSelectPhysicalFont(t.rc, b));
+            ASSERT_NE(nullptr,
+                      t.addBitmapChar(b, b->bitmaps->strikes, code, 9, static_cast<uint32_t>(off)));
+        }
+    }
+}
+
+TEST(SpillModes, GlyphStringsMoveToSectionZero) {
+    TestRecorder t;
+    ASSERT_EQ(0, t.open(20000));
+    const std::vector<uint8_t> g1(100, 1), g2(50, 2), g3(70, 3);
+    ASSERT_EQ(0, t.addGlyphString(g1));
+    ASSERT_EQ(100, t.addGlyphString(g2));
+    uint8_t* start = t.rc->glyphSection;
+    ASSERT_EQ(0, RecorderMakeRoom(t.rc));
+    EXPECT_EQ(1, t.rc->memoryMode & kRecSpillModeMask);
+    EXPECT_EQ(start, t.rc->low);
+    ASSERT_EQ(150, t.addGlyphString(g3));
+    EXPECT_EQ(start, t.rc->low);
+    EXPECT_EQ(220, t.rc->glyphSectionSize);
+    std::vector<uint8_t> back(220);
+    ASSERT_EQ(0, SpillReadSection(t.rc, kSectionGlyphs, back.data(), 220, 0));
+    std::vector<uint8_t> all = g1;
+    all.insert(all.end(), g2.begin(), g2.end());
+    all.insert(all.end(), g3.begin(), g3.end());
+    EXPECT_EQ(all, back);
+}
+
+TEST(SpillModes, RecordsReadBackEqualThroughModesTwoAndThree) {
+    TestRecorder t;
+    ASSERT_EQ(0, t.open(45000));
+    buildRecording(t, 120);
+    const std::string before = describe(t);
+    ASSERT_EQ(0, RecorderMakeRoom(t.rc));
+    EXPECT_EQ(before, describe(t));
+    ASSERT_EQ(0, RecorderMakeRoom(t.rc));
+    EXPECT_EQ(2, t.rc->memoryMode & kRecSpillModeMask);
+    EXPECT_EQ(before, describe(t));
+    // Font regions come back at the same addresses.
+    PhysicalFont* a = t.rc->physical;
+    PhysicalFont* b = a->next;
+    ASSERT_EQ(0, RecorderSelectPhysicalFont(t.rc, a));
+    RecorderCharacter* chars = a->chars;
+    ASSERT_EQ(0, RecorderSelectPhysicalFont(t.rc, b));
+    ASSERT_EQ(0, RecorderSelectPhysicalFont(t.rc, a));
+    EXPECT_EQ(chars, a->chars);
+    EXPECT_EQ(chars->code, a->chars->code);
+    // More characters in mode 2 land in the region and survive a switch.
+    ASSERT_NE(nullptr, t.addChar(b, 1000, 500, 3, 7));
+    ASSERT_EQ(0, RecorderSelectPhysicalFont(t.rc, a));
+    const std::string two = describe(t);
+    EXPECT_NE(std::string::npos, two.find(" 1000/0/500/3@7"));
+    ASSERT_EQ(0, RecorderMakeRoom(t.rc));
+    EXPECT_EQ(3, t.rc->memoryMode & kRecSpillModeMask);
+    EXPECT_EQ(0, t.rc->memoryMode & kRecLargeArea);
+    EXPECT_EQ(two, describe(t));
+    EXPECT_EQ(kRecNoRoom, RecorderMakeRoom(t.rc));
+}
+
+TEST(SpillModes, ModeThreeNeedsALargeArea) {
+    TestRecorder t;
+    ASSERT_EQ(0, t.open(30000));
+    buildRecording(t, 40);
+    ASSERT_EQ(0, RecorderMakeRoom(t.rc));
+    ASSERT_EQ(0, RecorderMakeRoom(t.rc));
+    const std::string before = describe(t);
+    EXPECT_EQ(kRecNoRoom, RecorderMakeRoom(t.rc));
+    EXPECT_EQ(2, t.rc->memoryMode & kRecSpillModeMask);
+    EXPECT_EQ(before, describe(t));
+}
+
+// A recording that outgrows its area spills on its own and writes the same
+// block as one that fits.
+TEST(SpillModes, SpilledRecordingWritesTheSameBlock) {
+    TestRecorder big, small;
+    ASSERT_EQ(0, big.open(400000));
+    ASSERT_EQ(0, small.open(12000));
+    buildRecording(big, 400);
+    buildRecording(small, 400);
+    EXPECT_EQ(0, big.rc->memoryMode & kRecSpillModeMask);
+    EXPECT_EQ(2, small.rc->memoryMode & kRecSpillModeMask);
+    EXPECT_EQ(describe(big), describe(small));
+    ASSERT_EQ(0, RecorderEndFontData(big.rc));
+    ASSERT_EQ(0, RecorderEndFontData(small.rc));
+    EXPECT_EQ(big.out.size(), small.out.size());
+    for (size_t i = 0; i < std::min(big.out.size(), small.out.size()); ++i) {
+        ASSERT_EQ(big.out[i], small.out[i]) << "byte " << i;
+    }
+    for (size_t i = 0; i < big.out.size(); ++i) {
+        ASSERT_EQ(big.out[i], small.out[i]) << "byte " << i;
+    }
+}
+
+TEST(SpillModes, FailingSpillStoreEndsWithItsCode) {
+    TestRecorder t;
+    ASSERT_EQ(0, t.open(45000));
+    buildRecording(t, 30);
+    t.failSpillWrite = t.spillWriteCalls + 2;
+    EXPECT_EQ(kRecSpillWrite, RecorderMakeRoom(t.rc));
+}
+
+}  // namespace

@@ -43,6 +43,17 @@ int32_t writeOut(const void* bytes, uint32_t count, uint32_t position, uint32_t 
     return 0;
 }
 
+// Spill mode 2 reads the records back elsewhere: fonts are found again by
+// their reference numbers after every allocation.
+PhysicalFont* refind(RecorderContext* rc, uint16_t reference) {
+    for (PhysicalFont* f = rc->physical; f; f = f->next)
+        if (f->reference == reference) {
+            if (RecorderSelectPhysicalFont(rc, f)) return nullptr;
+            return f;
+        }
+    return nullptr;
+}
+
 template <typename Node>
 void insertNode(Node** root, Node* node) {
     while (*root) root = node->code < (*root)->code ? &(*root)->lower : &(*root)->higher;
@@ -137,8 +148,9 @@ LogicalFont* TestRecorder::addLogical(PhysicalFont* font, uint16_t style, int16_
 RecorderCharacter* TestRecorder::addChar(PhysicalFont* font, uint16_t code, int16_t setWidth,
                                          uint16_t size, uint32_t offset, int ascii) {
     if (RecorderSelectPhysicalFont(rc, font)) return nullptr;
+    const uint16_t reference = font->reference;
     auto* c = static_cast<RecorderCharacter*>(high(sizeof(RecorderCharacter)));
-    if (!c) return nullptr;
+    if (!c || !(font = refind(rc, reference))) return nullptr;
     std::memset(c, 0, sizeof *c);
     c->code = code;
     c->setWidth = setWidth;
@@ -164,14 +176,15 @@ RecorderCharacter* TestRecorder::addChar(PhysicalFont* font, uint16_t code, int1
 
 Strike* TestRecorder::addStrike(PhysicalFont* font, uint16_t xppm, uint16_t yppm) {
     if (RecorderSelectPhysicalFont(rc, font)) return nullptr;
+    const uint16_t reference = font->reference;
     if (!font->bitmaps) {
         auto* info = static_cast<BitmapInfo*>(high(sizeof(BitmapInfo)));
-        if (!info) return nullptr;
+        if (!info || !(font = refind(rc, reference))) return nullptr;
         std::memset(info, 0, sizeof *info);
         font->bitmaps = info;
     }
     auto* s = static_cast<Strike*>(high(sizeof(Strike)));
-    if (!s) return nullptr;
+    if (!s || !(font = refind(rc, reference))) return nullptr;
     std::memset(s, 0, sizeof *s);
     s->key = uint32_t{yppm} << 16 | xppm;
     Strike** at = &font->bitmaps->strikes;
@@ -186,8 +199,12 @@ Strike* TestRecorder::addStrike(PhysicalFont* font, uint16_t xppm, uint16_t yppm
 BitmapCharacter* TestRecorder::addBitmapChar(PhysicalFont* font, Strike* strike, uint16_t code,
                                              uint16_t size, uint32_t offset) {
     if (RecorderSelectPhysicalFont(rc, font)) return nullptr;
+    const uint16_t reference = font->reference;
+    const uint32_t key = strike->key;
     auto* c = static_cast<BitmapCharacter*>(high(sizeof(BitmapCharacter)));
-    if (!c) return nullptr;
+    if (!c || !(font = refind(rc, reference))) return nullptr;
+    for (strike = font->bitmaps->strikes; strike && strike->key != key;) strike = strike->next;
+    if (!strike) return nullptr;
     std::memset(c, 0, sizeof *c);
     c->code = code;
     c->stringSize = size;

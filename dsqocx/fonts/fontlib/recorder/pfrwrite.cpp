@@ -47,7 +47,7 @@ StrikeGroup groupOf(const Strike* first, uint32_t count, uint32_t setSize) {
         if (s->count > 255) g.listFlags |= 16;
     }
     if (setSize >= 65536) g.listFlags |= 8;
-    g.entrySize = 1 + 1 + (g.listFlags & 1 ? 2 : 1) + (g.listFlags & 2 ? 2 : 1) +
+    g.entrySize = 1 + (g.listFlags & 1 ? 2 : 1) + (g.listFlags & 2 ? 2 : 1) +
                   (g.listFlags & 4 ? 3 : 2) + (g.listFlags & 8 ? 3 : 2) +
                   (g.listFlags & 16 ? 2 : 1);
     return g;
