@@ -143,6 +143,45 @@ TEST_F(Fit, RunsThatDoNotFitAreSplitAndStayWithinTolerance) {
         EXPECT_LE(distanceToPieces(e, 1000, 0, p.x, p.y), 4.5) << p.x << " " << p.y;
 }
 
+TEST(CurveDepth, FlatnessGivesTheDepth) {
+    EXPECT_EQ(0, CurveDepth(60, 30, 140, 70, 200, 100));   // on the chord
+    EXPECT_EQ(0, CurveDepth(101, 50, 150, 75, 200, 100));  // 0.45 units off
+    EXPECT_EQ(1, CurveDepth(30, 1, 60, 1, 100, 0));        // one unit off
+    EXPECT_EQ(1, CurveDepth(-30, -1, -60, -1, -100, 0));   // mirrored
+    int previous = 1;
+    for (int size : {50, 200, 800, 3200, 12800}) {
+        const int d = CurveDepth(size * 55 / 100, 0, size, size * 45 / 100, size, size);
+        EXPECT_GE(d, previous) << size;
+        previous = d;
+    }
+    EXPECT_GE(previous, 5);
+}
+
+TEST(IntSqrt, RoundsDownAndTakesLongVectors) {
+    for (uint64_t v : {0ull, 1ull, 2ull, 3ull, 4ull, 99ull, 100ull, 4294967295ull,
+                       2ull * 65534 * 65534, 2ull * 65535 * 65535 + 7, 1ull << 62}) {
+        const uint64_t r = IntSqrt(v);
+        EXPECT_LE(r * r, v) << v;
+        EXPECT_GT((r + 1) * (r + 1), v) << v;
+    }
+}
+
+TEST(CurveClasses, DirectionsOfTheBreak) {
+    struct Case {
+        int ix, iy, ox, oy;
+        uint16_t classes;
+    } cases[] = {
+        {0, 100, 100, 0, 0x8000 | 0x1000},
+        {-100, 0, 0, -5, 0x2000 | 0x800 | 0x4000},
+        {3, 100, -100, 4, 0x8000 | 4 * 1 | 0x1000 | 0x400 | 1},
+        {10, 100, 100, 30, 0x8000 | 4 * 2},
+        {24, 100, 100, 20, 0x8000 | 4 * 3 | 0x1000 | 3},
+        {100, 100, 100, 60, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.classes, CurveDirectionClasses(c.ix, c.iy, c.ox, c.oy)) << c.ix << " " << c.iy;
+}
+
 TEST_F(Fit, FinishSegmentFitsFromBreakToBreak) {
     std::vector<IntakePoint> buffer =
         points({{0, 0, 0}, {10, 10, 0}, {20, 20, 0}, {30, 30, 0}, {40, 40, 0}, {50, 30, 0}});
