@@ -2,6 +2,7 @@
 // encoded glyphs written by the recorder and decoded by the reader.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "fonts/fontlib/pfrcore.h"
@@ -191,6 +192,63 @@ TEST_F(Encode, NoRoomGivesZeroAndLeavesTheAreaAsItWas) {
     GlyphRecord g{};
     EXPECT_EQ(0, PfrEncodeSimpleGlyph(t.rc, &c.record, 0, nullptr, &g));
     EXPECT_EQ(low, t.rc->low);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dsq;
+using namespace dsqtest;
+
+// A fitted contour (a quarter circle and two lines), encoded, kept, written
+// by the writer pass and decoded by the reader at the font's own units:
+// the reader gives back exactly the fitted contour.
+TEST(EncodeRoundTrip, FittedContourThroughWriterAndReader) {
+    TestRecorder t;
+    ASSERT_EQ(0, t.open(45000));
+    PhysicalFont* f = t.addPhysical("QvRound");
+    ASSERT_NE(nullptr, f);
+    f->bbox[0] = f->bbox[1] = -100;
+    f->bbox[2] = f->bbox[3] = 1100;
+    t.addLogical(f);
+    RecContour contour{};
+    contour.flags = 3;
+    t.rc->contour = &contour;
+    std::vector<IntakePoint> arc;
+    for (int deg = 0; deg <= 90; deg += 6) {
+        const double a = deg * M_PI / 180;
+        arc.push_back({static_cast<int16_t>(std::lround(1000 * std::cos(a))),
+                       static_cast<int16_t>(std::lround(1000 * std::sin(a))), 0, 0, 0, 0});
+    }
+    ASSERT_EQ(
+        0, CurveFitRun(t.rc, arc.data(), static_cast<int32_t>(arc.size()), 0, 100, -100, 0, 0x100));
+    ASSERT_EQ(0, CurveAddLine(t.rc, 0, 0, 0x100));
+    ASSERT_EQ(0, CurveAddLine(t.rc, 1000, 0, 0x100));
+    ASSERT_EQ(5, contour.pointCount);
+    const ContourPoint* p = contour.points;
+    HintRecord h{};
+    GlyphRecord g{};
+    ASSERT_EQ(1, PfrEncodeSimpleGlyph(t.rc, &contour, 0, &h, &g));
+    ASSERT_EQ(0, RecKeepGlyphString(t.rc, g.size));
+    ASSERT_NE(nullptr, t.addChar(f, 'a', 500, g.size, g.offset));
+    ASSERT_EQ(0, RecorderEndFontData(t.rc));
+
+    TestUser user;
+    TestCore core;
+    ASSERT_EQ(0, openCore({memorySource(t.out)}, 0, grantMaximum, &user, core));
+    ASSERT_EQ(0, selectFont(core.core, 0));
+    ASSERT_EQ(0, setOutput(core.core, outlineSpec(1000 << 16, 0, 0, 1000 << 16)));
+    ASSERT_EQ(0, PfrMakeChar(core.core, 'a', 0));
+    std::vector<std::string> got;
+    for (const std::string& s : user.calls)
+        if (s[0] == 'M' || s[0] == 'L' || s[0] == 'C') got.push_back(s);
+    auto pt = [](const ContourPoint& q) { return std::to_string(q.x) + " " + std::to_string(q.y); };
+    // The array runs against the order of the outline: walked from its
+    // first entry, the lines come first and the curve closes the contour.
+    const std::vector<std::string> expected = {"M " + pt(p[0]), "L " + pt(p[1]), "L " + pt(p[2]),
+                                               "C " + pt(p[3]) + " " + pt(p[4]) + " " + pt(p[0])};
+    EXPECT_EQ(expected, got);
 }
 
 }  // namespace
