@@ -5,3 +5,5 @@
 foreach(name pfr_reader pfr_glyphs)
   qv_fuzz_target(${name} SOURCES fuzz_${name}.cpp LIBS dsqocx_fontlib dsqocx_fonts_testsupport)
 endforeach()
+# The glyph program encoder against the reader: encode, decode, compare.
+qv_fuzz_target(pfr_encode SOURCES fuzz_pfr_encode.cpp LIBS dsqocx_fontlib dsqocx_fonts_testsupport)

@@ -1,9 +1,12 @@
 // Writes the fixture blocks of the font library's tests as the seed corpora
-// of the fuzz targets pfr_reader and pfr_glyphs: <folder>/<target>/seed-<n>.
+// of the fuzz targets pfr_reader and pfr_glyphs, and byte strings that
+// describe contours and hint records for pfr_encode:
+// <folder>/<target>/seed-<n>.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "fonts/testsupport/dejavu.h"
 #include "fonts/testsupport/fixtures.h"
@@ -36,6 +39,28 @@ int main(int argc, char** argv) {
                       static_cast<std::streamsize>(seeds[i].size()));
             if (!out) return 1;
         }
+    }
+    // pfr_encode reads its input as counts, coordinates and kinds; these
+    // strings cover glyphs without hints, with stems and offsets, and with
+    // several contours of lines and curves.
+    std::vector<std::vector<uint8_t>> encodeSeeds;
+    for (uint32_t n = 0; n < 6; ++n) {
+        std::vector<uint8_t> bytes;
+        uint32_t v = 0x9E3779B9u * (n + 1);
+        for (uint32_t i = 0; i < 64 + 48 * n; ++i) {
+            v = v * 1664525u + 1013904223u;
+            bytes.push_back(static_cast<uint8_t>(v >> 24));
+        }
+        if (n == 0) bytes[0] = bytes[1] = bytes[2] = bytes[3] = 0;  // no controlled coordinates
+        encodeSeeds.push_back(bytes);
+    }
+    const std::filesystem::path dir = std::filesystem::path(argv[1]) / "pfr_encode";
+    std::filesystem::create_directories(dir);
+    for (size_t i = 0; i < encodeSeeds.size(); ++i) {
+        std::ofstream out(dir / ("seed-" + std::to_string(i)), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(encodeSeeds[i].data()),
+                  static_cast<std::streamsize>(encodeSeeds[i].size()));
+        if (!out) return 1;
     }
     return 0;
 }
