@@ -1,7 +1,7 @@
 // ChooseColorA over Qt's non-native colour dialog.
-#include "dlgcommon.h"
-
 #include <QColorDialog>
+
+#include "dlgcommon.h"
 
 namespace win {
 namespace {
@@ -50,8 +50,7 @@ BOOL ChooseColorA(CHOOSECOLORA* cc) noexcept {
         }
         bool accepted = execDialog(&dialog);
         // The custom colours the user set are kept even after a Cancel.
-        for (int i = 0; i < 16; ++i)
-            cc->lpCustColors[i] = fromQColor(QColorDialog::customColor(i));
+        for (int i = 0; i < 16; ++i) cc->lpCustColors[i] = fromQColor(QColorDialog::customColor(i));
         if (!accepted) return cancelled();
         cc->rgbResult = fromQColor(dialog.selectedColor());
         return succeed();

@@ -1,5 +1,6 @@
 // The colour dialog: the initial colour, the answer, the custom colours
 // kept between calls, errors; and Qt's dialog itself answering its colour.
+#include <gtest/gtest.h>
 #include <qvtest/scripted_ui.h>
 #include <win/commdlg.h>
 #include <win/dialog.h>
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace win;
 
