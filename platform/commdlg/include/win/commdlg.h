@@ -32,6 +32,8 @@ inline constexpr DWORD CDERR_MEMALLOCFAILURE = 0x0009;
 inline constexpr DWORD CDERR_NOHOOK = 0x000B;
 inline constexpr DWORD PDERR_NODEVICES = 0x1007;
 inline constexpr DWORD PDERR_NODEFAULTPRN = 0x1008;
+inline constexpr DWORD PDERR_RETDEFFAILURE = 0x1009;
+inline constexpr DWORD PDERR_CREATEICFAILURE = 0x100A;
 inline constexpr DWORD PDERR_PRINTERNOTFOUND = 0x100B;
 inline constexpr DWORD PDERR_DEFAULTDIFFERENT = 0x100C;
 inline constexpr DWORD CFERR_NOFONTS = 0x2001;
@@ -200,7 +202,11 @@ inline constexpr int psh1 = 0x0400;
 // The print dialog (or with PD_PRINTSETUP the setup dialog alone, with
 // PD_RETURNDEFAULT no dialog: the default printer). TRUE with new hDevMode
 // and hDevNames blocks (those handed in are freed), the page range, copies
-// and flags, and with PD_RETURNDC a printer DC. FALSE for Cancel (0),
+// and flags, and with PD_RETURNDC a printer DC. With PD_USEDEVMODECOPIES
+// the copy count and collation go into the DEVMODEA and nCopies is 1,
+// otherwise nCopies holds the count and the DEVMODEA one copy. FALSE for
+// Cancel (0), PD_RETURNDEFAULT with a block handed in (PDERR_RETDEFFAILURE),
+// a DC that cannot be made (PDERR_CREATEICFAILURE),
 // no printer (PDERR_NODEFAULTPRN), hDevNames naming the default printer
 // with DN_DEFAULTPRN when the default has changed (PDERR_DEFAULTDIFFERENT),
 // a printer that is gone (PDERR_PRINTERNOTFOUND), a block handed in that
