@@ -3,14 +3,14 @@
 // DEVNAMES block, then the rest as a DEVMODEA block; each is read from a
 // heap copy of exactly its size, and what reads back is written again as
 // new blocks that must read back the same.
+#include <win/memory.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "devblocks.h"
-
-#include <win/memory.h>
 
 using namespace win;
 using namespace win::cdlg;

@@ -1,5 +1,8 @@
-// Helpers of the common-dialog tests: a temporary folder with files in it.
+// Helpers of the common-dialog tests: a temporary folder with files in it,
+// a print sandbox.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -20,6 +23,17 @@ class TempFolder {
 
   private:
     std::string path_;
+};
+
+// A test environment for printing without a print server: HOME, the
+// configuration and the Windows folder in a fresh folder, no server reached.
+// Register it once per program with ::testing::AddGlobalTestEnvironment.
+class PrintSandbox : public ::testing::Environment {
+  public:
+    void SetUp() override;
+    void TearDown() override;
+    // The sandbox's folder (HOME is its "home").
+    static const std::string& folder();
 };
 
 }  // namespace commdlgtest

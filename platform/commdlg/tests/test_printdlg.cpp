@@ -11,10 +11,10 @@
 #include <win/msgbox.h>
 #include <win/printqueue.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "commdlg_test.h"
 #include "devblocks.h"
 
 using namespace win;
@@ -26,33 +26,10 @@ const PrinterQueue kLaser{"Laser", "Test Laser", "laser.ppd", nullptr, FALSE,
 const PrinterQueue kColour{"Colour", "Test Inkjet", "inkjet.ppd", nullptr, TRUE, 40,
                            40,       2100,          2970,         FALSE};
 
-std::string& scratch() {
-    static std::string folder;
-    return folder;
+std::string scratch() {
+    return commdlgtest::PrintSandbox::folder();
 }
-
-class PrintEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        std::string base = std::filesystem::temp_directory_path() / "qvcommdlg-XXXXXX";
-        ASSERT_NE(mkdtemp(base.data()), nullptr);
-        scratch() = base;
-        for (const char* sub : {"home/Documents", "config", "windows"})
-            std::filesystem::create_directories(base + "/" + sub);
-        setenv("HOME", (base + "/home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
-        setenv("QV_WINDOWS_DIR", (base + "/windows").c_str(), 1);
-        setenv("CUPS_SERVER", (base + "/no-server.sock").c_str(), 1);
-        unsetenv("PRINTER");
-        unsetenv("LPDEST");
-    }
-    void TearDown() override {
-        SetPrinterQueues(nullptr, 0);
-        std::error_code ec;
-        std::filesystem::remove_all(scratch(), ec);
-    }
-};
-const auto* environment = ::testing::AddGlobalTestEnvironment(new PrintEnvironment);
+const auto* environment = ::testing::AddGlobalTestEnvironment(new commdlgtest::PrintSandbox);
 
 UINT printHookMessage = 0, setupHookMessage = 0;
 UINT_PTR printHook(HWND, UINT message, WPARAM, LPARAM) {

@@ -1,14 +1,14 @@
 // Writes the seed corpus of the DEVNAMES/DEVMODEA fuzz target into the
 // folder named on the command line: blocks as the print dialog makes them,
 // of several printers, sizes and driver extras.
-#include "devblocks.h"
-
 #include <win/memory.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "devblocks.h"
 
 using namespace win;
 using namespace win::cdlg;

@@ -13,6 +13,7 @@
 #define WIN_COMMDLG_H
 
 #include <win/gdiobj.h>
+#include <win/print.h>
 #include <win/types.h>
 
 namespace win {
