@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QStringDecoder>
 #include <QThread>
@@ -47,6 +48,13 @@ HWND openDialogWindow(QWidget* dialog, UINT_PTR (*hook)(HWND, UINT, WPARAM, LPAR
     if (!hwnd) return hwnd;
     if (hook) hook(hwnd, WM_INITDIALOG, 0, record);
     return hwnd;
+}
+
+QWidget* okCancelButtons(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
 }
 
 bool execDialog(QWidget* dialog) {

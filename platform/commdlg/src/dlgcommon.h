@@ -8,6 +8,7 @@
 #include <QString>
 #include <string>
 
+class QDialog;
 class QWidget;
 
 namespace win::cdlg {
@@ -36,6 +37,8 @@ inline DWORD checkHook(DWORD flags, DWORD hookFlag, const void* hook) noexcept {
 // WM_INITDIALOG with the record. Null when no window could be made.
 HWND openDialogWindow(QWidget* dialog, UINT_PTR (*hook)(HWND, UINT, WPARAM, LPARAM),
                       LPARAM record) noexcept;
+// OK and Cancel buttons that accept and reject the dialog of this layer.
+QWidget* okCancelButtons(QDialog* dialog);
 // Runs a real dialog modally; true when it was accepted.
 bool execDialog(QWidget* dialog);
 

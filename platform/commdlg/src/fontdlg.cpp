@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -107,9 +106,7 @@ class FontDialog final : public QDialog {
         for (QWidget* w : {static_cast<QWidget*>(underline), static_cast<QWidget*>(strikeOut),
                            static_cast<QWidget*>(colourBox)})
             w->setVisible(effects);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        QWidget* buttons = okCancelButtons(this);
         grid->addWidget(buttons, 5, 0, 1, 3);
     }
 

@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -86,9 +85,7 @@ class SetupDialog final : public QDialog {
         paper = new QLabel;
         grid->addWidget(paper, 2, 1, 1, 2);
         showPaper(s.mode);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        QWidget* buttons = okCancelButtons(this);
         grid->addWidget(buttons, 3, 0, 1, 3);
     }
     void showPaper(const DEVMODEA& mode) {
@@ -106,7 +103,7 @@ class SetupDialog final : public QDialog {
 
 class PrintDialog final : public QDialog {
   public:
-    PrintDialog(const PrintState& s, const PRINTDLGA& pd) : pd_(pd) {
+    PrintDialog(const PrintState& s, const PRINTDLGA& pd) {
         setWindowTitle("Print");
         const DWORD flags = pd.Flags;
         auto* grid = new QGridLayout(this);
@@ -163,9 +160,7 @@ class PrintDialog final : public QDialog {
         grid->addWidget(copies, 4, 1);
         grid->addWidget(collate, 4, 2, 1, 2);
         grid->addWidget(toFile, 5, 0, 1, 2);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        QWidget* buttons = okCancelButtons(this);
         grid->addWidget(buttons, 6, 0, 1, 5);
     }
     HWND hwnd{};
@@ -194,9 +189,6 @@ class PrintDialog final : public QDialog {
     QSpinBox* copies;
     QCheckBox* collate;
     QCheckBox* toFile;
-
-  private:
-    const PRINTDLGA& pd_;
 };
 
 // ---- the steps ----

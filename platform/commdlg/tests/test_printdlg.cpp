@@ -11,6 +11,11 @@
 #include <win/msgbox.h>
 #include <win/printqueue.h>
 
+#include <QApplication>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <filesystem>
 
@@ -376,6 +381,40 @@ TEST_F(PrintDlg, BadRecordsAreRefused) {
     EXPECT_FALSE(PrintDlgA(&pd));  // no answer: Cancel
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_FALSE(pd.hDevMode);
+}
+
+// The dialog itself: a click on Pages, page numbers typed, Enter.
+TEST(RealPrintDialog, ClickedRangeAndTypedPagesComeBack) {
+    const PrinterQueue queues[] = {kLaser, kColour};
+    ASSERT_TRUE(SetPrinterQueues(queues, 2));
+    PRINTDLGA pd{};
+    pd.lStructSize = sizeof pd;
+    pd.Flags = PD_NOSELECTION;
+    pd.nMinPage = pd.nFromPage = 1;
+    pd.nMaxPage = pd.nToPage = 8;
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        auto* pages = dialog->findChild<QRadioButton*>("pages");
+        auto* from = dialog->findChild<QSpinBox*>("from");
+        auto* to = dialog->findChild<QSpinBox*>("to");
+        if (!pages || !from || !to) return;
+        QTest::mouseClick(pages, Qt::LeftButton, {}, QPoint(4, pages->height() / 2));
+        for (auto [box, text] : {std::pair{from, "3"}, std::pair{to, "6"}}) {
+            box->selectAll();
+            QTest::keyClicks(box, text);
+        }
+        QTest::keyClick(to, Qt::Key_Return);
+        driven = true;
+    });
+    ASSERT_TRUE(PrintDlgA(&pd));
+    EXPECT_TRUE(driven);
+    EXPECT_TRUE(pd.Flags & PD_PAGENUMS);
+    EXPECT_EQ(pd.nFromPage, 3);
+    EXPECT_EQ(pd.nToPage, 6);
+    GlobalFree(pd.hDevMode);
+    GlobalFree(pd.hDevNames);
 }
 
 }  // namespace
