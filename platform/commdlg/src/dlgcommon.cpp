@@ -2,6 +2,7 @@
 #include "dlgcommon.h"
 
 #include <win/attach.h>
+#include <win/codepage.h>
 #include <win/dialog.h>
 #include <win/message.h>
 #include <win/window.h>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QStringDecoder>
 #include <QThread>
+#include <vector>
 
 namespace win::cdlg {
 namespace {
@@ -69,8 +71,13 @@ QString fromAnsi(const char* text) {
 QString fromAnsi(const std::string& text) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = utf8(QByteArrayView(text.data(), qsizetype(text.size())));
-    if (!utf8.hasError()) return s;
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    if (!utf8.hasError() || text.size() > 0x7FFFFFF) return s;
+    // The user's code page.
+    int n = MultiByteToWideChar(GetACP(), 0, text.data(), int(text.size()), nullptr, 0);
+    if (n <= 0) return s;
+    std::vector<WCHAR> wide(static_cast<size_t>(n));
+    MultiByteToWideChar(GetACP(), 0, text.data(), int(text.size()), wide.data(), n);
+    return QString::fromUtf16(wide.data(), n);
 }
 
 std::string toAnsi(const QString& text) {
