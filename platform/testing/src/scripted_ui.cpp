@@ -1,13 +1,17 @@
 #include <qvtest/scripted_ui.h>
 #include <win/window.h>
 
+#include <type_traits>
+
 namespace qvtest {
 
 using namespace win;
 
-ScriptedUi::ScriptedUi() : previous_(SetUiScript(this)) {}
+ScriptedUi::ScriptedUi()
+    : previous_(SetUiScript(this)), previousDialogs_(SetCommonDialogScript(this)) {}
 
 ScriptedUi::~ScriptedUi() {
+    SetCommonDialogScript(previousDialogs_);
     SetUiScript(previous_);
 }
 
@@ -64,6 +68,51 @@ void ScriptedUi::menuAnswered(const MenuRequest&, UINT command) {
 
 void ScriptedUi::beep(UINT type) {
     beeps_.push_back(type);
+}
+
+void ScriptedUi::answerFileDialog(FileDialogAnswer answer) {
+    fileAnswers_.push_back(std::move(answer));
+}
+void ScriptedUi::answerColorDialog(ColorDialogAnswer answer) {
+    colorAnswers_.push_back(std::move(answer));
+}
+void ScriptedUi::answerFontDialog(FontDialogAnswer answer) {
+    fontAnswers_.push_back(std::move(answer));
+}
+void ScriptedUi::answerPrintDialog(PrintDialogAnswer answer) {
+    printAnswers_.push_back(std::move(answer));
+}
+
+namespace {
+// The next answer of a queue, Cancel when it is empty.
+template <typename Answer, typename Request>
+Answer next(std::deque<Answer>& answers, std::vector<Request>& requests, const Request& request) {
+    requests.push_back(request);
+    Answer answer;
+    if (answers.empty()) {
+        if constexpr (std::is_same_v<Answer, PrintDialogAnswer>)
+            answer.kind = PrintDialogAnswer::Cancel;
+        else
+            answer.cancel = true;
+        return answer;
+    }
+    answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+}
+}  // namespace
+
+FileDialogAnswer ScriptedUi::fileDialogAnswer(const FileDialogRequest& request) {
+    return next(fileAnswers_, fileDialogs_, request);
+}
+ColorDialogAnswer ScriptedUi::colorDialogAnswer(const ColorDialogRequest& request) {
+    return next(colorAnswers_, colorDialogs_, request);
+}
+FontDialogAnswer ScriptedUi::fontDialogAnswer(const FontDialogRequest& request) {
+    return next(fontAnswers_, fontDialogs_, request);
+}
+PrintDialogAnswer ScriptedUi::printDialogAnswer(const PrintDialogRequest& request) {
+    return next(printAnswers_, printDialogs_, request);
 }
 
 }  // namespace qvtest
