@@ -384,7 +384,7 @@ void renderRow(PfrCore* core, int32_t k) {
     const int32_t i = k - s.low;
     RowOut out{core, s.top - 1 - k, s.left, s.right, core->bitDepth};
     int32_t w = static_cast<int8_t>(core->crossFlags[i]);
-    int32_t prev = s.leftLimit - 1;
+    int32_t prev = s.leftLimit - 1, prevCov = 0;
     int32_t e = core->crossY[i];
     const int32_t shift = 8 - out.depth;
     while (e != 0) {
@@ -409,13 +409,16 @@ void renderRow(PfrCore* core, int32_t k) {
         w -= falls;
         int32_t cov = std::abs(w * 64 + sum);
         w += rises;
+        // Inked to the left: a run goes on, or the column before had coverage.
+        const bool inkedLeft =
+            out.solid != INT32_MIN || out.greyCount != 0 || (prev == c - 1 && prevCov > 0);
         if (cov == 0) {
             out.sendSolid(c);
             out.sendGrey();
         } else if (cov < 64) {
             out.sendSolid(c);
-            if (out.greyCount == 0 && w == 0 && (e == 0 || core->crossX[e] != c + 1) && cov < 16)
-                cov = 16;
+            // An isolated hairline pixel stays visible.
+            if (!inkedLeft && w == 0 && (e == 0 || core->crossX[e] != c + 1) && cov < 16) cov = 16;
             if (out.greyCount == 0) out.greyStart = c;
             out.values[out.greyCount++] = static_cast<uint8_t>(kPfrCoverageLevels[cov] >> shift);
             if (out.greyCount == 8) out.sendGrey();
@@ -424,6 +427,7 @@ void renderRow(PfrCore* core, int32_t k) {
             if (out.solid == INT32_MIN) out.solid = c;
         }
         prev = c;
+        prevCov = cov;
     }
     if (w == 0) {
         out.sendSolid(prev + 1);
