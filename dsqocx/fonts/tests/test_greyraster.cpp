@@ -4,108 +4,18 @@
 
 #include <cmath>
 
-#include "fonts/testsupport/dejavu.h"
-#include "fonts/testsupport/fixtures.h"
-#include "fonts/testsupport/fontcanvas.h"
+#include "fonts/tests/rastercheck.h"
 
 namespace {
 
 using namespace dsq;
 using namespace dsqtest;
 
-using Pixels = std::map<std::pair<int32_t, int32_t>, int32_t>;
-
-// DejaVu codes 33-126 without controlled coordinates, curves at depth 7.
-const std::vector<uint8_t>& dejavuPfr() {
-    static const std::vector<uint8_t> block = [] {
-        DejaVuFace face;
-        DejaVuBlockOptions o;
-        o.first = 33;
-        o.control = [](uint32_t, const std::vector<OutlineOp>&) {
-            ConvertOptions c;
-            c.depth = 7;
-            return c;
-        };
-        return assemblePfr(dejavuBlock(face, o));
-    }();
-    return block;
-}
-
-// FreeType's unhinted rendering of `code` under the matrix, at pen (0, 0).
-Pixels freetype(const DejaVuFace& face, uint32_t code, int32_t ppem, const int32_t m[4],
-                FT_Render_Mode mode, FT_Vector* advance) {
-    FT_Set_Pixel_Sizes(face.face(), 0, ppem);
-    FT_Matrix fm{m[0] / ppem, m[2] / ppem, m[1] / ppem, m[3] / ppem};
-    FT_Set_Transform(face.face(), &fm, nullptr);
-    Pixels px;
-    if (FT_Load_Char(face.face(), code, FT_LOAD_NO_HINTING) != 0) return px;
-    FT_GlyphSlot slot = face.face()->glyph;
-    *advance = slot->advance;
-    if (FT_Render_Glyph(slot, mode) != 0) return px;
-    const FT_Bitmap& b = slot->bitmap;
-    for (unsigned r = 0; r < b.rows; ++r)
-        for (unsigned c = 0; c < b.width; ++c) {
-            int32_t v;
-            if (mode == FT_RENDER_MODE_MONO)
-                v = (b.buffer[r * b.pitch + c / 8] >> (7 - c % 8)) & 1 ? 255 : 0;
-            else
-                v = b.buffer[r * b.pitch + c];
-            if (v) px[{slot->bitmap_left + static_cast<int32_t>(c), slot->bitmap_top - 1 - static_cast<int32_t>(r)}] = v;
-        }
-    FT_Set_Transform(face.face(), nullptr, nullptr);
-    return px;
-}
-
-double overlap(const Pixels& a, const Pixels& b) {
-    int64_t mn = 0, mx = 0;
-    for (const auto& [k, v] : a) {
-        auto it = b.find(k);
-        const int32_t w = it == b.end() ? 0 : it->second;
-        mn += std::min(v, w);
-        mx += std::max(v, w);
-    }
-    for (const auto& [k, v] : b)
-        if (!a.count(k)) mx += v;
-    return mx == 0 ? 1.0 : double(mn) / double(mx);
-}
-
-struct Ours {
-    FontCoreHandle h;
-    Canvas canvas;
-};
-
-void openDejaVu(Ours& o, uint16_t mode, int16_t bits, const int32_t m[4], uint32_t sizing = 200,
-                bool minimum = false) {
-    ASSERT_EQ(0, openFontCore(dejavuPfr(), sizing, minimum, 0, &o.canvas, o.h));
-    ASSERT_EQ(0, FontCoreSelectFont(o.h.core, 0));
-    const FontCoreOutputSpec spec = canvasSpec(mode, bits, m);
-    ASSERT_EQ(0, FontCoreSetOutput(o.h.core, &spec));
-    o.canvas.depth = mode == kPfrOutputGrey ? bits : 1;
-}
-
-Pixels draw(Ours& o, uint32_t code, int32_t* ax = nullptr, int32_t* ay = nullptr) {
-    o.canvas.clear();
-    int32_t x = 0, y = 0;
-    EXPECT_EQ(0, FontCoreDrawChar(o.h.core, code, &x, &y)) << code;
-    if (ax) *ax = x;
-    if (ay) *ay = y;
-    return o.canvas.px;
-}
-
 int32_t coverageOf(int32_t level) {
     if (level == 255) return 64;
     for (int32_t i = 0; i < 64; ++i)
         if (kPfrCoverageLevels[i] == level) return i;
     return 0;
-}
-
-// The matrix the decoder works at: its integer scales back in 16.16
-// pixels per em (the same as the given one when the scales are exact).
-void effectiveMatrix(const PfrCore* core, int32_t out[4]) {
-    const PfrTransformState& xf = core->xf;
-    const int64_t f = int64_t{core->physical.outlineResolution} << (16 - xf.S);
-    const int64_t s[4] = {xf.sxx, xf.sxy, xf.syx, xf.syy};
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<int32_t>(s[i] * f);
 }
 
 // Per glyph overlap, mean and summed coverage against FreeType on the same
@@ -156,6 +66,98 @@ TEST(GreyAgainstFreeType, OverlapCoverageAndAdvances) {
                 ppem, angle, worst, mean, double(ourSum) / double(ftSum), worstSame, meanSame,
                 double(ourSum) / double(ftSumSame));
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Fixture glyphs of 1024 units per em at 16 pixels per em, where the
+// decoder's scale is exact: one pixel is 64 units.
+std::vector<uint8_t> valueGlyphs() {
+    std::vector<GlyphDef> g;
+    auto glyph = [&](std::vector<Contour> contours) {
+        SimpleGlyph s;
+        s.contours = std::move(contours);
+        g.push_back(GlyphDef::simple(s));
+    };
+    glyph({rectContour(96, 0, 416, 192, true)});                                     // a
+    glyph({rectContour(269, 269, 285, 289, true)});                                  // b
+    glyph({rectContour(64, 0, 320, 192, true), rectContour(192, 0, 448, 192, true)});  // c
+    glyph({rectContour(64, 0, 320, 192, true), rectContour(64, 0, 320, 192, false)});  // d
+    glyph({rectContour(64, 0, 1500, 64, true)});                                     // e
+    PfrBlockDef def = smallFontBlock(g);
+    def.physical[0].outlineResolution = def.physical[0].metricsResolution = 1024;
+    return assemblePfr(def);
+}
+
+TEST(GreyValues, HalfPixelHairlineOverlapCancelAndRightLimit) {
+    const std::vector<uint8_t> block = valueGlyphs();
+    for (int16_t bits : {8, 4}) {
+        Ours o;
+        openFixture(o, block, kPfrOutputGrey, bits, 16);
+        const int32_t full = (1 << bits) - 1;
+        Pixels a = draw(o, 'a');
+        const int32_t half = bits == 8 ? 130 : 8;
+        for (int32_t y = 0; y < 3; ++y) {
+            EXPECT_EQ(half, (a[std::make_pair(1, y)])) << y;
+            EXPECT_EQ(half, (a[std::make_pair(6, y)])) << y;
+            for (int32_t x = 2; x <= 5; ++x) EXPECT_EQ(full, (a[std::make_pair(x, y)]));
+        }
+        EXPECT_EQ(18u, a.size());
+        if (bits == 8) {
+            const Pixels b = draw(o, 'b');
+            ASSERT_EQ(1u, b.size());
+            EXPECT_EQ(65, b.begin()->second);
+        }
+        const Pixels c = draw(o, 'c');
+        EXPECT_EQ(18u, c.size());
+        for (const auto& [k, v] : c) EXPECT_EQ(full, v);
+        EXPECT_EQ(0, o.canvas.greys);
+        EXPECT_TRUE(draw(o, 'd').empty());
+        // The font box ends at 15.6 pixels, the box estimate one pixel
+        // further; the row stays solid to the right limit two columns past
+        // the estimate's last column (16), though the glyph goes on.
+        const Pixels e = draw(o, 'e');
+        for (int32_t x = 1; x < 18; ++x)
+            EXPECT_EQ(full, e.count(std::make_pair(x, 0)) ? e.at(std::make_pair(x, 0)) : 0) << x;
+        EXPECT_EQ(17u, e.size());
+    }
+}
+
+// With the fewest crossing entries the glyphs come out in bands, each the
+// same as with room for the whole glyph.
+TEST(GreyBands, SmallBuffersGiveTheSameGlyphs) {
+    for (int32_t ppem : {24, 72}) {
+        int32_t m[4];
+        rotatedMatrix(ppem, 30, m);
+        Ours small, large;
+        openDejaVu(small, kPfrOutputGrey, 8, m, 12, true);
+        openDejaVu(large, kPfrOutputGrey, 8, m);
+        ASSERT_LT(small.h.core->crossCapacity, 100);
+        for (uint32_t code = 33; code <= 126; ++code)
+            EXPECT_EQ(draw(large, code), draw(small, code)) << code << " at " << ppem;
+    }
+}
+
+// A row that holds more cells than the buffers ends the character with 2.
+TEST(GreyBands, OneRowOverflowEndsTheCharacter) {
+    std::vector<Contour> teeth;
+    for (int32_t i = 0; i < 40; ++i) teeth.push_back(rectContour(-990 + 45 * i, 0, -970 + 45 * i, 50, true));
+    SimpleGlyph s;
+    s.contours = teeth;
+    const std::vector<uint8_t> block = assemblePfr(smallFontBlock({GlyphDef::simple(s)}));
+    Ours o;
+    ASSERT_EQ(0, openFontCore(block, 2, true, 0, &o.canvas, o.h));
+    ASSERT_EQ(0, FontCoreSelectFont(o.h.core, 0));
+    const int32_t m[4] = {200 << 16, 0, 0, 200 << 16};
+    for (uint16_t mode : {kPfrOutputGrey, kPfrOutputBitmap}) {
+        const FontCoreOutputSpec spec = canvasSpec(mode, 8, m);
+        ASSERT_EQ(0, FontCoreSetOutput(o.h.core, &spec));
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(kPfrNoMemory, FontCoreDrawChar(o.h.core, 'a', &x, &y)) << mode;
+        EXPECT_EQ(0, x);
     }
 }
 
