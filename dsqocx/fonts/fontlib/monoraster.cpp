@@ -44,16 +44,29 @@ void track(PfrRasterState& s, int32_t x, int32_t y) {
     s.gmax[1] = std::max(s.gmax[1], y);
 }
 
-// Inserts a crossing into row list `i`: after the entries of earlier
-// elements with the same column, before those of this element.
-void insert(PfrCore* core, int32_t i, int32_t col, uint8_t flags) {
+// Crossing flags: bit 7 the direction, bits 2-6 the position within the
+// column in 1/32 pixel (crossings at the same position and of opposite
+// directions cancel), bits 0-1 the drop-out counter.
+constexpr uint8_t kFracMask = 0x7C;
+
+int32_t keyOf(const PfrCore* core, int32_t e) {
+    return core->crossX[e] * 32 + ((core->crossFlags[e] & kFracMask) >> 2);
+}
+
+// Inserts a crossing at 16.16 column X into row list `i`: in order of
+// position, after the entries of earlier elements at the same position.
+void insert(PfrCore* core, int32_t i, int64_t X, uint8_t dir) {
     PfrRasterState& s = core->raster;
+    const int32_t col = static_cast<int32_t>(std::clamp<int64_t>(X >> 16, -32000, 32000));
+    const uint8_t frac = static_cast<uint8_t>(((X >> 11) & 31) << 2);
     const int32_t e = s.nextFree++;
     core->crossX[e] = static_cast<int16_t>(col);
-    core->crossFlags[e] = flags;
+    core->crossFlags[e] = dir | frac;
+    const int32_t key = col * 32 + (frac >> 2);
     int32_t prev = i, next = core->crossY[i];
-    while (next != 0 && (core->crossX[next] < col ||
-                         (core->crossX[next] == col && next < s.elementMark))) {
+    while (next != 0) {
+        const int32_t k = keyOf(core, next);
+        if (k > key || (k == key && next >= s.elementMark)) break;
         prev = next;
         next = core->crossY[next];
     }
@@ -84,16 +97,14 @@ void monoLine(PfrCore* core, uint32_t point) {
     if (core->contourReversed) dir ^= kUp;
     const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
     if (dx == 0) {
-        const int32_t col = (x0 + half) >> P;
-        for (int32_t k = first; k <= last; ++k) insert(core, k - s.low, col, dir);
+        const int64_t X = int64_t{x0 + half} << (16 - P);
+        for (int32_t k = first; k <= last; ++k) insert(core, k - s.low, X, dir);
         return;
     }
     // x at the centre of row k in 16.16 pixels, stepped by the slope.
     const int64_t m = dx * 65536 / dy;
     int64_t X = (((int64_t{first} << P) + half - y0) * m >> P) + (int64_t{x0 + half} << (16 - P));
-    for (int32_t k = first; k <= last; ++k, X += m)
-        insert(core, k - s.low, static_cast<int32_t>(std::clamp<int64_t>(X >> 16, -32000, 32000)),
-               dir);
+    for (int32_t k = first; k <= last; ++k, X += m) insert(core, k - s.low, X, dir);
 }
 
 int32_t monoSetTransform(PfrCore*, const int32_t*, int32_t) {
@@ -152,14 +163,22 @@ struct Spans {
 void spansOf(const PfrCore* core, int32_t i, Spans& out) {
     out.count = 0;
     int32_t w = 0;
-    for (int32_t e = core->crossY[i]; e != 0; e = core->crossY[e]) {
+    for (int32_t e = core->crossY[i]; e != 0;) {
+        // The crossings at one position count together.
+        const int32_t key = keyOf(core, e);
+        const int32_t first = e;
+        int32_t last = e, net = 0;
+        for (; e != 0 && keyOf(core, e) == key; e = core->crossY[e]) {
+            net += (core->crossFlags[e] & kUp) ? 1 : -1;
+            last = e;
+        }
         const int32_t before = w;
-        w += (core->crossFlags[e] & kUp) ? 1 : -1;
+        w += net;
         if (before == 0 && w != 0) {
             if (out.count == kMaxSpans) return;
-            out.start[out.count] = e;
+            out.start[out.count] = first;
         } else if (before != 0 && w == 0) {
-            out.end[out.count++] = e;
+            out.end[out.count++] = last;
         }
     }
 }
@@ -256,6 +275,16 @@ int32_t monoEndChar(PfrCore* core) {
             s.bottom = (s.gmin[1] + half - 1) >> P;
             s.right = (s.gmax[0] + half) >> P;
             s.top = (s.gmax[1] + half) >> P;
+            // A glyph thinner than a pixel between two centres keeps the
+            // pixels it touches, where drop-out control puts its ink.
+            if (s.right <= s.left) {
+                s.left = s.gmin[0] >> P;
+                s.right = (s.gmax[0] >> P) + 1;
+            }
+            if (s.top <= s.bottom) {
+                s.bottom = s.gmin[1] >> P;
+                s.top = (s.gmax[1] >> P) + 1;
+            }
         }
         PfrBeginBitmap(core);
         if (s.top <= s.bottom) {
