@@ -38,6 +38,7 @@ void resetBand(PfrCore* core) {
         core->crossFlags[i] = 0;
     }
     s.nextFree = rows;
+    s.lastRow = -1;
 }
 
 // Puts one code into its row: left of the left limit only its winding
@@ -61,8 +62,13 @@ void addCode(PfrCore* core, int32_t col, int32_t row, uint8_t code) {
     const int32_t e = s.nextFree++;
     core->crossX[e] = static_cast<int16_t>(col);
     core->crossFlags[e] = code;
+    // Cells along an edge come in order: start from the row's last insert
+    // when it lies to the left.
     int32_t prev = i;
-    int32_t next = core->crossY[i];
+    if (s.lastRow == i && core->crossX[s.lastEntry] < col) prev = s.lastEntry;
+    s.lastRow = i;
+    s.lastEntry = e;
+    int32_t next = core->crossY[prev];
     while (next != 0 && core->crossX[next] < col) {
         prev = next;
         next = core->crossY[next];
@@ -217,12 +223,36 @@ void crossSide(PfrCore* core, int32_t exit, int32_t x, int32_t y) {
     s.entryY = y - s.cellY;
 }
 
+// Moves to (x1, y1) without walking: for a pass that has overflowed, or a
+// line wholly above or below the band, whose cells are all dropped.
+void jump(PfrCore* core, int32_t x1, int32_t y1) {
+    PfrRasterState& s = core->raster;
+    if (s.sides == 16 && !s.firstKept) {
+        s.firstKept = true;
+        s.firstCellX = s.cellX;
+        s.firstCellY = s.cellY;
+        s.firstArea = 0;
+        s.firstExitCode = 0;
+        s.firstExitX = 0;
+    }
+    s.curX = x1;
+    s.curY = y1;
+    s.cellX = x1 & core->xf.pixelMask;
+    s.cellY = y1 & core->xf.pixelMask;
+    s.area = 0;
+    s.sides = 0;
+    s.entryX = s.entryY = 0;
+}
+
 void walkLine(PfrCore* core, int32_t x1, int32_t y1) {
     PfrRasterState& s = core->raster;
     const int32_t p = core->xf.pixel;
     const int32_t xs = s.curX, ys = s.curY;
     const int64_t dx = int64_t{x1} - xs, dy = int64_t{y1} - ys;
     if (dx == 0 && dy == 0) return;
+    const int32_t P = core->xf.P;
+    const int32_t rowLow = std::min(ys, y1) >> P, rowHigh = std::max(ys, y1) >> P;
+    if (s.overflow || rowHigh < s.low - 1 || rowLow > s.low + s.rows) return jump(core, x1, y1);
     int32_t x0 = xs, y0 = ys;
     for (;;) {
         const bool outX = (dx > 0 && x1 > s.cellX + p) || (dx < 0 && x1 < s.cellX);
@@ -296,8 +326,8 @@ void greyBeginContour(PfrCore* core, uint32_t point, int32_t outer) {
     PfrRasterState& s = core->raster;
     const int32_t x = PfrPointX(point), y = PfrPointY(point);
     track(s, x, y);
-    s.curX = s.firstEntry = x;
-    s.curY = s.lastEntry = y;
+    s.curX = s.startX = x;
+    s.curY = s.startY = y;
     s.cellX = x & core->xf.pixelMask;
     s.cellY = y & core->xf.pixelMask;
     s.area = 0;
@@ -307,7 +337,16 @@ void greyBeginContour(PfrCore* core, uint32_t point, int32_t outer) {
 
 void greyLine(PfrCore* core, uint32_t point) {
     const int32_t x = PfrPointX(point), y = PfrPointY(point);
-    track(core->raster, x, y);
+    PfrRasterState& s = core->raster;
+    track(s, x, y);
+    // Most pieces of a flattened curve stay in their cell.
+    const int32_t p = core->xf.pixel;
+    if (x >= s.cellX && x <= s.cellX + p && y >= s.cellY && y <= s.cellY + p) {
+        s.area += (int64_t{y} + s.curY - 2 * int64_t{s.cellY}) * (int64_t{x} - s.curX);
+        s.curX = x;
+        s.curY = y;
+        return;
+    }
     walkLine(core, x, y);
 }
 
@@ -318,7 +357,7 @@ void greyCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t dep
 
 void greyEndContour(PfrCore* core) {
     PfrRasterState& s = core->raster;
-    const int32_t sx = s.firstEntry, sy = s.lastEntry;  // the contour's start
+    const int32_t sx = s.startX, sy = s.startY;
     if (s.curX != sx || s.curY != sy) walkLine(core, sx, sy);
     const int32_t p = core->xf.pixel;
     if (s.firstKept) {

@@ -132,8 +132,8 @@ int32_t monoBeginElement(PfrCore* core, uint32_t, uint32_t, uint32_t) {
 void monoBeginContour(PfrCore* core, uint32_t point, int32_t outer) {
     PfrContourDirection(core, outer);
     PfrRasterState& s = core->raster;
-    s.curX = s.firstEntry = PfrPointX(point);
-    s.curY = s.lastEntry = PfrPointY(point);
+    s.curX = s.startX = PfrPointX(point);
+    s.curY = s.startY = PfrPointY(point);
     track(s, s.curX, s.curY);
 }
 
@@ -144,8 +144,7 @@ void monoCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t dep
 
 void monoEndContour(PfrCore* core) {
     PfrRasterState& s = core->raster;
-    if (s.curX != s.firstEntry || s.curY != s.lastEntry)
-        monoLine(core, PfrPackPoint(s.firstEntry, s.lastEntry));
+    if (s.curX != s.startX || s.curY != s.startY) monoLine(core, PfrPackPoint(s.startX, s.startY));
 }
 
 int32_t monoEndElement(PfrCore* core) {
