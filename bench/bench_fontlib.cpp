@@ -12,13 +12,12 @@
 // controlled coordinates, so that every glyph places two stems per axis and
 // builds interpolation tables of them.
 #include <benchmark/benchmark.h>
+#include <ft2build.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include <ft2build.h>
 #include FT_CACHE_H
 
 #include "fonts/fontlib/fontcore.h"
@@ -150,21 +149,6 @@ int32_t onCached(uint32_t position, uint32_t size, const uint8_t* bitmap, void* 
     return 0;
 }
 
-const std::vector<uint8_t>& renderSet() {
-    static const std::vector<uint8_t> block = [] {
-        DejaVuFace face;
-        DejaVuBlockOptions o;
-        o.first = 33;
-        o.control = [](uint32_t, const std::vector<OutlineOp>&) {
-            ConvertOptions c;
-            c.depth = 7;
-            return c;
-        };
-        return assemblePfr(dejavuBlock(face, o));
-    }();
-    return block;
-}
-
 struct RenderCore {
     std::unique_ptr<uint8_t[]> block;
     std::unique_ptr<uint8_t[]> cacheBlock;
@@ -185,15 +169,14 @@ struct RenderCore {
             cacheBlock.reset(new uint8_t[cacheSize]);
             FontCoreInitGlyphCache(&cache, cacheBlock.get(), cacheSize);
         }
-        const std::vector<uint8_t>& data = renderSet();
+        const std::vector<uint8_t>& data = dejavuRenderSet();
         PfrSource source{};
         source.kind = 2;
         source.data = data.data();
         source.context = static_cast<uint32_t>(data.size());
         minimumGrant = minimum;
         pending = &block;
-        if (FontCoreOpen(&core, cache, 200, 1, &source, grant, sink) != 0)
-            return false;
+        if (FontCoreOpen(&core, cache, 200, 1, &source, grant, sink) != 0) return false;
         if (FontCoreSelectFont(core, 0) != 0) return false;
         FontCoreOutputSpec spec{};
         spec.mode = mode;
@@ -236,7 +219,8 @@ void renderVsFreeType(benchmark::State& state, uint16_t mode, int32_t ppem) {
         return;
     }
     FT_Face ft = face.face();
-    const FT_Render_Mode ftMode = mode == kPfrOutputGrey ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
+    const FT_Render_Mode ftMode =
+        mode == kPfrOutputGrey ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO;
     const size_t bytes = coverageBytes(ft, ppem, ftMode);
     std::vector<FT_UInt> indices;
     for (uint32_t code = 33; code <= 126; ++code) indices.push_back(FT_Get_Char_Index(ft, code));
@@ -352,9 +336,12 @@ void bandsVsWhole(benchmark::State& state, uint16_t mode) {
 BENCHMARK_CAPTURE(renderVsFreeType, grey12, kPfrOutputGrey, 12)->Name("fonts/grey/12/vs-freetype");
 BENCHMARK_CAPTURE(renderVsFreeType, grey24, kPfrOutputGrey, 24)->Name("fonts/grey/24/vs-freetype");
 BENCHMARK_CAPTURE(renderVsFreeType, grey72, kPfrOutputGrey, 72)->Name("fonts/grey/72/vs-freetype");
-BENCHMARK_CAPTURE(renderVsFreeType, mono12, kPfrOutputBitmap, 12)->Name("fonts/mono/12/vs-freetype");
-BENCHMARK_CAPTURE(renderVsFreeType, mono24, kPfrOutputBitmap, 24)->Name("fonts/mono/24/vs-freetype");
-BENCHMARK_CAPTURE(renderVsFreeType, mono72, kPfrOutputBitmap, 72)->Name("fonts/mono/72/vs-freetype");
+BENCHMARK_CAPTURE(renderVsFreeType, mono12, kPfrOutputBitmap, 12)
+    ->Name("fonts/mono/12/vs-freetype");
+BENCHMARK_CAPTURE(renderVsFreeType, mono24, kPfrOutputBitmap, 24)
+    ->Name("fonts/mono/24/vs-freetype");
+BENCHMARK_CAPTURE(renderVsFreeType, mono72, kPfrOutputBitmap, 72)
+    ->Name("fonts/mono/72/vs-freetype");
 BENCHMARK_CAPTURE(cacheVsFreeType, freetype, false)->Name("fonts/cache/24/vs-freetype");
 BENCHMARK_CAPTURE(cacheVsFreeType, uncached, true)->Name("fonts/cache/24/vs-uncached");
 BENCHMARK_CAPTURE(bandsVsWhole, grey, kPfrOutputGrey)->Name("fonts/bands-grey/72/vs-maxgrant");

@@ -104,8 +104,10 @@ int32_t runString(PfrCore* core, uint32_t flags, uint32_t count, const void* cod
         if (rc == kPfrNoChar && core->substituting && code != core->substitute)
             rc = proc(core, core->substitute, penX, penY);
         if (rc != 0) return rc;
-        if (flags & kFontCoreRoundX) *penX = static_cast<int32_t>((static_cast<uint32_t>(*penX) + 0x8000) & 0xFFFF0000u);
-        if (flags & kFontCoreRoundY) *penY = static_cast<int32_t>((static_cast<uint32_t>(*penY) + 0x8000) & 0xFFFF0000u);
+        if (flags & kFontCoreRoundX)
+            *penX = static_cast<int32_t>((static_cast<uint32_t>(*penX) + 0x8000) & 0xFFFF0000u);
+        if (flags & kFontCoreRoundY)
+            *penY = static_cast<int32_t>((static_cast<uint32_t>(*penY) + 0x8000) & 0xFFFF0000u);
     }
     return 0;
 }
@@ -360,8 +362,8 @@ int32_t FontCoreDrawChar(PfrCore* core, uint32_t code, int32_t* penX, int32_t* p
     const bool outY = py < c.outLow[1] || py > c.outHigh[1];
     if (outY && !reachesVertically(core)) return 0;
     const bool outside = outY || px < c.outLow[0] || px > c.outHigh[0];
-    const bool inside = !outside && px >= c.inLow[0] && px <= c.inHigh[0] && py >= c.inLow[1] &&
-                        py <= c.inHigh[1];
+    const bool inside =
+        !outside && px >= c.inLow[0] && px <= c.inHigh[0] && py >= c.inLow[1] && py <= c.inHigh[1];
     core->penX = px;
     core->penY = py;
     if (cacheServes(core) && code <= 0xFFFF) {
@@ -387,8 +389,8 @@ int32_t FontCoreDrawChar(PfrCore* core, uint32_t code, int32_t* penX, int32_t* p
             if (e.width > 0 && e.height > 0 && core->output.bitmap.drawCached) {
                 const int32_t x = static_cast<int32_t>((int64_t{e.left} + px + 0x8000) >> 16);
                 const int32_t y = static_cast<int32_t>((int64_t{e.bottom} + py + 0x8000) >> 16);
-                const uint32_t position =
-                    static_cast<uint16_t>(x) | (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
+                const uint32_t position = static_cast<uint16_t>(x) |
+                                          (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
                 const uint32_t size = uint32_t{e.width} | (uint32_t{e.height} << 16);
                 core->output.bitmap.drawCached(
                     position, size, reinterpret_cast<const uint8_t*>(cache) + o + kGlyphEntryHeader,

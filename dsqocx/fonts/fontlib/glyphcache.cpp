@@ -135,7 +135,8 @@ void GlyphCacheFlush(PfrCore* core) {
     cache->building = 0;
     cache->freeList = kGlyphCacheHeader;
     storeFree(cache, kGlyphCacheHeader, FreeBlock{0, 0, cache->usable});
-    if (core->bitDepth >= 1 && core->bitDepth <= 8) cache->depth = static_cast<uint8_t>(core->bitDepth);
+    if (core->bitDepth >= 1 && core->bitDepth <= 8)
+        cache->depth = static_cast<uint8_t>(core->bitDepth);
     core->cacheFilled = false;
 }
 

@@ -179,8 +179,8 @@ void emitCell(PfrCore* core, int32_t sides, int32_t exit, int32_t xx, int32_t ex
     const int32_t s = 2 * P - 5;
     const int64_t units = s > 0 ? (v + (int64_t{1} << (s - 1))) >> s : v << -s;
     const PfrRasterState& r = core->raster;
-    encode(core, r.cellX >> P, r.cellY >> P, static_cast<int32_t>(std::clamp<int64_t>(units, -64, 64)),
-           d);
+    encode(core, r.cellX >> P, r.cellY >> P,
+           static_cast<int32_t>(std::clamp<int64_t>(units, -64, 64)), d);
 }
 
 // Leaves the open cell through side `exit` at (x, y) into its neighbour.
@@ -290,14 +290,6 @@ void walkLine(PfrCore* core, int32_t x1, int32_t y1) {
     s.curY = y1;
 }
 
-void track(PfrRasterState& s, int32_t x, int32_t y) {
-    if (!s.firstPass) return;
-    s.gmin[0] = std::min(s.gmin[0], x);
-    s.gmin[1] = std::min(s.gmin[1], y);
-    s.gmax[0] = std::max(s.gmax[0], x);
-    s.gmax[1] = std::max(s.gmax[1], y);
-}
-
 int32_t greySetTransform(PfrCore*, const int32_t*, int32_t) {
     return 0;
 }
@@ -325,7 +317,7 @@ void greyBeginContour(PfrCore* core, uint32_t point, int32_t outer) {
     PfrContourDirection(core, outer);
     PfrRasterState& s = core->raster;
     const int32_t x = PfrPointX(point), y = PfrPointY(point);
-    track(s, x, y);
+    pfrTrackBounds(s, x, y);
     s.curX = s.startX = x;
     s.curY = s.startY = y;
     s.cellX = x & core->xf.pixelMask;
@@ -338,7 +330,7 @@ void greyBeginContour(PfrCore* core, uint32_t point, int32_t outer) {
 void greyLine(PfrCore* core, uint32_t point) {
     const int32_t x = PfrPointX(point), y = PfrPointY(point);
     PfrRasterState& s = core->raster;
-    track(s, x, y);
+    pfrTrackBounds(s, x, y);
     // Most pieces of a flattened curve stay in their cell.
     const int32_t p = core->xf.pixel;
     if (x >= s.cellX && x <= s.cellX + p && y >= s.cellY && y <= s.cellY + p) {
@@ -374,8 +366,7 @@ void greyEndContour(PfrCore* core) {
                 crossSide(core, 0, s.curX, s.cellY);
         }
         if (s.cellX == s.firstCellX && s.cellY == s.firstCellY && s.sides != 16)
-            emitCell(core, s.sides, s.firstExitCode, s.firstExitX, s.entryX,
-                     s.area + s.firstArea);
+            emitCell(core, s.sides, s.firstExitCode, s.firstExitX, s.entryX, s.area + s.firstArea);
     } else {
         emitCell(core, 0, 0, 0, 0, s.area);
     }
@@ -514,23 +505,7 @@ int32_t greyEndChar(PfrCore* core) {
         resetBand(core);
         return 0;
     }
-    if (s.overflow) {
-        if (s.high - s.low <= 1) {
-            // A single row holds more cells than the buffers.
-            core->stageError = kPfrNoMemory;
-            return finish(core);
-        }
-        s.low = (s.high + s.low) / 2;
-        resetBand(core);
-        return 0;
-    }
-    renderBand(core);
-    if (s.low <= s.bottom) return finish(core);
-    const int32_t rows = s.high - s.low;
-    s.high = s.low;
-    s.low = std::max(s.bottom, s.low - rows);
-    resetBand(core);
-    return 0;
+    return PfrNextBand(core, renderBand, finish, resetBand);
 }
 
 }  // namespace
@@ -543,10 +518,9 @@ const uint8_t kPfrCoverageLevels[64] = {
     130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
     194, 198, 202, 206, 211, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255};
 
-const PfrStage kPfrGreyStage = {greySetTransform, greyBeginChar,   greyBeginElement,
-                                nullptr,          greyBeginContour, greyCurve,
-                                greyLine,         greyEndContour,  greyEndElement,
-                                greyEndChar};
+const PfrStage kPfrGreyStage = {greySetTransform, greyBeginChar, greyBeginElement, nullptr,
+                                greyBeginContour, greyCurve,     greyLine,         greyEndContour,
+                                greyEndElement,   greyEndChar};
 
 }  // extern "C"
 

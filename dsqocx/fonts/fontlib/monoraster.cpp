@@ -36,14 +36,6 @@ void resetBand(PfrCore* core) {
     s.elementMark = rows;
 }
 
-void track(PfrRasterState& s, int32_t x, int32_t y) {
-    if (!s.firstPass) return;
-    s.gmin[0] = std::min(s.gmin[0], x);
-    s.gmin[1] = std::min(s.gmin[1], y);
-    s.gmax[0] = std::max(s.gmax[0], x);
-    s.gmax[1] = std::max(s.gmax[1], y);
-}
-
 // Crossing flags: bit 7 the direction, bits 2-6 the position within the
 // column in 1/32 pixel (crossings at the same position and of opposite
 // directions cancel), bits 0-1 the drop-out counter.
@@ -77,7 +69,7 @@ void insert(PfrCore* core, int32_t i, int64_t X, uint8_t dir) {
 void monoLine(PfrCore* core, uint32_t point) {
     PfrRasterState& s = core->raster;
     const int32_t x1 = PfrPointX(point), y1 = PfrPointY(point);
-    track(s, x1, y1);
+    pfrTrackBounds(s, x1, y1);
     const int32_t x0 = s.curX, y0 = s.curY;
     s.curX = x1;
     s.curY = y1;
@@ -134,7 +126,7 @@ void monoBeginContour(PfrCore* core, uint32_t point, int32_t outer) {
     PfrRasterState& s = core->raster;
     s.curX = s.startX = PfrPointX(point);
     s.curY = s.startY = PfrPointY(point);
-    track(s, s.curX, s.curY);
+    pfrTrackBounds(s, s.curX, s.curY);
 }
 
 void monoCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t depth) {
@@ -299,35 +291,16 @@ int32_t monoEndChar(PfrCore* core) {
         resetBand(core);
         return 0;
     }
-    if (s.overflow) {
-        if (s.high - s.low <= 1) {
-            // A band that cannot shrink further holds more crossings than
-            // the buffers.
-            core->stageError = kPfrNoMemory;
-            if (core->sink->endBitmap) core->sink->endBitmap(core);
-            return 1;
-        }
-        s.low = (s.high + s.low) / 2;
-        resetBand(core);
-        return 0;
-    }
-    fill(core);
-    if (s.low <= s.bottom) return finish(core);
-    const int32_t rows = s.high - s.low;
-    s.high = s.low;
-    s.low = std::max(s.bottom, s.low - rows);
-    resetBand(core);
-    return 0;
+    return PfrNextBand(core, fill, finish, resetBand);
 }
 
 }  // namespace
 
 extern "C" {
 
-const PfrStage kPfrMonoStage = {monoSetTransform, monoBeginChar,   monoBeginElement,
-                                nullptr,          monoBeginContour, monoCurve,
-                                monoLine,         monoEndContour,  monoEndElement,
-                                monoEndChar};
+const PfrStage kPfrMonoStage = {monoSetTransform, monoBeginChar, monoBeginElement, nullptr,
+                                monoBeginContour, monoCurve,     monoLine,         monoEndContour,
+                                monoEndElement,   monoEndChar};
 
 }  // extern "C"
 

@@ -93,8 +93,8 @@ uint8_t* cacheRow(PfrCore* core, int32_t row, GlyphCacheEntry& e, uint32_t& rowB
     e = GlyphCacheEntryAt(cache, cache->building);
     if (row < 0 || row >= e.height) return nullptr;
     rowBytes = GlyphCacheRowBytes(cache, e.width);
-    const uint32_t r = cache->rowOrder ? static_cast<uint32_t>(row)
-                                       : static_cast<uint32_t>(e.height - row - 1);
+    const uint32_t r =
+        cache->rowOrder ? static_cast<uint32_t>(row) : static_cast<uint32_t>(e.height - row - 1);
     return reinterpret_cast<uint8_t*>(cache) + cache->building + kGlyphEntryHeader + r * rowBytes;
 }
 
@@ -226,6 +226,29 @@ void PfrBeginBitmap(PfrCore* core) {
                             s.right - s.left, s.top - s.bottom);
 }
 
+int32_t PfrNextBand(PfrCore* core, void (*render)(PfrCore*), int32_t (*finish)(PfrCore*),
+                    void (*reset)(PfrCore*)) {
+    PfrRasterState& s = core->raster;
+    if (s.overflow) {
+        if (s.high - s.low <= 1) {
+            // A band that cannot shrink holds more than the buffers.
+            core->stageError = kPfrNoMemory;
+            if (core->sink->endBitmap) core->sink->endBitmap(core);
+            return 1;
+        }
+        s.low = (s.high + s.low) / 2;
+        reset(core);
+        return 0;
+    }
+    render(core);
+    if (s.low <= s.bottom) return finish(core);
+    const int32_t rows = s.high - s.low;
+    s.high = s.low;
+    s.low = std::max(s.bottom, s.low - rows);
+    reset(core);
+    return 0;
+}
+
 // The stages of the current output mode and style, the bit depth, the
 // sink and the clip ranges. Called by PfrSetupOutput once the transform
 // state holds.
@@ -265,7 +288,8 @@ int32_t PfrChooseStages(PfrCore* core) {
         const int64_t e = ((w * h) >> 4) * core->bitDepth + kGlyphEntryHeader;
         if (int64_t{cache->usable} / e >= cache->minimumCount) {
             core->cacheInUse = true;
-            if (std::memcmp(core->cacheMatrix, core->output.matrix, sizeof core->cacheMatrix) != 0 ||
+            if (std::memcmp(core->cacheMatrix, core->output.matrix, sizeof core->cacheMatrix) !=
+                    0 ||
                 cache->depth != core->bitDepth) {
                 GlyphCacheFlush(core);
                 std::memcpy(core->cacheMatrix, core->output.matrix, sizeof core->cacheMatrix);

@@ -410,13 +410,13 @@ struct PfrRasterState {
     int32_t elementMark;
     int32_t elementLow, elementHigh;
     int32_t contourFirst;
-    int32_t firstRow;  // row of the contour's first crossing, or INT32_MIN
-    int32_t startX, startY;  // the contour's first point
+    int32_t firstRow;            // row of the contour's first crossing, or INT32_MIN
+    int32_t startX, startY;      // the contour's first point
     int32_t lastRow, lastEntry;  // grey: the row and entry of the last insert
     bool overflow, lowCapacity, firstPass;
-    int32_t leftLimit, rightLimit;  // grey columns
-    int32_t boxLow[2], boxHigh[2];  // the render box in subpixels
-    int32_t gmin[2], gmax[2];       // glyph bounds in subpixels
+    int32_t leftLimit, rightLimit;     // grey columns
+    int32_t boxLow[2], boxHigh[2];     // the render box in subpixels
+    int32_t gmin[2], gmax[2];          // glyph bounds in subpixels
     int32_t left, right, bottom, top;  // bitmap bounds
     // Grey cell walk.
     int32_t curX, curY;  // current point
@@ -554,8 +554,8 @@ struct PfrCore {
     PfrClipRanges clip;
     bool clipBox;  // the render box is clipped for this rendering
     int32_t clipLow[2], clipHigh[2];
-    int32_t stageError;  // a stage's failure, answered by PfrMakeChar
-    bool entryMissing;   // the cache could not place the glyph
+    int32_t stageError;   // a stage's failure, answered by PfrMakeChar
+    bool entryMissing;    // the cache could not place the glyph
     bool directFallback;  // the glyph outgrows the cache: drawn directly
     PfrRasterState raster;
     PfrStyleState style;
@@ -639,6 +639,11 @@ void PfrClipGlyphBounds(PfrCore* core, int32_t penX, int32_t penY);
 // the sink's begin bitmap with the escapement and the corner shifted by the
 // hint shift.
 void PfrBeginBitmap(PfrCore* core);
+// The band control of the one-bit and grey stages after a later pass:
+// halve a band that overflowed (2 when it cannot shrink), else render it
+// and go on with the band below until the bitmap's bottom; 1 done, 0 again.
+int32_t PfrNextBand(PfrCore* core, void (*render)(PfrCore*), int32_t (*finish)(PfrCore*),
+                    void (*reset)(PfrCore*));
 
 // Glyph cache (glyphcache.cpp).
 GlyphCache* GlyphCacheCreate(void* block, uint32_t size);
@@ -667,6 +672,15 @@ extern const PfrStage kPfrStrokeStage;
 extern const uint8_t kPfrCoverageLevels[64];
 
 }  // extern "C"
+
+// The glyph bounds of a raster stage's first pass take in a point.
+inline void pfrTrackBounds(PfrRasterState& s, int32_t x, int32_t y) {
+    if (!s.firstPass) return;
+    if (x < s.gmin[0]) s.gmin[0] = x;
+    if (y < s.gmin[1]) s.gmin[1] = y;
+    if (x > s.gmax[0]) s.gmax[0] = x;
+    if (y > s.gmax[1]) s.gmax[1] = y;
+}
 
 // Packed device points.
 inline uint32_t PfrPackPoint(int32_t x, int32_t y) {

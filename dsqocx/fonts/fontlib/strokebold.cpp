@@ -329,8 +329,8 @@ void styleHint(PfrCore* core, const PfrHintRecord* r) {
     auto add = [](int16_t v, int32_t d) { return static_cast<int16_t>(clamp16(int64_t{v} + d)); };
     if (st.bold) {
         if (r->type >= 1 && r->type <= 4) {
-            const bool zeroAbove = (r->type == 2 || r->type == 4) && r->value[0] == r->value[1] &&
-                                   r->value[0] > 0;
+            const bool zeroAbove =
+                (r->type == 2 || r->type == 4) && r->value[0] == r->value[1] && r->value[0] > 0;
             if (zeroAbove) h.value[0] = add(h.value[0], s2);
             h.value[1] = add(h.value[1], s2);
         } else if (r->type == 6 || r->type == 8) {
@@ -477,14 +477,12 @@ int32_t strokeEndChar(PfrCore* core) {
 
 extern "C" {
 
-const PfrStage kPfrBoldStage = {styleSetTransform, boldBeginChar,     boldBeginElement,
-                                styleHint,         styleBeginContour, styleCurve,
-                                styleLine,         styleEndContour,   boldEndElement,
-                                boldEndChar};
-const PfrStage kPfrStrokeStage = {styleSetTransform, strokeBeginChar,   strokeBeginElement,
-                                  styleHint,         styleBeginContour, styleCurve,
-                                  styleLine,         styleEndContour,   strokeEndElement,
-                                  strokeEndChar};
+const PfrStage kPfrBoldStage = {styleSetTransform, boldBeginChar, boldBeginElement, styleHint,
+                                styleBeginContour, styleCurve,    styleLine,        styleEndContour,
+                                boldEndElement,    boldEndChar};
+const PfrStage kPfrStrokeStage = {
+    styleSetTransform, strokeBeginChar, strokeBeginElement, styleHint,        styleBeginContour,
+    styleCurve,        styleLine,       styleEndContour,    strokeEndElement, strokeEndChar};
 
 }  // extern "C"
 

@@ -20,25 +20,9 @@ using namespace dsq;
 
 using Pixels = std::map<std::pair<int32_t, int32_t>, int32_t>;
 
-// DejaVu codes 33-126 without controlled coordinates, curves at depth 7.
-inline const std::vector<uint8_t>& dejavuPfr() {
-    static const std::vector<uint8_t> block = [] {
-        DejaVuFace face;
-        DejaVuBlockOptions o;
-        o.first = 33;
-        o.control = [](uint32_t, const std::vector<OutlineOp>&) {
-            ConvertOptions c;
-            c.depth = 7;
-            return c;
-        };
-        return assemblePfr(dejavuBlock(face, o));
-    }();
-    return block;
-}
-
 // FreeType's unhinted rendering of `code` under the matrix, at pen (0, 0).
 inline Pixels freetype(const DejaVuFace& face, uint32_t code, int32_t ppem, const int32_t m[4],
-                FT_Render_Mode mode, FT_Vector* advance) {
+                       FT_Render_Mode mode, FT_Vector* advance) {
     FT_Set_Pixel_Sizes(face.face(), 0, ppem);
     FT_Matrix fm{m[0] / ppem, m[2] / ppem, m[1] / ppem, m[3] / ppem};
     FT_Set_Transform(face.face(), &fm, nullptr);
@@ -55,7 +39,9 @@ inline Pixels freetype(const DejaVuFace& face, uint32_t code, int32_t ppem, cons
                 v = (b.buffer[r * b.pitch + c / 8] >> (7 - c % 8)) & 1 ? 255 : 0;
             else
                 v = b.buffer[r * b.pitch + c];
-            if (v) px[{slot->bitmap_left + static_cast<int32_t>(c), slot->bitmap_top - 1 - static_cast<int32_t>(r)}] = v;
+            if (v)
+                px[{slot->bitmap_left + static_cast<int32_t>(c),
+                    slot->bitmap_top - 1 - static_cast<int32_t>(r)}] = v;
         }
     FT_Set_Transform(face.face(), nullptr, nullptr);
     return px;
@@ -79,9 +65,9 @@ struct Ours {
     Canvas canvas;
 };
 
-inline void openDejaVu(Ours& o, uint16_t mode, int16_t bits, const int32_t m[4], uint32_t sizing = 200,
-                bool minimum = false) {
-    ASSERT_EQ(0, openFontCore(dejavuPfr(), sizing, minimum, 0, &o.canvas, o.h));
+inline void openDejaVu(Ours& o, uint16_t mode, int16_t bits, const int32_t m[4],
+                       uint32_t sizing = 200, bool minimum = false) {
+    ASSERT_EQ(0, openFontCore(dejavuRenderSet(), sizing, minimum, 0, &o.canvas, o.h));
     ASSERT_EQ(0, FontCoreSelectFont(o.h.core, 0));
     const FontCoreOutputSpec spec = canvasSpec(mode, bits, m);
     ASSERT_EQ(0, FontCoreSetOutput(o.h.core, &spec));

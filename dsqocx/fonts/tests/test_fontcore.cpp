@@ -48,7 +48,7 @@ TEST(FontCoreState, WithoutSignatureEveryEntryPointAnswersOne) {
 TEST(FontCoreOutput, GreyBitsAndOneBitGrey) {
     Ours o;
     const int32_t m[4] = {24 << 16, 0, 0, 24 << 16};
-    ASSERT_EQ(0, openFontCore(dejavuPfr(), 200, false, 0, &o.canvas, o.h));
+    ASSERT_EQ(0, openFontCore(dejavuRenderSet(), 200, false, 0, &o.canvas, o.h));
     EXPECT_EQ(0, FontCoreIsInvalid(o.h.core));
     ASSERT_EQ(0, FontCoreSelectFont(o.h.core, 0));
     FontCoreOutputSpec spec = canvasSpec(kPfrOutputGrey, 9, m);

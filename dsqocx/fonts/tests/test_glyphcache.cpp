@@ -130,7 +130,7 @@ TEST(GlyphCacheLists, SharedBucketAndMergingFreeBlocks) {
 // DejaVu at 24 pixels per em with a cache of 64 KiB.
 struct Cached : Ours {
     explicit Cached(uint32_t cacheSize = 65536, const int16_t* clip = nullptr, int16_t bits = 8) {
-        EXPECT_EQ(0, openFontCore(dejavuPfr(), 200, false, cacheSize, &canvas, h));
+        EXPECT_EQ(0, openFontCore(dejavuRenderSet(), 200, false, cacheSize, &canvas, h));
         EXPECT_EQ(0, FontCoreSelectFont(h.core, 0));
         const int32_t m[4] = {24 << 16, 0, 0, 24 << 16};
         const FontCoreOutputSpec spec = canvasSpec(kPfrOutputGrey, bits, m, clip);

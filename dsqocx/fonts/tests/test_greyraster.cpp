@@ -41,8 +41,8 @@ TEST(GreyAgainstFreeType, OverlapCoverageAndAdvances) {
                 const Pixels ft = freetype(face, code, ppem, q, FT_RENDER_MODE_NORMAL, &ignored);
                 const Pixels same = freetype(face, code, ppem, m, FT_RENDER_MODE_NORMAL, &adv);
                 const double r = overlap(ours, ft), rs = overlap(ours, same);
-                EXPECT_GE(r, ppem == 24 ? 0.95 : 0.97) << "code " << code << " ppem " << ppem
-                                                       << " angle " << angle;
+                EXPECT_GE(r, ppem == 24 ? 0.95 : 0.97)
+                    << "code " << code << " ppem " << ppem << " angle " << angle;
                 worst = std::min(worst, r);
                 worstSame = std::min(worstSame, rs);
                 mean += r;
@@ -82,11 +82,11 @@ std::vector<uint8_t> valueGlyphs() {
         s.contours = std::move(contours);
         g.push_back(GlyphDef::simple(s));
     };
-    glyph({rectContour(96, 0, 416, 192, true)});                                     // a
-    glyph({rectContour(269, 269, 285, 289, true)});                                  // b
+    glyph({rectContour(96, 0, 416, 192, true)});                                       // a
+    glyph({rectContour(269, 269, 285, 289, true)});                                    // b
     glyph({rectContour(64, 0, 320, 192, true), rectContour(192, 0, 448, 192, true)});  // c
     glyph({rectContour(64, 0, 320, 192, true), rectContour(64, 0, 320, 192, false)});  // d
-    glyph({rectContour(64, 0, 1500, 64, true)});                                     // e
+    glyph({rectContour(64, 0, 1500, 64, true)});                                       // e
     PfrBlockDef def = smallFontBlock(g);
     def.physical[0].outlineResolution = def.physical[0].metricsResolution = 1024;
     return assemblePfr(def);
@@ -144,7 +144,8 @@ TEST(GreyBands, SmallBuffersGiveTheSameGlyphs) {
 // A row that holds more cells than the buffers ends the character with 2.
 TEST(GreyBands, OneRowOverflowEndsTheCharacter) {
     std::vector<Contour> teeth;
-    for (int32_t i = 0; i < 40; ++i) teeth.push_back(rectContour(-990 + 45 * i, 0, -970 + 45 * i, 50, true));
+    for (int32_t i = 0; i < 40; ++i)
+        teeth.push_back(rectContour(-990 + 45 * i, 0, -970 + 45 * i, 50, true));
     SimpleGlyph s;
     s.contours = teeth;
     const std::vector<uint8_t> block = assemblePfr(smallFontBlock({GlyphDef::simple(s)}));

@@ -2,8 +2,8 @@
 // mirrored transforms and round joins.
 #include <gtest/gtest.h>
 
-#include "fonts/testsupport/coredriver.h"
 #include "fonts/tests/rastercheck.h"
+#include "fonts/testsupport/coredriver.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ std::vector<uint8_t> styleGlyphs() {
         g.push_back(GlyphDef::simple(s));
     };
     glyph({rectContour(0, 0, 400, 400, false)});  // a: a square
-    Contour t;                                     // b: a right triangle
+    Contour t;                                    // b: a right triangle
     t.start = {0, 0};
     t.segments = {Segment::line({400, 0}), Segment::line({0, 400})};
     glyph({t});
