@@ -501,7 +501,7 @@ int32_t greyEndChar(PfrCore* core) {
             return finish(core);
         }
         s.high = s.top;
-        s.low = (s.bottom + s.top) / 2;
+        s.low = (s.bottom + s.top) >> 1;  // rounded down, also below 0
         resetBand(core);
         return 0;
     }

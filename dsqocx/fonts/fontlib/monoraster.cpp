@@ -287,7 +287,7 @@ int32_t monoEndChar(PfrCore* core) {
             return finish(core);
         }
         s.high = s.top - 1;
-        s.low = (s.bottom + s.high) / 2;
+        s.low = (s.bottom + s.high) >> 1;  // rounded down, also below 0
         resetBand(core);
         return 0;
     }

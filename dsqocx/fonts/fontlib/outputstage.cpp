@@ -236,12 +236,13 @@ int32_t PfrNextBand(PfrCore* core, void (*render)(PfrCore*), int32_t (*finish)(P
             if (core->sink->endBitmap) core->sink->endBitmap(core);
             return 1;
         }
-        s.low = (s.high + s.low) / 2;
+        s.low = (s.high + s.low) >> 1;
         reset(core);
         return 0;
     }
     render(core);
-    if (s.low <= s.bottom) return finish(core);
+    // Done at the bitmap's bottom, or when a band made no progress.
+    if (s.low <= s.bottom || s.high <= s.low) return finish(core);
     const int32_t rows = s.high - s.low;
     s.high = s.low;
     s.low = std::max(s.bottom, s.low - rows);

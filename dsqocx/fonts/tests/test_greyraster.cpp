@@ -163,3 +163,30 @@ TEST(GreyBands, OneRowOverflowEndsTheCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-row glyph below the baseline after a first pass that overflowed:
+// the bands end (the middle row is rounded down below 0 too).
+TEST(GreyBands, NegativeRowsAfterAnOverflowEnd) {
+    SimpleGlyph s;
+    s.contours = {rectContour(100, -150, 110, -146, true)};
+    const std::vector<uint8_t> block = assemblePfr(smallFontBlock({GlyphDef::simple(s)}));
+    Ours o;
+    ASSERT_EQ(0, openFontCore(block, 2, true, 0, &o.canvas, o.h));
+    ASSERT_EQ(0, FontCoreSelectFont(o.h.core, 0));
+    ASSERT_LT(o.h.core->crossCapacity, 400);  // the box's rows do not fit
+    const int32_t m[4] = {200 << 16, 0, 0, 200 << 16};
+    for (uint16_t mode : {kPfrOutputGrey, kPfrOutputBitmap}) {
+        const FontCoreOutputSpec spec = canvasSpec(mode, 8, m);
+        ASSERT_EQ(0, FontCoreSetOutput(o.h.core, &spec));
+        o.canvas.clear();
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(0, FontCoreDrawChar(o.h.core, 'a', &x, &y)) << mode;
+        EXPECT_EQ(1, o.canvas.ends);
+        EXPECT_FALSE(o.canvas.px.empty());
+        for (const auto& [k, v] : o.canvas.px) EXPECT_EQ(-30, k.second);
+    }
+}
+
+}  // namespace
