@@ -508,15 +508,18 @@ int32_t decodeCommands(PfrCore* core, const uint8_t* p, const uint8_t* end) {
 
 extern "C" {
 
-// Prepares the output for the current font: chooses the stage (bounds for
-// mode 0, outline for mode 2), works out the transform state and the font's
-// hints and tells the stage the per-oru scale. 8 for an output mode or style
-// that is not available, 5 without a font, or a load's code.
+// Prepares the output for the current font: chooses the stages (the style
+// stage first for styles 1 and 2, then the stage of the output mode), works
+// out the transform state and the font's hints and tells the stage the
+// per-oru scale. 8 for an output mode that is not available, 9 for a style
+// other than 0 to 2, 5 without a font, or a load's code.
 int32_t PfrSetupOutput(PfrCore* core) {
     const uint16_t mode = core->output.mode;
-    if (mode != kPfrOutputBounds && mode != kPfrOutputOutline) return kPfrBadMode;
-    if (core->transform.style > 2) return kPfrBadStyle;
-    if (core->transform.style != 0) return kPfrBadMode;
+    if (mode != kPfrOutputBounds && mode != kPfrOutputOutline && mode != kPfrOutputBitmap &&
+        mode != kPfrOutputGrey)
+        return kPfrBadMode;
+    const FontCoreTransform& t = core->transform;
+    if (t.style > 2) return kPfrBadStyle;
     if (core->currentCreated >= 0) {
         const PfrCreatedFont& slot = core->created[core->currentCreated];
         const PfrPhysicalEntry& e = core->physicalTable[slot.chain];
@@ -530,16 +533,30 @@ int32_t PfrSetupOutput(PfrCore* core) {
     } else {
         return kPfrBadHandle;
     }
-    core->stage = mode == kPfrOutputBounds ? &kPfrBoundsStage : &kPfrOutlineStage;
-    core->nextStage = nullptr;
-    core->sink = nullptr;
-    core->wantStrike = false;
+    if (t.style != 0) {
+        // Room for the offsets and the joins on every side.
+        const int64_t w = t.thickness / 2 + 1;
+        int64_t e = w;
+        const bool miter = t.style == 2 || t.lineJoin == 0;
+        if (miter && w > 0) {
+            const int64_t limit = t.style == 2 ? 0x40000 : std::max<int32_t>(t.miterLimit, 0);
+            const int64_t cap = (int64_t{core->physical.outlineResolution} * 32768 + w / 2) / w;
+            e = ((std::min(limit, cap) * w) >> 16) + 1;
+        }
+        const int64_t grow = std::max<int64_t>(w + e, 0);
+        for (int i = 0; i < 4; ++i) {
+            const int64_t v = core->bboxInUse[i] + (i < 2 ? -grow : grow);
+            core->bboxInUse[i] = static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
+        }
+    }
+    core->wantStrike = mode == kPfrOutputBitmap && t.style == 0;
     if (int32_t rc = refreshTransform(core)) return rc;
+    if (int32_t rc = PfrChooseStages(core)) return rc;
     PfrSetupFontHints(core);
     const int32_t res = core->physical.outlineResolution;
     int32_t scale[4];
     for (int i = 0; i < 4; ++i) scale[i] = static_cast<int32_t>(divRound(core->xf.m[i], res));
-    core->stage->setTransform(core, scale, 0);
+    core->stage->setTransform(core, scale, t.style == 2);
     return 0;
 }
 
@@ -580,6 +597,10 @@ int32_t PfrMakeChar(PfrCore* core, uint32_t code, int32_t metricsOnly) {
     // Fits 32 bits: set width and resolution are 16-bit.
     core->setWidth =
         static_cast<int32_t>(((setWidth << 16) + f.metricsResolution / 2u) / f.metricsResolution);
+    if (core->transform.style == 1 || core->transform.style == 2)
+        core->setWidth += static_cast<int32_t>(
+            ((int64_t{core->transform.thickness} << 16) + f.outlineResolution / 2) /
+            f.outlineResolution);
     const bool vertical = f.flags & kPfrPhysVertical;
     const int32_t colX = vertical ? xf.m[2] : xf.m[0];
     const int32_t colY = vertical ? xf.m[3] : xf.m[1];
@@ -593,7 +614,8 @@ int32_t PfrMakeChar(PfrCore* core, uint32_t code, int32_t metricsOnly) {
     core->escY = static_cast<int32_t>(static_cast<uint32_t>(subY) << shift);
     if (metricsOnly) return 0;
 
-    if (core->strike.active) {
+    core->stageError = 0;
+    if (core->strike.active && core->sink != nullptr) {
         const int32_t rc = PfrDecodeBitmap(core, code);
         if (rc != kPfrNoChar) return rc;
         core->escX = static_cast<int32_t>(static_cast<uint32_t>(subX) << shift);
@@ -616,12 +638,15 @@ int32_t PfrMakeChar(PfrCore* core, uint32_t code, int32_t metricsOnly) {
     const uint32_t high = PfrPackPoint(xf.bbox[2], xf.bbox[3]);
     const PfrStage* stage = core->stage;
     stage->beginChar(core, PfrPackPoint(subX, subY), low, high);
-    if (program[0] & kPfrGlyphCompound) return compoundGlyph(core, program, size, low, high);
     int32_t rc;
-    do {
-        rc = PfrDecodeOutline(core, program, program + size);
-    } while (rc == 0 && !stage->endChar(core));
-    return rc;
+    if (program[0] & kPfrGlyphCompound) {
+        rc = compoundGlyph(core, program, size, low, high);
+    } else {
+        do {
+            rc = PfrDecodeOutline(core, program, program + size);
+        } while (rc == 0 && !stage->endChar(core));
+    }
+    return rc != 0 ? rc : core->stageError;
 }
 
 // Decodes one simple glyph program [program, end) (its first byte is its

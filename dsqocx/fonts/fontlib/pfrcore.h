@@ -352,6 +352,115 @@ struct PfrOutlineState {
     uint32_t current;  // current point, for curves subdivided into lines
 };
 
+// The glyph cache: a header in the first kGlyphCacheHeader bytes of the
+// caller's block, entries and free blocks in the rest. Links are byte
+// offsets from the block's start (0: none).
+inline constexpr uint32_t kGlyphCacheHeader = 568;
+inline constexpr uint32_t kGlyphCacheMinimum = 580;
+inline constexpr uint32_t kGlyphEntryHeader = 40;
+inline constexpr uint32_t kGlyphCacheBuckets = 128;
+
+struct GlyphCache {
+    uint32_t usable;  // block size - kGlyphCacheHeader
+    uint32_t building;
+    uint32_t newest;
+    uint32_t oldest;
+    uint32_t freeList;
+    uint16_t minimumCount;
+    uint16_t alignment;
+    uint8_t enabled;
+    uint8_t polarity;  // 1: ink sets bits
+    uint8_t rowOrder;  // 0: rows in increasing device y, 1: decreasing
+    uint8_t depth;
+    uint8_t startMask[8];
+    uint8_t endMask[8];
+    uint8_t background;
+    uint8_t ink;
+    uint32_t bucket[kGlyphCacheBuckets];
+};
+static_assert(sizeof(GlyphCache) <= kGlyphCacheHeader);
+
+// A cache entry's header as it lies in the block (copied in and out).
+struct GlyphCacheEntry {
+    uint32_t next, previous;  // bucket chain
+    uint32_t newer, older;    // age list
+    int32_t left, bottom;     // 16.16 pixels from the pen
+    uint16_t width, height;
+    int32_t escX, escY;  // 16.16
+    uint16_t font;
+    uint16_t code;
+};
+static_assert(sizeof(GlyphCacheEntry) == kGlyphEntryHeader);
+
+// Pen classification against the clip rectangle, per axis (16.16 pen
+// positions): wholly outside below outLow or above outHigh, wholly inside
+// from inLow to inHigh.
+struct PfrClipRanges {
+    bool none;
+    int32_t outLow[2], outHigh[2];
+    int32_t inLow[2], inHigh[2];
+};
+
+// State of the one-bit and grey stages for the character being rendered.
+struct PfrRasterState {
+    uint32_t escapement;
+    int32_t low, high;  // band rows (one-bit: inclusive; grey: high exclusive)
+    int32_t rows;       // rows of the band
+    int32_t nextFree;
+    int32_t elementMark;
+    int32_t elementLow, elementHigh;
+    int32_t contourFirst;
+    int32_t firstRow;            // row of the contour's first crossing, or INT32_MIN
+    int32_t startX, startY;      // the contour's first point
+    int32_t lastRow, lastEntry;  // grey: the row and entry of the last insert
+    bool overflow, lowCapacity, firstPass;
+    int32_t leftLimit, rightLimit;     // grey columns
+    int32_t boxLow[2], boxHigh[2];     // the render box in subpixels
+    int32_t gmin[2], gmax[2];          // glyph bounds in subpixels
+    int32_t left, right, bottom, top;  // bitmap bounds
+    // Grey cell walk.
+    int32_t curX, curY;  // current point
+    int32_t cellX, cellY;
+    int64_t area;
+    int32_t entryX, entryY;  // entry point, relative to the cell
+    int32_t sides;           // entry code, or 16 for the contour's first cell
+    int32_t firstCellX, firstCellY;
+    int64_t firstArea;
+    int32_t firstExitX, firstExitCode;
+    bool firstKept;
+};
+
+// The style stage's state (stroke and bold).
+struct PfrStyleSegment {
+    int16_t type;  // 0 line, 1 curve
+    int32_t start[2], end[2];
+    int32_t dirStart[2], dirEnd[2];
+    int32_t offStart[2], offEnd[2];
+    int32_t normStart[2], normEnd[2];
+    int32_t c1[2], c2[2];
+};
+
+struct PfrStyleState {
+    int32_t scale[4];
+    bool similar, mirrored, invertible;
+    int32_t inverse[4];
+    int32_t h;     // device half thickness (similar) or oru half thickness
+    int32_t ho;    // oru half thickness
+    int32_t hdev;  // device half thickness
+    int32_t shift[2];
+    double join;  // threshold J, or < 0 for bevel
+    int16_t lineJoin;
+    int32_t sign;  // 1 outward, -1 inward
+    bool outwardPass;
+    bool bold;
+    bool compound;  // the character has elements: passes run per element
+    // Contour.
+    bool haveFirst, haveLast, movePending;
+    int32_t outer;
+    int32_t first[2], current[2];
+    PfrStyleSegment firstSeg, last;
+};
+
 struct PfrCore {
     uint16_t state;
     void* user;
@@ -433,6 +542,30 @@ struct PfrCore {
 
     PfrOutlineState outline;
     int32_t bounds[4];  // bounds stage: x min, y min, x max, y max (subpixels)
+
+    // Bitmap output.
+    GlyphCache* glyphCache;
+    bool cacheInUse;  // the cache serves the current font and size
+    bool cacheFilled;
+    int32_t cacheMatrix[4];
+    int32_t bitDepth;
+    int32_t penX, penY;  // 16.16, for the direct sink
+    int32_t originColumn, topRow;
+    PfrClipRanges clip;
+    bool clipBox;  // the render box is clipped for this rendering
+    int32_t clipLow[2], clipHigh[2];
+    int32_t stageError;   // a stage's failure, answered by PfrMakeChar
+    bool entryMissing;    // the cache could not place the glyph
+    bool directFallback;  // the glyph outgrows the cache: drawn directly
+    PfrRasterState raster;
+    PfrStyleState style;
+
+    // The core interface.
+    int32_t currentSource;  // -1: none
+    uint16_t currentNumber;
+    uint16_t substitute;
+    bool substituting;
+    uint16_t currentHandle;  // font handle of the cache keys
 };
 
 extern "C" {
@@ -496,7 +629,58 @@ void PfrContourDirection(PfrCore* core, int32_t outer);
 void PfrSubdivideCurve(PfrCore* core, uint32_t start, uint32_t c1, uint32_t c2, uint32_t end,
                        int32_t depth, void (*line)(PfrCore* core, uint32_t point));
 
+// Bitmap sinks, clip ranges and stage choice (outputstage.cpp).
+extern const PfrBitmapSink kPfrDirectSink;
+extern const PfrBitmapSink kPfrCacheSink;
+int32_t PfrChooseStages(PfrCore* core);
+void PfrClipBounds(PfrCore* core);
+void PfrClipGlyphBounds(PfrCore* core, int32_t penX, int32_t penY);
+// Clips the raster's bitmap bounds to the clip of this rendering and calls
+// the sink's begin bitmap with the escapement and the corner shifted by the
+// hint shift.
+void PfrBeginBitmap(PfrCore* core);
+// The band control of the one-bit and grey stages after a later pass:
+// halve a band that overflowed (2 when it cannot shrink), else render it
+// and go on with the band below until the bitmap's bottom; 1 done, 0 again.
+int32_t PfrNextBand(PfrCore* core, void (*render)(PfrCore*), int32_t (*finish)(PfrCore*),
+                    void (*reset)(PfrCore*));
+
+// Glyph cache (glyphcache.cpp).
+GlyphCache* GlyphCacheCreate(void* block, uint32_t size);
+void GlyphCacheSetParams(GlyphCache* cache, int32_t enabled, uint16_t minimum, uint8_t polarity,
+                         uint16_t alignment, uint8_t rowOrder, uint8_t depth);
+void GlyphCacheFlush(PfrCore* core);
+uint32_t GlyphCacheFind(const GlyphCache* cache, uint16_t font, uint16_t code);
+uint32_t GlyphCacheAlloc(GlyphCache* cache, uint32_t bytes);
+bool GlyphCacheEvictOldest(GlyphCache* cache);
+void GlyphCacheFree(GlyphCache* cache, uint32_t offset, uint32_t bytes);
+uint32_t GlyphCacheRowBytes(const GlyphCache* cache, uint32_t width);
+GlyphCacheEntry GlyphCacheEntryAt(const GlyphCache* cache, uint32_t offset);
+void GlyphCacheStoreEntry(GlyphCache* cache, uint32_t offset, const GlyphCacheEntry& e);
+// The entry of (font, code), made newest, or rendered into the cache; 0
+// with *rc set when it could not be rendered (7 also when the entry does
+// not fit).
+uint32_t GlyphCacheGet(PfrCore* core, uint16_t font, uint16_t code, int32_t* rc);
+void GlyphCacheTouch(GlyphCache* cache, uint32_t offset);
+
+// One-bit, grey and style stages (monoraster.cpp, greyraster.cpp,
+// strokebold.cpp).
+extern const PfrStage kPfrMonoStage;
+extern const PfrStage kPfrGreyStage;
+extern const PfrStage kPfrBoldStage;
+extern const PfrStage kPfrStrokeStage;
+extern const uint8_t kPfrCoverageLevels[64];
+
 }  // extern "C"
+
+// The glyph bounds of a raster stage's first pass take in a point.
+inline void pfrTrackBounds(PfrRasterState& s, int32_t x, int32_t y) {
+    if (!s.firstPass) return;
+    if (x < s.gmin[0]) s.gmin[0] = x;
+    if (y < s.gmin[1]) s.gmin[1] = y;
+    if (x > s.gmax[0]) s.gmax[0] = x;
+    if (y > s.gmax[1]) s.gmax[1] = y;
+}
 
 // Packed device points.
 inline uint32_t PfrPackPoint(int32_t x, int32_t y) {

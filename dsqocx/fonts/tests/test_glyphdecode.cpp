@@ -337,7 +337,7 @@ TEST_F(SmallFont, DepthBiasFollowsTheSize) {
 namespace {
 
 // Bitmap outputs and the stroke and bold styles are not available yet.
-TEST(Setup, BitmapModesAndStylesAreRefused) {
+TEST(Setup, OnlyModeThreeIsRefused) {
     using namespace dsq;
     using namespace dsqtest;
     PfrBlockDef def = smallFontBlock({GlyphDef::simple(SimpleGlyph{})});
@@ -351,12 +351,14 @@ TEST(Setup, BitmapModesAndStylesAreRefused) {
     ASSERT_EQ(0, openCore({memorySource(block)}, 0, grantMaximum, &user, core));
     ASSERT_EQ(0, selectFont(core.core, 0));
     for (uint16_t mode : {kPfrOutputBitmap, kPfrOutputGrey, uint16_t{3}}) {
-        FontCoreOutputSpec spec = outlineSpec(20 << 16, 0, 0, 20 << 16);
+        FontCoreOutputSpec spec{};
         spec.mode = mode;
-        EXPECT_EQ(kPfrBadMode, setOutput(core.core, spec)) << mode;
+        spec.matrix[0] = spec.matrix[3] = 20 << 16;
+        spec.bitmap.greyBits = 8;
+        EXPECT_EQ(mode == 3 ? kPfrBadMode : 0, setOutput(core.core, spec)) << mode;
     }
     EXPECT_EQ(0, setOutput(core.core, outlineSpec(20 << 16, 0, 0, 20 << 16)));
-    EXPECT_EQ(kPfrBadMode, selectFont(core.core, 1));
+    EXPECT_EQ(0, selectFont(core.core, 1));
 }
 
 }  // namespace

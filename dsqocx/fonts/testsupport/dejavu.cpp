@@ -211,4 +211,19 @@ PfrBlockDef dejavuBlock(const DejaVuFace& face, const DejaVuBlockOptions& option
     return def;
 }
 
+const std::vector<uint8_t>& dejavuRenderSet() {
+    static const std::vector<uint8_t> block = [] {
+        DejaVuFace face;
+        DejaVuBlockOptions o;
+        o.first = 33;
+        o.control = [](uint32_t, const std::vector<OutlineOp>&) {
+            ConvertOptions c;
+            c.depth = 7;
+            return c;
+        };
+        return assemblePfr(dejavuBlock(face, o));
+    }();
+    return block;
+}
+
 }  // namespace dsqtest

@@ -91,6 +91,10 @@ struct DejaVuBlockOptions {
 };
 PfrBlockDef dejavuBlock(const DejaVuFace& face, const DejaVuBlockOptions& options);
 
+// The rendering set: codes 33 to 126 without controlled coordinates, every
+// curve at depth 7, assembled once.
+const std::vector<uint8_t>& dejavuRenderSet();
+
 }  // namespace dsqtest
 
 #endif

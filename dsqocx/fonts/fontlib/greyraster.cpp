@@ -1,0 +1,527 @@
+// The grey stage: the area of every pixel covered by the outline, in 1/64
+// of a pixel, from a walk of each edge through the cells it crosses; cells
+// kept as codes in the crossing buffers, rows rendered to coverage levels
+// and solid runs, in bands when the buffers run short.
+#include <algorithm>
+#include <cstdlib>
+
+#include "fonts/fontlib/pfrcore.h"
+
+namespace dsq {
+
+namespace {
+
+constexpr int32_t kEmpty = 32000;
+constexpr uint8_t kRise = 0x40;
+constexpr uint8_t kFall = 0x80;
+
+int64_t floorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+void resetBand(PfrCore* core) {
+    PfrRasterState& s = core->raster;
+    const int32_t n = core->crossCapacity;
+    int32_t rows = s.high - s.low;
+    if (rows < 1) rows = 1;
+    if (rows + 3 > n) {
+        s.overflow = true;
+        rows = std::max(1, n - 3);
+        s.low = s.high - rows;
+    } else {
+        s.overflow = false;
+    }
+    s.rows = rows;
+    for (int32_t i = 0; i < rows; ++i) {
+        core->crossY[i] = 0;
+        core->crossFlags[i] = 0;
+    }
+    s.nextFree = rows;
+    s.lastRow = -1;
+}
+
+// Puts one code into its row: left of the left limit only its winding
+// counts, at or right of the right limit it is dropped.
+void addCode(PfrCore* core, int32_t col, int32_t row, uint8_t code) {
+    PfrRasterState& s = core->raster;
+    const int32_t i = row - s.low;
+    if (code == 0 || i < 0 || i >= s.rows) return;
+    if (col < s.leftLimit) {
+        int32_t w = static_cast<int8_t>(core->crossFlags[i]);
+        if (code & kRise) ++w;
+        if (code & kFall) --w;
+        core->crossFlags[i] = static_cast<uint8_t>(std::clamp(w, -127, 127));
+        return;
+    }
+    if (col >= s.rightLimit) return;
+    if (s.nextFree + 1 > core->crossCapacity - 2) {
+        s.overflow = true;
+        return;
+    }
+    const int32_t e = s.nextFree++;
+    core->crossX[e] = static_cast<int16_t>(col);
+    core->crossFlags[e] = code;
+    // Cells along an edge come in order: start from the row's last insert
+    // when it lies to the left.
+    int32_t prev = i;
+    if (s.lastRow == i && core->crossX[s.lastEntry] < col) prev = s.lastEntry;
+    s.lastRow = i;
+    s.lastEntry = e;
+    int32_t next = core->crossY[prev];
+    while (next != 0 && core->crossX[next] < col) {
+        prev = next;
+        next = core->crossY[next];
+    }
+    core->crossY[e] = static_cast<int16_t>(next);
+    core->crossY[prev] = static_cast<int16_t>(e);
+}
+
+// The contribution of one cell visit: c/64 of a pixel in the cell and a
+// winding change d to its right.
+void encode(PfrCore* core, int32_t col, int32_t row, int32_t c, int32_t d) {
+    if (core->raster.overflow) return;
+    if (core->contourReversed) {
+        c = -c;
+        d = -d;
+    }
+    c = std::clamp(c, -64, 64);
+    if (c == 64) {
+        // Full: the winding rises before the cell and falls after it.
+        addCode(core, col - 1, row, kRise);
+        addCode(core, col + 1, row, kFall);
+        c = 0;
+    }
+    if (d > 0 && c >= 0) {
+        if (c == 0) {
+            addCode(core, col, row, kRise);
+        } else {
+            addCode(core, col, row, static_cast<uint8_t>(kRise | c));
+        }
+        return;
+    }
+    if (d < 0 && c < 0) {
+        addCode(core, col, row, static_cast<uint8_t>(kFall | (c + 64)));
+        return;
+    }
+    if (d < 0 && c == 0) {
+        addCode(core, col + 1, row, kFall);
+        return;
+    }
+    uint8_t code = 0;
+    if (c > 0) code = static_cast<uint8_t>(c);
+    if (c < 0) code = static_cast<uint8_t>(kRise | kFall | (c + 64));
+    if (d > 0) addCode(core, col, row, kRise);
+    if (d < 0) addCode(core, col + 1, row, kFall);
+    addCode(core, col, row, code);
+}
+
+// Emits the open cell, left through side `exit` (0 bottom, 1 right, 2 top,
+// 3 left) at x `xx` (relative to the cell) with entry code `sides`.
+void emitCell(PfrCore* core, int32_t sides, int32_t exit, int32_t xx, int32_t ex, int64_t a) {
+    const int32_t P = core->xf.P;
+    const int64_t p = int64_t{1} << P;
+    const int64_t full = 2 * p * p;
+    int64_t v = 0;
+    int32_t d = 0;
+    switch (sides + exit) {
+        case 0:
+        case 5:
+        case 15:
+            v = a;
+            break;
+        case 1:
+            v = a;
+            d = 1;
+            break;
+        case 2:
+            v = a + 2 * (p - xx) * p;
+            d = 1;
+            break;
+        case 3:
+            v = a + full;
+            d = 1;
+            break;
+        case 4:
+            v = a;
+            d = -1;
+            break;
+        case 6:
+            v = a + 2 * (p - xx) * p;
+            break;
+        case 7:
+            v = a + full;
+            break;
+        case 8:
+            v = a + 2 * ex * p - full;
+            d = -1;
+            break;
+        case 9:
+            v = a + 2 * ex * p - full;
+            break;
+        case 10:
+            v = a + 2 * (int64_t{ex} - xx) * p;
+            break;
+        case 11:
+            v = a + 2 * ex * p;
+            break;
+        case 12:
+            v = a - full;
+            d = -1;
+            break;
+        case 13:
+            v = a - full;
+            break;
+        default:  // 14
+            v = a + 2 * (p - xx) * p - full;
+            break;
+    }
+    const int32_t s = 2 * P - 5;
+    const int64_t units = s > 0 ? (v + (int64_t{1} << (s - 1))) >> s : v << -s;
+    const PfrRasterState& r = core->raster;
+    encode(core, r.cellX >> P, r.cellY >> P,
+           static_cast<int32_t>(std::clamp<int64_t>(units, -64, 64)), d);
+}
+
+// Leaves the open cell through side `exit` at (x, y) into its neighbour.
+void crossSide(PfrCore* core, int32_t exit, int32_t x, int32_t y) {
+    PfrRasterState& s = core->raster;
+    const int32_t p = core->xf.pixel;
+    const int32_t xx = x - s.cellX;
+    if (s.sides == 16) {
+        if (!s.firstKept) {
+            s.firstKept = true;
+            s.firstCellX = s.cellX;
+            s.firstCellY = s.cellY;
+            s.firstArea = s.area;
+            s.firstExitCode = exit;
+            s.firstExitX = xx;
+        }
+    } else {
+        emitCell(core, s.sides, exit, xx, s.entryX, s.area);
+    }
+    s.area = 0;
+    switch (exit) {
+        case 0:
+            s.cellY -= p;
+            s.sides = 8;
+            break;
+        case 1:
+            s.cellX += p;
+            s.sides = 12;
+            break;
+        case 2:
+            s.cellY += p;
+            s.sides = 0;
+            break;
+        default:
+            s.cellX -= p;
+            s.sides = 4;
+            break;
+    }
+    s.entryX = x - s.cellX;
+    s.entryY = y - s.cellY;
+}
+
+// Moves to (x1, y1) without walking: for a pass that has overflowed, or a
+// line wholly above or below the band, whose cells are all dropped.
+void jump(PfrCore* core, int32_t x1, int32_t y1) {
+    PfrRasterState& s = core->raster;
+    if (s.sides == 16 && !s.firstKept) {
+        s.firstKept = true;
+        s.firstCellX = s.cellX;
+        s.firstCellY = s.cellY;
+        s.firstArea = 0;
+        s.firstExitCode = 0;
+        s.firstExitX = 0;
+    }
+    s.curX = x1;
+    s.curY = y1;
+    s.cellX = x1 & core->xf.pixelMask;
+    s.cellY = y1 & core->xf.pixelMask;
+    s.area = 0;
+    s.sides = 0;
+    s.entryX = s.entryY = 0;
+}
+
+void walkLine(PfrCore* core, int32_t x1, int32_t y1) {
+    PfrRasterState& s = core->raster;
+    const int32_t p = core->xf.pixel;
+    const int32_t xs = s.curX, ys = s.curY;
+    const int64_t dx = int64_t{x1} - xs, dy = int64_t{y1} - ys;
+    if (dx == 0 && dy == 0) return;
+    const int32_t P = core->xf.P;
+    const int32_t rowLow = std::min(ys, y1) >> P, rowHigh = std::max(ys, y1) >> P;
+    if (s.overflow || rowHigh < s.low - 1 || rowLow > s.low + s.rows) return jump(core, x1, y1);
+    int32_t x0 = xs, y0 = ys;
+    for (;;) {
+        const bool outX = (dx > 0 && x1 > s.cellX + p) || (dx < 0 && x1 < s.cellX);
+        const bool outY = (dy > 0 && y1 > s.cellY + p) || (dy < 0 && y1 < s.cellY);
+        if (!outX && !outY) {
+            s.area += (int64_t{y1} + y0 - 2 * int64_t{s.cellY}) * (int64_t{x1} - x0);
+            break;
+        }
+        const int32_t bx = dx > 0 ? s.cellX + p : s.cellX;
+        const int32_t by = dy > 0 ? s.cellY + p : s.cellY;
+        bool viaX = outX;
+        if (outX && outY) {
+            // The earlier of the two crossings along the line.
+            const int64_t nx = (int64_t{bx} - xs) * (dx > 0 ? 1 : -1);
+            const int64_t ny = (int64_t{by} - ys) * (dy > 0 ? 1 : -1);
+            viaX = nx * std::abs(dy) <= ny * std::abs(dx);
+        }
+        if (viaX) {
+            int64_t yc = dy == 0 ? y0 : ys + floorDiv((int64_t{bx} - xs) * dy, dx);
+            yc = std::clamp<int64_t>(yc, s.cellY, s.cellY + p);
+            s.area += (yc + y0 - 2 * int64_t{s.cellY}) * (int64_t{bx} - x0);
+            x0 = bx;
+            y0 = static_cast<int32_t>(yc);
+            crossSide(core, dx > 0 ? 1 : 3, x0, y0);
+        } else {
+            int64_t xc = dx == 0 ? x0 : xs + floorDiv((int64_t{by} - ys) * dx, dy);
+            xc = std::clamp<int64_t>(xc, s.cellX, s.cellX + p);
+            s.area += (int64_t{by} + y0 - 2 * int64_t{s.cellY}) * (xc - x0);
+            x0 = static_cast<int32_t>(xc);
+            y0 = by;
+            crossSide(core, dy > 0 ? 2 : 0, x0, y0);
+        }
+    }
+    s.curX = x1;
+    s.curY = y1;
+}
+
+int32_t greySetTransform(PfrCore*, const int32_t*, int32_t) {
+    return 0;
+}
+
+int32_t greyBeginChar(PfrCore* core, uint32_t escapement, uint32_t low, uint32_t high) {
+    PfrRasterState& s = core->raster;
+    const int32_t P = core->xf.P;
+    s.escapement = escapement;
+    s.leftLimit = (PfrPointX(low) >> P) - 1;
+    s.rightLimit = (PfrPointX(high) >> P) + 2;
+    s.low = (PfrPointY(low) >> P) - 1;
+    s.high = (PfrPointY(high) >> P) + 2;
+    s.firstPass = true;
+    s.gmin[0] = s.gmin[1] = kEmpty;
+    s.gmax[0] = s.gmax[1] = -kEmpty;
+    resetBand(core);
+    return 0;
+}
+
+int32_t greyBeginElement(PfrCore*, uint32_t, uint32_t, uint32_t) {
+    return 0;
+}
+
+void greyBeginContour(PfrCore* core, uint32_t point, int32_t outer) {
+    PfrContourDirection(core, outer);
+    PfrRasterState& s = core->raster;
+    const int32_t x = PfrPointX(point), y = PfrPointY(point);
+    pfrTrackBounds(s, x, y);
+    s.curX = s.startX = x;
+    s.curY = s.startY = y;
+    s.cellX = x & core->xf.pixelMask;
+    s.cellY = y & core->xf.pixelMask;
+    s.area = 0;
+    s.sides = 16;
+    s.firstKept = false;
+}
+
+void greyLine(PfrCore* core, uint32_t point) {
+    const int32_t x = PfrPointX(point), y = PfrPointY(point);
+    PfrRasterState& s = core->raster;
+    pfrTrackBounds(s, x, y);
+    // Most pieces of a flattened curve stay in their cell.
+    const int32_t p = core->xf.pixel;
+    if (x >= s.cellX && x <= s.cellX + p && y >= s.cellY && y <= s.cellY + p) {
+        s.area += (int64_t{y} + s.curY - 2 * int64_t{s.cellY}) * (int64_t{x} - s.curX);
+        s.curX = x;
+        s.curY = y;
+        return;
+    }
+    walkLine(core, x, y);
+}
+
+void greyCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t depth) {
+    const PfrRasterState& s = core->raster;
+    PfrSubdivideCurve(core, PfrPackPoint(s.curX, s.curY), p1, p2, p3, depth, greyLine);
+}
+
+void greyEndContour(PfrCore* core) {
+    PfrRasterState& s = core->raster;
+    const int32_t sx = s.startX, sy = s.startY;
+    if (s.curX != sx || s.curY != sy) walkLine(core, sx, sy);
+    const int32_t p = core->xf.pixel;
+    if (s.firstKept) {
+        // Into the first cell when the start lies on its border.
+        for (int step = 0; step < 2 && (s.cellX != s.firstCellX || s.cellY != s.firstCellY);
+             ++step) {
+            if (s.cellX < s.firstCellX)
+                crossSide(core, 1, s.cellX + p, s.curY);
+            else if (s.cellX > s.firstCellX)
+                crossSide(core, 3, s.cellX, s.curY);
+            else if (s.cellY < s.firstCellY)
+                crossSide(core, 2, s.curX, s.cellY + p);
+            else
+                crossSide(core, 0, s.curX, s.cellY);
+        }
+        if (s.cellX == s.firstCellX && s.cellY == s.firstCellY && s.sides != 16)
+            emitCell(core, s.sides, s.firstExitCode, s.firstExitX, s.entryX, s.area + s.firstArea);
+    } else {
+        emitCell(core, 0, 0, 0, 0, s.area);
+    }
+    s.sides = 16;
+    s.firstKept = false;
+}
+
+int32_t greyEndElement(PfrCore*) {
+    return 1;
+}
+
+struct RowOut {
+    PfrCore* core;
+    int32_t row;  // sink row
+    int32_t left, right;
+    int32_t depth;
+    int32_t solid = INT32_MIN;  // start of the pending solid run
+    int32_t greyStart = 0, greyCount = 0;
+    uint8_t values[8] = {};
+
+    void sendSolid(int32_t end) {
+        if (solid == INT32_MIN) return;
+        const int32_t a = std::max(solid, left), b = std::min(end, right);
+        if (b > a) core->sink->rowRun(core, row, a - left, b - left);
+        solid = INT32_MIN;
+    }
+    void sendGrey() {
+        if (greyCount == 0) return;
+        int32_t a = greyStart, n = greyCount;
+        const uint8_t* v = values;
+        if (a < left) {
+            const int32_t cut = std::min(n, left - a);
+            v += cut;
+            n -= cut;
+            a = left;
+        }
+        n = std::min(n, right - a);
+        if (n > 0) core->sink->greyRow(core, row, a - left, n, v);
+        greyCount = 0;
+    }
+};
+
+void renderRow(PfrCore* core, int32_t k) {
+    const PfrRasterState& s = core->raster;
+    const int32_t i = k - s.low;
+    RowOut out{core, s.top - 1 - k, s.left, s.right, core->bitDepth};
+    int32_t w = static_cast<int8_t>(core->crossFlags[i]);
+    int32_t prev = s.leftLimit - 1, prevCov = 0;
+    int32_t e = core->crossY[i];
+    const int32_t shift = 8 - out.depth;
+    while (e != 0) {
+        const int32_t c = core->crossX[e];
+        int32_t falls = 0, rises = 0, sum = 0;
+        while (e != 0 && core->crossX[e] == c) {
+            const uint8_t code = core->crossFlags[e];
+            if (code & kFall) ++falls;
+            if (code & kRise) ++rises;
+            sum += code & 63;
+            e = core->crossY[e];
+        }
+        if (c > prev + 1) {
+            if (w != 0) {
+                out.sendGrey();
+                if (out.solid == INT32_MIN) out.solid = prev + 1;
+            } else {
+                out.sendSolid(prev + 1);
+                out.sendGrey();
+            }
+        }
+        w -= falls;
+        int32_t cov = std::abs(w * 64 + sum);
+        w += rises;
+        // Inked to the left: a run goes on, or the column before had coverage.
+        const bool inkedLeft =
+            out.solid != INT32_MIN || out.greyCount != 0 || (prev == c - 1 && prevCov > 0);
+        if (cov == 0) {
+            out.sendSolid(c);
+            out.sendGrey();
+        } else if (cov < 64) {
+            out.sendSolid(c);
+            // An isolated hairline pixel stays visible.
+            if (!inkedLeft && w == 0 && (e == 0 || core->crossX[e] != c + 1) && cov < 16) cov = 16;
+            if (out.greyCount == 0) out.greyStart = c;
+            out.values[out.greyCount++] = static_cast<uint8_t>(kPfrCoverageLevels[cov] >> shift);
+            if (out.greyCount == 8) out.sendGrey();
+        } else {
+            out.sendGrey();
+            if (out.solid == INT32_MIN) out.solid = c;
+        }
+        prev = c;
+        prevCov = cov;
+    }
+    if (w == 0) {
+        out.sendSolid(prev + 1);
+        out.sendGrey();
+    } else {
+        out.sendGrey();
+        if (out.solid == INT32_MIN) out.solid = prev + 1;
+        out.sendSolid(s.rightLimit);
+    }
+}
+
+void renderBand(PfrCore* core) {
+    const PfrRasterState& s = core->raster;
+    const int32_t from = std::min(s.top, s.low + s.rows) - 1;
+    const int32_t to = std::max(s.bottom, s.low);
+    for (int32_t k = from; k >= to; --k) renderRow(core, k);
+}
+
+int32_t finish(PfrCore* core) {
+    if (core->sink->endBitmap) core->sink->endBitmap(core);
+    return 1;
+}
+
+int32_t greyEndChar(PfrCore* core) {
+    PfrRasterState& s = core->raster;
+    const int32_t P = core->xf.P;
+    if (s.firstPass) {
+        s.firstPass = false;
+        if (s.gmin[0] > s.gmax[0]) {
+            s.left = s.right = s.bottom = s.top = 0;
+        } else {
+            s.left = s.gmin[0] >> P;
+            s.bottom = s.gmin[1] >> P;
+            s.right = (s.gmax[0] >> P) + 1;
+            s.top = (s.gmax[1] >> P) + 1;
+        }
+        PfrBeginBitmap(core);
+        if (s.top <= s.bottom) return finish(core);
+        if (!s.overflow) {
+            renderBand(core);
+            return finish(core);
+        }
+        s.high = s.top;
+        s.low = (s.bottom + s.top) >> 1;  // rounded down, also below 0
+        resetBand(core);
+        return 0;
+    }
+    return PfrNextBand(core, renderBand, finish, resetBand);
+}
+
+}  // namespace
+
+extern "C" {
+
+const uint8_t kPfrCoverageLevels[64] = {
+    0,   4,   8,   12,  16,  20,  24,  28,  32,  36,  40,  45,  49,  53,  57,  61,
+    65,  69,  73,  77,  81,  85,  89,  93,  97,  101, 105, 109, 113, 117, 121, 126,
+    130, 134, 138, 142, 146, 150, 154, 158, 162, 166, 170, 174, 178, 182, 186, 190,
+    194, 198, 202, 206, 211, 215, 219, 223, 227, 231, 235, 239, 243, 247, 251, 255};
+
+const PfrStage kPfrGreyStage = {greySetTransform, greyBeginChar, greyBeginElement, nullptr,
+                                greyBeginContour, greyCurve,     greyLine,         greyEndContour,
+                                greyEndElement,   greyEndChar};
+
+}  // extern "C"
+
+}  // namespace dsq
