@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/objects/path.h"
+#include "core/objects/region.h"
 #include "core/objects/segments.h"
 
 namespace dsq {
@@ -55,16 +56,16 @@ constexpr FactoryRow kRows[] = {
     {0xFF4F, nullptr, no},              // BackColorResourceC
     {0xFF50, nullptr, no},              // TextColorResourceC
     {kTagGroup, nullptr, whenTagKept},  // GroupObjectC
-    {0xFFC0, nullptr, no},              // RegionObjectC
-    {0xFFC8, nullptr, no},              // BlendObjectC
-    {0xFFCE, nullptr, no},              // ImageObjectC
-    {0xFFD0, nullptr, no},              // ImageObjectC, short form
-    {0xFFDC, nullptr, no},              // BoxedAdvanceTextRunC
-    {0xFFDD, nullptr, no},              // AdvanceTextRunC
-    {0xFFDE, nullptr, no},              // SpacedTextRunC
-    {0xFFDF, nullptr, no},              // BoxedTextRunC
-    {0xFFE0, nullptr, no},              // TextRunC
-    {0xFFE8, nullptr, yes},             // PolyPolygonObjectC
+    {kTagRegion, make<RegionObjectC>, no},
+    {0xFFC8, nullptr, no},   // BlendObjectC
+    {0xFFCE, nullptr, no},   // ImageObjectC
+    {0xFFD0, nullptr, no},   // ImageObjectC, short form
+    {0xFFDC, nullptr, no},   // BoxedAdvanceTextRunC
+    {0xFFDD, nullptr, no},   // AdvanceTextRunC
+    {0xFFDE, nullptr, no},   // SpacedTextRunC
+    {0xFFDF, nullptr, no},   // BoxedTextRunC
+    {0xFFE0, nullptr, no},   // TextRunC
+    {0xFFE8, nullptr, yes},  // PolyPolygonObjectC
     {kTagPathWithoutLength, makePathWithoutLength, yes},
     {0xFFEA, nullptr, no},   // RoundRectObjectC
     {0xFFEB, nullptr, no},   // ChordObjectC
