@@ -207,10 +207,15 @@ RegionObjectC* ScanConvertPolygons(const DevicePolygonList& polygons, int32_t fi
     // and IsLess; an edge goes before earlier ones it equals.
     struct Entry {
         int64_t row;
+        int64_t order;
         EdgeRecordC edge;
     };
-    std::vector<Entry> table;
-    table.reserve(pointCount);
+    // Scratch of the calls on this thread, kept for the next.
+    thread_local std::vector<Entry> table;
+    thread_local std::vector<EdgeRecordC> active, merged, fresh;
+    thread_local std::vector<int32_t> boundaries;
+    table.clear();
+    active.clear();
     for (const std::vector<Point>& polygon : polygons) {
         const size_t n = polygon.size();
         if (n == 0) continue;
@@ -233,19 +238,19 @@ RegionObjectC* ScanConvertPolygons(const DevicePolygonList& polygons, int32_t fi
             e.stepSign = e.dx < 0 ? -1 : 1;
             e.step = e.stepSign * (magnitude / e.dy);
             e.remainder = magnitude % e.dy;
-            table.push_back({int64_t{top.y} - minY, e});
+            table.push_back({int64_t{top.y} - minY, -static_cast<int64_t>(table.size()), e});
         }
     }
-    std::reverse(table.begin(), table.end());
-    std::stable_sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) {
-        return a.row != b.row ? a.row < b.row : a.edge.Less(b.edge);
+    std::sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) {
+        if (a.row != b.row) return a.row < b.row;
+        if (a.edge.Less(b.edge)) return true;
+        if (b.edge.Less(a.edge)) return false;
+        return a.order < b.order;
     });
 
     BandList bands;
     int64_t minX = std::numeric_limits<int32_t>::max();
     int64_t maxX = std::numeric_limits<int32_t>::min();
-    std::vector<EdgeRecordC> active, merged, fresh;
-    std::vector<int32_t> boundaries;
     size_t next = 0;
     const int64_t rows = maxY - minY + 1;
     const auto less = [](const EdgeRecordC& a, const EdgeRecordC& b) { return a.Less(b); };
