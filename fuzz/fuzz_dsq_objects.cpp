@@ -6,8 +6,11 @@
 // and device points survive where the page stores them exactly), swapped
 // out and in, turned into polygons at 300 dpi with and without a clip
 // rectangle (never past the point budget), asked whether it is open and
-// drawn on the recording port. Reading ends normally or with the
-// invalid-file failure.
+// drawn on the recording port. Every path also becomes a region by both
+// fill rules. Regions, closed shapes, dots and blends are written, read
+// back and written again (the two writes agree), swapped out and in where
+// they have a swap form, drawn, and transformed: regions by a quarter turn
+// onto the page. Reading ends normally or with the invalid-file failure.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +21,9 @@
 #include "core/model/docpage.h"
 #include "core/objects/objectfactory.h"
 #include "core/objects/path.h"
+#include "core/objects/region.h"
 #include "core/objects/segments.h"
+#include "core/objects/shapes.h"
 #include "core/streams.h"
 #include "render/port/testsupport/recordingport.h"
 
@@ -124,10 +129,57 @@ void swapped(SegmentObjectI& segment, DocPageC* page) {
     if (written(*fresh) != written(segment)) fail();
 }
 
+// No region made by scan conversion has more bands than the row limit.
+void checkRegion(RegionObjectC* made) {
+    std::unique_ptr<RegionObjectC> region(made);
+    if (region != nullptr && region->Bands().size() > static_cast<size_t>(kScanRowLimit)) fail();
+}
+
+void exerciseArea(GraphicObjectI& object, DocPageC* page, RecordingPortC& port) {
+    const std::vector<uint8_t> first = written(object);
+    Owned back = readBack(object.classTag, first, page);
+    if (written(*back) != first) fail();
+    if (object.ObjectSize() != 0) {
+        MemoryOutputStreamC out;
+        object.WriteBody(out);
+        const std::vector<uint8_t> body(out.Data(), out.Data() + out.Size());
+        MemoryInputStreamC in(body.data(), static_cast<uint32_t>(body.size()));
+        in.SetShortReadInvalid(true);
+        try {
+            back->ReadBody(in);
+        } catch (...) {
+            fail();
+        }
+        if (written(*back) != first) fail();
+    }
+    Box bounds;
+    object.GetBounds(bounds);
+    object.Draw(port);
+    port.ClearLog();
+    if (auto* region = dynamic_cast<RegionObjectC*>(&object)) {
+        // A quarter turn, then back onto a Letter page.
+        region->Transform(TransformC(0, 0x10000, -0x10000, 0, kLetter.height, 0));
+        region->Draw(port);
+    } else {
+        object.Transform(TransformC(0, 0x10000, -0x10000, 0, kLetter.height, 0));
+        object.GetBounds(bounds);
+        object.Draw(port);
+    }
+    port.ClearLog();
+}
+
 void exercise(GraphicObjectI& object, DocPageC* page, RecordingPortC& port) {
     const bool isPath = dynamic_cast<PathObjectC*>(&object) != nullptr;
     auto* segment = dynamic_cast<SegmentObjectI*>(&object);
-    if (!isPath && segment == nullptr) return;
+    if (!isPath && segment == nullptr) {
+        exerciseArea(object, page, port);
+        return;
+    }
+    if (isPath) {
+        const auto& path = static_cast<const PathObjectC&>(object);
+        checkRegion(path.ToRegion(1, kFillWinding, k300Dpi));
+        checkRegion(path.ToRegion(1, kFillAlternate, k300Dpi));
+    }
     const ObjectTag tag = isPath ? ObjectTag{0xFF43} : object.classTag;
 
     const std::vector<uint8_t> first = written(object);

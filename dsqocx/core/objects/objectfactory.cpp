@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "core/objects/path.h"
+#include "core/objects/region.h"
 #include "core/objects/segments.h"
+#include "core/objects/shapes.h"
 
 namespace dsq {
 
@@ -55,24 +57,24 @@ constexpr FactoryRow kRows[] = {
     {0xFF4F, nullptr, no},              // BackColorResourceC
     {0xFF50, nullptr, no},              // TextColorResourceC
     {kTagGroup, nullptr, whenTagKept},  // GroupObjectC
-    {0xFFC0, nullptr, no},              // RegionObjectC
-    {0xFFC8, nullptr, no},              // BlendObjectC
-    {0xFFCE, nullptr, no},              // ImageObjectC
-    {0xFFD0, nullptr, no},              // ImageObjectC, short form
-    {0xFFDC, nullptr, no},              // BoxedAdvanceTextRunC
-    {0xFFDD, nullptr, no},              // AdvanceTextRunC
-    {0xFFDE, nullptr, no},              // SpacedTextRunC
-    {0xFFDF, nullptr, no},              // BoxedTextRunC
-    {0xFFE0, nullptr, no},              // TextRunC
-    {0xFFE8, nullptr, yes},             // PolyPolygonObjectC
+    {kTagRegion, make<RegionObjectC>, no},
+    {kTagBlend, make<BlendObjectC>, no},
+    {0xFFCE, nullptr, no},  // ImageObjectC
+    {0xFFD0, nullptr, no},  // ImageObjectC, short form
+    {0xFFDC, nullptr, no},  // BoxedAdvanceTextRunC
+    {0xFFDD, nullptr, no},  // AdvanceTextRunC
+    {0xFFDE, nullptr, no},  // SpacedTextRunC
+    {0xFFDF, nullptr, no},  // BoxedTextRunC
+    {0xFFE0, nullptr, no},  // TextRunC
+    {kTagHiddenEdgePolygon, make<HiddenEdgePolygonC>, yes},
     {kTagPathWithoutLength, makePathWithoutLength, yes},
-    {0xFFEA, nullptr, no},   // RoundRectObjectC
-    {0xFFEB, nullptr, no},   // ChordObjectC
-    {0xFFEC, nullptr, no},   // PieObjectC
-    {0xFFED, nullptr, no},   // EllipseObjectC
-    {0xFFEE, nullptr, no},   // RectangleObjectC
-    {0xFFEF, nullptr, yes},  // PolygonObjectC
-    {0xFFF0, nullptr, no},   // DotObjectC
+    {kTagRoundRect, make<RoundRectObjectC>, no},
+    {kTagChord, make<ChordObjectC>, no},
+    {kTagPie, make<PieObjectC>, no},
+    {kTagEllipse, make<EllipseObjectC>, no},
+    {kTagRectangle, make<RectangleObjectC>, no},
+    {kTagPolygon, make<PolygonObjectC>, yes},
+    {kTagDot, make<DotObjectC>, no},
     {kTagCurveChain, make<CurveChainSegmentC>, no},
     {kTagSubpathBreak, make<SubpathBreakC>, no},
     {kTagCurve, make<CurveSegmentC>, no},

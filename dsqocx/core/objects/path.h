@@ -14,6 +14,8 @@
 
 namespace dsq {
 
+class RegionObjectC;
+
 // Base of the closed shapes and the path.
 class ShapeObjectI : public ContentObjectI {};
 
@@ -59,6 +61,11 @@ class PathObjectC : public ShapeObjectI {
     // simplified polygon.
     void GetPolygons(int32_t tolerance, const PagePlacement& placement, DevicePolygonList& list,
                      const Box* clip) const;
+    // The region in whole device units of the placement: a lone
+    // axis-parallel rectangle directly, anything else by scan conversion
+    // with the fill rule. The caller owns it; null when there is none.
+    RegionObjectC* ToRegion(int32_t tolerance, int32_t fillRule,
+                            const PagePlacement& placement) const;
     // 1 when some sub-path ends elsewhere than it starts.
     int32_t IsOpen() const;
     // The record length Write gives.

@@ -7,7 +7,9 @@
 
 #include "core/model/docpage.h"
 #include "core/objects/path.h"
+#include "core/objects/region.h"
 #include "core/objects/segments.h"
+#include "core/objects/shapes.h"
 #include "core/testsupport/dsqrecords.h"
 
 using namespace dsq;
@@ -75,6 +77,64 @@ int main(int argc, char** argv) {
     CurveSegmentC loop(pt(0, 0), pt(100, 0), pt(200, 300), pt(-100, 300));
     LineSegmentC dot(pt(5, 5), pt(5, 5));
 
+    // An L-shaped region, every closed shape, a dot and blends of two kinds.
+    struct Areas {
+        Bytes Data(Fixed unit) {
+            Seed seed(unit, unit);
+            const Fixed u = unit == 0 ? kFixedOne : unit;
+            RegionBand* bands[2] = {NewRegionBand(2, 10 * u, 30 * u),
+                                    NewRegionBand(2, 30 * u, 110 * u)};
+            bands[0]->X()[0] = 10 * u, bands[0]->X()[1] = 110 * u;
+            bands[1]->X()[0] = 10 * u, bands[1]->X()[1] = 30 * u;
+            RegionObjectC region({10 * u, 10 * u, 100 * u, 100 * u}, bands);
+            FreeRegionBand(bands[0]);
+            FreeRegionBand(bands[1]);
+            PolygonObjectC polygon;
+            polygon.SetPoints({pt(0, 0), pt(40, 5), pt(20, 30), pt(30, -10)});
+            HiddenEdgePolygonC hidden;
+            hidden.SetPoints({pt(0, 0), pt(10, 0), pt(10, 10), pt(5, 15), pt(0, 10)});
+            hidden.hiddenEdges = {1, 4};
+            RectangleObjectC rect;
+            rect.rect = {pt(5, 0).x, pt(6, 0).x, pt(50, 0).x, pt(20, 0).x};
+            EllipseObjectC ellipse;
+            ellipse.rect = rect.rect;
+            RoundRectObjectC round;
+            round.rect = rect.rect;
+            round.start = pt(4, 3);
+            PieObjectC pie;
+            pie.rect = rect.rect;
+            pie.start = pt(60, 10);
+            pie.end = pt(5, 30);
+            ChordObjectC chord;
+            chord.rect = rect.rect;
+            chord.start = pie.end;
+            chord.end = pie.start;
+            DotObjectC dot;
+            dot.position = pt(7, 8);
+            dot.colour = {10, 20, 30};
+            BlendObjectC blend;
+            blend.steps = 8;
+            blend.startRect = rect.rect;
+            blend.endRect = {pt(100, 0).x, pt(6, 0).x, pt(5, 0).x, pt(20, 0).x};
+            blend.endColour = {0, 0, 255};
+            BlendObjectC other;
+            other.kind = 2;
+            other.otherBody = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+            return seed.Object(kTagRegion, region)
+                .Object(kTagPolygon, polygon)
+                .Object(kTagHiddenEdgePolygon, hidden)
+                .Object(kTagRectangle, rect)
+                .Object(kTagEllipse, ellipse)
+                .Object(kTagRoundRect, round)
+                .Object(kTagPie, pie)
+                .Object(kTagChord, chord)
+                .Object(kTagDot, dot)
+                .Object(kTagBlend, blend)
+                .Object(kTagBlend, other)
+                .data();
+        }
+    } areas;
+
     const Bytes withMode =
         PathRecord({0, 0, pt(100, 0).x, pt(100, 0).x})
             .Element(0xFFFF, LineRecord(pt(0, 0), pt(100, 0)))
@@ -104,6 +164,8 @@ int main(int argc, char** argv) {
                  Seed(kFixedOne, kFixedOne)
                      .Record(0xFFFC, CurveRecord(pt(-30000, -30000), pt(30000, 30000),
                                                  pt(30000, -30000), pt(-30000, 30000)))
-                     .data());
+                     .data()) &&
+        SaveSeed(folder, "areas-300dpi", areas.Data(at300)) &&
+        SaveSeed(folder, "areas-no-unit", areas.Data(0));
     return ok ? 0 : 1;
 }
