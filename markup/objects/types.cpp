@@ -9,6 +9,8 @@ const MKP_object_type* MKP_object_type_find(uint16_t code) noexcept {
             return &kLineType;
         case MKP_OBJECT_ARROW:
             return &kArrowType;
+        case MKP_OBJECT_RECTANGLE:
+            return &kRectangleType;
         case MKP_OBJECT_ELLIPSE:
             return &kEllipseType;
         default:

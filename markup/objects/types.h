@@ -15,6 +15,7 @@ namespace mkp {
 extern const MKP_object_type kEllipseType;
 extern const MKP_object_type kLineType;
 extern const MKP_object_type kArrowType;
+extern const MKP_object_type kRectangleType;
 
 // ---- The Line record (42 bytes) and the Arrow record (46 bytes): two end
 // points (the Arrow's head first), thickness, style; the Arrow's head type
@@ -59,6 +60,9 @@ struct BoxCorners {
 };
 BoxCorners MKP_box_corners(const uint8_t* rec) noexcept;
 void MKP_box_corners_set(uint8_t* rec, const BoxCorners& c) noexcept;
+// The corners (x1, y1), (x2, y1), (x2, y2), (x1, y2) rotated about the box's
+// centre by the record's angle.
+void MKP_box_rotated_corners(const uint8_t* rec, win::POINT out[4]) noexcept;
 // The bounds of the box rotated about its centre by the record's angle.
 win::RECT MKP_box_rotated_bounds(const uint8_t* rec) noexcept;
 
