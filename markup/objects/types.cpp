@@ -11,6 +11,8 @@ const MKP_object_type* MKP_object_type_find(uint16_t code) noexcept {
             return &kArrowType;
         case MKP_OBJECT_RECTANGLE:
             return &kRectangleType;
+        case MKP_OBJECT_HIGHLIGHTER:
+            return &kHighlighterType;
         case MKP_OBJECT_ELLIPSE:
             return &kEllipseType;
         default:
