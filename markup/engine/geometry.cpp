@@ -22,16 +22,17 @@ void MKP_geom_rotate_point(win::POINT* p, double cos, double sin, win::POINT piv
 
 double MKP_geom_point_line_distance(win::POINT p, win::POINT a, win::POINT b,
                                     int* onSegment) noexcept {
-    const int64_t dx = int64_t(a.x) - b.x, dy = int64_t(a.y) - b.y;
-    const int64_t squared = dx * dx + dy * dy;
+    // Differences reach 2^32: their products are formed in doubles.
+    const double dx = double(int64_t(a.x) - b.x), dy = double(int64_t(a.y) - b.y);
+    const double squared = dx * dx + dy * dy;
     if (squared == 0) {
         *onSegment = 1;
         return 0.0;
     }
-    const int64_t ax = int64_t(a.x) - p.x, ay = int64_t(a.y) - p.y;
-    const double t = double(dx * ax + dy * ay) / double(squared);
+    const double ax = double(int64_t(a.x) - p.x), ay = double(int64_t(a.y) - p.y);
+    const double t = (dx * ax + dy * ay) / squared;
     *onSegment = t >= 0.0 && t <= 1.0 ? 1 : 0;
-    return double(dy * ax - dx * ay) / std::sqrt(double(squared));
+    return (dy * ax - dx * ay) / std::sqrt(squared);
 }
 
 void MKP_geom_offset_points(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double angle,

@@ -102,8 +102,10 @@ void invalidateNode(Annotation* ann, win::HWND host, MKP_object_node* n, win::PO
     win::RECT bounds{};
     if (!boundsOf(ann, n, &bounds)) return;
     win::RECT d = rectToDevice(ann, bounds);
-    win::RECT area{d.left - 6 - origin.x, d.top - 6 - origin.y, d.right + 6 - origin.x,
-                   d.bottom + 6 - origin.y};
+    win::RECT area{MKP_add32(int64_t(d.left) - 6, -int64_t(origin.x)),
+                   MKP_add32(int64_t(d.top) - 6, -int64_t(origin.y)),
+                   MKP_add32(int64_t(d.right) + 6, -int64_t(origin.x)),
+                   MKP_add32(int64_t(d.bottom) + 6, -int64_t(origin.y))};
     win::InvalidateRect(host, &area, win::TRUE);
 }
 

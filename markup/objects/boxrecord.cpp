@@ -64,14 +64,21 @@ void MKP_box_corners_set(uint8_t* rec, const BoxCorners& c) noexcept {
     MKP_rec_put<int32_t>(rec, box::kY2, c.y2);
 }
 
-win::RECT MKP_box_rotated_bounds(const uint8_t* rec) noexcept {
+void MKP_box_rotated_corners(const uint8_t* rec, win::POINT out[4]) noexcept {
     const BoxCorners c = MKP_box_corners(rec);
     const double radians = MKP_rec_get<uint16_t>(rec, box::kAngle) * kRadiansPerHundredth;
     const double cos = std::cos(radians), sin = std::sin(radians);
     const win::POINT centre{middle(c.x1, c.x2), middle(c.y1, c.y2)};
+    out[0] = {c.x1, c.y1};
+    out[1] = {c.x2, c.y1};
+    out[2] = {c.x2, c.y2};
+    out[3] = {c.x1, c.y2};
+    for (int i = 0; i < 4; ++i) MKP_geom_rotate_point(&out[i], cos, sin, centre, {0, 0});
+}
+
+win::RECT MKP_box_rotated_bounds(const uint8_t* rec) noexcept {
     win::POINT p[4];
-    corners(c, p);
-    for (win::POINT& q : p) MKP_geom_rotate_point(&q, cos, sin, centre, {0, 0});
+    MKP_box_rotated_corners(rec, p);
     const Extent e = extentOf(p, 4);
     return {e.left, e.top, e.right, e.bottom};
 }

@@ -5,6 +5,14 @@ namespace mkp {
 
 const MKP_object_type* MKP_object_type_find(uint16_t code) noexcept {
     switch (code) {
+        case MKP_OBJECT_LINE:
+            return &kLineType;
+        case MKP_OBJECT_ARROW:
+            return &kArrowType;
+        case MKP_OBJECT_RECTANGLE:
+            return &kRectangleType;
+        case MKP_OBJECT_HIGHLIGHTER:
+            return &kHighlighterType;
         case MKP_OBJECT_ELLIPSE:
             return &kEllipseType;
         default:

@@ -13,6 +13,38 @@
 namespace mkp {
 
 extern const MKP_object_type kEllipseType;
+extern const MKP_object_type kLineType;
+extern const MKP_object_type kArrowType;
+extern const MKP_object_type kRectangleType;
+extern const MKP_object_type kHighlighterType;
+
+// ---- The Line record (42 bytes) and the Arrow record (46 bytes): two end
+// points (the Arrow's head first), thickness, style; the Arrow's head type
+// and size; the colours.
+namespace line {
+inline constexpr size_t kX1 = 14, kY1 = 18, kX2 = 22, kY2 = 26;
+inline constexpr size_t kThickness = 30, kStyle = 32;
+inline constexpr size_t kForeground = 34, kBackground = 38;
+inline constexpr uint32_t kSize = 42;
+}  // namespace line
+namespace arrow {
+inline constexpr size_t kHeadType = 34, kHeadSize = 36;
+inline constexpr size_t kForeground = 38, kBackground = 42;
+inline constexpr uint32_t kSize = 46;
+}  // namespace arrow
+
+// The head of an arrow in device units: the wing points 15 degrees either
+// side of the shaft at the head's length, the base point on the shaft at
+// that length and the notch at half of it.
+struct ArrowHead {
+    win::POINT head, tail, wingPlus, wingMinus, base, notch;
+};
+ArrowHead MKP_arrow_head(const Annotation* ann, win::POINT head, win::POINT tail,
+                         uint16_t size) noexcept;
+// The arrow's figure with the pen and brush the DC holds, the shaft starting
+// past the head so that each pixel is drawn once.
+void MKP_arrow_rubber_band(const Annotation* ann, win::HDC dc, win::POINT head, win::POINT tail,
+                           uint16_t type, uint16_t size) noexcept;
 
 // ---- The box record (Rectangle, Ellipse): two corners of the unrotated
 // box, thickness, style, angle in hundredths of a degree, colours, pattern,
@@ -29,6 +61,9 @@ struct BoxCorners {
 };
 BoxCorners MKP_box_corners(const uint8_t* rec) noexcept;
 void MKP_box_corners_set(uint8_t* rec, const BoxCorners& c) noexcept;
+// The corners (x1, y1), (x2, y1), (x2, y2), (x1, y2) rotated about the box's
+// centre by the record's angle.
+void MKP_box_rotated_corners(const uint8_t* rec, win::POINT out[4]) noexcept;
 // The bounds of the box rotated about its centre by the record's angle.
 win::RECT MKP_box_rotated_bounds(const uint8_t* rec) noexcept;
 

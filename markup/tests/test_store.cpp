@@ -179,7 +179,7 @@ TEST_F(Store, RecordsOfTheWrongLengthAreRefused) {
         {60, MKP_OBJECT_ELLIPSE, -45},  // longer than its type
         {10, MKP_OBJECT_ELLIPSE, -45},  // shorter than the header
         {50, 16, -3},                   // no such code
-        {50, MKP_OBJECT_LINE + 0, -3},  // a type not here yet
+        {50, MKP_OBJECT_LINE, -45},     // a Line holds 42
     };
     for (const Case& c : cases) {
         auto* rec = static_cast<uint8_t*>(MKP_mem_alloc_zero(64));

@@ -69,6 +69,21 @@ int main(int argc, char** argv) {
     append(seed, &wide, sizeof wide);
     ok &= write(folder, "block-ellipse-views", seed);
 
+    // Blocks of the two-point types: a Line right to left, an Arrow, a
+    // Rectangle.
+    struct Named {
+        const char* name;
+        uint16_t code;
+    };
+    for (const Named& n :
+         {Named{"block-line", MKP_OBJECT_LINE}, Named{"block-arrow", MKP_OBJECT_ARROW},
+          Named{"block-rectangle", MKP_OBJECT_RECTANGLE}}) {
+        const MKP_indirect_block b = mkptest::corners(n.code, 300, 40, 20, 200);
+        seed = parameters(0, 2, 45, 0, 0, 0, 0, 5, 5, 0x0000FF);
+        append(seed, &b, sizeof b);
+        ok &= write(folder, n.name, seed);
+    }
+
     // The record the store keeps for an opaque, hatched, thick Ellipse.
     const MKP_error_code made = MKP_annotation_create();
     if (made <= 0) return 1;
@@ -84,6 +99,19 @@ int main(int argc, char** argv) {
     append(seed, record, mkp::MKP_store_record_length(ann, uint32_t(id)));
     ok &= write(folder, "record-ellipse", seed);
     mkp::MKP_mem_free(record);
+    MKP_object_arrow_set_next(handle, 30, 3);
+    for (const Named& n :
+         {Named{"record-line", MKP_OBJECT_LINE}, Named{"record-arrow", MKP_OBJECT_ARROW},
+          Named{"record-rectangle", MKP_OBJECT_RECTANGLE}}) {
+        const MKP_indirect_block b = mkptest::corners(n.code, 10, 60, 90, 5);
+        const MKP_error_code made2 = MKP_object_create_indirect(handle, &b);
+        uint8_t* r = made2 >= 0 ? mkp::MKP_store_record_copy(ann, uint32_t(made2)) : nullptr;
+        if (r == nullptr) return 1;
+        seed = parameters(1, 5, 90, 0, 0, 0, 0, 7, -7, 3);
+        append(seed, r, mkp::MKP_store_record_length(ann, uint32_t(made2)));
+        ok &= write(folder, n.name, seed);
+        mkp::MKP_mem_free(r);
+    }
     MKP_annotation_destroy(handle);
 
     // A user-defined record of 20 bytes, as a block and as a record.

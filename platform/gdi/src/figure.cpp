@@ -213,11 +213,11 @@ void Figure::frameRect(int x0, int y0, int x1, int y1) {
         return;
     }
     painter_.rect(x0, y0, x1, y0 + 1, pen_, f_);
-    if (y1 - y0 > 1) painter_.rect(x0, y1 - 1, x1, y1, pen_, f_);
-    if (y1 - y0 > 2) {
+    if (int64_t(y1) - y0 > 1) painter_.rect(x0, y1 - 1, x1, y1, pen_, f_);
+    if (int64_t(y1) - y0 > 2) {
         painter_.rect(x0, y0 + 1, x0 + 1, y1 - 1, pen_, f_);
-        if (x1 - x0 > 1) painter_.rect(x1 - 1, y0 + 1, x1, y1 - 1, pen_, f_);
-        if (x1 - x0 > 2) painter_.rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, brush(), f_);
+        if (int64_t(x1) - x0 > 1) painter_.rect(x1 - 1, y0 + 1, x1, y1 - 1, pen_, f_);
+        if (int64_t(x1) - x0 > 2) painter_.rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, brush(), f_);
     }
 }
 
