@@ -269,14 +269,20 @@ TEST_F(Dde, AFrameBegunButNotEndedIsDroppedAfterItsTime) {
 TEST_F(Dde, PeerOfAnotherUserIsClosedUnread) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
     start();
-    // Open the way so the other user can reach the socket at all: the
-    // server's own check must turn it away.
-    const std::string path = socketPath();
-    const std::string folder = path.substr(0, path.rfind('/'));
-    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    // Open a way the other user can reach the socket by (a hard link in a
+    // folder of its own, since the private folder stays the user's only):
+    // the server's own check must turn it away.
+    char shared[] = "/tmp/qv-dde-peer-XXXXXX";
+    ASSERT_NE(mkdtemp(shared), nullptr);
+    ASSERT_EQ(chmod(shared, 0755), 0);
+    const std::string way = std::string(shared) + "/s";
+    if (link(socketPath().c_str(), way.c_str()) != 0) {
+        rmdir(shared);
+        GTEST_SKIP() << "private folder on another file system";
+    }
+    ASSERT_EQ(chmod(way.c_str(), 0666), 0);
     sockaddr_un address;
-    ASSERT_TRUE(dde::socketAddress(path, &address));
+    ASSERT_TRUE(dde::socketAddress(way, &address));
     const std::string bytes = frame("[PRINT]", 7);
     const pid_t child = fork();
     if (child == 0) {
@@ -289,7 +295,8 @@ TEST_F(Dde, PeerOfAnotherUserIsClosedUnread) {
     }
     int status = -1;
     pumpUntil([&] { return waitpid(child, &status, WNOHANG) == child; });
-    chmod(folder.c_str(), 0700);
+    unlink(way.c_str());
+    rmdir(shared);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(received.commands.empty());
