@@ -5,6 +5,7 @@
 #include <win/comobject.h>
 #include <win/mapi.h>
 
+#include <new>
 #include <string>
 
 namespace win::mapi {
@@ -14,9 +15,9 @@ inline constexpr const char* composerName = "xdg-email";
 
 // Whether an executable composer is on PATH.
 bool composerPresent() noexcept;
-// Makes the installed-check key (one value) and the profiles key's
-// "DefaultProfile" "Default" exist when the composer is present; removes
-// the installed-check key when it is not.
+// Sets the profiles key's "DefaultProfile" to "Default"; makes the
+// installed-check key exist with one value when the composer is present and
+// removes it when it is not.
 void syncRegistry(bool present) noexcept;
 // Starts the composer with the attachment and, when not blank, the text.
 // Answers whether it started.
@@ -59,6 +60,18 @@ class Control : public RefCounted<Derived, IDispatch> {
         return DISP_E_UNKNOWNNAME;
     }
 };
+
+// A new control answered by interface (a built-in class's creation).
+template <class T>
+HRESULT createControl(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    auto* control = new (std::nothrow) T;
+    if (!control) return E_OUTOFMEMORY;
+    const HRESULT hr = control->QueryInterface(iid, object);
+    control->Release();
+    return hr;
+}
 
 }  // namespace win::mapi
 

@@ -7,6 +7,7 @@
 #include <win/shell.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -36,26 +37,27 @@ bool composerPresent() noexcept {
     }
 }
 
+namespace {
+
+void setText(HKEY root, const char* subKey, const char* name, const char* text) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   DWORD(std::strlen(text) + 1));
+    RegCloseKey(key);
+}
+
+}  // namespace
+
 void syncRegistry(bool present) noexcept {
+    setText(HKEY_CURRENT_USER, mapiProfilesKey, "DefaultProfile", "Default");
     if (!present) {
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, mapiInstalledKey);
         return;
     }
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, mapiInstalledKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-        static constexpr char composer[] = "xdg-email";
-        RegSetValueExA(key, "Composer", 0, REG_SZ, reinterpret_cast<const BYTE*>(composer),
-                       sizeof composer);
-        RegCloseKey(key);
-    }
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, mapiProfilesKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-        static constexpr char profile[] = "Default";
-        RegSetValueExA(key, "DefaultProfile", 0, REG_SZ, reinterpret_cast<const BYTE*>(profile),
-                       sizeof profile);
-        RegCloseKey(key);
-    }
+    setText(HKEY_LOCAL_MACHINE, mapiInstalledKey, "Composer", composerName);
 }
 
 bool startComposer(const std::string& attachment, const std::string& text) noexcept {

@@ -2,8 +2,6 @@
 // handed to the composer on send.
 #include <win/combase.h>
 
-#include <new>
-
 #include "mapi_internal.h"
 
 namespace win {
@@ -59,18 +57,8 @@ class Messages final : public Control<Messages> {
     std::string attachment_;
 };
 
-HRESULT createMessages(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    auto* control = new (std::nothrow) Messages;
-    if (!control) return E_OUTOFMEMORY;
-    const HRESULT hr = control->QueryInterface(iid, object);
-    control->Release();
-    return hr;
-}
-
 const bool registered =
-    comAddBuiltInClass(CLSID_MAPIMessages, "MSMAPI.MAPIMessages", &createMessages);
+    comAddBuiltInClass(CLSID_MAPIMessages, "MSMAPI.MAPIMessages", &createControl<Messages>);
 
 }  // namespace
 }  // namespace mapi

@@ -3,7 +3,6 @@
 #include <win/combase.h>
 
 #include <atomic>
-#include <new>
 
 #include "mapi_internal.h"
 
@@ -56,14 +55,8 @@ class Session final : public Control<Session> {
 };
 
 HRESULT createSession(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
     syncRegistry(composerPresent());
-    auto* control = new (std::nothrow) Session;
-    if (!control) return E_OUTOFMEMORY;
-    const HRESULT hr = control->QueryInterface(iid, object);
-    control->Release();
-    return hr;
+    return createControl<Session>(iid, object);
 }
 
 const bool registered = comAddBuiltInClass(CLSID_MAPISession, "MSMAPI.MAPISession", &createSession);
