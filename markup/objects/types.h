@@ -17,6 +17,7 @@ extern const MKP_object_type kLineType;
 extern const MKP_object_type kArrowType;
 extern const MKP_object_type kRectangleType;
 extern const MKP_object_type kHighlighterType;
+extern const MKP_object_type kHotSpotType;
 
 // ---- The Line record (42 bytes) and the Arrow record (46 bytes): two end
 // points (the Arrow's head first), thickness, style; the Arrow's head type
