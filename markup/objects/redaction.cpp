@@ -201,8 +201,8 @@ MKP_error_code RedactBackground(Annotation* ann, uint8_t* rec, win::POINT a,
         if (dib == nullptr) return MKP_ERR_DIB_INVALID;
         const uint64_t size = win::GlobalSize(handle);
         DibLayout l{};
-        MKP_error_code e = size < 16 ? MKP_ERR_DIB_INVALID : layoutOf(dib, &l);
-        if (e == MKP_SUCCESS && (size < kInfoHeaderSize || l.total > size)) e = MKP_ERR_DIB_INVALID;
+        MKP_error_code e = size < kInfoHeaderSize ? MKP_ERR_DIB_INVALID : layoutOf(dib, &l);
+        if (e == MKP_SUCCESS && l.total > size) e = MKP_ERR_DIB_INVALID;
         if (e == MKP_SUCCESS) fillDib(dib, l, colour, r);
         win::GlobalUnlock(handle);
         return e;
