@@ -7,6 +7,7 @@
 #include "engine/record.h"
 #include "engine/store.h"
 #include "engine/view.h"
+#include "objects/types.h"
 
 namespace mkp {
 
@@ -140,6 +141,7 @@ MKP_error_code MKP_store_create_interactive(Annotation* ann, win::HWND host, uin
 MKP_error_code MKP_store_create_indirect(Annotation* ann, uint32_t id,
                                          const uint8_t* block) noexcept {
     const uint16_t code = MKP_rec_get<uint16_t>(block, 4);
+    if (code == MKP_OBJECT_REDACTION) return MKP_redaction_from_block(ann, block);
     MKP_error_code error = MKP_SUCCESS;
     uint8_t* rec = nullptr;
     if (isUserCode(code)) {

@@ -13,6 +13,10 @@ const MKP_object_type* MKP_object_type_find(uint16_t code) noexcept {
             return &kRectangleType;
         case MKP_OBJECT_HIGHLIGHTER:
             return &kHighlighterType;
+        case MKP_OBJECT_HOT_SPOT:
+            return &kHotSpotType;
+        case MKP_OBJECT_REDACTION:
+            return &kRedactionType;
         case MKP_OBJECT_ELLIPSE:
             return &kEllipseType;
         default:

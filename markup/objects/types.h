@@ -17,6 +17,15 @@ extern const MKP_object_type kLineType;
 extern const MKP_object_type kArrowType;
 extern const MKP_object_type kRectangleType;
 extern const MKP_object_type kHighlighterType;
+extern const MKP_object_type kHotSpotType;
+extern const MKP_object_type kRedactionType;
+// Fills the area between two background-image points (each less one) of the
+// annotation's background image with the Redaction record's colour: 0, -42
+// with no image, -43 for a DIB depth other than 1, 4, 8, 16, 24, -23 for a
+// DIB that does not fit its block.
+MKP_error_code RedactBackground(Annotation* ann, uint8_t* rec, win::POINT a, win::POINT b) noexcept;
+// The burning step of a Redaction's creation block (device units).
+MKP_error_code MKP_redaction_from_block(Annotation* ann, const uint8_t* block) noexcept;
 
 // ---- The Line record (42 bytes) and the Arrow record (46 bytes): two end
 // points (the Arrow's head first), thickness, style; the Arrow's head type

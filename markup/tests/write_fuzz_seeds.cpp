@@ -112,6 +112,18 @@ int main(int argc, char** argv) {
         ok &= write(folder, n.name, seed);
         mkp::MKP_mem_free(r);
     }
+    // A Hot Spot dragged up and to the left, as a block and as a record.
+    const MKP_indirect_block spot = mkptest::corners(MKP_OBJECT_HOT_SPOT, 90, 60, 10, 5);
+    seed = parameters(0, 1, 270, 0, 0, 0, 0, -3, 9, 0);
+    append(seed, &spot, sizeof spot);
+    ok &= write(folder, "block-hot-spot", seed);
+    const MKP_error_code spotId = MKP_object_create_indirect(handle, &spot);
+    uint8_t* spotRecord = spotId >= 0 ? mkp::MKP_store_record_copy(ann, uint32_t(spotId)) : nullptr;
+    if (spotRecord == nullptr) return 1;
+    seed = parameters(1, 3, 45, 0, 0, 0, 0, 11, 4, 0);
+    append(seed, spotRecord, mkp::MKP_store_record_length(ann, uint32_t(spotId)));
+    ok &= write(folder, "record-hot-spot", seed);
+    mkp::MKP_mem_free(spotRecord);
     MKP_annotation_destroy(handle);
 
     // A user-defined record of 20 bytes, as a block and as a record.
