@@ -64,7 +64,7 @@ while IFS='|' read -r installed uid sudo apt expectRc expectCall expectAdvice; d
     fi
 done <<'CASES'
 all|1000|none|works|0||
-none|0|none|works|0|^apt-get install -y -qq --no-install-recommends cmake .*poppler-utils$|
+none|0|none|works|0|^apt-get install -y -qq --no-install-recommends cmake .*xdg-utils$|
 none|0|none|fails|1|apt-get update|apt-get update && apt-get install -y --no-install-recommends cmake
 none|1000|none|works|1||sudo is not installed
 none|1000|none|works|1||^  apt-get update && apt-get install -y --no-install-recommends cmake ninja-build
