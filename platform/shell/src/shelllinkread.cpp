@@ -243,19 +243,22 @@ bool shortcutTarget(const uint8_t* data, size_t size, std::string_view linkFolde
     if (base.find('\0') != std::string::npos || relative.find('\0') != std::string::npos)
         return false;
     if (!base.empty()) {
-        target = fromDrivePath(base);
+        // A local base path is absolute: a drive path or one from the root.
+        std::string path = fromDrivePath(base);
+        if (path[0] != '/') return false;
+        target = std::move(path);
         return true;
     }
     if (relative.empty()) return false;
-    const std::string rel = slashes(relative);
-    if (rel.size() >= 2 && rel[1] == ':') {
-        target = fromDrivePath(rel);
-    } else if (rel[0] == '/') {
-        target = normalPath(rel);
+    // A drive or root path stands alone; any other is taken from the link's
+    // folder.
+    const std::string path = fromDrivePath(relative);
+    if (path[0] == '/') {
+        target = path;
     } else {
         std::string joined(linkFolder.empty() ? "." : linkFolder);
         joined += '/';
-        joined += rel;
+        joined += path;
         target = normalPath(joined);
     }
     return true;
@@ -303,6 +306,7 @@ bool desktopLinkTarget(std::string_view text, std::string& target) {
     path.reserve(rest.size());
     for (size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] == '?' || rest[i] == '#') break;
+        if (rest[i] == '\0') return false;
         if (rest[i] != '%') {
             path += rest[i];
             continue;

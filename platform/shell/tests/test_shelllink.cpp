@@ -163,8 +163,9 @@ TEST_F(ShellLinkTest, GetPathCutsToTheBuffer) {
 }
 
 TEST(DesktopLinkTarget, ReadsFileUrls) {
+    using namespace std::literals;
     struct Case {
-        const char* text;
+        std::string_view text;
         const char* target;  // null: refused
     };
     const Case cases[] = {
@@ -174,6 +175,7 @@ TEST(DesktopLinkTarget, ReadsFileUrls) {
         {"# c\n[Desktop Entry]\nType=Link\nURL=FILE:///a\\sb\n[X]\nURL=file:///z\n", "/a b"},
         {"[Desktop Entry]\nType=Link\nURL=file:///a/../b/./c\n", "/b/c"},
         {"[Desktop Entry]\nType=Link\nURL=file:///a%00b\n", nullptr},
+        {"[Desktop Entry]\nType=Link\nURL=file:///a\0b\n"sv, nullptr},
         {"[Desktop Entry]\nType=Link\nURL=file:///a%2\n", nullptr},
         {"[Desktop Entry]\nType=Link\nURL=file:///a%zz\n", nullptr},
         {"[Desktop Entry]\nType=Link\nURL=file://host/a\n", nullptr},
@@ -237,6 +239,10 @@ TEST(ShortcutTarget, DamagedFilesAreRefusedWithinTheirBytes) {
     rel.resize(rel.size() - 4);
     rel[0x4C] = 6;
     EXPECT_FALSE(shortcutTarget(rel.data(), rel.size(), "/l", target));
+    // A local base path that is not absolute.
+    const std::vector<uint8_t> loose = shortcutBytes({.localBasePath = "x\\y.tif"});
+    EXPECT_FALSE(shortcutTarget(loose.data(), loose.size(), "/l", target));
+    EXPECT_EQ(target, "");
     // Neither path.
     const std::vector<uint8_t> bare = shortcutBytes({.name = "only a name"});
     EXPECT_FALSE(shortcutTarget(bare.data(), bare.size(), "/l", target));
