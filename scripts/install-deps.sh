@@ -34,9 +34,8 @@ PACKAGES=(
   fonts-dejavu-core
   fonts-urw-base35
   pkgconf
-  libfreetype-dev
-  fonts-dejavu-core
   poppler-utils
+  xdg-utils
 )
 
 say() { echo "install-deps: $*" >&2; }

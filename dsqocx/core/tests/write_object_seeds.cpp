@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
                                     NewRegionBand(2, 30 * u, 110 * u)};
             bands[0]->X()[0] = 10 * u, bands[0]->X()[1] = 110 * u;
             bands[1]->X()[0] = 10 * u, bands[1]->X()[1] = 30 * u;
-            RegionObjectC region({10 * u, 10 * u, 100 * u, 100 * u}, bands);
+            const RegionBand* const held[2] = {bands[0], bands[1]};
+            RegionObjectC region({10 * u, 10 * u, 100 * u, 100 * u}, held);
             FreeRegionBand(bands[0]);
             FreeRegionBand(bands[1]);
             PolygonObjectC polygon;

@@ -165,8 +165,8 @@ TEST(GlyphCacheDraw, CachedDrawMatchesTheRendering) {
     // A change of polarity, alignment or row order empties the cache.
     GlyphCache* c = cached.h.cache;
     ASSERT_NE(0u, c->newest);
-    for (const uint16_t* p : {(const uint16_t[3]){0, 4, 1}, (const uint16_t[3]){1, 2, 1},
-                              (const uint16_t[3]){1, 4, 0}}) {
+    static const uint16_t kChanges[][3] = {{0, 4, 1}, {1, 2, 1}, {1, 4, 0}};
+    for (const auto& p : kChanges) {
         int32_t x = 0, y = 0;
         ASSERT_EQ(0, FontCoreDrawChar(cached.h.core, 'A', &x, &y));
         ASSERT_NE(0u, c->newest);

@@ -9,6 +9,7 @@
 #include <win/error.h>
 #include <win/system.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 namespace win::detail {
 
 namespace {
+
+std::atomic<StoreLoadHook> loadHook{nullptr};
 
 FileIdentity identityOf(const struct stat& st) {
     FileIdentity id;
@@ -217,6 +220,10 @@ DWORD replaceFile(const std::string& path, const std::string& temporary, const s
     return ERROR_SUCCESS;
 }
 
+void setStoreLoadHook(StoreLoadHook hook) noexcept {
+    loadHook.store(hook);
+}
+
 std::string storeFolder() {
     if (const char* dir = std::getenv("QV_REGISTRY_DIR"); dir != nullptr && *dir != '\0') {
         return dir;
@@ -272,7 +279,9 @@ void Store::load(bool locked) {
     std::shared_ptr<RegKey> tree;
     FileData file;
     readError_ = 0;
-    if (readWholeFile(path_, true, &file)) {
+    const bool read = readWholeFile(path_, true, &file);
+    if (StoreLoadHook hook = loadHook.load()) hook();
+    if (read) {
         std::string reason;
         tree = treeOf(file, &reason);
         if (tree != nullptr) {
@@ -283,10 +292,17 @@ void Store::load(bool locked) {
         }
     } else {
         // A missing file is an empty store; one that cannot be read stays
-        // as it is (and is never replaced) until it can.
+        // as it is (and is never replaced) until it can. The empty tree
+        // stands for no file, not for one another process may have made
+        // since: taking that one's identity would let the next commit write
+        // over it unread.
         tree = std::make_shared<RegKey>();
-        if (file.error != ENOENT) readError_ = file.error;
-        pinFile();
+        if (file.error == ENOENT) {
+            forgetFile();
+        } else {
+            readError_ = file.error;
+            pinFile();
+        }
     }
     for (const RegChange& c : journal_) applyChange(*tree, c);
     root_ = std::move(tree);
@@ -344,6 +360,12 @@ void Store::pinFile() {
     } else {
         identity_ = identityAt(path_);
     }
+}
+
+void Store::forgetFile() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    identity_ = FileIdentity{};
 }
 
 bool Store::change(RegChange change) {

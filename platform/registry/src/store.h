@@ -48,6 +48,11 @@ DWORD replaceFile(const std::string& path, const std::string& temporary, const s
 // The store folder: $QV_REGISTRY_DIR, else $XDG_CONFIG_HOME/quorvane/registry.
 std::string storeFolder();
 
+// For tests: called by every load once the file has been read (or found
+// missing or unreadable), before the store takes it; null removes it.
+using StoreLoadHook = void (*)();
+void setStoreLoadHook(StoreLoadHook hook) noexcept;
+
 class Store {
   public:
     explicit Store(const char* fileName) : fileName_(fileName) {}
@@ -81,6 +86,8 @@ class Store {
     // the tree stands for; pinFile does so for the file now at the path.
     void keepFile(FileData& file);
     void pinFile();
+    // Stands for no file: a file that appears later is read.
+    void forgetFile();
 
     const char* fileName_;
     bool loaded_ = false;

@@ -9,11 +9,13 @@
 #include <unistd.h>
 #include <win/registry.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "registry_test.h"
+#include "store.h"
 
 extern char** environ;
 
@@ -172,6 +174,28 @@ TEST_F(Processes, WritersAtTheSameTimeLoseNothing) {
     EXPECT_EQ(queryBytes(key, "c3_19"), "c3_19");
     RegCloseKey(key);
     EXPECT_FALSE(damagedFileIn(registry.folder()));
+}
+
+// Another process makes the file after this one found none and before it
+// took the empty tree as its own: the first commit here must read that file
+// rather than write over it.
+std::atomic<bool> commitOfAnotherArmed{false};
+
+void commitOfAnother() {
+    if (!commitOfAnotherArmed.exchange(false)) return;
+    EXPECT_TRUE(run({"set", "HKEY_CURRENT_USER", "Race", "other", "o"}));
+}
+
+TEST_F(Processes, AFileMadeWhileTheFirstLoadFindsNoneIsNotWrittenOver) {
+    commitOfAnotherArmed = true;
+    detail::setStoreLoadHook(commitOfAnother);
+    HKEY key = createKey(HKEY_CURRENT_USER, "Race");
+    detail::setStoreLoadHook(nullptr);
+    ASSERT_FALSE(commitOfAnotherArmed);
+    ASSERT_EQ(setBytes(key, "mine", REG_SZ, "m"), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(childRead("HKEY_CURRENT_USER", "Race", "other"), "o");
+    EXPECT_EQ(childRead("HKEY_CURRENT_USER", "Race", "mine"), "m");
 }
 
 TEST_F(Processes, ACommitKilledAtAnyStepLeavesOldOrNewContent) {

@@ -1,0 +1,6 @@
+#include "fake_state.h"
+
+FakeOdmaState& fakeOdmaState() {
+    static FakeOdmaState state;
+    return state;
+}
