@@ -321,6 +321,29 @@ TEST_F(PointListEntry, FreehandRightPressErasesAndCancels) {
         for (int x = 40; x < 130; ++x) ASSERT_EQ(after.at(x, y), before.at(x, y)) << x << "," << y;
 }
 
+TEST_F(PointListEntry, AStrokeOnAScrolledHostRepaintsAtItsPlace) {
+    plain.paintAnnotation(a);
+    POINT corner{-30, -40};  // the page scrolled by (30, 40)
+    ASSERT_EQ(MKP_annotation_origin_set(a, plain, &corner), MKP_SUCCESS);
+    const QPoint A(50, 50);
+    std::vector<std::function<void()>> steps;
+    for (int x = 51; x <= 90; ++x)
+        steps.push_back([this, x] { usertest::mouseMove(plain, QPoint(x, 60)); });
+    steps.push_back([this] { usertest::mouseRelease(plain, QPoint(90, 60)); });
+    mkptest::Host::pump();
+    const int paints = plain.paints();
+    const MKP_error_code id = enter(plain, MKP_OBJECT_FREEHAND, A, std::move(steps));
+    const std::vector<Point> p = entered(id);
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.front(), (Point{80, 90}));
+    EXPECT_EQ(p.back(), (Point{120, 100}));
+    mkptest::Host::pump();
+    EXPECT_GT(plain.paints(), paints);  // the stroke's area was invalidated
+    const mkptest::Pixels shown = mkptest::windowPixels(plain);
+    EXPECT_EQ(shown.at(70, 60), kBlack);
+    EXPECT_EQ(shown.at(70, 80), kWhite);
+}
+
 // A second entry of the type while one runs leaves no object and answers
 // as for every busy creation.
 TEST_F(PointListEntry, ASecondEntryWhileOneRunsMakesNothing) {
