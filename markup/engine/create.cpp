@@ -126,9 +126,27 @@ MKP_error_code MKP_store_create_interactive(Annotation* ann, win::HWND host, uin
         return *record != nullptr ? MKP_SUCCESS : error;
     }
     const MKP_object_type* type = MKP_object_type_find(code);
-    if (type == nullptr || type->create == nullptr) return MKP_ERR_OBJECT_CODE_INVALID;
+    if (type == nullptr || (type->create == nullptr && code != MKP_OBJECT_POLYGON &&
+                            code != MKP_OBJECT_POLYLINE && code != MKP_OBJECT_FREEHAND)) {
+        return MKP_ERR_OBJECT_CODE_INVALID;
+    }
     uint8_t* rec = prepareRecord(ann, *type, &error);
     if (rec == nullptr) return error;
+    if (code == MKP_OBJECT_POLYGON || code == MKP_OBJECT_POLYLINE || code == MKP_OBJECT_FREEHAND) {
+        win::POINT* points = nullptr;
+        uint32_t count = 0;
+        const MKP_error_code entered =
+            MKP_point_list_create(ann, host, logical, rec, &points, &count);
+        if (entered < 0) {
+            MKP_mem_free(rec);
+            return entered;
+        }
+        rec = MKP_point_list_record(rec, points, count);
+        if (points != nullptr) MKP_mem_free(points);
+        if (rec == nullptr) return MKP_ERR_OUT_OF_MEMORY;
+        *record = rec;
+        return MKP_SUCCESS;
+    }
     MKP_error_code result = type->create(ann, host, logical, rec);
     if (result < 0 || code == MKP_OBJECT_REDACTION) {
         MKP_mem_free(rec);
@@ -154,6 +172,10 @@ MKP_error_code MKP_store_create_indirect(Annotation* ann, uint32_t id,
         if (rec != nullptr) {
             type->from_block(ann, rec, block);
             rec[kOffReady] = 1;
+            if (code == MKP_OBJECT_POLYGON || code == MKP_OBJECT_POLYLINE ||
+                code == MKP_OBJECT_FREEHAND) {
+                error = MKP_point_list_from_block(ann, &rec, block);
+            }
         }
     }
     if (rec == nullptr) return error;

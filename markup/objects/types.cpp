@@ -19,6 +19,12 @@ const MKP_object_type* MKP_object_type_find(uint16_t code) noexcept {
             return &kRedactionType;
         case MKP_OBJECT_ELLIPSE:
             return &kEllipseType;
+        case MKP_OBJECT_POLYGON:
+            return &kPolygonType;
+        case MKP_OBJECT_POLYLINE:
+            return &kPolylineType;
+        case MKP_OBJECT_FREEHAND:
+            return &kFreehandType;
         default:
             return nullptr;
     }

@@ -26,6 +26,9 @@ extern const MKP_object_type kRedactionType;
 MKP_error_code RedactBackground(Annotation* ann, uint8_t* rec, win::POINT a, win::POINT b) noexcept;
 // The burning step of a Redaction's creation block (device units).
 MKP_error_code MKP_redaction_from_block(Annotation* ann, const uint8_t* block) noexcept;
+extern const MKP_object_type kPolygonType;
+extern const MKP_object_type kPolylineType;
+extern const MKP_object_type kFreehandType;
 
 // ---- The Line record (42 bytes) and the Arrow record (46 bytes): two end
 // points (the Arrow's head first), thickness, style; the Arrow's head type
@@ -130,6 +133,20 @@ int MKP_rubber_band_run(Annotation* ann, win::HWND host, win::POINT logical, win
 // Paints a just-made object once on the host.
 void MKP_paint_new_object(Annotation* ann, win::HWND host, const MKP_object_ops& ops,
                           uint8_t* rec) noexcept;
+
+// ---- Point lists (Polygon, Polyline, Freehand): the final record of a
+// prepared one and n points (logical units); the prepared record is freed,
+// null when the final one cannot be made.
+uint8_t* MKP_point_list_record(uint8_t* prepared, const win::POINT* points, uint32_t n) noexcept;
+// Replaces a prepared record by the one of a creation block's points: 0, -36
+// for a count the block's size does not hold, -1 (*rec null on failure).
+MKP_error_code MKP_point_list_from_block(Annotation* ann, uint8_t** rec,
+                                         const uint8_t* block) noexcept;
+// Enters the points of a prepared point-list record on the host: 0 with the
+// buffer (engine memory, the caller's) and count when accepted, or when an
+// entry of the type runs already with none and 0; -6 cancelled, -1.
+MKP_error_code MKP_point_list_create(Annotation* ann, win::HWND host, win::POINT logical,
+                                     uint8_t* rec, win::POINT** points, uint32_t* count) noexcept;
 
 }  // namespace mkp
 

@@ -124,6 +124,29 @@ int main(int argc, char** argv) {
     append(seed, spotRecord, mkp::MKP_store_record_length(ann, uint32_t(spotId)));
     ok &= write(folder, "record-hot-spot", seed);
     mkp::MKP_mem_free(spotRecord);
+    // The point-list types: a block of five points and the record made of it.
+    for (const Named& n :
+         {Named{"polygon", MKP_OBJECT_POLYGON}, Named{"polyline", MKP_OBJECT_POLYLINE},
+          Named{"freehand", MKP_OBJECT_FREEHAND}}) {
+        const int32_t xy[10] = {10, 10, 200, 30, 150, 180, -20, 90, 10, 10};
+        std::vector<uint8_t> b(10 + sizeof xy);
+        const uint32_t size = uint32_t(b.size());
+        const int32_t count = 5;
+        std::memcpy(b.data(), &size, 4);
+        std::memcpy(b.data() + 4, &n.code, 2);
+        std::memcpy(b.data() + 6, &count, 4);
+        std::memcpy(b.data() + 10, xy, sizeof xy);
+        seed = parameters(0, 2, 45, 0, 0, 0, 0, 5, 5, 0x0000FF);
+        append(seed, b.data(), b.size());
+        ok &= write(folder, (std::string("block-") + n.name).c_str(), seed);
+        const MKP_error_code made3 = MKP_object_create_indirect(handle, b.data());
+        uint8_t* r = made3 >= 0 ? mkp::MKP_store_record_copy(ann, uint32_t(made3)) : nullptr;
+        if (r == nullptr) return 1;
+        seed = parameters(1, 5, 90, 0, 0, 0, 0, 7, -7, 3);
+        append(seed, r, mkp::MKP_store_record_length(ann, uint32_t(made3)));
+        ok &= write(folder, (std::string("record-") + n.name).c_str(), seed);
+        mkp::MKP_mem_free(r);
+    }
     MKP_annotation_destroy(handle);
 
     // A user-defined record of 20 bytes, as a block and as a record.
