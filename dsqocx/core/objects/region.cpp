@@ -329,8 +329,29 @@ RegionObjectC* ScanConvertPolygons(const DevicePolygonList& polygons, int32_t fi
                 if (counter == 0) push(e);
             }
         }
-        const int64_t y = minY + row;
+        int64_t y = minY + row;
         if (xs.size() != first) spanRows.push_back({y, first, xs.size() - first});
+        // While only vertical edges are active and none starts or ends,
+        // every row repeats this one.
+        if (!active.empty() && std::all_of(active.begin(), active.end(), [](const EdgeRecordC& e) {
+                return e.step == 0 && e.remainder == 0;
+            })) {
+            int64_t last = rows - 1;
+            if (next < table.size()) last = std::min(last, table[next].row - 1);
+            for (const EdgeRecordC& e : active) last = std::min(last, e.endRow - minY - 1);
+            const size_t count = xs.size() - first;
+            for (int64_t r = row + 1; r <= last; ++r) {
+                if (count == 0) break;
+                const size_t at = xs.size();
+                xs.resize(at + count);
+                std::memcpy(xs.data() + at, xs.data() + first, count * sizeof(int32_t));
+                spanRows.push_back({minY + r, at, count});
+            }
+            if (last > row) {
+                row = last;
+                y = minY + row;
+            }
+        }
         // Drop the edges that end on the next row and step the others.
         size_t kept = 0;
         for (size_t i = 0; i < active.size(); ++i) {
