@@ -36,6 +36,15 @@ struct DeleteObject {
 };
 using Owned = std::unique_ptr<GraphicObjectI, DeleteObject>;
 
+// The recording port with colour fills counted, not logged: a blend fills a
+// band for each pixel it moves, and a text line for each costs more than the
+// rest of the run.
+class FuzzPortC : public RecordingPortC {
+  public:
+    void FillRectWithColour(const Box&, RgbColor, bool) override { ++fills; }
+    uint64_t fills = 0;
+};
+
 // 72 / 300 points per pixel.
 const PagePlacement k300Dpi{0, 0, 0x3D70, 0x3D70, 0x10000};
 const Box kLetter{0, 0, 612 << 16, 792 << 16};
@@ -207,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DocPageC page;
     std::memcpy(&page.pageRecord.deviceUnitX, data, 4);
     std::memcpy(&page.pageRecord.deviceUnitY, data + 4, 4);
-    RecordingPortC port;
+    FuzzPortC port;
     port.UsePlacement(k300Dpi);
     port.ClearLog();
 

@@ -76,13 +76,27 @@ RegionObjectC::~RegionObjectC() {
 }
 
 void RegionObjectC::freeBands() {
-    freeAll(bands_);
+    if (block_ != nullptr) {
+        bands_.clear();
+        block_.reset();
+    } else {
+        freeAll(bands_);
+    }
 }
 
 void RegionObjectC::SetBands(const Box& bounds, std::vector<RegionBand*>&& bands) {
     freeBands();
     bands_ = std::move(bands);
     bands.clear();
+    bounds_ = bounds;
+}
+
+void RegionObjectC::SetBandBlock(const Box& bounds, std::unique_ptr<uint32_t[]> block,
+                                 std::vector<RegionBand*>&& bands) {
+    freeBands();
+    bands_ = std::move(bands);
+    bands.clear();
+    block_ = std::move(block);
     bounds_ = bounds;
 }
 
@@ -184,7 +198,13 @@ void RegionObjectC::Transform(const TransformC& transform) {
     const Box& r = rebuilt->bounds_;
     const Box bounds{clampToI32(int64_t{r.x} * unit.x), clampToI32(int64_t{r.y} * unit.y),
                      clampToI32(int64_t{r.width} * unit.x), clampToI32(int64_t{r.height} * unit.y)};
-    SetBands(bounds, std::move(rebuilt->bands_));
+    std::vector<RegionBand*> taken = std::move(rebuilt->bands_);
+    rebuilt->bands_.clear();
+    if (rebuilt->block_ != nullptr) {
+        SetBandBlock(bounds, std::move(rebuilt->block_), std::move(taken));
+    } else {
+        SetBands(bounds, std::move(taken));
+    }
 }
 
 RegionObjectC* ScanConvertPolygons(const DevicePolygonList& polygons, int32_t fillRule) {
@@ -213,7 +233,6 @@ RegionObjectC* ScanConvertPolygons(const DevicePolygonList& polygons, int32_t fi
     // Scratch of the calls on this thread, kept for the next.
     thread_local std::vector<Entry> table;
     thread_local std::vector<EdgeRecordC> active, merged, fresh;
-    thread_local std::vector<int32_t> boundaries;
     table.clear();
     active.clear();
     for (const std::vector<Point>& polygon : polygons) {
@@ -248,7 +267,17 @@ RegionObjectC* ScanConvertPolygons(const DevicePolygonList& polygons, int32_t fi
         return a.order < b.order;
     });
 
-    BandList bands;
+    // Rows with spans: their y and x values, gathered and then laid out as
+    // one block of bands.
+    struct Row {
+        int64_t y;
+        size_t first;
+        size_t count;
+    };
+    thread_local std::vector<Row> spanRows;
+    thread_local std::vector<int32_t> xs;
+    spanRows.clear();
+    xs.clear();
     int64_t minX = std::numeric_limits<int32_t>::max();
     int64_t maxX = std::numeric_limits<int32_t>::min();
     size_t next = 0;
@@ -282,44 +311,76 @@ RegionObjectC* ScanConvertPolygons(const DevicePolygonList& polygons, int32_t fi
             active.swap(merged);
         }
 
-        boundaries.clear();
-        auto value = [](const EdgeRecordC& e) {
+        const size_t first = xs.size();
+        const auto push = [&minX, &maxX](const EdgeRecordC& e) {
             const bool atStart = e.currentX == e.startX && e.error == 0;
-            return clampToI32(atStart ? e.currentX : e.currentX + 1);
+            const int32_t v = clampToI32(atStart ? e.currentX : e.currentX + 1);
+            xs.push_back(v);
+            minX = std::min<int64_t>(minX, v);
+            maxX = std::max<int64_t>(maxX, v);
         };
         if (fillRule == kFillAlternate) {
-            for (const EdgeRecordC& e : active) boundaries.push_back(value(e));
+            for (const EdgeRecordC& e : active) push(e);
         } else {
             int64_t counter = 0;
             for (const EdgeRecordC& e : active) {
-                if (counter == 0) boundaries.push_back(value(e));
+                if (counter == 0) push(e);
                 counter += e.direction == 1 ? 1 : -1;
-                if (counter == 0) boundaries.push_back(value(e));
+                if (counter == 0) push(e);
             }
         }
-        const int64_t y = minY + row;
-        if (!boundaries.empty()) {
-            RegionBand* band = NewRegionBand(static_cast<uint32_t>(boundaries.size()),
-                                             static_cast<int32_t>(y), clampToI32(y + 1));
-            bands.bands.push_back(band);
-            std::memcpy(band->X(), boundaries.data(), boundaries.size() * sizeof(int32_t));
-            const auto [low, high] = std::minmax_element(boundaries.begin(), boundaries.end());
-            minX = std::min<int64_t>(minX, *low);
-            maxX = std::max<int64_t>(maxX, *high);
+        int64_t y = minY + row;
+        if (xs.size() != first) spanRows.push_back({y, first, xs.size() - first});
+        // While only vertical edges are active and none starts or ends,
+        // every row repeats this one.
+        if (!active.empty() && std::all_of(active.begin(), active.end(), [](const EdgeRecordC& e) {
+                return e.step == 0 && e.remainder == 0;
+            })) {
+            int64_t last = rows - 1;
+            if (next < table.size()) last = std::min(last, table[next].row - 1);
+            for (const EdgeRecordC& e : active) last = std::min(last, e.endRow - minY - 1);
+            const size_t count = xs.size() - first;
+            for (int64_t r = row + 1; r <= last; ++r) {
+                if (count == 0) break;
+                const size_t at = xs.size();
+                xs.resize(at + count);
+                std::memcpy(xs.data() + at, xs.data() + first, count * sizeof(int32_t));
+                spanRows.push_back({minY + r, at, count});
+            }
+            if (last > row) {
+                row = last;
+                y = minY + row;
+            }
         }
         // Drop the edges that end on the next row and step the others.
         size_t kept = 0;
-        for (EdgeRecordC& e : active) {
+        for (size_t i = 0; i < active.size(); ++i) {
+            EdgeRecordC& e = active[i];
             if (e.endRow == y + 1) continue;
             e.Step();
-            active[kept++] = e;
+            if (kept != i) active[kept] = e;
+            ++kept;
         }
         active.resize(kept);
     }
-    if (bands.bands.empty()) return region.release();
-    region->SetBands({static_cast<Fixed>(minX), static_cast<Fixed>(minY),
-                      static_cast<Fixed>(maxX - minX), static_cast<Fixed>(maxY - minY)},
-                     std::move(bands.bands));
+    if (spanRows.empty()) return region.release();
+    constexpr size_t kHeadWords = sizeof(RegionBand) / sizeof(uint32_t);
+    static_assert(kHeadWords * sizeof(uint32_t) == sizeof(RegionBand) &&
+                  alignof(RegionBand) <= alignof(uint32_t));
+    std::unique_ptr<uint32_t[]> block(new uint32_t[spanRows.size() * kHeadWords + xs.size()]);
+    std::vector<RegionBand*> bands;
+    bands.reserve(spanRows.size());
+    uint32_t* at = block.get();
+    for (const Row& r : spanRows) {
+        auto* band = new (at) RegionBand{static_cast<uint32_t>(r.count), static_cast<int32_t>(r.y),
+                                         clampToI32(r.y + 1)};
+        std::memcpy(band->X(), xs.data() + r.first, r.count * sizeof(int32_t));
+        bands.push_back(band);
+        at += kHeadWords + r.count;
+    }
+    region->SetBandBlock({static_cast<Fixed>(minX), static_cast<Fixed>(minY),
+                          static_cast<Fixed>(maxX - minX), static_cast<Fixed>(maxY - minY)},
+                         std::move(block), std::move(bands));
     return region.release();
 }
 

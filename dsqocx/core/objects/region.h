@@ -5,6 +5,7 @@
 #define DSQ_CORE_OBJECTS_REGION_H
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -53,6 +54,10 @@ class RegionObjectC : public ContentObjectI {
 
     // Frees the bands held and takes these over (owned from now on).
     void SetBands(const Box& bounds, std::vector<RegionBand*>&& bands);
+    // Frees the bands held and takes over bands that all lie in one block
+    // (freed with the block, not one by one).
+    void SetBandBlock(const Box& bounds, std::unique_ptr<uint32_t[]> block,
+                      std::vector<RegionBand*>&& bands);
 
     const std::vector<RegionBand*>& Bands() const { return bands_; }
     std::span<const RegionBand* const> BandSpan() const {
@@ -64,6 +69,8 @@ class RegionObjectC : public ContentObjectI {
 
     Box bounds_{0, 0, 0, 0};
     std::vector<RegionBand*> bands_;
+    // When set, holds every band of bands_.
+    std::unique_ptr<uint32_t[]> block_;
 };
 
 // An edge of a polygon during scan conversion, from its top row down to its
