@@ -293,9 +293,25 @@ void walkLine(PfrCore* core, int32_t x1, int32_t y1) {
         x0 = static_cast<int32_t>(xc);
         y0 = static_cast<int32_t>(by);
     }
+    const int32_t beyond = s.rightLimit + 1;
+    if (dx < 0 && (s.cellX >> P) > beyond) {
+        // From the right: enter the margin column on its right border.
+        const int64_t bx = int64_t{beyond + 1} << P;
+        if (x1 >= bx) return jump(core, x1, y1);
+        const int64_t num = (bx - xs) * dy;
+        const int64_t yc = ys + floorDiv(num, dx);
+        int64_t cy = yc & core->xf.pixelMask;
+        if (dy > 0 && num % dx == 0 && cy == yc) cy -= p;
+        skipTo(core, static_cast<int32_t>(bx - p), static_cast<int32_t>(cy), 4,
+               static_cast<int32_t>(bx), static_cast<int32_t>(yc));
+        x0 = static_cast<int32_t>(bx);
+        y0 = static_cast<int32_t>(yc);
+    }
     for (;;) {
-        // Past the far margin row every cell is dropped.
-        if ((dy > 0 && (s.cellY >> P) > above) || (dy < 0 && (s.cellY >> P) < below))
+        // Past the far margin row, or right of the margin column, every cell
+        // is dropped.
+        if ((dy > 0 && (s.cellY >> P) > above) || (dy < 0 && (s.cellY >> P) < below) ||
+            (dx > 0 && (s.cellX >> P) > beyond))
             return jump(core, x1, y1);
         const bool outX = (dx > 0 && x1 > s.cellX + p) || (dx < 0 && x1 < s.cellX);
         const bool outY = (dy > 0 && y1 > s.cellY + p) || (dy < 0 && y1 < s.cellY);
