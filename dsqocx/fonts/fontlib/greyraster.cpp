@@ -224,27 +224,6 @@ void crossSide(PfrCore* core, int32_t exit, int32_t x, int32_t y) {
     s.entryY = y - s.cellY;
 }
 
-// Moves to (x1, y1) without walking: for a pass that has overflowed, or a
-// line wholly above or below the band, whose cells are all dropped.
-void jump(PfrCore* core, int32_t x1, int32_t y1) {
-    PfrRasterState& s = core->raster;
-    if (s.sides == 16 && !s.firstKept) {
-        s.firstKept = true;
-        s.firstCellX = s.cellX;
-        s.firstCellY = s.cellY;
-        s.firstArea = 0;
-        s.firstExitCode = 0;
-        s.firstExitX = 0;
-    }
-    s.curX = x1;
-    s.curY = y1;
-    s.cellX = x1 & core->xf.pixelMask;
-    s.cellY = y1 & core->xf.pixelMask;
-    s.area = 0;
-    s.sides = 0;
-    s.entryX = s.entryY = 0;
-}
-
 // Places the walk in cell (cx, cy), entered through side code `sides` at
 // (x, y), without visiting the dropped cells before it.
 void skipTo(PfrCore* core, int32_t cx, int32_t cy, int32_t sides, int32_t x, int32_t y) {
@@ -263,6 +242,17 @@ void skipTo(PfrCore* core, int32_t cx, int32_t cy, int32_t sides, int32_t x, int
     s.sides = sides;
     s.entryX = x - cx;
     s.entryY = y - cy;
+}
+
+// Moves to (x1, y1) without walking: for a pass that has overflowed, or a
+// line (or the rest of one) wholly beyond the margins, whose cells are all
+// dropped.
+void jump(PfrCore* core, int32_t x1, int32_t y1) {
+    PfrRasterState& s = core->raster;
+    s.curX = x1;
+    s.curY = y1;
+    const int32_t cx = x1 & core->xf.pixelMask, cy = y1 & core->xf.pixelMask;
+    skipTo(core, cx, cy, 0, cx, cy);
 }
 
 void walkLine(PfrCore* core, int32_t x1, int32_t y1) {
