@@ -188,6 +188,7 @@ void crossSide(PfrCore* core, int32_t exit, int32_t x, int32_t y) {
     PfrRasterState& s = core->raster;
     const int32_t p = core->xf.pixel;
     const int32_t xx = x - s.cellX;
+    ++s.cellsWalked;
     if (s.sides == 16) {
         if (!s.firstKept) {
             s.firstKept = true;
@@ -223,9 +224,9 @@ void crossSide(PfrCore* core, int32_t exit, int32_t x, int32_t y) {
     s.entryY = y - s.cellY;
 }
 
-// Moves to (x1, y1) without walking: for a pass that has overflowed, or a
-// line wholly above or below the band, whose cells are all dropped.
-void jump(PfrCore* core, int32_t x1, int32_t y1) {
+// Places the walk in cell (cx, cy), entered through side code `sides` at
+// (x, y), without visiting the dropped cells before it.
+void skipTo(PfrCore* core, int32_t cx, int32_t cy, int32_t sides, int32_t x, int32_t y) {
     PfrRasterState& s = core->raster;
     if (s.sides == 16 && !s.firstKept) {
         s.firstKept = true;
@@ -235,13 +236,23 @@ void jump(PfrCore* core, int32_t x1, int32_t y1) {
         s.firstExitCode = 0;
         s.firstExitX = 0;
     }
+    s.cellX = cx;
+    s.cellY = cy;
+    s.area = 0;
+    s.sides = sides;
+    s.entryX = x - cx;
+    s.entryY = y - cy;
+}
+
+// Moves to (x1, y1) without walking: for a pass that has overflowed, or a
+// line (or the rest of one) wholly beyond the margins, whose cells are all
+// dropped.
+void jump(PfrCore* core, int32_t x1, int32_t y1) {
+    PfrRasterState& s = core->raster;
     s.curX = x1;
     s.curY = y1;
-    s.cellX = x1 & core->xf.pixelMask;
-    s.cellY = y1 & core->xf.pixelMask;
-    s.area = 0;
-    s.sides = 0;
-    s.entryX = s.entryY = 0;
+    const int32_t cx = x1 & core->xf.pixelMask, cy = y1 & core->xf.pixelMask;
+    skipTo(core, cx, cy, 0, cx, cy);
 }
 
 void walkLine(PfrCore* core, int32_t x1, int32_t y1) {
@@ -254,7 +265,44 @@ void walkLine(PfrCore* core, int32_t x1, int32_t y1) {
     const int32_t rowLow = std::min(ys, y1) >> P, rowHigh = std::max(ys, y1) >> P;
     if (s.overflow || rowHigh < s.low - 1 || rowLow > s.low + s.rows) return jump(core, x1, y1);
     int32_t x0 = xs, y0 = ys;
+    // The rows kept are [low, low + rows); a row beyond on either side
+    // takes the cells dropped with exact positions, so only the part of the
+    // line between is walked.
+    const int32_t below = s.low - 2, above = s.low + s.rows + 1;
+    const int32_t cellRow = s.cellY >> P;
+    if ((dy > 0 && cellRow < below) || (dy < 0 && cellRow > above)) {
+        // Enter the near margin row on the line's crossing of its border
+        // (the walk's corner rule: horizontal first).
+        const int64_t by = int64_t{dy > 0 ? below : above + 1} << P;
+        const int64_t num = (by - ys) * dx;
+        const int64_t xc = xs + floorDiv(num, dy);
+        int64_t cx = xc & core->xf.pixelMask;
+        if (dx < 0 && num % dy == 0 && cx == xc) cx -= p;
+        skipTo(core, static_cast<int32_t>(cx), static_cast<int32_t>(dy > 0 ? by : by - p),
+               dy > 0 ? 0 : 8, static_cast<int32_t>(xc), static_cast<int32_t>(by));
+        x0 = static_cast<int32_t>(xc);
+        y0 = static_cast<int32_t>(by);
+    }
+    const int32_t beyond = s.rightLimit + 1;
+    if (dx < 0 && (s.cellX >> P) > beyond) {
+        // From the right: enter the margin column on its right border.
+        const int64_t bx = int64_t{beyond + 1} << P;
+        if (x1 >= bx) return jump(core, x1, y1);
+        const int64_t num = (bx - xs) * dy;
+        const int64_t yc = ys + floorDiv(num, dx);
+        int64_t cy = yc & core->xf.pixelMask;
+        if (dy > 0 && num % dx == 0 && cy == yc) cy -= p;
+        skipTo(core, static_cast<int32_t>(bx - p), static_cast<int32_t>(cy), 4,
+               static_cast<int32_t>(bx), static_cast<int32_t>(yc));
+        x0 = static_cast<int32_t>(bx);
+        y0 = static_cast<int32_t>(yc);
+    }
     for (;;) {
+        // Past the far margin row, or right of the margin column, every cell
+        // is dropped.
+        if ((dy > 0 && (s.cellY >> P) > above) || (dy < 0 && (s.cellY >> P) < below) ||
+            (dx > 0 && (s.cellX >> P) > beyond))
+            return jump(core, x1, y1);
         const bool outX = (dx > 0 && x1 > s.cellX + p) || (dx < 0 && x1 < s.cellX);
         const bool outY = (dy > 0 && y1 > s.cellY + p) || (dy < 0 && y1 < s.cellY);
         if (!outX && !outY) {
@@ -302,6 +350,15 @@ int32_t greyBeginChar(PfrCore* core, uint32_t escapement, uint32_t low, uint32_t
     s.rightLimit = (PfrPointX(high) >> P) + 2;
     s.low = (PfrPointY(low) >> P) - 1;
     s.high = (PfrPointY(high) >> P) + 2;
+    if (core->clipBox) {
+        // Cells beyond the clip are not drawn: a column and a row of margin
+        // keep the neighbours the rows look at.
+        s.leftLimit = std::max(s.leftLimit, core->clipLow[0] - 2);
+        s.rightLimit = std::min(s.rightLimit, core->clipHigh[0] + 2);
+        s.low = std::max(s.low, core->clipLow[1] - 1);
+        s.high = std::min(s.high, core->clipHigh[1] + 2);
+    }
+    s.cellsWalked = 0;
     s.firstPass = true;
     s.gmin[0] = s.gmin[1] = kEmpty;
     s.gmax[0] = s.gmax[1] = -kEmpty;

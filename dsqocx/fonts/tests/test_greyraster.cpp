@@ -190,3 +190,60 @@ TEST(GreyBands, NegativeRowsAfterAnOverflowEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A slanted bar thousands of pixels tall drawn through a clip of a few
+// pixels: the walk visits the cells near the clip, not the whole edge.
+TEST(GreyCost, LongEdgeFarOutsideTheClipIsCheap) {
+    Contour bar;
+    bar.start = {0, -30000};
+    for (Pt p : {Pt{300, -30000}, Pt{600, 30000}, Pt{300, 30000}})
+        bar.segments.push_back(Segment::line(p));
+    bar.segments.push_back(Segment::line(bar.start));
+    // A long flat wedge, pointing left into the clip from far right.
+    Contour wedge;
+    wedge.start = {30000, -400};
+    for (Pt p : {Pt{30000, 600}, Pt{-20, 50}}) wedge.segments.push_back(Segment::line(p));
+    wedge.segments.push_back(Segment::line(wedge.start));
+    SimpleGlyph s, w;
+    s.contours = {bar};
+    w.contours = {wedge};
+    PfrBlockDef def = smallFontBlock({GlyphDef::simple(s), GlyphDef::simple(w)});
+    const int16_t box[4] = {-1000, -30000, 30000, 30000};
+    std::copy(box, box + 4, def.physical[0].bbox);
+    const std::vector<uint8_t> block = assemblePfr(def);
+    const int16_t clip[4] = {0, -8, 16, 8};
+    const int32_t m[4] = {100 << 16, 0, 0, 100 << 16};
+    auto render = [&](uint32_t code, bool clipped, bool minimum, Pixels& px) {
+        Ours o;
+        EXPECT_EQ(0, openFontCore(block, minimum ? 12 : 200, minimum, 0, &o.canvas, o.h));
+        EXPECT_EQ(0, FontCoreSelectFont(o.h.core, 0));
+        const FontCoreOutputSpec spec = canvasSpec(kPfrOutputGrey, 8, m, clipped ? clip : nullptr);
+        EXPECT_EQ(0, FontCoreSetOutput(o.h.core, &spec));
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(0, FontCoreDrawChar(o.h.core, code, &x, &y));
+        px = o.canvas.px;
+        return o.h.core->raster.cellsWalked;
+    };
+    for (uint32_t code : {'a', 'b'}) {
+        Pixels whole, part;
+        // Two edges over 6000 rows or 3000 columns.
+        EXPECT_GT(render(code, false, false, whole), 6000u) << code;
+        for (bool minimum : {false, true}) {
+            // A few bands of a few rows with the fewest crossing entries.
+            EXPECT_LT(render(code, true, minimum, part), minimum ? 400u : 100u) << code;
+            // The same pixels as the whole glyph within the clip.
+            size_t inside = 0;
+            for (const auto& [k, v] : whole) {
+                if (k.first < 0 || k.first >= 16 || k.second < -8 || k.second >= 8) continue;
+                ++inside;
+                EXPECT_EQ(v, part.count(k) ? part.at(k) : -1) << k.first << " " << k.second;
+            }
+            EXPECT_GT(inside, 0u);
+            EXPECT_EQ(inside, part.size());
+        }
+    }
+}
+
+}  // namespace
