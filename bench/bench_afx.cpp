@@ -139,5 +139,11 @@ void fireEvent(benchmark::State& state) {
 
 }  // namespace
 
+// The noise of this run: two measurements of the same copy.
+const int registered = [] {
+    benchmark::RegisterBenchmark("memcpy/afx", bench::memcpyRatio, size_t(1) << 20);
+    return 0;
+}();
+
 BENCHMARK(invokePropertyGet)->Name("afx/invoke-propget-i4/vs-direct");
 BENCHMARK(fireEvent)->Name("afx/fire-event-two-byref/vs-direct");

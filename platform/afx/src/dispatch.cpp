@@ -114,9 +114,12 @@ void ControlBase::noteError(const DispatchException& e) {
     hasPending_ = true;
 }
 
-const DispatchEntry* ControlBase::findEntry(DISPID id) const {
-    for (const DispatchEntry& e : GetDispatchMap()) {
-        if (e.id == id) return &e;
+const DispatchEntry* ControlBase::searchEntry(std::span<const DispatchEntry> map, DISPID id) const {
+    for (size_t i = 0; i < map.size(); ++i) {
+        if (map[i].id == id) {
+            entryHint_.store(i, std::memory_order_relaxed);
+            return &map[i];
+        }
     }
     return nullptr;
 }
@@ -181,7 +184,7 @@ HRESULT ControlBase::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID lci
 
 HRESULT ControlBase::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* params,
                             VARIANT* result, EXCEPINFO* excepInfo, UINT* argErr) {
-    if (result != nullptr) VariantInit(result);
+    if (result != nullptr) detail::initVariant(result);
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
     if (params == nullptr) params = &none;
     if (params->cArgs != 0 && params->rgvarg == nullptr) return E_INVALIDARG;
@@ -190,7 +193,13 @@ HRESULT ControlBase::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS*
     // Keeps the control alive through events whose handlers let it go.
     addRef();
     hasPending_ = false;
-    HRESULT answer = invokeEntry(*e, flags, params, result, argErr);
+    // A property get without arguments goes straight to its getter.
+    const bool plainGet = e->kind == DispKind::Property && e->params.empty() && e->get != nullptr &&
+                          (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) == 0 &&
+                          (flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD)) != 0 &&
+                          params->cArgs == 0 && params->cNamedArgs == 0;
+    HRESULT answer =
+        plainGet ? e->get(*this, nullptr, result) : invokeEntry(*e, flags, params, result, argErr);
     if (answer == DISP_E_EXCEPTION && hasPending_) {
         if (excepInfo != nullptr) {
             std::memset(excepInfo, 0, sizeof *excepInfo);

@@ -96,9 +96,12 @@ HRESULT ControlBase::FindConnectionPoint(REFIID iid, IConnectionPoint** point) {
     return S_OK;
 }
 
-const EventEntry* ControlBase::findEvent(DISPID id) const {
-    for (const EventEntry& e : GetEventMap()) {
-        if (e.id == id) return &e;
+const EventEntry* ControlBase::searchEvent(std::span<const EventEntry> map, DISPID id) const {
+    for (size_t i = 0; i < map.size(); ++i) {
+        if (map[i].id == id) {
+            eventHint_.store(i, std::memory_order_relaxed);
+            return &map[i];
+        }
     }
     return nullptr;
 }
@@ -106,6 +109,17 @@ const EventEntry* ControlBase::findEvent(DISPID id) const {
 BOOL ControlBase::fireEventArgs(DISPID id, VARIANT* reversed, UINT count) {
     const size_t n = sinks_.size();
     if (n == 0) return TRUE;
+    DISPPARAMS params = {count != 0 ? reversed : nullptr, nullptr, count, 0};
+    if (n == 1) {
+        // The common case: one sink, held (with the control) through its call.
+        IDispatch* sink = sinks_[0].dispatch;
+        sink->AddRef();
+        addRef();
+        sink->Invoke(id, IID_NULL, 0x0409, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+        sink->Release();
+        release();
+        return TRUE;
+    }
     // The sinks of this moment, each held through its call: a handler may
     // connect, disconnect or let the control go.
     IDispatch* small[8];
@@ -124,7 +138,6 @@ BOOL ControlBase::fireEventArgs(DISPID id, VARIANT* reversed, UINT count) {
         sinks[i]->AddRef();
     }
     addRef();
-    DISPPARAMS params = {count != 0 ? reversed : nullptr, nullptr, count, 0};
     for (size_t i = 0; i < n; ++i) {
         sinks[i]->Invoke(id, IID_NULL, 0x0409, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
     }

@@ -72,12 +72,6 @@ class ModuleRegistry {
 
 // ---- ComObject ---------------------------------------------------------------
 
-ULONG ComObject::release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 void ComObject::holdModule(HMODULE module) {
     if (module_ || !module) return;
     module_ = module;

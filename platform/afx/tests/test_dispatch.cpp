@@ -275,6 +275,26 @@ TEST_F(Dispatch, SinksAreCalledInAdviseOrder) {
     cp->Release();
 }
 
+TEST_F(Dispatch, ASinkMayDisconnectAndLetTheControlGoInsideItsEvent) {
+    IConnectionPoint* cp = point();
+    DWORD cookie = 0;
+    ULONG heldInside = 0;
+    Sink* self = nullptr;
+    Sink sink([&](DISPID, DISPPARAMS*) {
+        heldInside = self->refs_;
+        EXPECT_EQ(cp->Unadvise(cookie), S_OK);
+        cp->Release();
+        d_->Release();  // the last reference but the call's own
+        d_ = nullptr;
+    });
+    self = &sink;
+    ASSERT_EQ(cp->Advise(&sink, &cookie), S_OK);
+    IDispatch* d = d_;
+    EXPECT_EQ(invoke(d, kNotify, DISPATCH_METHOD, {}), S_OK);
+    EXPECT_EQ(heldInside, 2u);  // the connection's and the firing's
+    EXPECT_EQ(sink.refs_, 0u);
+}
+
 TEST_F(Dispatch, AStringByReferenceIsANewStringAndItsReplacementComesBack) {
     Sink sink([&](DISPID id, DISPPARAMS* p) {
         ASSERT_EQ(id, kEventDialogTitle);

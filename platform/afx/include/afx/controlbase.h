@@ -31,6 +31,7 @@
 #include <win/typelib.h>
 #include <win/window.h>
 
+#include <atomic>
 #include <span>
 #include <string>
 #include <vector>
@@ -208,8 +209,22 @@ class ControlBase : public ComObject,
         win::IDispatch* dispatch;
     };
 
-    const DispatchEntry* findEntry(win::DISPID id) const;
-    const EventEntry* findEvent(win::DISPID id) const;
+    // Member and event by DISPID: the entry found last first, then a search
+    // that notes where it found one.
+    const DispatchEntry* findEntry(win::DISPID id) const {
+        const std::span<const DispatchEntry> map = GetDispatchMap();
+        const std::size_t hint = entryHint_.load(std::memory_order_relaxed);
+        if (hint < map.size() && map[hint].id == id) return &map[hint];
+        return searchEntry(map, id);
+    }
+    const EventEntry* findEvent(win::DISPID id) const {
+        const std::span<const EventEntry> map = GetEventMap();
+        const std::size_t hint = eventHint_.load(std::memory_order_relaxed);
+        if (hint < map.size() && map[hint].id == id) return &map[hint];
+        return searchEvent(map, id);
+    }
+    const DispatchEntry* searchEntry(std::span<const DispatchEntry> map, win::DISPID id) const;
+    const EventEntry* searchEvent(std::span<const EventEntry> map, win::DISPID id) const;
     win::BOOL fireEventArgs(win::DISPID id, win::VARIANT* reversed, win::UINT count);
     win::HRESULT invokeEntry(const DispatchEntry& e, win::WORD flags, win::DISPPARAMS* params,
                              win::VARIANT* result, win::UINT* argErr);
@@ -233,6 +248,7 @@ class ControlBase : public ComObject,
     EventPoint* eventPoint_ = nullptr;
     DispatchException pending_{};
     bool hasPending_ = false;
+    mutable std::atomic<std::size_t> entryHint_{0}, eventHint_{0};
 };
 
 namespace detail {
@@ -242,7 +258,7 @@ namespace detail {
 template <class T>
 bool eventValue(win::VARIANT& slot, win::VARTYPE vt, T value) {
     using namespace win;
-    VariantInit(&slot);
+    initVariant(&slot);
     if constexpr (std::is_arithmetic_v<T>) {
         switch (vt) {
             case VT_BOOL:

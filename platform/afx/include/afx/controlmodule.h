@@ -34,7 +34,11 @@ class ComObject {
     ComObject& operator=(const ComObject&) = delete;
 
     win::ULONG addRef() { return ++refs_; }
-    win::ULONG release();
+    win::ULONG release() {
+        const win::ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
     // Counts the object against the module's unloading (once; the count
     // drops with the object). Called by the factory that made it.
     void holdModule(win::HMODULE module);

@@ -80,6 +80,12 @@ struct MessageEntry {
 
 namespace detail {
 
+// VariantInit without the call into the COM library, for the hot paths.
+inline void initVariant(win::VARIANT* v) noexcept {
+    v->vt = win::VT_EMPTY;
+    v->wReserved1 = v->wReserved2 = v->wReserved3 = 0;
+}
+
 template <win::VARTYPE... V>
 inline constexpr std::array<win::VARTYPE, sizeof...(V)> kTypes{V...};
 
@@ -187,7 +193,7 @@ template <class R>
 win::HRESULT putResult(win::VARIANT* out, R&& r, win::VARTYPE vt) {
     using namespace win;
     using T = std::remove_cv_t<std::remove_reference_t<R>>;
-    VariantInit(out);
+    initVariant(out);
     if constexpr (std::is_same_v<T, std::string>) {
         out->bstrVal = bstrFromAnsi(std::string_view(r));
         if (out->bstrVal == nullptr && !r.empty()) return E_OUTOFMEMORY;
@@ -247,7 +253,7 @@ win::HRESULT callMember(ControlBase& self, win::VARIANT* args, win::VARIANT* res
             ArgOf<std::tuple_element_t<I, P>>(args[I])...};
         if constexpr (std::is_void_v<typename M::Result>) {
             (object.*Fn)(std::get<I>(values).value()...);
-            if (result != nullptr) win::VariantInit(result);
+            if (result != nullptr) initVariant(result);
             return win::S_OK;
         } else {
             // Straight into the caller's variant: a copy through a local
