@@ -163,6 +163,26 @@ win::LRESULT rectProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win
     }
 }
 
+// Moves the dragged end point (mx, my) to p, but no nearer the fixed end
+// (fx, fy) than the minimum extent in both axes: along the line's main axis
+// it stops at the extent, so an Arrow's tail stays beyond its head.
+void keepApart(const ResizeState* s, win::POINT p, int fx, int fy, int& mx, int& my) {
+    int64_t dx = int64_t(p.x) - fx, dy = int64_t(p.y) - fy;
+    if (std::llabs(dx) < s->minWidth && std::llabs(dy) < s->minHeight) {
+        if (dx == 0 && dy == 0) {  // on the fixed end: keep the side it came from
+            dx = int64_t(mx) - fx;
+            dy = int64_t(my) - fy;
+        }
+        if (std::llabs(dy) > std::llabs(dx)) {
+            p.y = MKP_add32(fy, dy < 0 ? -int64_t(s->minHeight) : s->minHeight);
+        } else {
+            p.x = MKP_add32(fx, dx < 0 ? -int64_t(s->minWidth) : s->minWidth);
+        }
+    }
+    mx = p.x;
+    my = p.y;
+}
+
 win::LRESULT lineProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
                       win::UINT_PTR, win::DWORD_PTR refData) {
     auto* s = reinterpret_cast<ResizeState*>(refData);
@@ -172,11 +192,9 @@ win::LRESULT lineProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win
                 resizeLine(s);
                 const win::POINT p = MKP_track_pointer(lParam);
                 if (s->handle == 0) {
-                    s->x1 = p.x;
-                    s->y1 = p.y;
+                    keepApart(s, p, s->x2, s->y2, s->x1, s->y1);
                 } else {
-                    s->x2 = p.x;
-                    s->y2 = p.y;
+                    keepApart(s, p, s->x1, s->y1, s->x2, s->y2);
                 }
                 resizeLine(s);
             }

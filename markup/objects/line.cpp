@@ -477,7 +477,7 @@ const MKP_object_type kArrowType = {
         flip,
         attributeSet,
         attributeGet,
-        nullptr,  // edit: the arrow style dialog
+        MKP_arrow_style_edit,
         nullptr,  // activate
         frameGet,
     },

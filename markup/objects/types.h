@@ -57,6 +57,9 @@ ArrowHead MKP_arrow_head(const Annotation* ann, win::POINT head, win::POINT tail
 // past the head so that each pixel is drawn once.
 void MKP_arrow_rubber_band(const Annotation* ann, win::HDC dc, win::POINT head, win::POINT tail,
                            uint16_t type, uint16_t size) noexcept;
+// The Arrow's edit operation: the arrow style dialog over the host's
+// top-level window; answers 1.
+int MKP_arrow_style_edit(Annotation* ann, uint8_t* rec, win::HWND host);
 
 // ---- The box record (Rectangle, Ellipse): two corners of the unrotated
 // box, thickness, style, angle in hundredths of a degree, colours, pattern,

@@ -1,11 +1,13 @@
 // The Line and the Arrow: creation by dragging with real mouse events, the
 // arrow heads by pixels, the segment hit test, mirroring, bounds and the
-// minimum extent that keeps the tail beyond the head.
+// minimum extent that keeps the tail beyond the head, also when the tail
+// handle is dragged.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "engine/record.h"
+#include "engine/selection.h"
 #include "engine/store.h"
 #include "engine/view.h"
 #include "mkp_drag.h"
@@ -217,6 +219,43 @@ TEST_F(LineDrag, AnArrowKeepsItsHeadWhereTheDragBegan) {
 
 TEST_F(LineDrag, AReleaseAtThePressPointCancels) {
     EXPECT_EQ(drag(MKP_OBJECT_LINE, QPoint(100, 100), QPoint(100, 100)), MKP_ERR_INTERRUPTED);
+}
+
+class ArrowResize : public LineDrag {
+  protected:
+    // Drags the tail handle of an Arrow from (100, 100) to (300, 100) to x
+    // on its own row and answers the tail's x afterwards.
+    int dragTailTo(int x) {
+        const uint32_t id = arrow(1, 20, 100, 100, 300, 100);
+        MKP_sel_add(a.block(), id);
+        host.paintAnnotation(a);
+        const MKP_error_code r =
+            mkptest::drag(host, QPoint(300, 100),
+                          {[&] { usertest::mouseMove(host, QPoint(200, 100)); },
+                           [&] { usertest::mouseMove(host, QPoint(x, 100)); },
+                           [&] { usertest::mouseRelease(host, QPoint(x, 100)); }},
+                          [&](POINT* p) { return MKP_object_resize_point(a, host, p); });
+        EXPECT_EQ(r, MKP_SUCCESS);
+        const POINT head = device(id, line::kX1), tail = device(id, line::kX2);
+        EXPECT_EQ(head.x, 100);
+        EXPECT_EQ(head.y, 100);
+        EXPECT_EQ(tail.y, 100);
+        MKP_sel_remove(a.block(), id);
+        MKP_store_delete(a.block(), id);
+        return tail.x;
+    }
+};
+
+TEST_F(ArrowResize, TheTailStaysAtLeastTheHeadsLengthFromTheHead) {
+    // The head is 20 pixels long: a tail dragged nearer stops 20 pixels away
+    // on the side it was dragged to; farther off it goes where it is dragged.
+    const struct {
+        int to, tail;
+    } cases[] = {{110, 120}, {100, 120}, {85, 80}, {60, 60}, {250, 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        EXPECT_EQ(dragTailTo(c.to), c.tail);
+    }
 }
 
 }  // namespace

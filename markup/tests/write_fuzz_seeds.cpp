@@ -147,6 +147,20 @@ int main(int argc, char** argv) {
         ok &= write(folder, (std::string("record-") + n.name).c_str(), seed);
         mkp::MKP_mem_free(r);
     }
+    // A Highlighter dragged up and to the left, as a block and as the record
+    // the store keeps for it.
+    const MKP_indirect_block marker = mkptest::corners(MKP_OBJECT_HIGHLIGHTER, 250, 120, 30, 40);
+    seed = parameters(0, 2, 90, 0, 0, 0, 0, 4, -6, 0x00FFFF);
+    append(seed, &marker, sizeof marker);
+    ok &= write(folder, "block-highlighter", seed);
+    const MKP_error_code markerId = MKP_object_create_indirect(handle, &marker);
+    uint8_t* markerRecord =
+        markerId >= 0 ? mkp::MKP_store_record_copy(ann, uint32_t(markerId)) : nullptr;
+    if (markerRecord == nullptr) return 1;
+    seed = parameters(1, 5, 180, 850, 1100, 425, 550, -5, 3, 0);
+    append(seed, markerRecord, mkp::MKP_store_record_length(ann, uint32_t(markerId)));
+    ok &= write(folder, "record-highlighter", seed);
+    mkp::MKP_mem_free(markerRecord);
     MKP_annotation_destroy(handle);
 
     // A user-defined record of 20 bytes, as a block and as a record.
