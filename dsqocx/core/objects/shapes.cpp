@@ -3,6 +3,7 @@
 #include "core/objects/shapes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/exceptions.h"
@@ -278,7 +279,9 @@ void RoundRectObjectC::Transform(const TransformC& transform) {
     linear.tx = linear.ty = 0;
     Point mapped;
     linear.TransformPoint(start, mapped);
-    start = {mapped.x < 0 ? -mapped.x : mapped.x, mapped.y < 0 ? -mapped.y : mapped.y};
+    // Corner sizes are magnitudes; the most negative value saturates.
+    auto magnitude = [](Fixed v) { return v >= 0 ? v : v == INT32_MIN ? INT32_MAX : -v; };
+    start = {magnitude(mapped.x), magnitude(mapped.y)};
 }
 
 void RoundRectObjectC::drawShape(DrawPortI& port) {

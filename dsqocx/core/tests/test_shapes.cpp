@@ -251,6 +251,10 @@ TEST(ShapeTransform, ShapesFollowAQuarterTurn) {
     round.Transform(turn);
     EXPECT_EQ(round.rect, (Box{fx(40), fx(10), fx(40), fx(30)}));
     EXPECT_EQ(round.start, (Point{fx(4), fx(3)}));
+    // Corner sizes are magnitudes, the most negative one saturating.
+    round.start = {INT32_MIN, -fx(2)};
+    round.Transform(TransformC());
+    EXPECT_EQ(round.start, (Point{INT32_MAX, fx(2)}));
     // Not axis-parallel any more.
     RectangleObjectC rect;
     rect.rect = {fx(10), fx(20), fx(30), fx(40)};
