@@ -73,6 +73,13 @@ inline int32_t MKP_add32(int64_t a, int64_t b) noexcept {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
 }
 
+// v * n / d truncated towards zero, held to 32 bits (both factors reach
+// 2^32 at the ends of the range).
+inline int64_t MKP_scale32(int64_t v, int64_t n, int64_t d) noexcept {
+    const __int128 q = __int128(v) * n / d;
+    return q > INT32_MAX ? INT32_MAX : q < INT32_MIN ? INT32_MIN : int64_t(q);
+}
+
 // A double truncated towards zero into 32 bits, held to the range (NaN: 0).
 int32_t MKP_trunc(double value) noexcept;
 

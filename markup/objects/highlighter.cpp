@@ -89,13 +89,6 @@ void move(Annotation*, uint8_t* rec, win::POINT offset) {
     }
 }
 
-// v * n / d truncated towards zero, held to 32 bits (both factors reach
-// 2^32 at the ends of the range).
-int64_t scaled(int64_t v, int64_t n, int64_t d) {
-    const __int128 q = __int128(v) * n / d;
-    return q > INT32_MAX ? INT32_MAX : q < INT32_MIN ? INT32_MIN : int64_t(q);
-}
-
 // Scales about the edge that stays, truncating towards zero.
 void resize(Annotation* ann, uint8_t* rec, const win::RECT* r) {
     win::RECT b;
@@ -114,7 +107,7 @@ void resize(Annotation* ann, uint8_t* rec, const win::RECT* r) {
         const win::POINT p = corner(rec, i);
         setCorner(
             rec, i,
-            {MKP_add32(ax, scaled(p.x - ax, nw, ow)), MKP_add32(ay, scaled(p.y - ay, nh, oh))});
+            {MKP_add32(ax, MKP_scale32(p.x - ax, nw, ow)), MKP_add32(ay, MKP_scale32(p.y - ay, nh, oh))});
     }
 }
 

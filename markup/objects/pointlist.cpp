@@ -175,12 +175,6 @@ void move(Annotation*, uint8_t* rec, win::POINT offset) {
     }
 }
 
-// v * n / d truncated towards zero, in 64 bits, held to 32.
-int64_t scaled(int64_t v, int64_t n, int64_t d) {
-    const __int128 q = __int128(v) * n / d;
-    return q > INT32_MAX ? INT32_MAX : q < INT32_MIN ? INT32_MIN : int64_t(q);
-}
-
 // Scales about the edge that stays: b the points' box, r the new bounds
 // less half the thickness.
 void resize(Annotation*, uint8_t* rec, const win::RECT* bounds) {
@@ -198,7 +192,7 @@ void resize(Annotation*, uint8_t* rec, const win::RECT* bounds) {
         const win::POINT p = point(rec, i);
         setPoint(
             rec, i,
-            {MKP_add32(ax, scaled(p.x - ax, nw, ow)), MKP_add32(ay, scaled(p.y - ay, nh, oh))});
+            {MKP_add32(ax, MKP_scale32(p.x - ax, nw, ow)), MKP_add32(ay, MKP_scale32(p.y - ay, nh, oh))});
     }
 }
 
