@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "print_dialog.h"
 #include "progress_window.h"
 #include "zprecorder.h"
 
@@ -1057,14 +1058,6 @@ class WrapperPrintDialog : public WrapperPrinting {
         window.drop();
         WrapperPrinting::TearDown();
     }
-    static win::PrintDialogAnswer pages(win::WORD from, win::WORD to) {
-        win::PrintDialogAnswer a;
-        a.printer = "PDF";
-        a.range = win::PD_PAGENUMS;
-        a.fromPage = from;
-        a.toPage = to;
-        return a;
-    }
     // The names of the calls made, in order.
     static std::vector<std::string> names() {
         std::vector<std::string> n;
@@ -1076,19 +1069,11 @@ class WrapperPrintDialog : public WrapperPrinting {
 };
 
 TEST_F(WrapperPrintDialog, TheChosenRangeOfTheFileIsReadPrintedAndDeletedPageByPage) {
-    user.answerPrintDialog(pages(2, 3));
+    user.answerPrintDialog(korvantatest::pagesOnPdf(2, 3));
     zprec::reportDuring("ZP_FileReadPage", 131, 50);
     EXPECT_EQ(ShowPrintDlg(7, 0, "Doc"), 0);
 
-    ASSERT_EQ(user.printDialogs().size(), 1u);
-    const win::PrintDialogRequest& r = user.printDialogs()[0];
-    EXPECT_EQ(r.fromPage, 1);
-    EXPECT_EQ(r.toPage, 5);
-    EXPECT_EQ(r.minPage, 1);
-    EXPECT_EQ(r.maxPage, 5);
-    EXPECT_EQ(r.copies, 1);
-    EXPECT_FALSE(r.selectionShown);
-    EXPECT_FALSE(r.printToFileShown);
+    korvantatest::expectOffered(user.printDialogs(), 5);
 
     EXPECT_EQ(names(), (std::vector<std::string>{"ZP_GetFileInfo", "ZP_FileReadPage",
                                                  "ZP_PrintPage", "ZP_DeletePage", "ZP_FileReadPage",
@@ -1118,6 +1103,18 @@ TEST_F(WrapperPrintDialog, TheChosenRangeOfTheFileIsReadPrintedAndDeletedPageByP
     EXPECT_EQ(window.pageTexts().back(), "0");
 }
 
+TEST_F(WrapperPrintDialog, AllPagesPrintsTheWholeFile) {
+    win::PrintDialogAnswer all = korvantatest::pagesOnPdf(0, 0);
+    all.range = win::PD_ALLPAGES;
+    user.answerPrintDialog(all);
+    EXPECT_EQ(ShowPrintDlg(7, 0, "Doc"), 0);
+    std::vector<int64_t> read;
+    for (const Call& c : zprec::calls())
+        if (c.name == "ZP_FileReadPage") read.push_back(c.args[1]);
+    EXPECT_EQ(read, (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(zprec::printDevices().size(), 5u);
+}
+
 TEST_F(WrapperPrintDialog, CancelledPrintsNothing) {
     win::PrintDialogAnswer cancel;
     cancel.kind = win::PrintDialogAnswer::Cancel;
@@ -1127,11 +1124,9 @@ TEST_F(WrapperPrintDialog, CancelledPrintsNothing) {
 }
 
 TEST_F(WrapperPrintDialog, APageHandleIsPrintedAloneOnOneSheet) {
-    user.answerPrintDialog(pages(1, 1));
+    user.answerPrintDialog(korvantatest::pagesOnPdf(1, 1));
     EXPECT_EQ(ShowPrintDlg(7, 55, ""), 0);
-    ASSERT_EQ(user.printDialogs().size(), 1u);
-    EXPECT_EQ(user.printDialogs()[0].maxPage, 1);
-    EXPECT_EQ(user.printDialogs()[0].toPage, 1);
+    korvantatest::expectOffered(user.printDialogs(), 1);
     ASSERT_EQ(names(), std::vector<std::string>{"ZP_PrintPage"});
     EXPECT_EQ(zprec::calls()[0].args[2], 55);
 }
@@ -1163,14 +1158,14 @@ TEST_F(WrapperPrintDialog, UnreadablePagesAreSkippedAndTheLastPrintAnswers) {
         zprec::filePages(5, {});
         zprec::answer("ZP_FileReadPage", c.readAnswer);
         zprec::answer("ZP_PrintPage", c.printAnswer);
-        user.answerPrintDialog(pages(4, 5));
+        user.answerPrintDialog(korvantatest::pagesOnPdf(4, 5));
         EXPECT_EQ(ShowPrintDlg(7, 0, "Doc"), c.result);
         EXPECT_EQ(names(), c.calls);
     }
     // A file whose information cannot be read offers one page.
     zprec::reset();
     zprec::answer("ZP_GetFileInfo", 9);
-    user.answerPrintDialog(pages(1, 1));
+    user.answerPrintDialog(korvantatest::pagesOnPdf(1, 1));
     EXPECT_EQ(ShowPrintDlg(7, 0, "Doc"), 0);
     EXPECT_EQ(user.printDialogs().back().maxPage, 1);
 }

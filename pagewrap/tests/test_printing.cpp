@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "print_dialog.h"
 #include "progress_window.h"
 #include "scratch.h"
 
@@ -27,6 +28,7 @@ extern char** environ;
 namespace {
 
 using kerneltest::inScratch;
+using korvantatest::pagesOnPdf;
 using Texts = std::vector<std::string>;
 
 // The user's settings and the print server in the scratch folder too.
@@ -108,14 +110,6 @@ class WrapperPrintingEndToEnd : public ::testing::Test {
         window.drop();
         EXPECT_EQ(EndInstance(), 0);
     }
-    static win::PrintDialogAnswer pagesOnPdf(win::WORD from, win::WORD to) {
-        win::PrintDialogAnswer a;
-        a.printer = "PDF";
-        a.range = win::PD_PAGENUMS;
-        a.fromPage = from;
-        a.toPage = to;
-        return a;
-    }
     korvantatest::ProgressWindow window;
     qvtest::ScriptedUi user;
 };
@@ -126,15 +120,7 @@ TEST_F(WrapperPrintingEndToEnd, TheDialogsRangeOfAFilePrintsThosePagesAndShowsTh
     user.answerPrintDialog(pagesOnPdf(2, 3));
     EXPECT_EQ(ShowPrintDlg(file, 0, "Five"), 0);
 
-    ASSERT_EQ(user.printDialogs().size(), 1u);
-    const win::PrintDialogRequest& r = user.printDialogs()[0];
-    EXPECT_EQ(r.fromPage, 1);
-    EXPECT_EQ(r.toPage, 5);
-    EXPECT_EQ(r.minPage, 1);
-    EXPECT_EQ(r.maxPage, 5);
-    EXPECT_EQ(r.copies, 1);
-    EXPECT_FALSE(r.selectionShown);
-    EXPECT_FALSE(r.printToFileShown);
+    korvantatest::expectOffered(user.printDialogs(), 5);
     EXPECT_EQ(pdfPages(documents() + "/Five.pdf"), 2);
     EXPECT_EQ(runs(window.pageTexts()), (Texts{"2", "3"}));
 
@@ -161,7 +147,7 @@ TEST_F(WrapperPrintingEndToEnd, APageWithoutANameIsOneSheetOfUntitled) {
     ASSERT_EQ(CreateEmptyPage(&page, 850, 1100, 100, 100), 0);
     user.answerPrintDialog(pagesOnPdf(1, 1));
     EXPECT_EQ(ShowPrintDlg(0, page, ""), 0);
-    EXPECT_EQ(user.printDialogs().at(0).maxPage, 1);
+    korvantatest::expectOffered(user.printDialogs(), 1);
     EXPECT_EQ(pdfPages(documents() + "/Untitled.pdf"), 1);
     EXPECT_EQ(DeletePage(&page), 0);
 }
