@@ -113,6 +113,13 @@ TEST_F(WrapperLinks, ATargetLongerThanTheBufferIsAFailureNeverACutPath) {
     EXPECT_EQ(found.result, 0);
     EXPECT_EQ(found.target, far);
     EXPECT_EQ(linkInfo(folder + "/far.lnk", int32_t(far.size())).target, "");
+    // A shortcut whose own path is longer than 259 characters is not loaded
+    // from a cut path.
+    const std::string longLink = deep + "/" + std::string(200, 'e') + "/far.lnk";
+    writeShortcut(longLink, target);
+    const Answer a = linkInfo(longLink);
+    EXPECT_EQ(a.result, win::HRESULT_FROM_WIN32(win::ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(a.target, "");
 }
 
 TEST(WrapperHostHelpers, CopyDataCopiesOverlappingRangesAsThroughABuffer) {
