@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pagewrap/korvanta.h>
 #include <qvtest/scripted_ui.h>
+#include <win/print.h>
 
 #include <array>
 #include <climits>
@@ -1021,6 +1022,14 @@ TEST_F(WrapperPrinting, TheKeptPrinterGoesToEveryPrintCallWithItsDeviceName) {
     EXPECT_EQ(PrintPage(9, 75, nullptr, 1, 1, 0, 0), -999);
     zprec::answer("ZP_PrintPage", 3);
     EXPECT_EQ(PrintPage(9, 75, nullptr, 1, 1, 0, 0), 3);
+
+    // A page that does not start (the caller left one open) is no call.
+    zprec::reset();
+    ASSERT_GT(win::StartPage(dc), 0);
+    EXPECT_EQ(PrintPage(9, 75, nullptr, 1, 1, 0, 0), -999);
+    ASSERT_GT(win::StartPage(dc), 0) << "the page was ended all the same";
+    EXPECT_EQ(PrintSegment(9, 80, 2, 1, 4, 55), -999);
+    EXPECT_TRUE(zprec::calls().empty());
 
     EXPECT_EQ(CloseZPrinter(), 0);
     EXPECT_EQ(CloseZPrinter(), -1);
