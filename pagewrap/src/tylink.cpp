@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <string>
 
 #include "tyconv.h"
@@ -78,7 +79,11 @@ int32_t GetLinkInfo(win::HWND window, const char* path, char* target, int32_t si
         win::IPersistFile* file = nullptr;
         hr = link->QueryInterface(win::IID_IPersistFile, reinterpret_cast<void**>(&file));
         if (win::SUCCEEDED(hr)) {
-            hr = resolveLink(link, file, window, path, target, size, pathFlags, resolveFlags);
+            try {
+                hr = resolveLink(link, file, window, path, target, size, pathFlags, resolveFlags);
+            } catch (const std::bad_alloc&) {
+                hr = win::E_OUTOFMEMORY;
+            }
             file->Release();
         }
         link->Release();
