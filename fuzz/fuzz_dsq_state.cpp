@@ -23,43 +23,20 @@
 #include "core/objects/graphicstate/graphicstate.h"
 #include "core/objects/objectfactory.h"
 #include "core/streams.h"
+#include "fuzz_dsq_records.h"
 #include "render/port/testsupport/recordingport.h"
 
 namespace {
 
 using namespace dsq;
 
-struct DeleteObject {
-    void operator()(GraphicObjectI* object) const { Delete(object); }
-};
-using Owned = std::unique_ptr<GraphicObjectI, DeleteObject>;
+using dsqfuzz::fail;
+using dsqfuzz::Owned;
+using dsqfuzz::readBack;
+using dsqfuzz::written;
 
 const PagePlacement k300Dpi{0, 0, 0x3D70, 0x3D70, 0x10000};
 const TransformC kQuarterTurn(0, 0x10000, -0x10000, 0, 792 << 16, 0);
-
-[[noreturn]] void fail() {
-    std::abort();
-}
-
-std::vector<uint8_t> written(GraphicObjectI& object) {
-    MemoryOutputStreamC out;
-    object.Write(out);
-    return {out.Data(), out.Data() + out.Size()};
-}
-
-// Reads bytes that our own writer made: any failure is a fault.
-Owned readBack(ObjectTag tag, const std::vector<uint8_t>& bytes, DocPageC* page) {
-    MemoryInputStreamC in(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    in.SetShortReadInvalid(true);
-    try {
-        Owned object(CreateObjectByTag(nullptr, tag, in, page));
-        if (in.available + in.limit != 0) fail();
-        object->SetOwner(page, 3);
-        return object;
-    } catch (...) {
-        fail();
-    }
-}
 
 // Whether IsEqual holds between a resource and a faithful copy: paths with
 // segments never compare equal.

@@ -12,11 +12,11 @@ ClipRectResourceC::ClipRectResourceC() {
 }
 
 void ClipRectResourceC::Read(InputStreamI& stream) {
-    for (Fixed* v : {&rect.x, &rect.y, &rect.width, &rect.height}) ReadFixed(stream, *v);
+    ReadBox(stream, rect);
 }
 
 void ClipRectResourceC::Write(OutputStreamI& stream) {
-    for (Fixed v : {rect.x, rect.y, rect.width, rect.height}) WriteFixed(stream, v);
+    WriteBox(stream, rect);
 }
 
 bool ClipRectResourceC::IsEqual(const ObjectC& other) const {

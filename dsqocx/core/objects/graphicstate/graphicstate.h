@@ -80,13 +80,6 @@ const T* SameResource(const T& self, const ObjectC& other) {
     return typed != nullptr && typed->classTag == self.classTag ? typed : nullptr;
 }
 
-// Record fields of the resources.
-void ReadFixed(InputStreamI& stream, Fixed& value);
-void WriteFixed(OutputStreamI& stream, Fixed value);
-// Red, green, blue.
-void ReadColour(InputStreamI& stream, RgbColor& colour);
-void WriteColour(OutputStreamI& stream, const RgbColor& colour);
-
 }  // namespace dsq
 
 #endif
