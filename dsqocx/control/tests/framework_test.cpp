@@ -152,6 +152,7 @@ ProbeDialog& FrameworkTest::openMain() {
     EXPECT_TRUE(modeless_->Create(kMainTemplate, frame()));
     ShowWindow(modeless_->m_hWnd, SW_SHOW);
     usertest::pump();
+    modeless_->events.clear();  // the edit's focus on showing
     return *modeless_;
 }
 
