@@ -227,7 +227,8 @@ int32_t ControlDialogC::ListGetSelItems(uint16_t id, IndexList& out) {
     const auto n = int32_t(win::SendMessageA(c, win::LB_GETSELITEMS, WPARAM(count),
                                              reinterpret_cast<LPARAM>(selected.data())));
     out.clear();
-    for (int32_t i = 0; i < std::min<int32_t>(n, int32_t(count)); ++i) out.push_back(selected[size_t(i)]);
+    for (int32_t i = 0; i < std::min<int32_t>(n, int32_t(count)); ++i)
+        out.push_back(selected[size_t(i)]);
     return n;
 }
 

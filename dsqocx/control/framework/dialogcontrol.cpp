@@ -13,8 +13,8 @@
 
 namespace dsq {
 
-void DialogControl::ListAddNewStrings(uint16_t id, const StringList& strings,
-                                      int32_t skipExisting, FitMode mode) {
+void DialogControl::ListAddNewStrings(uint16_t id, const StringList& strings, int32_t skipExisting,
+                                      FitMode mode) {
     StringList chosen;
     for (const std::string& s : strings)
         if (!skipExisting || ListFindString(id, s) == -1) chosen.push_back(s);

@@ -43,8 +43,8 @@ void BitmapButtonC::DrawItem(win::DRAWITEMSTRUCT* item) {
     if (item == nullptr) return;
     const win::HDC memory = win::CreateCompatibleDC(item->hDC);
     if (!memory) return;
-    const win::HGDIOBJ old = bitmap.GetSafeHandle() ? win::SelectObject(memory, bitmap.handle())
-                                                    : win::HGDIOBJ();
+    const win::HGDIOBJ old =
+        bitmap.GetSafeHandle() ? win::SelectObject(memory, bitmap.handle()) : win::HGDIOBJ();
     if (!old) {
         win::DeleteDC(memory);
         return;
@@ -94,8 +94,8 @@ win::LOGFONTA FontChoiceLogFont(const FontChoiceC& choice, int32_t dpi) {
     // 64 bits: sizes above about 341 points at 96 dpi overflow 32.
     const int64_t v = int64_t(choice.size) * dpi;
     const int64_t q = v / 72;
-    font.lfHeight = q < 0 ? win::LONG(((v / -72) + 0x8000) >> 16)
-                          : win::LONG(-((q + 0x8000) >> 16));
+    font.lfHeight =
+        q < 0 ? win::LONG(((v / -72) + 0x8000) >> 16) : win::LONG(-((q + 0x8000) >> 16));
     return font;
 }
 
@@ -105,7 +105,8 @@ bool ChooseFontForButton(FontChoiceC& choice) {
     const int dpi = screen ? win::GetDeviceCaps(screen, win::LOGPIXELSY) : 96;
     if (screen) win::ReleaseDC(desktop, screen);
     const win::LOGFONTA font = FontChoiceLogFont(choice, dpi);
-    afx::FontDialog dialog(&font, win::CF_SCREENFONTS | win::CF_INITTOLOGFONTSTRUCT | win::CF_TTONLY);
+    afx::FontDialog dialog(&font,
+                           win::CF_SCREENFONTS | win::CF_INITTOLOGFONTSTRUCT | win::CF_TTONLY);
     dialog.m_cf.iPointSize = win::INT((int64_t(choice.size) * 10 + 0x8000) >> 16);
     if (dialog.DoModal() != win::IDOK) return false;
     choice.faceName = dialog.GetFaceName();

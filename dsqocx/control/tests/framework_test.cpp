@@ -28,13 +28,12 @@ const DialogTemplate kMain(
         {"Button", kFindNext, "&Find Next", kChild | BS_PUSHBUTTON | WS_TABSTOP, 340, 44, 50, 14},
         {"Button", kMark, "&Mark", kChild | BS_PUSHBUTTON | WS_TABSTOP, 340, 62, 50, 14},
         {"Button", kHelpButton, "&Help", kChild | BS_PUSHBUTTON | WS_TABSTOP, 340, 80, 50, 14},
-        {"Button", kMatchCase, "Match &Case", kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 8, 24, 70,
-         10},
+        {"Button", kMatchCase, "Match &Case", kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 8, 24, 70, 10},
         {"Button", kRadioA, "One", kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 8, 38, 40,
          10},
-        {"Button", kRadioB, "Two", kChild | BS_AUTORADIOBUTTON, 50, 38, 40, 10},
-        {"ListBox", kList, "", kChild | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP, 8, 52,
-         90, 50},
+        {"Button", kRadioB, "T&wo", kChild | BS_AUTORADIOBUTTON, 50, 38, 40, 10},
+        {"ListBox", kList, "", kChild | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP, 8, 52, 90,
+         50},
         {"ListBox", kPlainList, "", kChild | WS_BORDER | LBS_NOTIFY, 104, 52, 90, 50},
         {"ListBox", kMultiList, "", kChild | WS_BORDER | LBS_MULTIPLESEL, 200, 52, 60, 50},
         {"ComboBox", kCombo, "", kChild | CBS_DROPDOWNLIST | WS_TABSTOP, 8, 108, 90, 60},
@@ -115,6 +114,7 @@ const ResourceTable kResourceTable(kResources);
 }  // namespace
 
 int32_t ProbeDialog::OnInitControls() {
+    CenterDialog();
     if (atInit) atInit(*this);
     return 1;
 }

@@ -31,22 +31,22 @@ inline constexpr uint16_t kListsTemplate = 102;   // lists 3 and 7, OK and Cance
 enum : uint16_t {
     kFindNext = 3,
     kMark = 4,
-    kMatchCase = 6,       // check box
-    kList = 7,            // list box with WS_VSCROLL
-    kPlainList = 8,       // list box without WS_VSCROLL
+    kMatchCase = 6,  // check box
+    kList = 7,       // list box with WS_VSCROLL
+    kPlainList = 8,  // list box without WS_VSCROLL
     kCombo = 9,
-    kSwatchA = 10,        // push button; 11 its owner-drawn swatch
-    kEdit = 12,           // the first tab stop
+    kSwatchA = 10,  // push button; 11 its owner-drawn swatch
+    kEdit = 12,     // the first tab stop
     kRadioA = 13,
     kRadioB = 14,
-    kLabel = 15,          // static text
-    kLines = 16,          // multi-line edit
-    kMultiList = 17,      // multiple-selection list box
-    kSwatchB = 20,        // 21 its swatch
+    kLabel = 15,      // static text
+    kLines = 16,      // multi-line edit
+    kMultiList = 17,  // multiple-selection list box
+    kSwatchB = 20,    // 21 its swatch
     kFontButton = 30,
-    kIconStatic = 40,     // 41 its scroll bar
-    kWideBitmap = 50,     // owner-drawn
-    kSquareBitmap = 51,   // owner-drawn
+    kIconStatic = 40,    // 41 its scroll bar
+    kWideBitmap = 50,    // owner-drawn
+    kSquareBitmap = 51,  // owner-drawn
     kProgress = 60,
     kHelpButton = 99,
 };
@@ -79,9 +79,7 @@ class ProbeDialog : public dsq::ModalDialogC {
     void OnButton5() override { hooks.push_back("button5"); }
     void OnRadioClicked(uint16_t id) override { hooks.push_back("radio " + std::to_string(id)); }
     void OnCheckClicked(uint16_t id) override { hooks.push_back("check " + std::to_string(id)); }
-    void OnButtonClicked(uint16_t id) override {
-        hooks.push_back("button " + std::to_string(id));
-    }
+    void OnButtonClicked(uint16_t id) override { hooks.push_back("button " + std::to_string(id)); }
     void DoDataExchange(afx::DataExchange* dx) override;
 };
 

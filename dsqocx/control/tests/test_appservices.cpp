@@ -106,8 +106,8 @@ TEST_F(AppServices, AnswersOfTheQuestionBoxes) {
         MessageKind kind;
         int button;  // 0: Escape
         int32_t answer;
-    } cases[] = {{3, IDYES, 0}, {3, IDNO, 1}, {3, IDCANCEL, 2}, {3, 0, 2},
-                 {5, IDCANCEL, 2}, {4, IDYES, 0}, {4, IDNO, 1}, {0, 0, 0}};
+    } cases[] = {{3, IDYES, 0},    {3, IDNO, 1},  {3, IDCANCEL, 2}, {3, 0, 2},
+                 {5, IDCANCEL, 2}, {4, IDYES, 0}, {4, IDNO, 1},     {0, 0, 0}};
     for (const auto& c : cases) {
         qvtest::ScriptedUi ui;
         if (c.button == 0) {
@@ -115,8 +115,7 @@ TEST_F(AppServices, AnswersOfTheQuestionBoxes) {
         } else {
             ui.pressButton(c.button);
         }
-        EXPECT_EQ(app->ShowMessage(c.kind, "Continue?"), c.answer)
-            << c.kind << " " << c.button;
+        EXPECT_EQ(app->ShowMessage(c.kind, "Continue?"), c.answer) << c.kind << " " << c.button;
     }
 }
 

@@ -220,9 +220,9 @@ TEST_F(DialogControls, KindsOfControls) {
     const struct {
         uint16_t id;
         ControlKind kind;
-    } cases[] = {{1, 1},     {kFindNext, 1}, {kRadioA, 2},  {kMatchCase, 3}, {kList, 4},
-                 {kCombo, 5}, {kEdit, 6},    {kLabel, 0},  {kSwatchA + 1, 0}, {kProgress, 0},
-                 {555, 0},   {kSwatchA, 1},  {kFontButton, 1}};
+    } cases[] = {{1, 1},      {kFindNext, 1}, {kRadioA, 2},    {kMatchCase, 3},   {kList, 4},
+                 {kCombo, 5}, {kEdit, 6},     {kLabel, 0},     {kSwatchA + 1, 0}, {kProgress, 0},
+                 {555, 0},    {kSwatchA, 1},  {kFontButton, 1}};
     for (const auto& c : cases) EXPECT_EQ(d.GetControlKind(c.id), c.kind) << c.id;
     d.AttachColourSwatch(kSwatchA);
     d.AttachColourSwatch(kSwatchB);
