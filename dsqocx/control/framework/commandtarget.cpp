@@ -37,22 +37,23 @@ int32_t CommandTargetC::Execute(uint16_t id) {
     return 1;
 }
 
-int32_t CommandTargetC::QueryEnabled(uint16_t id) {
+int32_t CommandTargetC::queryState(uint16_t id,
+                                   CommandMapEntry::StateHandler CommandMapEntry::*which,
+                                   int32_t absent) {
     CommandTargetC* owner = nullptr;
     const CommandMapEntry* e = find(id, &owner);
     if (e == nullptr) return 0;
     owner->currentCommand = id;
-    CommandTargetC* object = owner->GetHandlerObject(owner);
-    return e->enabled != nullptr ? (object->*e->enabled)() : 1;
+    const CommandMapEntry::StateHandler handler = e->*which;
+    return handler != nullptr ? (owner->GetHandlerObject(owner)->*handler)() : absent;
+}
+
+int32_t CommandTargetC::QueryEnabled(uint16_t id) {
+    return queryState(id, &CommandMapEntry::enabled, 1);
 }
 
 int32_t CommandTargetC::QueryChecked(uint16_t id) {
-    CommandTargetC* owner = nullptr;
-    const CommandMapEntry* e = find(id, &owner);
-    if (e == nullptr) return 0;
-    owner->currentCommand = id;
-    CommandTargetC* object = owner->GetHandlerObject(owner);
-    return e->checked != nullptr ? (object->*e->checked)() : 0;
+    return queryState(id, &CommandMapEntry::checked, 0);
 }
 
 int32_t CommandTargetC::QueryText(uint16_t id, std::string& text) {

@@ -86,6 +86,10 @@ class CommandTargetC {
     // The first entry of the chain that holds id, and the target whose map
     // holds it; null for id 0 or when no target knows it.
     const CommandMapEntry* find(uint16_t id, CommandTargetC** owner);
+    // The state handler `which` of id's entry, `absent` for an entry without
+    // one, 0 when no target knows the id.
+    int32_t queryState(uint16_t id, CommandMapEntry::StateHandler CommandMapEntry::*which,
+                       int32_t absent);
 };
 
 class RootCommandTargetC : public CommandTargetC {

@@ -229,25 +229,28 @@ void ControlDialogC::AttachFontChooser(uint16_t buttonId) {
     fontChoice = std::make_unique<FontChoiceC>();
 }
 
+namespace {
+
+// Name and values of one choice into another (nothing for the same object).
+void copyChoice(const FontChoiceC& from, FontChoiceC& to) {
+    if (&from == &to) return;
+    to.faceName = from.faceName;
+    to.weight = from.weight;
+    to.italic = from.italic;
+    to.underline = from.underline;
+    to.strikeOut = from.strikeOut;
+    to.size = from.size;
+}
+
+}  // namespace
+
 void ControlDialogC::GetFontChoice(FontChoiceC& out) {
-    if (!fontChoice || &out == fontChoice.get()) return;
-    out.faceName = fontChoice->faceName;
-    out.weight = fontChoice->weight;
-    out.italic = fontChoice->italic;
-    out.underline = fontChoice->underline;
-    out.strikeOut = fontChoice->strikeOut;
-    out.size = fontChoice->size;
+    if (fontChoice) copyChoice(*fontChoice, out);
 }
 
 void ControlDialogC::SetFontChoice(const FontChoiceC& choice) {
     if (!fontChoice) fontChoice = std::make_unique<FontChoiceC>();
-    if (&choice == fontChoice.get()) return;
-    fontChoice->faceName = choice.faceName;
-    fontChoice->weight = choice.weight;
-    fontChoice->italic = choice.italic;
-    fontChoice->underline = choice.underline;
-    fontChoice->strikeOut = choice.strikeOut;
-    fontChoice->size = choice.size;
+    copyChoice(choice, *fontChoice);
 }
 
 void ControlDialogC::AttachBitmapButton(uint16_t buttonId, uint16_t bitmapId) {
