@@ -28,7 +28,9 @@ struct LibraryState {
     int32_t showTask = 0;
     int32_t taskShown = 0;
     int32_t cancel = 0;
-    int32_t pageNumber = 0;  // the page being printed, 0 otherwise
+    int32_t pageNumber = 0;        // the page being printed, 0 otherwise
+    win::HDC printer;              // the kept printer context of OpenZPrinter
+    char printerDevice[256] = {};  // its device name, terminated
 };
 LibraryState& state();
 

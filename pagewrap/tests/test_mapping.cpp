@@ -5,16 +5,19 @@
 #include <gtest/gtest.h>
 #include <pagewrap/korvanta.h>
 #include <qvtest/scripted_ui.h>
+#include <win/print.h>
 
 #include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "print_dialog.h"
 #include "progress_window.h"
 #include "zprecorder.h"
 
@@ -57,6 +60,7 @@ namespace {
 
 using zprec::address;
 using zprec::Call;
+using Texts = std::vector<std::string>;
 
 class WrapperMapping : public ::testing::Test {
   protected:
@@ -88,6 +92,10 @@ const int64_t kOut = address(&outVar);
 const int64_t kOut2 = address(&outVar2);
 const int64_t kRect = address(&rect);
 const win::HDC kDc{0x1234};
+const win::HWND kWindow{0x77};
+char nameBuffer[128];
+char displayBuffer[128];
+uintptr_t enumState = 0;
 
 std::vector<Forward> forwards() {
     return {
@@ -236,6 +244,36 @@ std::vector<Forward> forwards() {
          "ZP_OpenFile",
          {address(path), kOut, 1, 0, 50}},
         {"EndInstance", [] { return EndInstance(); }, "ZP_EndInstance", {}},
+        {"InitializeScanSource TWAIN",
+         [] { return InitializeScanSource(path, 1, kWindow); },
+         "ZP_InitializeScanSource",
+         {address(path), 1, 0x77}},
+        {"InitializeScanSource PixTran",
+         [] { return InitializeScanSource(path, 0, {}); },
+         "ZP_InitializeScanSource",
+         {address(path), 0, 0}},
+        {"DeInitializeScanSource",
+         [] { return DeInitializeScanSource(); },
+         "ZP_DeInitializeScanSource",
+         {}},
+        {"CreateAutoScanThumbnailPage",
+         [] { return CreateAutoScanThumbnailPage(3, 200, 260, &outVar); },
+         "ZP_CreateAutoScanThumbnailPage",
+         {3, 200, 260, kOut}},
+        {"GetEachScannerDriverName: 128-byte buffers, no window",
+         [] { return GetEachScannerDriverName(nameBuffer, displayBuffer, 1, kWindow, &enumState); },
+         "ZP_GetEachScannerDriverName",
+         {address(nameBuffer), address(displayBuffer), 1, 128, address(&enumState)}},
+        {"GetEachScannerDriverName PixTran",
+         [] { return GetEachScannerDriverName(nameBuffer, nullptr, 0, {}, &enumState); },
+         "ZP_GetEachScannerDriverName",
+         {address(nameBuffer), 0, 0, 128, address(&enumState)}},
+        {"GetScannerChoiceCount",
+         [] { return GetScannerChoiceCount(2, &outVar); },
+         "ZP_GetScannerChoiceCount",
+         {2, kOut}},
+        {"SetScanRefresh 2", [] { return SetScanRefresh(2, 150); }, "ZP_SetScanRefresh", {2, 150}},
+        {"SetScanRefresh 0", [] { return SetScanRefresh(0, -7); }, "ZP_SetScanRefresh", {0, -7}},
     };
 }
 
@@ -343,6 +381,27 @@ TEST_F(WrapperMapping, ValuesOutsideTheAcceptedSetsAreRefusedWithoutACall) {
         {"FileZPSaveAllPages count -1", [&] { return FileZPSaveAllPages(1, segments, -1); }},
         {"FileReadAllPages count -1", [&] { return FileReadAllPages(1, segments, -1); }},
         {"FileZWFReadAnnot size -1", [&] { return FileZWFReadAnnot(1, 1, 1, -1, segments); }},
+        {"InitializeScanSource type 2", [] { return InitializeScanSource(path, 2, {}); }},
+        {"InitializeScanSource type -1", [] { return InitializeScanSource(path, -1, {}); }},
+        {"CreateAutoScanThumbnailPage colour 4",
+         [] { return CreateAutoScanThumbnailPage(4, 10, 10, &outVar); }},
+        {"CreateAutoScanThumbnailPage colour -1",
+         [] { return CreateAutoScanThumbnailPage(-1, 10, 10, &outVar); }},
+        {"GetEachScannerDriverName type 2",
+         [] { return GetEachScannerDriverName(nameBuffer, displayBuffer, 2, {}, &enumState); }},
+        {"GetScannerChoiceCount kind 3", [] { return GetScannerChoiceCount(3, &outVar); }},
+        {"GetScannerChoiceCount kind -1", [] { return GetScannerChoiceCount(-1, &outVar); }},
+        {"GetScannerChoiceString kind 3",
+         [] { return GetScannerChoiceString(3, 0, nameBuffer, &outVar); }},
+        {"SetScanRefresh kind 1", [] { return SetScanRefresh(1, 2); }},
+        {"SetScanRefresh kind 3", [] { return SetScanRefresh(3, 2); }},
+        {"PrintInfo without a kept printer",
+         [] {
+             TyPrintInfo info{};
+             return PrintInfo(1, 0, 100, nullptr, &info);
+         }},
+        {"PrintPage without a kept printer", [] { return PrintPage(1, 100, nullptr, 1, 1, 0, 0); }},
+        {"PrintSegment without a kept printer", [] { return PrintSegment(1, 100, 1, 1, 1, 0); }},
     };
     for (const auto& [what, call] : cases) {
         SCOPED_TRACE(what);
@@ -737,46 +796,387 @@ TEST_F(WrapperMapping, DiagnosticsAndExportsWithoutACall) {
     EXPECT_TRUE(zprec::calls().empty());
 }
 
-TEST_F(WrapperMapping, ScanningPrintingAndShortcutExportsAreNotOfferedYet) {
-    int32_t value = 0;
-    uintptr_t state = 0;
-    char text[64] = "kept";
-    TyScanSettings settings{};
-    TyScannerInfo scanner{};
+// ---- Scanning ----
+
+// Scan settings as the scan dialog fills them.
+TyScanSettings scanSettings() {
+    TyScanSettings s{};
+    s.size = 0x5A5A5A5A;
+    s.colourType = 2;
+    s.resolution = 150;
+    s.brightnessSetting = 3;
+    s.brightnessValue = -20;
+    s.contrastSetting = 3;
+    s.contrastValue = 35;
+    s.scanAreaIndex = 99;
+    s.scanArea = {1, 2, 301, 402};
+    s.feederMode = 2;
+    return s;
+}
+
+std::vector<int32_t> settingsWords(const TyScanSettings& s) {
+    std::vector<int32_t> w(sizeof s / sizeof(int32_t));
+    std::memcpy(w.data(), &s, sizeof s);
+    w[0] = 52;
+    return w;
+}
+
+TEST_F(WrapperMapping, ScanSettingsGoOnWithTheirSizeWordAndEveryAcceptedValue) {
+    struct Case {
+        const char* what;
+        std::function<void(TyScanSettings&)> change;
+    };
+    const Case cases[] = {
+        {"as the dialog fills them", [](TyScanSettings&) {}},
+        {"black and white", [](TyScanSettings& s) { s.colourType = 0; }},
+        {"colour", [](TyScanSettings& s) { s.colourType = 3; }},
+        {"brightness automatic", [](TyScanSettings& s) { s.brightnessSetting = 0; }},
+        {"brightness value", [](TyScanSettings& s) { s.brightnessSetting = 1; }},
+        {"contrast 0", [](TyScanSettings& s) { s.contrastSetting = 0; }},
+        {"contrast 2", [](TyScanSettings& s) { s.contrastSetting = 2; }},
+        {"feeder 0", [](TyScanSettings& s) { s.feederMode = 0; }},
+        {"feeder 3", [](TyScanSettings& s) { s.feederMode = 3; }},
+        {"feeder 4", [](TyScanSettings& s) { s.feederMode = 4; }},
+    };
+    TyEnhance enhance{-5, 300, 301, 150, 151, 9};
+    TyEnhanceOptions options{0, 0, 1, 0, 0, 0, 0, 0, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TyScanSettings s = scanSettings();
+        c.change(s);
+        const TyScanSettings before = s;
+        zprec::reset();
+        EXPECT_EQ(ScanToPage(&s, 12, &outVar), 0);
+        Call call = zprec::onlyCall();
+        EXPECT_EQ(call.name, "ZP_ScanToPage");
+        EXPECT_EQ(call.words, settingsWords(s));
+        EXPECT_EQ(call.args[1], 12);
+        EXPECT_EQ(call.args[2], kOut);
+        EXPECT_EQ(std::memcmp(&s, &before, sizeof s), 0) << "the caller's record is not written";
+
+        for (int32_t twoPass : {0, 1}) {
+            zprec::reset();
+            EXPECT_EQ(AutoScanToPage(&s, &enhance, &options, twoPass, 12, &outVar), 0);
+            call = zprec::onlyCall();
+            EXPECT_EQ(call.name, "ZP_AutoScanToPage");
+            std::vector<int32_t> words = settingsWords(s);
+            for (int32_t w : {28, 300, 301, 150, 151, 9, 8 | 512}) words.push_back(w);
+            EXPECT_EQ(call.words, words);
+            EXPECT_EQ(call.args[2], twoPass);
+            EXPECT_EQ(call.args[3], 12);
+            EXPECT_EQ(call.args[4], kOut);
+        }
+    }
+    // Missing records go on as null, for the page API to refuse.
+    zprec::reset();
+    EXPECT_EQ(ScanToPage(nullptr, 0, &outVar), 0);
+    EXPECT_EQ(zprec::onlyCall().args[0], 0);
+    zprec::reset();
+    TyScanSettings s = scanSettings();
+    EXPECT_EQ(AutoScanToPage(&s, nullptr, &options, 0, 0, &outVar), 0);
+    EXPECT_EQ(zprec::onlyCall().args[1], 0);
+}
+
+TEST_F(WrapperMapping, ScanSettingsOutsideTheAcceptedValuesScanNothing) {
+    const std::pair<const char*, std::function<void(TyScanSettings&)>> cases[] = {
+        {"feeder 1", [](TyScanSettings& s) { s.feederMode = 1; }},
+        {"feeder 5", [](TyScanSettings& s) { s.feederMode = 5; }},
+        {"feeder -1", [](TyScanSettings& s) { s.feederMode = -1; }},
+        {"brightness 4", [](TyScanSettings& s) { s.brightnessSetting = 4; }},
+        {"brightness -1", [](TyScanSettings& s) { s.brightnessSetting = -1; }},
+        {"contrast 4", [](TyScanSettings& s) { s.contrastSetting = 4; }},
+        {"colour 4", [](TyScanSettings& s) { s.colourType = 4; }},
+        {"colour -1", [](TyScanSettings& s) { s.colourType = -1; }},
+    };
     TyEnhance enhance{};
     TyEnhanceOptions options{};
-    TyPrintInfo print{};
-    win::HDC dc;
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        TyScanSettings s = scanSettings();
+        change(s);
+        zprec::reset();
+        outVar = 31;
+        EXPECT_EQ(ScanToPage(&s, 0, &outVar), -999);
+        EXPECT_EQ(AutoScanToPage(&s, &enhance, &options, 0, 0, &outVar), -999);
+        EXPECT_TRUE(zprec::calls().empty());
+        EXPECT_EQ(outVar, 31);
+    }
+    TyScanSettings s = scanSettings();
+    for (int32_t twoPass : {2, -1}) {
+        EXPECT_EQ(AutoScanToPage(&s, &enhance, &options, twoPass, 0, &outVar), -999);
+        EXPECT_TRUE(zprec::calls().empty());
+    }
+}
+
+TEST_F(WrapperMapping, TruthValuedScanExportsAnswerOnlyZeroOrOne) {
     win::MSG message{};
-    const int32_t answers[] = {
-        InitializeScanSource("x", 1, {}),
-        DeInitializeScanSource(),
-        GetScannerInfo(&scanner),
-        IsSheetWaiting(),
-        CreateAutoScanThumbnailPage(3, 10, 10, &value),
-        ScanToPage(&settings, 0, &value),
-        AutoScanToPage(&settings, &enhance, &options, 0, 0, &value),
-        GetEachScannerDriverName(text, text, 1, {}, &state),
-        GetScannerChoiceCount(0, &value),
-        GetScannerChoiceString(0, 0, text, &value),
-        SetScanRefresh(2, 1),
-        ProcessScannerMessage(&message),
-        ShowPrintDlg(1, 0, "doc"),
-        OpenZPrinter("d", "PDF", "p", "doc", &dc),
-        CloseZPrinter(),
-        PrintPage(1, 100, nullptr, 1, 1, 0, 0),
-        PrintSegment(1, 100, 1, 1, 1, 0),
-        PrintInfo(1, 1, 100, nullptr, &print),
-        GetLinkInfo({}, "a.lnk", text, 64, 0, 3),
-        VBGetInstance(),
-        VBGetWndInstance({}),
-    };
-    for (int32_t a : answers) EXPECT_EQ(a, -999);
-    char from[4] = "abc";
-    VBCopyData(from, text, 3);
-    EXPECT_STREQ(text, "kept");
-    EXPECT_EQ(value, 0);
+    const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {1, 1}, {2, 1}, {-1, 1}, {INT32_MIN, 1}};
+    for (const auto& [answer, result] : cases) {
+        SCOPED_TRACE(answer);
+        zprec::reset();
+        zprec::answer("ZP_IsSheetWaiting", answer);
+        zprec::answer("ZP_ProcessScannerMessage", answer);
+        EXPECT_EQ(IsSheetWaiting(), result);
+        EXPECT_EQ(ProcessScannerMessage(&message), result);
+        ASSERT_EQ(zprec::calls().size(), 2u);
+        EXPECT_EQ(zprec::calls()[1].args, std::vector<int64_t>{address(&message)});
+    }
+}
+
+TEST_F(WrapperMapping, AChoiceValueIsSignExtendedAndWrittenOnlyOnSuccess) {
+    char text[64];
+    int32_t value = 0x12345678;
+    EXPECT_EQ(GetScannerChoiceString(0, 3, text, &value), 0);
+    const Call c = zprec::onlyCall();
+    EXPECT_EQ(c.name, "ZP_GetScannerChoiceString");
+    EXPECT_EQ(c.args[0], 0);
+    EXPECT_EQ(c.args[1], 3);
+    EXPECT_EQ(c.args[2], address(text));
+    EXPECT_NE(c.args[3], 0);
+    EXPECT_EQ(value, zprec::kChoiceValue);
+
+    zprec::reset();
+    zprec::answer("ZP_GetScannerChoiceString", 2);
+    value = 77;
+    EXPECT_EQ(GetScannerChoiceString(1, 9, text, &value), 2);
+    EXPECT_EQ(value, 77);
+
+    zprec::reset();
+    EXPECT_EQ(GetScannerChoiceString(2, 0, text, nullptr), 0);
+    EXPECT_EQ(zprec::onlyCall().args[3], 0) << "no value variable, none handed on";
+}
+
+TEST_F(WrapperMapping, ScannerInformationComesBackWhole) {
+    for (int32_t callerSize : {0, 60, -1, 0x55555555}) {
+        TyScannerInfo info{};
+        info.size = callerSize;
+        zprec::reset();
+        EXPECT_EQ(GetScannerInfo(&info), 0);
+        EXPECT_EQ(zprec::onlyCall().words[0], 60);
+        EXPECT_EQ(wordsOf(info), filled<TyScannerInfo>(60));
+    }
+}
+
+// ---- Printing ----
+
+// The printing layer's queues without a print server ("PDF" alone, making
+// files in the documents folder of a scratch home).
+class WrapperPrinting : public WrapperMapping {
+  protected:
+    void SetUp() override {
+        WrapperMapping::SetUp();
+        char pattern[] = "/tmp/qv-korvanta-print-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("CUPS_SERVER", (home + "/no-server.sock").c_str(), 1);
+        korvantatest::ensureQtApplication();
+    }
+    void TearDown() override {
+        CloseZPrinter();
+        std::filesystem::remove_all(home);
+    }
+    std::string home;
+};
+
+TEST_F(WrapperPrinting, TheKeptPrinterGoesToEveryPrintCallWithItsDeviceName) {
+    win::HDC dc;
+    ASSERT_EQ(OpenZPrinter("PDF", "PDF", "PDF:", "Report", &dc), 0);
+    ASSERT_TRUE(dc);
+    const int64_t kept = dc.value;
     EXPECT_TRUE(zprec::calls().empty());
+
+    TyPrintInfo info{};
+    info.size = 3;
+    EXPECT_EQ(PrintInfo(9, 2, 150, &rect, &info), 0);
+    Call c = zprec::onlyCall();
+    EXPECT_EQ(c.name, "ZP_PrintInfo");
+    ASSERT_EQ(c.args.size(), 6u);
+    EXPECT_NE(c.args[5], 0);
+    c.args[5] = 0;
+    EXPECT_EQ(c.args, (std::vector<int64_t>{kept, 9, 2, 150, kRect, 0}));
+    EXPECT_EQ(c.words[0], 24);
+    EXPECT_EQ(wordsOf(info), filled<TyPrintInfo>(24));
+
+    zprec::reset();
+    EXPECT_EQ(PrintPage(9, 75, &rect, 2, 3, 55, 66), 0);
+    c = zprec::onlyCall();
+    EXPECT_EQ(c.name, "ZP_PrintPage");
+    ASSERT_EQ(c.args.size(), 10u);
+    c.args[3] = 0;
+    EXPECT_EQ(c.args, (std::vector<int64_t>{kept, kept, 9, 0, 75, kRect, 2, 3, 0, 0}));
+    EXPECT_EQ(zprec::printDevices(), std::vector<std::string>{"PDF"});
+
+    zprec::reset();
+    EXPECT_EQ(PrintSegment(9, 80, 2, 1, 4, 55), 0);
+    c = zprec::onlyCall();
+    EXPECT_EQ(c.name, "ZP_PrintSegment");
+    ASSERT_EQ(c.args.size(), 9u);
+    c.args[3] = 0;
+    EXPECT_EQ(c.args, (std::vector<int64_t>{kept, kept, 9, 0, 80, 2, 1, 4, 0}));
+    EXPECT_EQ(zprec::printDevices(), std::vector<std::string>{"PDF"});
+
+    zprec::reset();
+    zprec::answer("ZP_PrintPage", 13);
+    EXPECT_EQ(PrintPage(9, 75, nullptr, 1, 1, 0, 0), -999);
+    zprec::answer("ZP_PrintPage", 3);
+    EXPECT_EQ(PrintPage(9, 75, nullptr, 1, 1, 0, 0), 3);
+
+    // A page that does not start (the caller left one open) is no call.
+    zprec::reset();
+    ASSERT_GT(win::StartPage(dc), 0);
+    EXPECT_EQ(PrintPage(9, 75, nullptr, 1, 1, 0, 0), -999);
+    ASSERT_GT(win::StartPage(dc), 0) << "the page was ended all the same";
+    EXPECT_EQ(PrintSegment(9, 80, 2, 1, 4, 55), -999);
+    EXPECT_TRUE(zprec::calls().empty());
+
+    EXPECT_EQ(CloseZPrinter(), 0);
+    EXPECT_EQ(CloseZPrinter(), -1);
+    zprec::reset();
+    EXPECT_EQ(PrintPage(9, 75, nullptr, 1, 1, 0, 0), -999);
+    EXPECT_TRUE(zprec::calls().empty());
+}
+
+TEST_F(WrapperPrinting, APrinterThatCannotBeOpenedKeepsNothing) {
+    const std::string longName(256, 'P');
+    const std::pair<const char*, const char*> cases[] = {
+        {"unknown", "No Such Printer"}, {"256 characters", longName.c_str()}, {"null", nullptr}};
+    for (const auto& [what, device] : cases) {
+        SCOPED_TRACE(what);
+        win::HDC dc{0x4242};
+        EXPECT_EQ(OpenZPrinter("PDF", device, "PDF:", "Report", &dc), -1);
+        EXPECT_EQ(dc.value, 0x4242u);
+        EXPECT_EQ(CloseZPrinter(), -1);
+        TyPrintInfo info{};
+        EXPECT_EQ(PrintInfo(9, 0, 100, nullptr, &info), -999);
+        EXPECT_TRUE(zprec::calls().empty());
+    }
+}
+
+class WrapperPrintDialog : public WrapperPrinting {
+  protected:
+    void SetUp() override {
+        WrapperPrinting::SetUp();
+        ASSERT_EQ(InitInstance(), 0);
+        window.registerWith(0);
+        zprec::reset();
+        zprec::filePages(5, {});
+    }
+    void TearDown() override {
+        window.drop();
+        WrapperPrinting::TearDown();
+    }
+    // The names of the calls made, in order.
+    static std::vector<std::string> names() {
+        std::vector<std::string> n;
+        for (const Call& c : zprec::calls()) n.push_back(c.name);
+        return n;
+    }
+    korvantatest::ProgressWindow window;
+    qvtest::ScriptedUi user;
+};
+
+TEST_F(WrapperPrintDialog, TheChosenRangeOfTheFileIsReadPrintedAndDeletedPageByPage) {
+    user.answerPrintDialog(korvantatest::pagesOnPdf(2, 3));
+    zprec::reportDuring("ZP_FileReadPage", 131, 50);
+    EXPECT_EQ(ShowPrintDlg(7, 0, "Doc"), 0);
+
+    korvantatest::expectOffered(user.printDialogs(), 5);
+
+    EXPECT_EQ(names(), (std::vector<std::string>{"ZP_GetFileInfo", "ZP_FileReadPage",
+                                                 "ZP_PrintPage", "ZP_DeletePage", "ZP_FileReadPage",
+                                                 "ZP_PrintPage", "ZP_DeletePage"}));
+    const auto& calls = zprec::calls();
+    EXPECT_EQ(calls[0].args[0], 7);
+    for (int i = 0; i < 2; ++i) {
+        const int32_t number = 2 + i, handle = zprec::kReadPageBase + number;
+        SCOPED_TRACE(number);
+        EXPECT_EQ(calls[size_t(1 + 3 * i)].args[0], 7);
+        EXPECT_EQ(calls[size_t(1 + 3 * i)].args[1], number);
+        Call print = calls[size_t(2 + 3 * i)];
+        EXPECT_EQ(print.args[0], print.args[1]) << "the dialog's context twice";
+        EXPECT_NE(print.args[0], 0);
+        EXPECT_EQ(print.args[2], handle);
+        EXPECT_EQ(print.args[4], 0) << "fitted";
+        EXPECT_NE(print.args[5], 0);
+        EXPECT_EQ(print.words, (std::vector<int32_t>{0, 0, 0, 0})) << "an empty region";
+        EXPECT_EQ(std::vector<int64_t>(print.args.begin() + 6, print.args.end()),
+                  (std::vector<int64_t>{1, 1, 0, 0}));
+        EXPECT_EQ(calls[size_t(3 + 3 * i)].args, std::vector<int64_t>{handle});
+    }
+    EXPECT_EQ(zprec::printDevices(), (std::vector<std::string>{"PDF", "PDF"}));
+    // The page box showed the page being read; after the job, 0 again.
+    EXPECT_EQ(window.pageTexts(), (Texts{"2", "3"}));
+    EXPECT_EQ(zprec::progress()(131, 10), 1);
+    EXPECT_EQ(window.pageTexts().back(), "0");
+}
+
+TEST_F(WrapperPrintDialog, AllPagesPrintsTheWholeFile) {
+    win::PrintDialogAnswer all = korvantatest::pagesOnPdf(0, 0);
+    all.range = win::PD_ALLPAGES;
+    user.answerPrintDialog(all);
+    EXPECT_EQ(ShowPrintDlg(7, 0, "Doc"), 0);
+    std::vector<int64_t> read;
+    for (const Call& c : zprec::calls())
+        if (c.name == "ZP_FileReadPage") read.push_back(c.args[1]);
+    EXPECT_EQ(read, (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(zprec::printDevices().size(), 5u);
+}
+
+TEST_F(WrapperPrintDialog, CancelledPrintsNothing) {
+    win::PrintDialogAnswer cancel;
+    cancel.kind = win::PrintDialogAnswer::Cancel;
+    user.answerPrintDialog(cancel);
+    EXPECT_EQ(ShowPrintDlg(7, 0, "Doc"), -1);
+    EXPECT_EQ(names(), std::vector<std::string>{"ZP_GetFileInfo"});
+}
+
+TEST_F(WrapperPrintDialog, APageHandleIsPrintedAloneOnOneSheet) {
+    user.answerPrintDialog(korvantatest::pagesOnPdf(1, 1));
+    EXPECT_EQ(ShowPrintDlg(7, 55, ""), 0);
+    korvantatest::expectOffered(user.printDialogs(), 1);
+    ASSERT_EQ(names(), std::vector<std::string>{"ZP_PrintPage"});
+    EXPECT_EQ(zprec::calls()[0].args[2], 55);
+}
+
+TEST_F(WrapperPrintDialog, UnreadablePagesAreSkippedAndTheLastPrintAnswers) {
+    struct Case {
+        const char* what;
+        int32_t readAnswer, printAnswer, result;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"nothing readable", 11, 0, -999, {"ZP_GetFileInfo", "ZP_FileReadPage", "ZP_FileReadPage"}},
+        {"print answers 13",
+         0,
+         13,
+         -999,
+         {"ZP_GetFileInfo", "ZP_FileReadPage", "ZP_PrintPage", "ZP_DeletePage", "ZP_FileReadPage",
+          "ZP_PrintPage", "ZP_DeletePage"}},
+        {"print answers 3",
+         0,
+         3,
+         3,
+         {"ZP_GetFileInfo", "ZP_FileReadPage", "ZP_PrintPage", "ZP_DeletePage", "ZP_FileReadPage",
+          "ZP_PrintPage", "ZP_DeletePage"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zprec::reset();
+        zprec::filePages(5, {});
+        zprec::answer("ZP_FileReadPage", c.readAnswer);
+        zprec::answer("ZP_PrintPage", c.printAnswer);
+        user.answerPrintDialog(korvantatest::pagesOnPdf(4, 5));
+        EXPECT_EQ(ShowPrintDlg(7, 0, "Doc"), c.result);
+        EXPECT_EQ(names(), c.calls);
+    }
+    // A file whose information cannot be read offers one page.
+    zprec::reset();
+    zprec::answer("ZP_GetFileInfo", 9);
+    user.answerPrintDialog(korvantatest::pagesOnPdf(1, 1));
+    EXPECT_EQ(ShowPrintDlg(7, 0, "Doc"), 0);
+    EXPECT_EQ(user.printDialogs().back().maxPage, 1);
 }
 
 TEST_F(WrapperMapping, ProgressCaptionsAreTheEnglishTexts) {
@@ -856,8 +1256,6 @@ class WrapperRelay : public WrapperMapping {
     ZP_PROGRESSFUNC report = nullptr;
     korvantatest::ProgressWindow window;
 };
-
-using Texts = std::vector<std::string>;
 
 TEST_F(WrapperRelay, AReportWritesTaskPercentAndPageAndShowsTheWindow) {
     struct Case {

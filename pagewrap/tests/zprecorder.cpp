@@ -21,6 +21,7 @@ struct Recorder {
     std::vector<int32_t> rectList;  // ZP_RECTLIST_S as words
     ZP_PROGRESSFUNC progress = nullptr;
     std::map<std::string, std::pair<int32_t, int32_t>> reports;
+    std::vector<std::string> devices;
 };
 
 Recorder& rec() {
@@ -122,6 +123,10 @@ const char* fillText() {
 
 ZP_PROGRESSFUNC progress() {
     return rec().progress;
+}
+
+const std::vector<std::string>& printDevices() {
+    return rec().devices;
 }
 
 }  // namespace zprec
@@ -287,7 +292,9 @@ ZPAGE_RESULT ZP_FileGetPageInfo(int32_t file, int32_t pageNumber, ZP_PAGEINFO_S*
     return result;
 }
 ZPAGE_RESULT ZP_FileReadPage(int32_t file, int32_t pageNumber, int32_t* page) {
-    return record("ZP_FileReadPage", {file, pageNumber, page});
+    const int32_t result = record("ZP_FileReadPage", {file, pageNumber, page});
+    if (page && result == 0) *page = kReadPageBase + pageNumber;
+    return result;
 }
 ZPAGE_RESULT ZP_FileReadAllPages(int32_t file, ZP_HANDLELIST_S* pages) {
     const int32_t result = record("ZP_FileReadAllPages", {file, pages});
@@ -412,6 +419,87 @@ ZPAGE_RESULT ZP_GetSegmentDDB(int32_t page, win::HDC dc, int32_t segment, int32_
                               const ZP_PROFILE_S* profile, win::HGLOBAL* dib) {
     return record("ZP_GetSegmentDDB",
                   {page, dc, segment, width, height, region, flags, profile, dib});
+}
+
+}  // extern "C"
+
+// ---- Scanning and printing ----
+
+extern "C" {
+
+ZPAGE_RESULT ZP_InitializeScanSource(const char* sourceName, int32_t driverType, win::HWND window) {
+    return record("ZP_InitializeScanSource", {sourceName, driverType, window});
+}
+ZPAGE_RESULT ZP_DeInitializeScanSource(void) {
+    return record("ZP_DeInitializeScanSource", {});
+}
+ZPAGE_RESULT ZP_GetScannerInfo(ZP_SCANNERINFO_S* info) {
+    const int32_t result = record("ZP_GetScannerInfo", {info}, wordsOf(info));
+    fill(info);
+    return result;
+}
+int32_t ZP_IsSheetWaiting(void) {
+    return record("ZP_IsSheetWaiting", {});
+}
+ZPAGE_RESULT ZP_ScanToPage(const ZP_SCANSETTINGS_S* settings, int32_t previewPage,
+                           int32_t* outPage) {
+    return record("ZP_ScanToPage", {settings, previewPage, outPage}, wordsOf(settings));
+}
+ZPAGE_RESULT ZP_CreateAutoScanThumbnailPage(int32_t colorType, int32_t width, int32_t height,
+                                            int32_t* outPage) {
+    return record("ZP_CreateAutoScanThumbnailPage", {colorType, width, height, outPage});
+}
+ZPAGE_RESULT ZP_AutoScanToPage(const ZP_SCANSETTINGS_S* settings, const ZP_ENHANCE_S* enhance,
+                               int32_t twoPass, int32_t previewPage, int32_t* outPage) {
+    std::vector<int32_t> words = wordsOf(settings);
+    const std::vector<int32_t> more = wordsOf(enhance);
+    words.insert(words.end(), more.begin(), more.end());
+    return record("ZP_AutoScanToPage", {settings, enhance, twoPass, previewPage, outPage}, words);
+}
+ZPAGE_RESULT ZP_GetEachScannerDriverName(char* driverName, char* displayName, int32_t driverType,
+                                         int32_t bufferSize, ZS_ENUMSTATE* state) {
+    return record("ZP_GetEachScannerDriverName",
+                  {driverName, displayName, driverType, bufferSize, state});
+}
+ZPAGE_RESULT ZP_GetScannerChoiceString(int32_t kind, int32_t index, char* text, int16_t* value) {
+    const int32_t result = record("ZP_GetScannerChoiceString", {kind, index, text, value});
+    if (value) *value = kChoiceValue;
+    return result;
+}
+ZPAGE_RESULT ZP_GetScannerChoiceCount(int32_t kind, int32_t* count) {
+    return record("ZP_GetScannerChoiceCount", {kind, count});
+}
+int32_t ZP_ProcessScannerMessage(const win::MSG* message) {
+    return record("ZP_ProcessScannerMessage", {message});
+}
+ZPAGE_RESULT ZP_SetScanRefresh(int32_t kind, int32_t value) {
+    return record("ZP_SetScanRefresh", {kind, value});
+}
+
+ZPAGE_RESULT ZP_PrintInfo(win::HDC dc, int32_t page, int32_t segment, int32_t scale,
+                          const win::RECT* region, ZP_PRINTINFO_S* info) {
+    const int32_t result =
+        record("ZP_PrintInfo", {dc, page, segment, scale, region, info}, wordsOf(info));
+    fill(info);
+    return result;
+}
+ZPAGE_RESULT ZP_PrintPage(win::HDC dc, win::HDC infoDc, int32_t page, const char* device,
+                          int32_t scale, const win::RECT* region, int32_t sheetRow,
+                          int32_t sheetColumn, const ZP_OVERLAYLIST_S* overlays,
+                          const ZP_PROFILE_S* profile) {
+    rec().devices.emplace_back(device ? device : "(null)");
+    std::vector<int32_t> words;
+    if (region) words = {region->left, region->top, region->right, region->bottom};
+    return record(
+        "ZP_PrintPage",
+        {dc, infoDc, page, device, scale, region, sheetRow, sheetColumn, overlays, profile}, words);
+}
+ZPAGE_RESULT ZP_PrintSegment(win::HDC dc, win::HDC infoDc, int32_t page, const char* device,
+                             int32_t scale, int32_t segment, int32_t sheetRow, int32_t sheetColumn,
+                             const ZP_PROFILE_S* profile) {
+    rec().devices.emplace_back(device ? device : "(null)");
+    return record("ZP_PrintSegment",
+                  {dc, infoDc, page, device, scale, segment, sheetRow, sheetColumn, profile});
 }
 
 }  // extern "C"

@@ -59,6 +59,13 @@ const char* fillText();
 // progressAnswers.
 void reportDuring(const std::string& name, int32_t task, int32_t percent);
 
+// The handle ZP_FileReadPage writes on success: this + the page number.
+inline constexpr int32_t kReadPageBase = 100;
+// The value ZP_GetScannerChoiceString writes.
+inline constexpr int16_t kChoiceValue = -300;
+// The device names the print calls were handed, in order.
+const std::vector<std::string>& printDevices();
+
 // The function given to ZP_SetProgressFunc last.
 ZP_PROGRESSFUNC progress();
 

@@ -359,44 +359,95 @@ int32_t AutoEnhanceSegment(const TyEnhance* enhance, const TyEnhanceOptions* opt
 int32_t ColorCorrect(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
 int32_t AddDIBToPage(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
 
-/* ---- Scanning ---- */
+/* ---- Scanning ----
+   Through the scan source the page API opens (driver type 0 PixTran, 1
+   TWAIN). Scan settings: colour type 0 to 3, brightness and contrast
+   settings 0 to 3, feeder mode 0, 2, 3 or 4 (1 is refused); the size word
+   is not read. */
 
 int32_t InitializeScanSource(const char* sourceName, int32_t driverType, WIN_TYPE(HWND) window);
 int32_t DeInitializeScanSource(void);
+/* Fills info (60 bytes) with the open source's capabilities. */
 int32_t GetScannerInfo(TyScannerInfo* info);
+/* 1 when the document feeder holds a sheet, else 0; not normalised. */
 int32_t IsSheetWaiting(void);
+/* A preview page of one 100-dpi segment, 24-bit for colour type 3, else
+   8-bit grey; the caller's to delete. */
 int32_t CreateAutoScanThumbnailPage(int32_t colourType, int32_t width, int32_t height,
                                     int32_t* page);
+/* Scans one page into a new page (*page, the caller's); previewPage 0 or a
+   page redrawn as the scan comes. Cancel in the progress window: 3. */
 int32_t ScanToPage(const TyScanSettings* settings, int32_t previewPage, int32_t* page);
+/* The same with the automatic processing the enhance options choose;
+   twoPass 0 or 1 (1: two passes where the scanner can). */
 int32_t AutoScanToPage(const TyScanSettings* settings, const TyEnhance* enhance,
                        const TyEnhanceOptions* options, int32_t twoPass, int32_t previewPage,
                        int32_t* page);
+/* The next source (driver type 1) or PixTran driver (0) of an enumeration
+   whose state the caller keeps (0 to start): its name into name and its
+   display name into displayName, each a buffer of 128 bytes. 8 after the
+   last one. The window is not used. */
 int32_t GetEachScannerDriverName(char* name, char* displayName, int32_t driverType,
                                  WIN_TYPE(HWND) window, uintptr_t* state);
+/* kind 0 resolutions, 1 page sizes, 2 colour types. */
 int32_t GetScannerChoiceCount(int32_t kind, int32_t* count);
+/* One choice (index from 0): its text into text (up to 50 bytes with the
+   terminator) and its 16-bit value, sign-extended, to *value on success. */
 int32_t GetScannerChoiceString(int32_t kind, int32_t index, char* text, int32_t* value);
+/* Tells the source that the setting of kind 0 (resolution) or 2 (colour
+   type) became value. */
 int32_t SetScanRefresh(int32_t kind, int32_t value);
+/* 1 when the message belonged to the scan source (do not dispatch it),
+   else 0; not normalised. */
 int32_t ProcessScannerMessage(const WIN_TYPE(MSG)* message);
 
 /* ---- Printing ---- */
 
+/* A whole job through the print dialog (pages 1 to the file's count, or 1
+   for a page handle; one copy; no selection, no print to file): the page,
+   or each page of the chosen range read from the file, printed fitted on
+   one sheet; pages that cannot be read are passed over. The progress
+   window's page box shows the number of the file page printing. -1 when
+   the dialog is cancelled; the spooler's answer (0 or less) when the job
+   does not start; else the result of the last page printed (-999 for
+   none). An empty document name prints as "Untitled". */
 int32_t ShowPrintDlg(int32_t file, int32_t page, const char* documentName);
+/* Opens the printer (device; driver and port are not used), starts a job
+   named documentName and keeps the context for PrintInfo, PrintPage and
+   PrintSegment; writes it to *dc. 0; the spooler's answer (0 or less) when
+   the job does not start; -1, keeping nothing and leaving *dc, when the
+   printer cannot be opened or its name is longer than 255 characters. */
 int32_t OpenZPrinter(const char* driver, const char* device, const char* port,
                      const char* documentName, WIN_TYPE(HDC)* dc);
+/* Ends the kept job and deletes the context: 0, or -1 when none is kept. */
 int32_t CloseZPrinter(void);
+/* One sheet (row and column from 1; both 0 the whole region) of the page at
+   scale percent on the kept printer; -999 without one. */
 int32_t PrintPage(int32_t page, int32_t scale, const WIN_TYPE(RECT)* region, int32_t sheetRow,
                   int32_t sheetColumn, int32_t ignored1, int32_t ignored2);
 int32_t PrintSegment(int32_t page, int32_t scale, int32_t segment, int32_t sheetRow,
                      int32_t sheetColumn, int32_t ignored);
+/* The sheets the page (or segment; 0 means 1) takes at scale percent on the
+   kept printer; info (24 bytes) comes back whole. -999 without one. */
 int32_t PrintInfo(int32_t page, int32_t segment, int32_t scale, const WIN_TYPE(RECT)* region,
                   TyPrintInfo* info);
 
 /* ---- Shortcuts and host helpers ---- */
 
+/* The target of a shortcut file (a Windows shortcut, a desktop link entry
+   or a symbolic link) into target, a buffer of size characters; no user
+   interface is shown. A component result: 0 or above on success; a
+   failure is the result of the step that failed (the component apartment,
+   the shell-link object, loading the file, resolving it, or a target that
+   does not fit the buffer: ERROR_INSUFFICIENT_BUFFER as a result, never a
+   cut path) and leaves target empty. */
 int32_t GetLinkInfo(WIN_TYPE(HWND) window, const char* path, char* target, int32_t size,
                     int32_t pathFlags, int32_t resolveFlags);
+/* Copies length bytes; overlapping ranges as through a buffer. The
+   addresses are not checked. */
 void VBCopyData(const void* source, void* destination, int32_t length);
-/* Instance handles as their 32-bit values. */
+/* The program's module handle, and the instance handle a window was created
+   with (0 for a bad window), as their 32-bit values. */
 int32_t VBGetInstance(void);
 int32_t VBGetWndInstance(WIN_TYPE(HWND) window);
 

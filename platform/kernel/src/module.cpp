@@ -260,6 +260,20 @@ HMODULE ModuleFromAddress(const void* address) noexcept {
     }
 }
 
+HMODULE ProgramModule() noexcept {
+    void* self = dlopen(nullptr, RTLD_LAZY);
+    if (self == nullptr) return nullptr;
+    link_map* record = nullptr;
+    const bool found = dlinfo(self, RTLD_DI_LINKMAP, &record) == 0 && record != nullptr;
+    dlclose(self);
+    if (!found) return nullptr;
+    try {
+        return entryFor(record, nullptr, nullptr);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 __attribute__((noinline)) HMODULE LoadLibraryA(LPCSTR name) noexcept {
     return detail::loadLibraryFrom(name, __builtin_return_address(0));
 }

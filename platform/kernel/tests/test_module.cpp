@@ -166,6 +166,15 @@ TEST(FreeLibrary, TheLastFreeUnloadsAndTheHandleGoesStale) {
     EXPECT_TRUE(FreeLibrary(again));
 }
 
+TEST(ProgramModule, IsTheExecutablesModuleAndNotTheKernelLibrarys) {
+    const HMODULE program = ProgramModule();
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program, ProgramModule());
+    EXPECT_EQ(program, ModuleFromAddress(reinterpret_cast<const void*>(&moduleFile)));
+    EXPECT_NE(program, ModuleFromAddress(reinterpret_cast<const void*>(&ProgramModule)));
+    EXPECT_EQ(moduleFile(program), std::filesystem::canonical("/proc/self/exe").string());
+}
+
 TEST(FreeLibrary, RefusesModulesItDidNotLoad) {
     EXPECT_FALSE(FreeLibrary(ThisModule()));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);

@@ -62,6 +62,10 @@ inline LPCSTR MAKEINTRESOURCEA(unsigned n) {
 // address; null when no module holds it. The handle stays the same for the
 // life of the module and needs no FreeLibrary.
 HMODULE ModuleFromAddress(const void* address) noexcept;
+// The handle of the program's own file, the executable the process runs
+// (what ModuleFromAddress answers for an address of its code); null only
+// when the module table is full. Needs no FreeLibrary.
+HMODULE ProgramModule() noexcept;
 
 namespace {
 // One per module: its address tells ThisModule which module it is in. Both
