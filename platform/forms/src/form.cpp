@@ -337,7 +337,6 @@ void Form::create() {
     }
     RouteChildNotifications(client_);
     applyWindowStyle();
-    if (icon_) SetClassLongPtrA(hwnd_, GCLP_HICON, static_cast<LONG_PTR>(icon_.value));
     placeClient();
 }
 
@@ -595,7 +594,6 @@ void Form::SetCaption(std::string caption) {
 
 void Form::SetIcon(HICON icon) {
     icon_ = icon;
-    if (hwnd_) SetClassLongPtrA(hwnd_, GCLP_HICON, static_cast<LONG_PTR>(icon.value));
 }
 
 void Form::SetBorderStyle(int style) {
