@@ -319,6 +319,7 @@ void Control::AttachWindow(HWND hwnd) {
     EnableWindow(hwnd, enabled_ ? TRUE : FALSE);
     ShowWindow(hwnd, visible_ ? SW_SHOWNA : SW_HIDE);
     if (QWidget* w = Widget()) {
+        w->setObjectName(QString::fromStdString(name_));
         w->setToolTip(QString::fromLocal8Bit(toolTip_.c_str()));
         w->setFocusPolicy(tabStop_ ? Qt::StrongFocus : Qt::ClickFocus);
     }

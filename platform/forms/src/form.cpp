@@ -331,6 +331,7 @@ void Form::create() {
         RaiseError(7);
     }
     RouteChildNotifications(client_);
+    if (QWidget* w = Widget()) w->setObjectName(QString::fromStdString(name_));
     applyWindowStyle();
     placeClient();
 }

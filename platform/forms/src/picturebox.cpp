@@ -249,7 +249,6 @@ void PictureBox::SetAutoSize(bool autoSize) {
 void PictureBox::Cls() {
     currentX_ = currentY_ = 0;
     if (autoRedraw_ && memDC_) {
-        forms::Picture keep = picture_;
         int w = memWidth_, h = memHeight_;
         dropImage();
         makeImage(w, h);

@@ -4,6 +4,7 @@
 #include <forms/picturebox.h>
 #include <win/user.h>
 
+#include <QWidget>
 #include <vector>
 
 #include "forms_test.h"
@@ -72,6 +73,8 @@ TEST_F(ControlArrays, OptionArraysWithGapsInTheirOwnFrames) {
     EXPECT_TRUE((*f.opgLocation)(5).Value());
     EXPECT_FALSE((*f.opgLocation)(4).Value());
     EXPECT_EQ(&f.FindControl("opgZoomOpen", 4)->Parent(), &f);
+    EXPECT_EQ(four.Widget()->objectName(), "opgZoomOpen");
+    EXPECT_EQ(f.Widget()->objectName(), "frmOptions");
     EXPECT_EQ(f.FindControl("opgZoomOpen", 4)->Container(), f.fraZoom);
 }
 
