@@ -76,7 +76,6 @@ void TextBox::CopyFrom(const Control& from) {
     if (auto* t = dynamic_cast<const TextBox*>(&from)) {
         SetLocked(t->locked_);
         SetMaxLength(t->maxLength_);
-        alignment_ = t->alignment_;
         SetText(t->Text());
         Change = t->Change.handler();
     }

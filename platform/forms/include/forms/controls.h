@@ -22,7 +22,7 @@ inline constexpr uint32_t vbButtonText = 0x80000012;
 // The COLORREF of a colour value.
 COLORREF ColorOf(uint32_t color) noexcept;
 
-// Alignment of labels and text boxes.
+// Alignment of labels.
 inline constexpr int vbLeftJustify = 0;
 inline constexpr int vbRightJustify = 1;
 inline constexpr int vbCenter = 2;
@@ -80,7 +80,6 @@ class TextBox final : public Control {
     bool MultiLine() const noexcept { return multiLine_; }
     int MaxLength() const noexcept { return maxLength_; }
     void SetMaxLength(int length);
-    int Alignment() const noexcept { return alignment_; }
     void CopyFrom(const Control& from) override;
     Event<int> Change;
 
@@ -91,7 +90,6 @@ class TextBox final : public Control {
     bool multiLine_;
     bool locked_ = false;
     int maxLength_ = 0;
-    int alignment_ = vbLeftJustify;
 };
 
 class Label final : public CaptionControl {
