@@ -6,6 +6,7 @@
 #include <win/user_qt.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QScrollBar>
 #include <QTest>
 #include <string>
@@ -174,6 +175,46 @@ TEST_F(Controls, ListsKeepItemsDataAndSelection) {
     EXPECT_TRUE(multi.Selected(2));
     EXPECT_FALSE(multi.Selected(1));
     EXPECT_EQ(multi.SelCount(), 2);
+}
+
+TEST_F(Controls, DropDownAndDoubleClicks) {
+    auto& cbo = form_.Add<ComboBox>("cboZoom", nullptr, vbComboDropdownList);
+    cbo.Move(120, 120, 2400, 315);
+    for (const char* z : {"50%", "100%", "200%"}) cbo.AddItem(z);
+    int drops = 0, dbl = 0, listDbl = 0;
+    cbo.DropDown = [&](int) { ++drops; };
+    pump();
+    qobject_cast<QComboBox*>(cbo.Widget())->showPopup();
+    pump();
+    qobject_cast<QComboBox*>(cbo.Widget())->hidePopup();
+    EXPECT_EQ(drops, 1);
+    cbo.SetText("200%");
+    EXPECT_EQ(cbo.ListIndex(), 2);
+    EXPECT_THROW(cbo.SetText("300%"), Error);
+
+    auto& lbl = form_.Add<Label>("lblZoom");
+    lbl.Move(120, 600, 1500, 300);
+    lbl.DblClick = [&](int) { ++dbl; };
+    auto& lst = form_.Add<ListBox>("lstRecent");
+    lst.Move(120, 1200, 2400, 1200);
+    lst.AddItem("a.tif");
+    lst.DblClick = [&](int) { ++listDbl; };
+    pump();
+    usertest::click(lbl.hWnd(), centre(lbl.hWnd()));
+    clock_.advance(100);
+    usertest::click(lbl.hWnd(), centre(lbl.hWnd()));
+    pump();
+    EXPECT_EQ(dbl, 1);
+    clock_.advance(1000);
+    usertest::click(lbl.hWnd(), centre(lbl.hWnd()));
+    pump();
+    EXPECT_EQ(dbl, 1);
+    usertest::click(lst.hWnd(), QPoint(10, 6));
+    clock_.advance(100);
+    usertest::click(lst.hWnd(), QPoint(10, 6));
+    pump();
+    EXPECT_EQ(listDbl, 1);
+    EXPECT_EQ(lst.ListIndex(), 0);
 }
 
 TEST_F(Controls, DefaultAndCancelButtons) {
