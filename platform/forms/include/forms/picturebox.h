@@ -141,7 +141,6 @@ class PictureBox final : public Control {
     int borderStyle_ = 1;
     forms::Picture picture_;
     bool autoSize_ = false;
-    uint64_t lastDown_ = 0;
 };
 
 }  // namespace win::forms
