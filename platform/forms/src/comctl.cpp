@@ -1,5 +1,6 @@
 // What the common controls share: window classes, units and drawing.
 #include <forms/comctl.h>
+#include <forms/form.h>
 #include <win/attach.h>
 #include <win/geometry.h>
 #include <win/window.h>
@@ -38,12 +39,14 @@ float ScaleYOf(const Control& c, int py) noexcept {
 }
 
 int PixelsXOf(const Control& c, float x) noexcept {
-    const float px = c.Container() ? c.Container()->PixelsFromScaleX(x) : c.Parent().PixelsFromScaleX(x);
+    const float px =
+        c.Container() ? c.Container()->PixelsFromScaleX(x) : c.Parent().PixelsFromScaleX(x);
     return RoundHalfEven(static_cast<double>(px));
 }
 
 int PixelsYOf(const Control& c, float y) noexcept {
-    const float py = c.Container() ? c.Container()->PixelsFromScaleY(y) : c.Parent().PixelsFromScaleY(y);
+    const float py =
+        c.Container() ? c.Container()->PixelsFromScaleY(y) : c.Parent().PixelsFromScaleY(y);
     return RoundHalfEven(static_cast<double>(py));
 }
 

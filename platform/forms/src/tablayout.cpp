@@ -1,7 +1,7 @@
 // The rows of a tab strip.
-#include "forms/comctl_layout.h"
-
 #include <algorithm>
+
+#include "forms/comctl_layout.h"
 
 namespace win::forms {
 

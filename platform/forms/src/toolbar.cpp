@@ -277,7 +277,8 @@ void Toolbar::relayout() {
     for (Button* b : row_) {
         ToolItem item;
         item.separator = b->style_ == tbrSeparator;
-        item.separatorWidth = b->separatorWidth_ > 0 ? std::max(1, PixelsXOf(*this, b->separatorWidth_)) : 0;
+        item.separatorWidth =
+            b->separatorWidth_ > 0 ? std::max(1, PixelsXOf(*this, b->separatorWidth_)) : 0;
         item.visible = b->visible_;
         items.push_back(item);
     }

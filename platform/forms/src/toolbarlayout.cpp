@@ -1,7 +1,7 @@
 // The stored tool-bar layout and the flow of a wrapping tool bar.
-#include "forms/comctl_layout.h"
-
 #include <algorithm>
+
+#include "forms/comctl_layout.h"
 
 namespace win::forms {
 
@@ -14,9 +14,9 @@ std::optional<std::vector<int>> readToolbarLayout(std::span<const std::uint8_t> 
     shown.reserve(places);
     for (std::size_t k = 0; k < places; ++k) {
         const std::uint8_t* p = value.data() + k * kToolLayoutEntrySize;
-        const auto entry = static_cast<std::int32_t>(
-            std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-            std::uint32_t(p[3]) << 24);
+        const auto entry =
+            static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                      std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
         std::int64_t place;
         if (entry == kToolLayoutOmit) continue;
         if (entry == kToolLayoutSeparator) {

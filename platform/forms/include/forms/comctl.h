@@ -91,7 +91,9 @@ class ListImages : public KeyedItems<ListImage> {
 class ImageList : public Control {
   public:
     ImageList(Form& form, std::string name, int index, Control* container);
-    class ListImages& ListImages() noexcept { return images_; }
+    class ListImages& ListImages() noexcept {
+        return images_;
+    }
     ListImage& ListImages(int index) { return images_.Item(index); }
     ListImage& ListImages(const std::string& key) { return images_.Item(key); }
     int ImageWidth() const noexcept { return imageWidth_; }
@@ -193,12 +195,16 @@ class Toolbar : public Control {
     Toolbar(Form& form, std::string name, int index, Control* container);
     ~Toolbar() override;
 
-    class Buttons& Buttons() noexcept { return buttons_; }
+    class Buttons& Buttons() noexcept {
+        return buttons_;
+    }
     Button& Buttons(int index) { return buttons_.Item(index); }
     Button& Buttons(const std::string& key) { return buttons_.Item(key); }
 
     // The image list whose pictures the buttons show (null: none).
-    class ImageList* ImageList() const noexcept { return images_; }
+    class ImageList* ImageList() const noexcept {
+        return images_;
+    }
     void SetImageList(class ImageList* images);
     // Buttons flow into further rows at the bar's width, and its Height
     // follows the rows.
@@ -345,12 +351,13 @@ class StatusBar : public Control {
     StatusBar(Form& form, std::string name, int index, Control* container);
     ~StatusBar() override;
 
-    class Panels& Panels() noexcept { return panels_; }
+    class Panels& Panels() noexcept {
+        return panels_;
+    }
     Panel& Panels(int index) { return panels_.Item(index); }
     Panel& Panels(const std::string& key) { return panels_.Item(key); }
     int Align() const noexcept { return align_; }
     void SetAlign(int align);
-    void SetVisible(bool visible) override;
     void Refresh() override;
     void CopyFrom(const Control& from) override;
 
@@ -363,7 +370,7 @@ class StatusBar : public Control {
     friend class Panel;
     friend class Panels;
     friend class StatusBarView;
-    static LRESULT containerProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    friend struct StatusBarRouting;
     void relayout();
     void align();
     Panel* panelAt(int x) const;
@@ -435,7 +442,9 @@ class TabStrip : public Control {
   public:
     TabStrip(Form& form, std::string name, int index, Control* container);
 
-    class Tabs& Tabs() noexcept { return tabs_; }
+    class Tabs& Tabs() noexcept {
+        return tabs_;
+    }
     Tab& Tabs(int index) { return tabs_.Item(index); }
     Tab& Tabs(const std::string& key) { return tabs_.Item(key); }
     // The selected tab (error 91 when the strip has none).
@@ -456,9 +465,6 @@ class TabStrip : public Control {
 
     Event<int /*Index*/> Click;
 
-  protected:
-    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
   private:
     friend class Tab;
     friend class Tabs;
@@ -469,6 +475,7 @@ class TabStrip : public Control {
     float toScaleX(int px) const;
     float toScaleY(int py) const;
     void changed();
+    int tabWidth(const Tab& tab) const;
     void select(Tab* tab, bool raise);
     void scroll(int step);
 
@@ -573,7 +580,8 @@ std::size_t KeyedItems<T>::placeFor(std::optional<int> index, const std::string&
         RaiseError(ccErrIndexOutOfBounds, "Index out of bounds");
     if (!key.empty())
         for (const auto& item : items_)
-            if (item->Key() == key) RaiseError(ccErrKeyNotUnique, "Key is not unique in collection");
+            if (item->Key() == key)
+                RaiseError(ccErrKeyNotUnique, "Key is not unique in collection");
     return index ? static_cast<std::size_t>(*index - 1) : items_.size();
 }
 
