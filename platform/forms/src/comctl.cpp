@@ -5,9 +5,11 @@
 #include <win/geometry.h>
 #include <win/window.h>
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QRect>
 #include <QString>
+#include <QToolTip>
 #include <mutex>
 #include <set>
 
@@ -65,6 +67,12 @@ void DrawEdge3D(QPainter& p, const QRect& r, bool raised) {
     p.setPen(rb);
     p.drawLine(r.right(), r.top(), r.right(), r.bottom());
     p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+}
+
+bool ShowPieceTip(QWidget& widget, const QHelpEvent& event, const std::string& tip) {
+    if (tip.empty()) return false;
+    QToolTip::showText(event.globalPos(), TextOf(tip), &widget);
+    return true;
 }
 
 QString TextOf(const std::string& text) {

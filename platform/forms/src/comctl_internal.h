@@ -8,7 +8,9 @@
 #include <QColor>
 #include <string>
 
+class QHelpEvent;
 class QPainter;
+class QWidget;
 class QRect;
 class QString;
 
@@ -36,6 +38,10 @@ inline const QColor kDarkShadow{0x00, 0x00, 0x00};
 
 // A 3-D frame one pixel wide inside r: raised (light top-left) or sunken.
 void DrawEdge3D(QPainter& p, const QRect& r, bool raised);
+
+// For a tool-tip event: shows the tip of the piece under the pointer; false
+// when it has none, so that the control's own tip shows.
+bool ShowPieceTip(QWidget& widget, const QHelpEvent& event, const std::string& tip);
 
 // The program's ANSI text towards Qt.
 QString TextOf(const std::string& text);

@@ -11,7 +11,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QWidget>
 #include <algorithm>
 
@@ -71,11 +70,7 @@ class StatusBarView : public QWidget {
         if (e->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(e);
             Panel* panel = bar_.panelAt(help->pos().x());
-            if (panel && !panel->toolTip_.empty())
-                QToolTip::showText(help->globalPos(), TextOf(panel->toolTip_), this);
-            else
-                QToolTip::hideText();
-            return true;
+            if (panel && ShowPieceTip(*this, *help, panel->toolTip_)) return true;
         }
         return QWidget::event(e);
     }
@@ -97,11 +92,10 @@ struct StatusBarRouting {
 // ------------------------------------------------------------------- Panel
 
 void Panel::SetKey(std::string key) {
-    if (!key.empty() && bar_)
-        for (const auto& p : bar_->panels_)
-            if (p.get() != this && p->Key() == key)
-                RaiseError(ccErrKeyNotUnique, "Key is not unique in collection");
-    key_ = std::move(key);
+    if (bar_)
+        bar_->panels_.SetKeyOf(*this, std::move(key));
+    else
+        key_ = std::move(key);
 }
 
 void Panel::SetText(std::string text) {

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
-#include <QToolTip>
 #include <QWidget>
 #include <algorithm>
 
@@ -101,11 +100,7 @@ class TabStripView : public QWidget {
         if (e->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(e);
             Tab* tab = tabAt(strip_.layout(), help->pos());
-            if (tab && !tab->ToolTipText().empty())
-                QToolTip::showText(help->globalPos(), TextOf(tab->ToolTipText()), this);
-            else
-                QToolTip::hideText();
-            return true;
+            if (tab && ShowPieceTip(*this, *help, tab->ToolTipText())) return true;
         }
         return QWidget::event(e);
     }
@@ -117,11 +112,10 @@ class TabStripView : public QWidget {
 // --------------------------------------------------------------------- Tab
 
 void Tab::SetKey(std::string key) {
-    if (!key.empty() && strip_)
-        for (const auto& t : strip_->tabs_)
-            if (t.get() != this && t->Key() == key)
-                RaiseError(ccErrKeyNotUnique, "Key is not unique in collection");
-    key_ = std::move(key);
+    if (strip_)
+        strip_->tabs_.SetKeyOf(*this, std::move(key));
+    else
+        key_ = std::move(key);
 }
 
 void Tab::SetCaption(std::string caption) {

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
-#include <QToolTip>
 #include <QWidget>
 #include <charconv>
 
@@ -101,11 +100,7 @@ class ToolbarView : public QWidget {
         if (e->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(e);
             Button* b = bar_.showTips_ ? buttonAt(help->pos()) : nullptr;
-            if (b && !b->toolTip_.empty())
-                QToolTip::showText(help->globalPos(), TextOf(b->toolTip_), this);
-            else
-                QToolTip::hideText();
-            return true;
+            if (b && ShowPieceTip(*this, *help, b->toolTip_)) return true;
         }
         return QWidget::event(e);
     }
@@ -119,11 +114,10 @@ class ToolbarView : public QWidget {
 // ------------------------------------------------------------------ Button
 
 void Button::SetKey(std::string key) {
-    if (!key.empty() && bar_)
-        for (const auto& b : bar_->buttons_)
-            if (b.get() != this && b->Key() == key)
-                RaiseError(ccErrKeyNotUnique, "Key is not unique in collection");
-    key_ = std::move(key);
+    if (bar_)
+        bar_->buttons_.SetKeyOf(*this, std::move(key));
+    else
+        key_ = std::move(key);
 }
 
 void Button::SetStyle(int style) {
@@ -202,14 +196,7 @@ Button& Buttons::Add(std::optional<int> index, std::string key, std::string capt
     b->style_ = style;
     b->image_ = image < 0 ? 0 : image;
     Button& ref = insertAt(place, std::move(b));
-    if (bar_) {
-        bar_->row_.clear();
-        for (const auto& item : items_) {
-            item->placed_ = true;
-            bar_->row_.push_back(item.get());
-        }
-        bar_->relayout();
-    }
+    if (bar_) bar_->resetRow();
     return ref;
 }
 
@@ -219,14 +206,7 @@ void Buttons::Remove(int index) {
         if (auto* view = dynamic_cast<ToolbarView*>(bar_->Widget())) view->forget(&b);
     }
     std::unique_ptr<Button> gone = takeAt(static_cast<std::size_t>(index - 1));
-    if (bar_) {
-        bar_->row_.clear();
-        for (const auto& item : items_) {
-            item->placed_ = true;
-            bar_->row_.push_back(item.get());
-        }
-        bar_->relayout();
-    }
+    if (bar_) bar_->resetRow();
 }
 
 void Buttons::Remove(const std::string& key) {
@@ -298,6 +278,12 @@ void Toolbar::relayout() {
     }
     inLayout_ = false;
     if (QWidget* w = Widget()) w->update();
+}
+
+void Toolbar::resetRow() {
+    row_.clear();
+    for (const auto& b : buttons_) row_.push_back(b.get());
+    relayout();
 }
 
 void Toolbar::pressGroupMember(Button& button) {

@@ -33,8 +33,24 @@ struct StdPicture {
     bool IsEmpty() const noexcept { return Bitmap.isNull() && !Cursor; }
 };
 
-// A keyed collection of owned items that count from 1. T has Index() and
-// Key() and a setIndex for renumbering.
+// What every item of a collection has: its place (from 1), its key (unique
+// in the collection when not empty) and a tag.
+class KeyedItem {
+  public:
+    int Index() const noexcept { return index_; }
+    const std::string& Key() const noexcept { return key_; }
+    const std::string& Tag() const noexcept { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+
+  protected:
+    template <class>
+    friend class KeyedItems;
+    int index_ = 0;
+    std::string key_;
+    std::string tag_;
+};
+
+// A keyed collection of owned items (KeyedItem) that count from 1.
 template <class T>
 class KeyedItems {
   public:
@@ -45,6 +61,8 @@ class KeyedItems {
     T& operator()(const std::string& key) const { return Item(key); }
     // The item's position, 0 when it is not in the collection.
     int IndexOf(const T* item) const noexcept;
+    // Gives an item of the collection a new key (refusing one in use).
+    void SetKeyOf(T& item, std::string key) const;
     auto begin() const noexcept { return items_.begin(); }
     auto end() const noexcept { return items_.end(); }
 
@@ -60,23 +78,13 @@ class KeyedItems {
 
 // ---------------------------------------------------------------- ImageList
 
-class ListImage {
+class ListImage : public KeyedItem {
   public:
-    int Index() const noexcept { return index_; }
-    const std::string& Key() const noexcept { return key_; }
-    const std::string& Tag() const noexcept { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
     const StdPicture& Picture() const noexcept { return picture_; }
 
   private:
-    template <class>
-    friend class KeyedItems;
     friend class ListImages;
-    int index_ = 0;
-    std::string key_;
-    std::string tag_;
     StdPicture picture_;
-    void setIndex(int i) noexcept { index_ = i; }
 };
 
 class ListImages : public KeyedItems<ListImage> {
@@ -119,10 +127,8 @@ inline constexpr int tbrPressed = 1;
 
 class Toolbar;
 
-class Button {
+class Button : public KeyedItem {
   public:
-    int Index() const noexcept { return index_; }
-    const std::string& Key() const noexcept { return key_; }
     void SetKey(std::string key);
     int Style() const noexcept { return style_; }
     void SetStyle(int style);
@@ -142,8 +148,6 @@ class Button {
     void SetToolTipText(std::string text) { toolTip_ = std::move(text); }
     const std::string& Description() const noexcept { return description_; }
     void SetDescription(std::string text) { description_ = std::move(text); }
-    const std::string& Tag() const noexcept { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
     // Where the button is on the bar, relative to the bar, in the bar's
     // container's units. A separator's Width can be set (0: the standard).
     float Left() const;
@@ -155,14 +159,10 @@ class Button {
     bool Placed() const noexcept { return placed_; }
 
   private:
-    template <class>
-    friend class KeyedItems;
     friend class Buttons;
     friend class Toolbar;
     friend class ToolbarView;
     Toolbar* bar_ = nullptr;
-    int index_ = 0;
-    std::string key_;
     int style_ = tbrDefault;
     int image_ = 0;
     int value_ = tbrUnpressed;
@@ -172,9 +172,7 @@ class Button {
     float separatorWidth_ = 0;
     std::string toolTip_;
     std::string description_;
-    std::string tag_;
     ToolPlace place_;
-    void setIndex(int i) noexcept { index_ = i; }
 };
 
 class Buttons : public KeyedItems<Button> {
@@ -240,6 +238,8 @@ class Toolbar : public Control {
     // Lays the buttons out again, sizes the bar to the rows when wrapping
     // and repaints.
     void relayout();
+    // Every button back on the row in the collection's order.
+    void resetRow();
     void pressGroupMember(Button& button);
     void clicked(Button& button);
     float toScaleX(int px) const;
@@ -271,10 +271,8 @@ inline constexpr int sbrText = 0;
 
 class StatusBar;
 
-class Panel {
+class Panel : public KeyedItem {
   public:
-    int Index() const noexcept { return index_; }
-    const std::string& Key() const noexcept { return key_; }
     void SetKey(std::string key);
     const std::string& Text() const noexcept { return text_; }
     void SetText(std::string text);
@@ -299,18 +297,12 @@ class Panel {
     void SetEnabled(bool enabled);
     const std::string& ToolTipText() const noexcept { return toolTip_; }
     void SetToolTipText(std::string text) { toolTip_ = std::move(text); }
-    const std::string& Tag() const noexcept { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
 
   private:
-    template <class>
-    friend class KeyedItems;
     friend class Panels;
     friend class StatusBar;
     friend class StatusBarView;
     StatusBar* bar_ = nullptr;
-    int index_ = 0;
-    std::string key_;
     std::string text_;
     float width_ = 1440;
     float minWidth_ = 150;
@@ -321,9 +313,7 @@ class Panel {
     bool visible_ = true;
     bool enabled_ = true;
     std::string toolTip_;
-    std::string tag_;
     int x_ = 0, w_ = 0;  // pixels, from the last layout
-    void setIndex(int i) noexcept { index_ = i; }
 };
 
 class Panels : public KeyedItems<Panel> {
@@ -387,15 +377,11 @@ class StatusBar : public Control {
 
 class TabStrip;
 
-class Tab {
+class Tab : public KeyedItem {
   public:
-    int Index() const noexcept { return index_; }
-    const std::string& Key() const noexcept { return key_; }
     void SetKey(std::string key);
     const std::string& Caption() const noexcept { return caption_; }
     void SetCaption(std::string caption);
-    const std::string& Tag() const noexcept { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
     const std::string& ToolTipText() const noexcept { return toolTip_; }
     void SetToolTipText(std::string text) { toolTip_ = std::move(text); }
     bool Selected() const noexcept;
@@ -409,18 +395,12 @@ class Tab {
     float Height() const;
 
   private:
-    template <class>
-    friend class KeyedItems;
     friend class Tabs;
     friend class TabStrip;
     friend class TabStripView;
     TabStrip* strip_ = nullptr;
-    int index_ = 0;
-    std::string key_;
     std::string caption_;
-    std::string tag_;
     std::string toolTip_;
-    void setIndex(int i) noexcept { index_ = i; }
 };
 
 class Tabs : public KeyedItems<Tab> {
@@ -575,6 +555,15 @@ int KeyedItems<T>::IndexOf(const T* item) const noexcept {
 }
 
 template <class T>
+void KeyedItems<T>::SetKeyOf(T& item, std::string key) const {
+    if (!key.empty())
+        for (const auto& other : items_)
+            if (other.get() != &item && other->Key() == key)
+                RaiseError(ccErrKeyNotUnique, "Key is not unique in collection");
+    item.key_ = std::move(key);
+}
+
+template <class T>
 std::size_t KeyedItems<T>::placeFor(std::optional<int> index, const std::string& key) const {
     if (index && (*index < 1 || *index > Count() + 1))
         RaiseError(ccErrIndexOutOfBounds, "Index out of bounds");
@@ -598,13 +587,13 @@ std::unique_ptr<T> KeyedItems<T>::takeAt(std::size_t place) {
     std::unique_ptr<T> item = std::move(items_[place]);
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(place));
     renumber();
-    item->setIndex(0);
+    item->index_ = 0;
     return item;
 }
 
 template <class T>
 void KeyedItems<T>::renumber() noexcept {
-    for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->setIndex(static_cast<int>(i + 1));
+    for (std::size_t i = 0; i < items_.size(); ++i) items_[i]->index_ = static_cast<int>(i + 1);
 }
 
 }  // namespace win::forms
