@@ -122,9 +122,12 @@ class Form {
 
     // Controls: made in Design() (or later) by name, in a container (a frame
     // or picture box of this form; null: the form).
-    template <class T>
-    T& Add(const std::string& name, Control* container = nullptr) {
-        auto c = std::make_unique<T>(*this, name, -1, container);
+    // Creation settings some controls take (a text box's MultiLine, a
+    // combo box's Style, a list box's MultiSelect) follow the container.
+    template <class T, class... Extra>
+    T& Add(const std::string& name, Control* container = nullptr, Extra&&... extra) {
+        ensureLoaded();
+        auto c = std::make_unique<T>(*this, name, -1, container, std::forward<Extra>(extra)...);
         T& ref = *c;
         adopt(std::move(c));
         return ref;
@@ -132,6 +135,7 @@ class Form {
     // A control array; its elements come by ControlArray::Add and Load.
     template <class T>
     ControlArray<T>& AddArray(const std::string& name) {
+        ensureLoaded();
         auto a = std::make_unique<ControlArray<T>>(*this, name);
         ControlArray<T>& ref = *a;
         adoptArray(std::move(a));
@@ -165,6 +169,9 @@ class Form {
     Event<int /*Button*/, int /*Shift*/, float /*X*/, float /*Y*/> MouseDown, MouseMove, MouseUp;
 
   protected:
+    // Loads the form unless it is loaded or loading (a control made on a
+    // form that is not loaded loads it, as referring to it does).
+    void ensureLoaded();
     // Makes the controls and menus; runs at each load before Load.
     virtual void Design() {}
 
