@@ -35,8 +35,6 @@ void ImageList::CopyFrom(const Control& from) {
             ListImage& copy = images_.Add({}, image->Key(), image->Picture());
             copy.SetTag(image->Tag());
         }
-        imageWidth_ = other->imageWidth_;
-        imageHeight_ = other->imageHeight_;
     }
 }
 

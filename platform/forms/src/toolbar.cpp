@@ -20,6 +20,9 @@ namespace win::forms {
 
 namespace {
 constexpr char kToolbarClass[] = "QvToolbar";
+bool validStyle(int style) {
+    return style == tbrDefault || style == tbrButtonGroup || style == tbrSeparator;
+}
 }  // namespace
 
 // The bar's window: paints the buttons where the layout put them and turns
@@ -99,7 +102,7 @@ class ToolbarView : public QWidget {
     bool event(QEvent* e) override {
         if (e->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(e);
-            Button* b = bar_.showTips_ ? buttonAt(help->pos()) : nullptr;
+            Button* b = buttonAt(help->pos());
             if (b && ShowPieceTip(*this, *help, b->toolTip_)) return true;
         }
         return QWidget::event(e);
@@ -121,7 +124,7 @@ void Button::SetKey(std::string key) {
 }
 
 void Button::SetStyle(int style) {
-    if (style < tbrDefault || style > tbrSeparator) RaiseError(vbErrInvalidProperty);
+    if (!validStyle(style)) RaiseError(vbErrInvalidProperty);
     style_ = style;
     if (bar_) bar_->relayout();
 }
@@ -188,7 +191,7 @@ void Button::SetWidth(float width) {
 Button& Buttons::Add(std::optional<int> index, std::string key, std::string caption, int style,
                      int image) {
     (void)caption;  // the bar shows images only
-    if (style < tbrDefault || style > tbrSeparator) RaiseError(vbErrInvalidProperty);
+    if (!validStyle(style)) RaiseError(vbErrInvalidProperty);
     const std::size_t place = placeFor(index, key);
     auto b = std::make_unique<Button>();
     b->bar_ = bar_;
@@ -303,10 +306,7 @@ void Toolbar::pressGroupMember(Button& button) {
 }
 
 void Toolbar::clicked(Button& button) {
-    if (button.style_ == tbrButtonGroup)
-        pressGroupMember(button);
-    else if (button.style_ == tbrCheck)
-        button.SetValue(button.value_ == tbrPressed ? tbrUnpressed : tbrPressed);
+    if (button.style_ == tbrButtonGroup) pressGroupMember(button);
     ButtonClick(Index(), button);
 }
 
@@ -372,7 +372,6 @@ void Toolbar::CopyFrom(const Control& from) {
     }
     images_ = other->images_;
     wrappable_ = other->wrappable_;
-    showTips_ = other->showTips_;
     ButtonClick = other->ButtonClick.handler();
     relayout();
 }

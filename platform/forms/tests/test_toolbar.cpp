@@ -199,6 +199,7 @@ TEST_F(ToolbarTest, CollectionsRefuseBadIndexesAndKeys) {
         {"add past the end", [&] { bar_->Buttons().Add(kButtons + 2, "X"); },
          ccErrIndexOutOfBounds},
         {"image list key", [&] { images_->ListImages("none"); }, ccErrElementNotFound},
+        {"unknown style", [&] { bar_->Buttons().Add({}, "Y", {}, 1); }, vbErrInvalidProperty},
     };
     for (const Case& c : cases) {
         try {

@@ -104,22 +104,17 @@ class ImageList : public Control {
     }
     ListImage& ListImages(int index) { return images_.Item(index); }
     ListImage& ListImages(const std::string& key) { return images_.Item(key); }
-    int ImageWidth() const noexcept { return imageWidth_; }
-    int ImageHeight() const noexcept { return imageHeight_; }
-    void SetImageWidth(int pixels) noexcept { imageWidth_ = pixels; }
-    void SetImageHeight(int pixels) noexcept { imageHeight_ = pixels; }
     void CopyFrom(const Control& from) override;
 
   private:
     class ListImages images_;
-    int imageWidth_ = kToolImageSize;
-    int imageHeight_ = kToolImageSize;
 };
 
 // ------------------------------------------------------------------ Toolbar
 
+// Button styles: a plain button, a member of a group (one pressed at a time
+// among neighbouring members), a separator.
 inline constexpr int tbrDefault = 0;
-inline constexpr int tbrCheck = 1;
 inline constexpr int tbrButtonGroup = 2;
 inline constexpr int tbrSeparator = 3;
 inline constexpr int tbrUnpressed = 0;
@@ -208,8 +203,6 @@ class Toolbar : public Control {
     // follows the rows.
     bool Wrappable() const noexcept { return wrappable_; }
     void SetWrappable(bool wrap);
-    bool ShowTips() const noexcept { return showTips_; }
-    void SetShowTips(bool show) noexcept { showTips_ = show; }
 
     // Rebuilds the row from the layout stored in the registry: hive is the
     // root's handle as signed decimal text ("-2147483647" for the current
@@ -249,7 +242,6 @@ class Toolbar : public Control {
     class Buttons buttons_;
     class ImageList* images_ = nullptr;
     bool wrappable_ = true;
-    bool showTips_ = true;
     // The buttons on the bar in their order; the collection keeps the
     // design-time row, which the stored layouts describe.
     std::vector<Button*> row_;
