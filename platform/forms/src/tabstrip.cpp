@@ -53,13 +53,15 @@ class TabStripView : public QWidget {
             const QRect r(t.x, t.y, t.width, t.height);
             p.fillRect(r, kFace);
             DrawEdge3D(p, r, true);
-            if (&tab == strip_.selected_) {
-                // The selected tab opens onto the page when it is in the last row.
-                if (t.row == rows.rows - 1) {
-                    p.setPen(kFace);
-                    p.drawLine(r.left() + 1, r.bottom(), r.right() - 1, r.bottom());
-                }
+            const bool selected = &tab == strip_.selected_;
+            if (selected && t.row == rows.rows - 1) {
+                // The selected tab of the last row opens onto the page.
+                p.setPen(kFace);
+                p.drawLine(r.left() + 1, r.bottom(), r.right() - 1, r.bottom());
             }
+            QFont captionFont = font();
+            captionFont.setBold(selected);
+            p.setFont(captionFont);
             p.setPen(Qt::black);
             p.drawText(r, int(Qt::AlignCenter | Qt::TextSingleLine), TextOf(tab.Caption()));
         }
