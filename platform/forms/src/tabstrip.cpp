@@ -42,10 +42,11 @@ class TabStripView : public QWidget {
         QPainter p(this);
         p.fillRect(rect(), kFace);
         const TabRows rows = strip_.layout();
-        const int pageTop = rows.rows * kTabRowHeight;
-        DrawEdge3D(p, QRect(0, pageTop, width(), height() - pageTop), true);
+        // The page's frame overlaps the bottom line of the last row.
+        const int pageTop = rows.rows * kTabRowHeight - 1;
         p.save();
         if (rows.arrows) p.setClipRect(QRect(0, 0, arrowsLeft(), pageTop + 1));
+        const TabPlace* opening = nullptr;
         for (std::size_t i = 0; i < rows.tabs.size(); ++i) {
             const TabPlace& t = rows.tabs[i];
             if (!t.shown) continue;
@@ -54,11 +55,7 @@ class TabStripView : public QWidget {
             p.fillRect(r, kFace);
             DrawEdge3D(p, r, true);
             const bool selected = &tab == strip_.selected_;
-            if (selected && t.row == rows.rows - 1) {
-                // The selected tab of the last row opens onto the page.
-                p.setPen(kFace);
-                p.drawLine(r.left() + 1, r.bottom(), r.right() - 1, r.bottom());
-            }
+            if (selected && t.row == rows.rows - 1) opening = &t;
             QFont captionFont = font();
             captionFont.setBold(selected);
             p.setFont(captionFont);
@@ -66,6 +63,12 @@ class TabStripView : public QWidget {
             p.drawText(r, int(Qt::AlignCenter | Qt::TextSingleLine), TextOf(tab.Caption()));
         }
         p.restore();
+        DrawEdge3D(p, QRect(0, pageTop, width(), height() - pageTop), true);
+        if (opening) {
+            // The selected tab of the last row opens onto the page.
+            p.setPen(kFace);
+            p.drawLine(opening->x + 1, pageTop, opening->x + opening->width - 2, pageTop);
+        }
         if (rows.arrows) {
             for (int side = 0; side < 2; ++side) {
                 const QRect a(arrowsLeft() + side * kTabArrowSize, 2, kTabArrowSize, kTabArrowSize);
@@ -254,7 +257,7 @@ float TabStrip::ClientLeft() const {
 }
 
 float TabStrip::ClientTop() const {
-    return Top() + ScaleYOf(*this, Rows() * kTabRowHeight + kTabMargin);
+    return Top() + ScaleYOf(*this, Rows() * kTabRowHeight);
 }
 
 float TabStrip::ClientWidth() const {
@@ -262,7 +265,7 @@ float TabStrip::ClientWidth() const {
 }
 
 float TabStrip::ClientHeight() const {
-    return std::max(0.0f, Height() - ScaleYOf(*this, Rows() * kTabRowHeight + 2 * kTabMargin));
+    return std::max(0.0f, Height() - ScaleYOf(*this, Rows() * kTabRowHeight + kTabMargin));
 }
 
 void TabStrip::changed() {

@@ -73,12 +73,11 @@ TEST_F(TabStripTest, FifteenTabsFillRowsInOrderFromTheTop) {
         EXPECT_LE(TwipsToPixelsX(b.Left() + b.Width() - strip_->Left()),
                   TwipsToPixelsX(strip_->Width()) - kTabMargin);
     }
-    EXPECT_EQ(strip_->ClientTop(),
-              strip_->Top() + PixelsToTwipsY(rows * kTabRowHeight + kTabMargin));
+    EXPECT_EQ(strip_->ClientTop(), strip_->Top() + PixelsToTwipsY(rows * kTabRowHeight));
     EXPECT_EQ(strip_->ClientLeft(), strip_->Left() + PixelsToTwipsX(kTabMargin));
     EXPECT_EQ(strip_->ClientWidth(), strip_->Width() - PixelsToTwipsX(2 * kTabMargin));
     EXPECT_EQ(strip_->ClientHeight(),
-              strip_->Height() - PixelsToTwipsY(rows * kTabRowHeight + 2 * kTabMargin));
+              strip_->Height() - PixelsToTwipsY(rows * kTabRowHeight + kTabMargin));
     EXPECT_EQ(strip_->Tabs("ImgInfo7").Tag(), "7");
     EXPECT_EQ(strip_->SelectedItem().Key(), "ImgInfo1");
 }
@@ -153,16 +152,20 @@ TEST_F(TabStripTest, EachTabsRectangleIsWhereItIsDrawn) {
         EXPECT_EQ(QColor(shot.pixel(x + 1, y + 2)), face) << t->Index() << " inside";
         EXPECT_EQ(QColor(shot.pixel(x + 2, y)), white) << t->Index() << " top edge";
     }
-    // The page area starts under the rows.
-    const int pageTop = TwipsToPixelsY(strip_->ClientTop() - strip_->Top()) - kTabMargin;
-    EXPECT_EQ(QColor(shot.pixel(TwipsToPixelsX(strip_->Width()) - 1, pageTop + 20)), shadow);
+    // The page's frame starts on the last line of the rows, the client area
+    // right under it.
+    const int clientTop = TwipsToPixelsY(strip_->ClientTop() - strip_->Top());
+    EXPECT_EQ(clientTop, strip_->Rows() * kTabRowHeight);
+    EXPECT_EQ(QColor(shot.pixel(TwipsToPixelsX(strip_->Width()) / 2, clientTop - 1)), white);
+    EXPECT_EQ(QColor(shot.pixel(TwipsToPixelsX(strip_->Width()) - 1, clientTop + 20)), shadow);
+    EXPECT_EQ(QColor(shot.pixel(TwipsToPixelsX(strip_->Width()) / 2, clientTop + 20)), face);
 }
 
 TEST_F(TabStripTest, OneRowScrollsWithArrows) {
     strip_->SetMultiRow(false);
     addDocuments(15);
     EXPECT_EQ(strip_->Rows(), 1);
-    EXPECT_EQ(strip_->ClientTop(), strip_->Top() + PixelsToTwipsY(kTabRowHeight + kTabMargin));
+    EXPECT_EQ(strip_->ClientTop(), strip_->Top() + PixelsToTwipsY(kTabRowHeight));
     const float firstLeft = strip_->Tabs(2).Left();
     const int w = TwipsToPixelsX(strip_->Width());
     const QPoint right(w - kTabMargin - kTabArrowSize / 2, 2 + kTabArrowSize / 2);

@@ -73,8 +73,8 @@ struct ToolFlow {
 ToolFlow flowToolbar(std::span<const ToolItem> items, int width, bool wrappable);
 
 // Tab strips: rows of tabs 22 pixels high, drawn 2 pixels in from the
-// strip's left and right edges; the client area starts 2 pixels under the
-// last row and keeps 2 pixels from the other edges. A single row that does
+// strip's left and right edges; the client area starts right under the last
+// row and keeps 2 pixels from the other edges. A single row that does
 // not fit shows two scroll arrows of 17 pixels at its right end.
 inline constexpr int kTabRowHeight = 22;
 inline constexpr int kTabMargin = 2;
