@@ -43,7 +43,7 @@ class StatusBarView : public QWidget {
             p.save();
             p.setClipRect(r.adjusted(1, 1, -1, -1));
             int textLeft = r.left() + kPanelPadding;
-            const QImage& picture = panel->picture_.Bitmap;
+            const QImage& picture = panel->picture_.Image();
             if (!picture.isNull()) {
                 p.drawImage(textLeft, r.top() + (r.height() - picture.height()) / 2, picture);
                 textLeft += picture.width() + kPanelPadding;
@@ -143,7 +143,7 @@ void Panel::SetAlignment(int alignment) {
     if (bar_) bar_->relayout();
 }
 
-void Panel::SetPicture(StdPicture picture) {
+void Panel::SetPicture(class Picture picture) {
     picture_ = std::move(picture);
     if (bar_) bar_->relayout();
 }
@@ -161,7 +161,7 @@ void Panel::SetEnabled(bool enabled) {
 // ------------------------------------------------------------------ Panels
 
 Panel& Panels::Add(std::optional<int> index, std::string key, std::string text, int style,
-                   StdPicture picture) {
+                   Picture picture) {
     if (style != sbrText) RaiseError(vbErrInvalidProperty);
     const std::size_t place = placeFor(index, key);
     auto panel = std::make_unique<Panel>();
@@ -258,8 +258,8 @@ void StatusBar::relayout() {
         switch (p.autoSize_) {
             case sbrContents: {
                 int content = metrics.horizontalAdvance(TextOf(p.text_)) + 2 * kPanelPadding;
-                if (!p.picture_.Bitmap.isNull())
-                    content += p.picture_.Bitmap.width() + kPanelPadding;
+                if (!p.picture_.Image().isNull())
+                    content += p.picture_.Image().width() + kPanelPadding;
                 p.w_ = std::max(content, minimum);
                 break;
             }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../../user/tests/qt_input.h"
 #include "forms_test.h"
+#include "qt_input.h"
 
 namespace formstest {
 namespace {
@@ -25,7 +25,7 @@ class StatusBarTest : public FormsTest {
         QImage icon(16, 16, QImage::Format_RGB32);
         icon.fill(Qt::red);
         for (const char* key : {"Annotate", "Write", "ReadOnly"}) {
-            Panel& p = bar_->Panels().Add({}, key, {}, sbrText, StdPicture{icon, {}});
+            Panel& p = bar_->Panels().Add({}, key, {}, sbrText, Picture(icon));
             p.SetBevel(sbrNoBevel);
             p.SetAutoSize(sbrContents);
             p.SetMinWidth(0);
