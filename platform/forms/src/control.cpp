@@ -177,6 +177,39 @@ void FreeBuried() noexcept {
     }
 }
 
+void CheckPointer(int pointer) {
+    if (pointer < 0 || (pointer > 15 && pointer != vbCustom)) RaiseError(vbErrInvalidProperty);
+}
+
+bool ShowPointer(int own, HCURSOR ownIcon) noexcept {
+    bool screen = Screen.MousePointer() != vbDefault;
+    int pointer = screen ? Screen.MousePointer() : own;
+    if (pointer == vbDefault) return false;
+    HCURSOR cur = PointerCursor(pointer, screen ? Screen.MouseIcon() : ownIcon);
+    if (!cur) return false;
+    win::SetCursor(cur);
+    return true;
+}
+
+void CheckScaleMode(int mode) {
+    if (mode != vbTwips && mode != vbPixels && mode != vbPoints && mode != vbUser)
+        RaiseError(vbErrInvalidProperty);
+}
+
+float ScaleFromPixels(int scaleMode, float pixels, bool vertical) noexcept {
+    float tpp = vertical ? TwipsPerPixelY() : TwipsPerPixelX();
+    if (scaleMode == vbPixels) return pixels;
+    if (scaleMode == vbPoints) return pixels * tpp / 20.0f;
+    return pixels * tpp;
+}
+
+float PixelsFromScale(int scaleMode, float units, bool vertical) noexcept {
+    float tpp = vertical ? TwipsPerPixelY() : TwipsPerPixelX();
+    if (scaleMode == vbPixels) return units;
+    if (scaleMode == vbPoints) return units * 20.0f / tpp;
+    return units / tpp;
+}
+
 HCURSOR PointerCursor(int pointer, HCURSOR icon) noexcept {
     LPCSTR id = nullptr;
     switch (pointer) {
@@ -340,7 +373,7 @@ void Control::SetToolTipText(std::string text) {
 }
 
 void Control::SetMousePointer(int pointer) {
-    if (pointer < 0 || (pointer > 15 && pointer != vbCustom)) RaiseError(vbErrInvalidProperty);
+    CheckPointer(pointer);
     pointer_ = pointer;
 }
 
@@ -448,7 +481,9 @@ bool Control::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
             else
                 KeyUp(index_, code, shift);
             if (code == 0) return swallowKey(message);
-            if (down && PressDefaultButton(*form_, code, this)) return true;
+            if (down &&
+                (PressMenuShortcut(*form_, code, shift) || PressDefaultButton(*form_, code, this)))
+                return swallowKey(message);
             result = DefSubclassProc(hwnd_, message, static_cast<WPARAM>(code), lParam);
             return true;
         }
@@ -471,18 +506,10 @@ bool Control::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
             result = DefSubclassProc(hwnd_, message, wParam, lParam);
             LostFocus(index_);
             return true;
-        case WM_SETCURSOR: {
-            int pointer = Screen.MousePointer() != vbDefault ? Screen.MousePointer() : pointer_;
-            HCURSOR icon = Screen.MousePointer() != vbDefault ? Screen.MouseIcon() : mouseIcon_;
-            if (pointer != vbDefault) {
-                if (HCURSOR cur = PointerCursor(pointer, icon)) {
-                    win::SetCursor(cur);
-                    result = TRUE;
-                    return true;
-                }
-            }
-            return false;
-        }
+        case WM_SETCURSOR:
+            if (!ShowPointer(pointer_, mouseIcon_)) return false;
+            result = TRUE;
+            return true;
         default:
             return false;
     }

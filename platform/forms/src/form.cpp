@@ -230,8 +230,11 @@ LRESULT FormRouting::client(Form& f, HWND hwnd, UINT message, WPARAM wParam, LPA
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
             int code = static_cast<int>(wParam);
-            f.KeyDown(code, ShiftState());
-            return code == 0 ? 0 : DefWindowProcA(hwnd, message, WPARAM(code), lParam);
+            int shift = ShiftState();
+            f.KeyDown(code, shift);
+            if (code == 0) return 0;
+            if (PressMenuShortcut(f, code, shift) || PressDefaultButton(f, code, nullptr)) return 0;
+            return DefWindowProcA(hwnd, message, WPARAM(code), lParam);
         }
         case WM_KEYUP:
         case WM_SYSKEYUP: {
@@ -244,17 +247,9 @@ LRESULT FormRouting::client(Form& f, HWND hwnd, UINT message, WPARAM wParam, LPA
             f.KeyPress(ascii);
             return 0;
         }
-        case WM_SETCURSOR: {
-            int pointer = Screen.MousePointer() != vbDefault ? Screen.MousePointer() : f.pointer_;
-            HCURSOR icon = Screen.MousePointer() != vbDefault ? Screen.MouseIcon() : f.mouseIcon_;
-            if (pointer != vbDefault) {
-                if (HCURSOR cur = PointerCursor(pointer, icon)) {
-                    SetCursor(cur);
-                    return TRUE;
-                }
-            }
+        case WM_SETCURSOR:
+            if (ShowPointer(f.pointer_, f.mouseIcon_)) return TRUE;
             return DefWindowProcA(hwnd, message, wParam, lParam);
-        }
         default:
             return DefWindowProcA(hwnd, message, wParam, lParam);
     }
@@ -334,7 +329,6 @@ void Form::create() {
     }
     RouteChildNotifications(client_);
     applyWindowStyle();
-    if (icon_) SetClassLongPtrA(hwnd_, GCLP_HICON, static_cast<LONG_PTR>(icon_.value));
     placeClient();
 }
 
@@ -346,7 +340,7 @@ void Form::placeClient() {
     if (menuBar_) {
         if (QWidget* w = Widget())
             if (auto* mb = w->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
-                bar = mb->isVisible() ? mb->height() : 0;
+                bar = mb->isHidden() ? 0 : mb->height();
     }
     MoveWindow(client_, 0, bar, r.right - r.left, std::max(0, int(r.bottom - r.top) - bar), TRUE);
 }
@@ -529,30 +523,21 @@ void Form::Move(float left, std::optional<float> top, std::optional<float> width
 }
 
 void Form::SetScaleMode(int mode) {
-    if (mode != vbTwips && mode != vbPixels && mode != vbPoints && mode != vbUser)
-        RaiseError(vbErrInvalidProperty);
+    CheckScaleMode(mode);
     scaleMode_ = mode;
 }
 
 float Form::ScaleXFromPixels(float px) const noexcept {
-    if (scaleMode_ == vbPixels) return px;
-    if (scaleMode_ == vbPoints) return px * TwipsPerPixelX() / 20.0f;
-    return px * TwipsPerPixelX();
+    return ScaleFromPixels(scaleMode_, px, false);
 }
 float Form::ScaleYFromPixels(float py) const noexcept {
-    if (scaleMode_ == vbPixels) return py;
-    if (scaleMode_ == vbPoints) return py * TwipsPerPixelY() / 20.0f;
-    return py * TwipsPerPixelY();
+    return ScaleFromPixels(scaleMode_, py, true);
 }
 float Form::PixelsFromScaleX(float x) const noexcept {
-    if (scaleMode_ == vbPixels) return x;
-    if (scaleMode_ == vbPoints) return x * 20.0f / TwipsPerPixelX();
-    return x / TwipsPerPixelX();
+    return PixelsFromScale(scaleMode_, x, false);
 }
 float Form::PixelsFromScaleY(float y) const noexcept {
-    if (scaleMode_ == vbPixels) return y;
-    if (scaleMode_ == vbPoints) return y * 20.0f / TwipsPerPixelY();
-    return y / TwipsPerPixelY();
+    return PixelsFromScale(scaleMode_, y, true);
 }
 
 float Form::ScaleWidth() const {
@@ -592,7 +577,6 @@ void Form::SetCaption(std::string caption) {
 
 void Form::SetIcon(HICON icon) {
     icon_ = icon;
-    if (hwnd_) SetClassLongPtrA(hwnd_, GCLP_HICON, static_cast<LONG_PTR>(icon.value));
 }
 
 void Form::SetBorderStyle(int style) {
@@ -612,7 +596,7 @@ void Form::SetShowInTaskbar(bool show) {
 }
 
 void Form::SetMousePointer(int pointer) {
-    if (pointer < 0 || (pointer > 15 && pointer != vbCustom)) RaiseError(vbErrInvalidProperty);
+    CheckPointer(pointer);
     pointer_ = pointer;
 }
 

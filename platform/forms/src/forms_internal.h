@@ -29,6 +29,22 @@ int MouseButtons(WPARAM keys) noexcept;
 // (not for Enter on a button or a multi-line text box). True when pressed.
 bool PressDefaultButton(Form& form, int keyCode, Control* from);
 
+// A key that is the Shortcut of an enabled, visible menu of the form
+// raises its Click. True when one did.
+bool PressMenuShortcut(Form& form, int keyCode, int shift);
+
+// Error 380 unless the value is a MousePointer (0 to 15, or vbCustom).
+void CheckPointer(int pointer);
+// WM_SETCURSOR: shows Screen.MousePointer when set, else the window's own
+// pointer; false when both are vbDefault (the class cursor then).
+bool ShowPointer(int own, HCURSOR ownIcon) noexcept;
+// Error 380 unless the value is a ScaleMode this run time draws in.
+void CheckScaleMode(int mode);
+// Scale units of a ScaleMode (twips, points, pixels; user as twips) from
+// pixels along an axis, and back.
+float ScaleFromPixels(int scaleMode, float pixels, bool vertical) noexcept;
+float PixelsFromScale(int scaleMode, float units, bool vertical) noexcept;
+
 // Counts window procedures of the run time on the stack: objects unloaded
 // meanwhile are kept until the count is 0 again.
 struct DispatchScope {

@@ -87,24 +87,16 @@ PictureBox::~PictureBox() {
 }
 
 float PictureBox::ScaleXFromPixels(float p) const noexcept {
-    if (scaleMode_ == vbPixels) return p;
-    if (scaleMode_ == vbPoints) return p * TwipsPerPixelX() / 20.0f;
-    return p * TwipsPerPixelX();
+    return forms::ScaleFromPixels(scaleMode_, p, false);
 }
 float PictureBox::ScaleYFromPixels(float p) const noexcept {
-    if (scaleMode_ == vbPixels) return p;
-    if (scaleMode_ == vbPoints) return p * TwipsPerPixelY() / 20.0f;
-    return p * TwipsPerPixelY();
+    return forms::ScaleFromPixels(scaleMode_, p, true);
 }
 float PictureBox::PixelsFromScaleX(float x) const noexcept {
-    if (scaleMode_ == vbPixels) return x;
-    if (scaleMode_ == vbPoints) return x * 20.0f / TwipsPerPixelX();
-    return x / TwipsPerPixelX();
+    return forms::PixelsFromScale(scaleMode_, x, false);
 }
 float PictureBox::PixelsFromScaleY(float y) const noexcept {
-    if (scaleMode_ == vbPixels) return y;
-    if (scaleMode_ == vbPoints) return y * 20.0f / TwipsPerPixelY();
-    return y / TwipsPerPixelY();
+    return forms::PixelsFromScale(scaleMode_, y, true);
 }
 int PictureBox::px(float x) const noexcept {
     return RoundHalfEven(static_cast<double>(PixelsFromScaleX(x)));
@@ -185,8 +177,7 @@ void PictureBox::drawn() {
 }
 
 void PictureBox::SetScaleMode(int mode) {
-    if (mode != vbTwips && mode != vbPixels && mode != vbPoints && mode != vbUser)
-        RaiseError(vbErrInvalidProperty);
+    CheckScaleMode(mode);
     scaleMode_ = mode;
 }
 

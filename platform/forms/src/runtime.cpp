@@ -81,7 +81,7 @@ float ScreenObject::Height() const noexcept {
 }
 
 void ScreenObject::SetMousePointer(int pointer) {
-    if (pointer < 0 || (pointer > 15 && pointer != vbCustom)) RaiseError(vbErrInvalidProperty);
+    CheckPointer(pointer);
     pointer_ = pointer;
     HCURSOR c = PointerCursor(pointer, icon_);
     SetCursor(c ? c : LoadCursorA(HINSTANCE{}, IDC_ARROW));

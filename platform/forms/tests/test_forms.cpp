@@ -174,6 +174,27 @@ TEST_F(FormEvents, KeyPreviewSeesKeysFirstAndSwallowsZero) {
     EXPECT_EQ(text.Text(), "");
 }
 
+TEST_F(FormEvents, RunEndsWhenTheLastFormUnloads) {
+    Form main("frmMain");
+    Form tool("frmTool");
+    main.Show();
+    tool.Show();
+    auto& exit = main.Add<CommandButton>("cmdExit");
+    int deactivations = 0;
+    main.Deactivate = [&] { ++deactivations; };
+    exit.Click = [&](int) {
+        win::forms::Unload(tool);
+        win::forms::Unload(main);
+    };
+    main.SetFocus();
+    tool.SetFocus();
+    EXPECT_GE(deactivations, 1);
+    win::PostMessageA(exit.hWnd(), win::BM_CLICK, 0, 0);
+    EXPECT_EQ(win::forms::Run(), 0);
+    EXPECT_EQ(Forms.Count(), 0);
+    EXPECT_FALSE(main.IsLoaded());
+}
+
 TEST_F(FormEvents, PointerGuardRestoresOnError) {
     EXPECT_EQ(Screen.MousePointer(), vbDefault);
     try {
