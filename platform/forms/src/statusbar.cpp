@@ -231,7 +231,9 @@ void StatusBar::align() {
     GetClientRect(watched_, &client);
     const int h = PixelsYOf(*this, Height());
     const int top = align_ == vbAlignBottom ? client.bottom - h : 0;
+    aligning_ = true;
     Move(ScaleXOf(*this, 0), ScaleYOf(*this, top), ScaleXOf(*this, client.right), Height());
+    aligning_ = false;
     relayout();
 }
 
@@ -298,7 +300,13 @@ Panel* StatusBar::panelAt(int x) const {
 
 bool StatusBar::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     const bool taken = Control::OnMessage(message, wParam, lParam, result);
-    if (message == WM_SIZE) relayout();
+    if (message == WM_SIZE) {
+        // A new height keeps an aligned bar on its edge.
+        if (aligning_)
+            relayout();
+        else
+            align();
+    }
     return taken;
 }
 

@@ -118,6 +118,10 @@ TEST_F(StatusBarTest, StaysAtTheBottomOfTheFormWithItsWidth) {
     win::RECT r{};
     win::GetWindowRect(bar_->hWnd(), &r);
     EXPECT_EQ(r.right - r.left, client.right);
+    // A taller bar keeps its bottom edge on the form's.
+    bar_->SetHeight(450);
+    EXPECT_EQ(bar_->Height(), 450.0f);
+    EXPECT_EQ(TwipsToPixelsY(bar_->Top() + bar_->Height()), client.bottom);
 }
 
 TEST_F(StatusBarTest, InsetPanelsShowTheirBevelAndPictureInAGrab) {

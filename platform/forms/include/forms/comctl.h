@@ -353,6 +353,7 @@ class StatusBar : public Control {
 
     class Panels panels_;
     int align_ = vbAlignBottom;
+    bool aligning_ = false;
     HWND watched_{};
 };
 
