@@ -10,11 +10,13 @@
 #ifndef FORMS_HOSTED_H
 #define FORMS_HOSTED_H
 
+// clang-format off
 // The site's header needs the connection-point interfaces first.
+#include <win/ocidl.h>
 #include <afx/controlsite.h>
+// clang-format on
 #include <forms/control.h>
 #include <forms/error.h>
-#include <win/ocidl.h>
 #include <win/oleauto.h>
 
 #include <initializer_list>
