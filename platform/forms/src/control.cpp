@@ -436,6 +436,7 @@ bool Control::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
             else
                 KeyUp(index_, code, shift);
             if (code == 0) return true;
+            if (down && PressDefaultButton(*form_, code, this)) return true;
             result = DefSubclassProc(hwnd_, message, static_cast<WPARAM>(code), lParam);
             return true;
         }

@@ -25,6 +25,10 @@ int MouseShift(WPARAM keys) noexcept;
 int MouseButtonOf(UINT message) noexcept;
 int MouseButtons(WPARAM keys) noexcept;
 
+// Enter and Escape on a form: presses its Default or Cancel command button
+// (not for Enter on a button or a multi-line text box). True when pressed.
+bool PressDefaultButton(Form& form, int keyCode, Control* from);
+
 // Counts window procedures of the run time on the stack: objects unloaded
 // meanwhile are kept until the count is 0 again.
 struct DispatchScope {
