@@ -1,19 +1,59 @@
 // DDE links of forms and controls over the platform's DDE layer.
 #include <forms/ddelink.h>
 #include <forms/error.h>
+#include <forms/form.h>
 #include <forms/runtime.h>
 #include <win/dde.h>
+#include <win/message.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace win::forms {
 
+// Ends the links of a form whose window goes.
+struct LinkEnds {
+    static std::vector<FormLink*>& servers() {
+        static auto* v = new std::vector<FormLink*>;
+        return *v;
+    }
+    static std::vector<ControlLink*>& clients() {
+        static auto* v = new std::vector<ControlLink*>;
+        return *v;
+    }
+    static bool hook(Form& form, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (message != WM_DESTROY) return false;
+        for (FormLink* l : servers()) {
+            if (l->form_ != &form) continue;
+            l->stop();
+            l->mode_ = vbLinkNone;
+        }
+        for (ControlLink* l : clients()) {
+            if (l->form_ != &form) continue;
+            l->close();
+            l->mode_ = vbLinkNone;
+        }
+        return false;
+    }
+    template <class T>
+    static void drop(std::vector<T*>& v, T* link) {
+        v.erase(std::remove(v.begin(), v.end(), link), v.end());
+    }
+};
+
+namespace {
+[[maybe_unused]] const bool linkEndsHooked = (AddFormMessageHook(&LinkEnds::hook), true);
+}  // namespace
+
 // ---- the form as a server ----
 
-FormLink::FormLink(Form&) {}
+FormLink::FormLink(Form& form) : form_(&form) {
+    LinkEnds::servers().push_back(this);
+}
 
 FormLink::~FormLink() {
     stop();
+    LinkEnds::drop(LinkEnds::servers(), this);
 }
 
 void FormLink::SetLinkTopic(std::string topic) {
@@ -58,10 +98,13 @@ void FormLink::execute(void* self, LPCSTR command, DWORD length, BOOL* accepted)
 
 // ---- a control as a client ----
 
-ControlLink::ControlLink(Control&) {}
+ControlLink::ControlLink(Control& control) : form_(&control.Parent()) {
+    LinkEnds::clients().push_back(this);
+}
 
 ControlLink::~ControlLink() {
     close();
+    LinkEnds::drop(LinkEnds::clients(), this);
 }
 
 DWORD ControlLink::timeoutMs() const noexcept {

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <win/dde.h>
 
 #include <QDir>
 #include <QFile>
@@ -135,8 +136,12 @@ TEST_F(DdeLink, FormServesALabelOfAnotherProcess) {
               (std::vector<std::string>{"293", "ok", "ok", "285", "ok", "293", "282", "380"}));
     EXPECT_EQ(commands, (std::vector<std::string>{"[ACCEPT(\"C:\\a b.tif\")]", "[PRINT]"}));
 
-    frm.Link.SetLinkMode(vbLinkNone);
+    // Unloading the form ends its server.
     Unload(frm);
+    EXPECT_EQ(frm.Link.LinkMode(), vbLinkNone);
+    DdeConversation* late = DdeConnect("QVIMAGE", "IMGCOMMAND", 100);
+    EXPECT_EQ(late, nullptr);
+    DdeDisconnect(late);
     App.SetProgramFile({});
     if (before.empty())
         unsetenv("XDG_RUNTIME_DIR");

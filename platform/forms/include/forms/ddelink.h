@@ -10,6 +10,8 @@
 // answers), LinkMode 0 closes it; LinkExecute sends an execute string
 // (285 refused, 286 no answer within LinkTimeout, 293 no conversation open,
 // 291 the server went away).
+//
+// Unloading the form ends its links (LinkMode becomes 0).
 #ifndef FORMS_DDELINK_H
 #define FORMS_DDELINK_H
 
@@ -56,8 +58,10 @@ class FormLink {
 
   private:
     static void execute(void* self, LPCSTR command, DWORD length, BOOL* accepted);
+    friend struct LinkEnds;
     void start();
     void stop() noexcept;
+    Form* form_;
     std::string topic_;
     int mode_ = vbLinkNone;
     DdeServer* server_ = nullptr;
@@ -83,8 +87,10 @@ class ControlLink {
     void LinkExecute(const std::string& command);
 
   private:
+    friend struct LinkEnds;
     DWORD timeoutMs() const noexcept;
     void close() noexcept;
+    Form* form_;
     std::string topic_;
     int mode_ = vbLinkNone;
     int timeout_ = 50;
