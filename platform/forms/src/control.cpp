@@ -7,6 +7,7 @@
 #include <win/cursor.h>
 #include <win/geometry.h>
 #include <win/input.h>
+#include <win/message.h>
 #include <win/scrollbar.h>
 #include <win/subclass.h>
 #include <win/user_qt.h>
@@ -396,6 +397,17 @@ bool Control::OnNotify(UINT, WPARAM, LPARAM, LRESULT&) {
     return false;
 }
 
+// A key press set to 0 goes nowhere: the character TranslateMessage made
+// of it is taken out of the queue too.
+bool Control::swallowKey(UINT message) {
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
+        UINT ch = message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+        MSG m{};
+        PeekMessageA(&m, hwnd_, ch, ch, PM_REMOVE | PM_NOYIELD);
+    }
+    return true;
+}
+
 bool Control::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
         case WM_LBUTTONDOWN:
@@ -429,13 +441,13 @@ bool Control::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
                     form_->KeyDown(code, shift);
                 else
                     form_->KeyUp(code, shift);
-                if (code == 0) return true;
+                if (code == 0) return swallowKey(message);
             }
             if (down)
                 KeyDown(index_, code, shift);
             else
                 KeyUp(index_, code, shift);
-            if (code == 0) return true;
+            if (code == 0) return swallowKey(message);
             if (down && PressDefaultButton(*form_, code, this)) return true;
             result = DefSubclassProc(hwnd_, message, static_cast<WPARAM>(code), lParam);
             return true;

@@ -412,6 +412,10 @@ void Form::destroy() {
     WakeLoop();
 }
 
+void Form::ensureLoaded() {
+    if (!loaded_ && !loading_) forms::Load(*this);
+}
+
 void Form::adopt(std::unique_ptr<Control> control) {
     controls_.push_back(std::move(control));
 }

@@ -164,6 +164,7 @@ class Control {
   private:
     friend struct ControlRouting;
     void applyGeometry();
+    bool swallowKey(UINT message);
     Form* form_;
     Control* container_;
     std::string name_;

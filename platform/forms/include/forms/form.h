@@ -124,6 +124,7 @@ class Form {
     // or picture box of this form; null: the form).
     template <class T>
     T& Add(const std::string& name, Control* container = nullptr) {
+        ensureLoaded();
         auto c = std::make_unique<T>(*this, name, -1, container);
         T& ref = *c;
         adopt(std::move(c));
@@ -132,6 +133,7 @@ class Form {
     // A control array; its elements come by ControlArray::Add and Load.
     template <class T>
     ControlArray<T>& AddArray(const std::string& name) {
+        ensureLoaded();
         auto a = std::make_unique<ControlArray<T>>(*this, name);
         ControlArray<T>& ref = *a;
         adoptArray(std::move(a));
@@ -165,6 +167,9 @@ class Form {
     Event<int /*Button*/, int /*Shift*/, float /*X*/, float /*Y*/> MouseDown, MouseMove, MouseUp;
 
   protected:
+    // Loads the form unless it is loaded or loading (a control made on a
+    // form that is not loaded loads it, as referring to it does).
+    void ensureLoaded();
     // Makes the controls and menus; runs at each load before Load.
     virtual void Design() {}
 
