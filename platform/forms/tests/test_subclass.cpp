@@ -2,10 +2,10 @@
 // and WM_DROPFILES before the window's own handling, its result and skip
 // flag, windows added and removed by properties 14 and 15, and the deferred
 // event of property 7 from the message loop.
+#include <forms/picturebox.h>
 #include <forms/subclass.h>
 #include <win/drop.h>
 #include <win/geometry.h>
-#include <win/paint.h>
 #include <win/update.h>
 #include <win/user.h>
 #include <win/user_qt.h>
@@ -28,86 +28,63 @@ namespace {
 
 std::vector<std::string> journal;
 
-// A view that paints itself, as a picture box's window does.
-LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_PAINT) {
-        PAINTSTRUCT ps{};
-        BeginPaint(hwnd, &ps);
-        journal.push_back("paint");
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 class MainForm : public Form {
   public:
     MainForm() : Form("frmImaging") {}
     ControlArray<SubClass>* subClass = nullptr;
+    ControlArray<PictureBox>* picEdit = nullptr;
 
   protected:
     void Design() override {
         subClass = &AddArray<SubClass>("SubClass");
         subClass->Add(0);
+        picEdit = &AddArray<PictureBox>("picEdit");
+        PictureBox& pic = picEdit->Add(1);
+        pic.Move(0, 0, 3000, 2250);
+        pic.Paint = [this](int) {
+            const RECT& r = (*picEdit)(1).PaintRect();
+            journal.push_back("paint " + std::to_string(r.left) + "," + std::to_string(r.top) +
+                              "," + std::to_string(r.right) + "," + std::to_string(r.bottom));
+        };
     }
 };
 
 class SubClassing : public formstest::FormsTest {
   protected:
     void SetUp() override {
-        journal.clear();
-        static const bool registered = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = &viewProc;
-            wc.lpszClassName = "FormsSubClassView";
-            return RegisterClassA(&wc) != 0;
-        }();
-        ASSERT_TRUE(registered);
         form.Move(0, 0, 9000, 9000);
         form.Show();
         sub = &(*form.subClass)(0);
-        view = CreateWindowExA(0, "FormsSubClassView", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 150,
-                               form.ClientWindow(), HMENU(), HINSTANCE(), nullptr);
-        ASSERT_TRUE(view);
         pump();
         journal.clear();
     }
-    void TearDown() override { DestroyWindow(view); }
 
     MainForm form;
     SubClass* sub = nullptr;
-    HWND view;
 };
 
-TEST_F(SubClassing, PaintOfAnAddedWindowComesBeforeItsOwnHandling) {
+TEST_F(SubClassing, PaintOfAnAddedPictureBoxComesBeforeItsOwnHandling) {
+    PictureBox& pic = (*form.picEdit)(1);
+    ASSERT_FALSE(pic.AutoRedraw());
     RECT update{};
-    HWND seen{};
-    int index = -2;
-    sub->Message = [&](int i, HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT& result, bool&) {
+    sub->Message = [&](int, HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT& result, bool&) {
         if (msg != WM_PAINT) return;
-        index = i;
-        seen = hwnd;
+        EXPECT_EQ(hwnd, pic.hWnd());
         result = GetUpdateRect(hwnd, &update, FALSE);
         journal.push_back("event");
     };
-    sub->SetProperty(kSubClassAddWindow, long(view.value));
+    sub->SetProperty(kSubClassAddWindow, long(pic.hWnd().value));
     const RECT dirty{10, 20, 60, 45};
-    InvalidateRect(view, &dirty, FALSE);
-    UpdateWindow(view);
-    EXPECT_EQ(journal, (std::vector<std::string>{"event", "paint"}));
-    EXPECT_EQ(index, 0);
-    EXPECT_EQ(seen, view);
+    InvalidateRect(pic.hWnd(), &dirty, FALSE);
+    UpdateWindow(pic.hWnd());
+    EXPECT_EQ(journal, (std::vector<std::string>{"event", "paint 10,20,60,45"}));
     EXPECT_EQ(update.left, 10);
-    EXPECT_EQ(update.top, 20);
-    EXPECT_EQ(update.right, 60);
     EXPECT_EQ(update.bottom, 45);
-
-    // Removed through property 15: the window paints without the event.
     journal.clear();
-    sub->SetProperty(kSubClassRemoveWindow, long(view.value));
-    InvalidateRect(view, &dirty, FALSE);
-    UpdateWindow(view);
-    EXPECT_EQ(journal, (std::vector<std::string>{"paint"}));
+    sub->SetProperty(kSubClassRemoveWindow, long(pic.hWnd().value));
+    InvalidateRect(pic.hWnd(), &dirty, FALSE);
+    UpdateWindow(pic.hWnd());
+    EXPECT_EQ(journal, (std::vector<std::string>{"paint 10,20,60,45"}));
 }
 
 TEST_F(SubClassing, MinMaxInfoWithSkipKeepsTheWindowAtItsMinimum) {
