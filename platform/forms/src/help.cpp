@@ -226,6 +226,7 @@ void ShowWhatsThis(const Control& control) {
     const QString folder = usableSet(owner, file.c_str());
     if (folder.isEmpty()) return;
     const ULONG_PTR id = ULONG_PTR(control.WhatsThisHelpID());
+    if (id == 0) return;
     const QString page = folder + topicFile(id);
     if (!QFileInfo(page).isFile()) {
         reportMissing(owner, "help topic " + std::to_string(id));

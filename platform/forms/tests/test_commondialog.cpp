@@ -8,6 +8,7 @@
 #include <qvtest/scripted_ui.h>
 #include <win/commdlg.h>
 #include <win/msgbox.h>
+#include <win/printqueue.h>
 
 #include <QDir>
 #include <QFile>
@@ -261,6 +262,40 @@ TEST_F(CommonDialogControl, FontFlags259OfferBothFontsWithEffects) {
     // Without screen or printer fonts no font fits.
     dlg->Flags = 0x100;
     EXPECT_EQ(errorOf([&] { dlg->ShowFont(); }), cdlNoFonts);
+}
+
+TEST_F(CommonDialogControl, PrinterAnswersCopiesAndPageRangeAndKeepsThePrinter) {
+    const PrinterQueue queues[] = {
+        {"Laser", "Test Laser", "laser.ppd", nullptr, FALSE, 300, 300, 2159, 2794, TRUE},
+        {"Colour", "Test Inkjet", "inkjet.ppd", nullptr, TRUE, 300, 300, 2100, 2970, FALSE}};
+    ASSERT_TRUE(SetPrinterQueues(queues, 2));
+    dlg->Flags = PD_PAGENUMS | PD_NOSELECTION;
+    dlg->Min = 1;
+    dlg->Max = 9;
+    dlg->FromPage = 1;
+    dlg->ToPage = 9;
+    PrintDialogAnswer answer;
+    answer.printer = "Colour";
+    answer.range = PD_PAGENUMS;
+    answer.fromPage = 2;
+    answer.toPage = 3;
+    answer.copies = 2;
+    ui.answerPrintDialog(answer);
+    dlg->ShowPrinter();
+    EXPECT_EQ(dlg->FromPage, 2);
+    EXPECT_EQ(dlg->ToPage, 3);
+    EXPECT_EQ(dlg->Copies, 2);
+    EXPECT_TRUE(dlg->Flags & PD_PAGENUMS);
+    // The next time the printer chosen is selected first; Cancel raises.
+    dlg->CancelError = true;
+    PrintDialogAnswer cancel;
+    cancel.kind = PrintDialogAnswer::Cancel;
+    ui.answerPrintDialog(cancel);
+    EXPECT_EQ(errorOf([&] { dlg->ShowPrinter(); }), cdlCancel);
+    ASSERT_EQ(ui.printDialogs().size(), 2u);
+    EXPECT_EQ(ui.printDialogs()[1].printer, "Colour");
+    EXPECT_EQ(dlg->Copies, 2);
+    SetPrinterQueues(nullptr, 0);
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ class Control;
 std::string HelpSetFolder(std::string_view helpFile);
 
 // Shows the control's WhatsThisHelpID topic of App.HelpFile as a popup at
-// the mouse; a missing topic is reported as WinHelpA reports it.
+// the mouse (nothing for id 0 or without a help file); a missing topic is
+// reported as WinHelpA reports it.
 void ShowWhatsThis(const Control& control);
 
 }  // namespace win::forms
