@@ -116,8 +116,7 @@ std::string Variant::ToString() const {
 
 Error DispatchError(HRESULT hr, const EXCEPINFO* e) {
     if (hr == DISP_E_EXCEPTION && e) {
-        EXCEPINFO info = *e;
-        if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
+        const EXCEPINFO& info = *e;
         const std::string description =
             info.bstrDescription ? ansiFromBstr(info.bstrDescription) : "";
         const std::string source = info.bstrSource ? ansiFromBstr(info.bstrSource) : "";
@@ -190,6 +189,10 @@ Variant CallByDispId(IDispatch* object, DISPID id, int kind, std::span<const Var
     UINT argErr = 0;
     const HRESULT hr = object->Invoke(id, IID_NULL, 0x0409, flags, &params,
                                       put ? nullptr : result.put(), &excep, &argErr);
+    if (hr == DISP_E_EXCEPTION && excep.pfnDeferredFillIn) {
+        excep.pfnDeferredFillIn(&excep);
+        excep.pfnDeferredFillIn = nullptr;
+    }
     if (FAILED(hr)) {
         Error error = DispatchError(hr, &excep);
         SysFreeString(excep.bstrSource);

@@ -77,6 +77,12 @@ TEST_F(DdeLink, DISABLED_ChildClient) {
     results << attempt([&] { link.LinkExecute("[PRINT]"); }) << "\n";
     results << attempt([&] { link.SetLinkMode(vbLinkNone); }) << "\n";
     results << attempt([&] { link.LinkExecute("[AFTER]"); }) << "\n";
+    // A server slower than LinkTimeout: 286, and the conversation is over.
+    results << attempt([&] { link.SetLinkMode(vbLinkManual); }) << "\n";
+    link.SetLinkTimeout(2);
+    results << attempt([&] { link.LinkExecute("[SLOW]"); }) << "\n";
+    results << attempt([&] { link.LinkExecute("[PRINT]"); }) << "\n";
+    link.SetLinkMode(vbLinkNone);
     link.SetLinkTopic("QVIMAGE|NOSUCHTOPIC");
     link.SetLinkTimeout(1);
     results << attempt([&] { link.SetLinkMode(vbLinkManual); }) << "\n";
@@ -99,6 +105,7 @@ TEST_F(DdeLink, FormServesALabelOfAnotherProcess) {
         EXPECT_EQ(cancel, -1);  // refused unless the handler accepts
         commands.push_back(command);
         if (command.find("ACCEPT") != std::string::npos) cancel = 0;
+        if (command == "[SLOW]") std::this_thread::sleep_for(std::chrono::milliseconds(800));
     };
     EXPECT_EQ(attempt([&] { frm.Link.SetLinkMode(5); }), "380");
     frm.Link.SetLinkTopic("IMGCOMMAND");
@@ -132,9 +139,10 @@ TEST_F(DdeLink, FormServesALabelOfAnotherProcess) {
     std::ifstream in(resultFile);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    EXPECT_EQ(lines,
-              (std::vector<std::string>{"293", "ok", "ok", "285", "ok", "293", "282", "380"}));
-    EXPECT_EQ(commands, (std::vector<std::string>{"[ACCEPT(\"C:\\a b.tif\")]", "[PRINT]"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"293", "ok", "ok", "285", "ok", "293", "ok", "286",
+                                               "291", "282", "380"}));
+    EXPECT_EQ(commands,
+              (std::vector<std::string>{"[ACCEPT(\"C:\\a b.tif\")]", "[PRINT]", "[SLOW]"}));
 
     // Unloading the form ends its server.
     Unload(frm);

@@ -73,7 +73,8 @@ inline constexpr long vbErrCantCreateObject = 429;
 inline constexpr long vbErrNoSuchMember = 438;
 
 // The run-time error of a failed dispatch call (what Err gets): the
-// EXCEPINFO's 0x800A0000 + n or wCode first, then the HRESULT's own number.
+// EXCEPINFO's (filled in already) 0x800A0000 + n or wCode first, then the
+// HRESULT's own number.
 Error DispatchError(HRESULT hr, const EXCEPINFO* excepInfo);
 
 class HostedControl : public Control {
