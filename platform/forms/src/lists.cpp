@@ -62,12 +62,16 @@ void ListControl::SetItemData(int index, long data) {
 
 void ListControl::AddItem(const std::string& item, int index) {
     if (index < -1 || index > ListCount()) RaiseError(vbErrInvalidCall);
+    const int sel = ListIndex();
     LRESULT at = index < 0
                      ? SendMessageA(hWnd(), codes().add, 0, reinterpret_cast<LPARAM>(item.c_str()))
                      : SendMessageA(hWnd(), codes().insert, WPARAM(index),
                                     reinterpret_cast<LPARAM>(item.c_str()));
     if (at < 0) RaiseError(7);
     newIndex_ = static_cast<int>(at);
+    // Adding selects nothing (the window's list may pick its first item).
+    const int keep = sel < 0 ? -1 : (newIndex_ <= sel ? sel + 1 : sel);
+    if (ListIndex() != keep) SendMessageA(hWnd(), codes().setSel, WPARAM(keep), 0);
 }
 
 void ListControl::RemoveItem(int index) {

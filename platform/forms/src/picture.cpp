@@ -2,6 +2,7 @@
 // LoadPicture.
 #include <forms/error.h>
 #include <forms/picture.h>
+#include <win/dc.h>
 #include <win/dib.h>
 #include <win/gdiobj.h>
 
@@ -66,9 +67,11 @@ HBITMAP Picture::Handle() const {
     bi.bmiHeader.biWidth = img.width();
     bi.bmiHeader.biHeight = -img.height();
     bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biBitCount = 24;
     void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(HDC{}, &bi, DIB_RGB_COLORS, &bits, HANDLE{}, 0);
+    HDC dc = CreateCompatibleDC(HDC{});
+    HBITMAP bmp = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, HANDLE{}, 0) : HBITMAP{};
+    if (dc) DeleteDC(dc);
     if (!bmp || bits == nullptr) return HBITMAP{};
     const size_t row = static_cast<size_t>(img.width()) * 4;
     for (int y = 0; y < img.height(); ++y)

@@ -123,21 +123,14 @@ void PictureBox::fillBack(HDC dc, const RECT& r) {
     DeleteObject(b);
 }
 
-// The persistent picture: a 32-bit DIB of the box's client size, its old
+// The persistent picture: a bitmap of the box's client size, its old
 // pixels kept where the sizes overlap.
 void PictureBox::makeImage(int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (memDC_ && width == memWidth_ && height == memHeight_) return;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(HDC{}, &bi, DIB_RGB_COLORS, &bits, HANDLE{}, 0);
-    HDC dc = CreateCompatibleDC(HDC{});
+    HDC dc = CreateCompatibleDC(windowDC_);
+    HBITMAP bmp = dc ? CreateCompatibleBitmap(windowDC_, width, height) : HBITMAP{};
     if (!bmp || !dc) {
         if (bmp) DeleteObject(bmp);
         if (dc) DeleteDC(dc);

@@ -46,16 +46,21 @@ std::string AppObject::EXEName() const {
 }
 
 bool AppObject::PrevInstance() const {
-    static InstanceLockHandle* lock = nullptr;
-    static bool other = false;
-    static bool asked = false;
-    if (!asked) {
-        asked = true;
-        std::string name = EXEName();
-        lock = InstanceLock(name.c_str());
-        other = lock == nullptr && AnotherInstanceRunning(name.c_str()) != FALSE;
-    }
-    return other;
+    // The lock is held until the process ends.
+    struct Held {
+        explicit Held(const std::string& name)
+            : lock(InstanceLock(name.c_str())),
+              other(lock == nullptr && AnotherInstanceRunning(name.c_str()) != FALSE) {}
+        ~Held() {
+            if (lock != nullptr) ReleaseInstanceLock(lock);
+        }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        InstanceLockHandle* lock;
+        bool other;
+    };
+    static Held held(EXEName());
+    return held.other;
 }
 
 std::string AppObject::Title() const {

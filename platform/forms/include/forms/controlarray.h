@@ -9,6 +9,7 @@
 
 #include <forms/control.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,15 +59,25 @@ class ControlArray final : public ControlArrayBase {
     using ControlArrayBase::ControlArrayBase;
     T& operator()(int index) const { return static_cast<T&>(Element(index)); }
     T& operator[](int index) const { return static_cast<T&>(Element(index)); }
-    // A design-time element (error 360 when the index has one).
-    T& Add(int index, Control* container = nullptr) {
+    // A design-time element (error 360 when the index has one); creation
+    // settings (see Form::Add) of the first element serve every element.
+    template <class... Extra>
+    T& Add(int index, Control* container = nullptr, Extra... extra) {
+        if (!maker_)
+            maker_ = [this, extra...](int i, Control* c) {
+                return std::make_unique<T>(Parent(), Name(), i, c, extra...);
+            };
         return static_cast<T&>(AddElement(index, container));
     }
 
   protected:
     std::unique_ptr<Control> make(int index, Control* container) override {
+        if (maker_) return maker_(index, container);
         return std::make_unique<T>(Parent(), Name(), index, container);
     }
+
+  private:
+    std::function<std::unique_ptr<T>(int, Control*)> maker_;
 };
 
 // Load and Unload of an element: errors 360 (index taken) and 340 (no

@@ -122,10 +122,12 @@ class Form {
 
     // Controls: made in Design() (or later) by name, in a container (a frame
     // or picture box of this form; null: the form).
-    template <class T>
-    T& Add(const std::string& name, Control* container = nullptr) {
+    // Creation settings some controls take (a text box's MultiLine, a
+    // combo box's Style, a list box's MultiSelect) follow the container.
+    template <class T, class... Extra>
+    T& Add(const std::string& name, Control* container = nullptr, Extra&&... extra) {
         ensureLoaded();
-        auto c = std::make_unique<T>(*this, name, -1, container);
+        auto c = std::make_unique<T>(*this, name, -1, container, std::forward<Extra>(extra)...);
         T& ref = *c;
         adopt(std::move(c));
         return ref;
