@@ -60,35 +60,46 @@ std::string attempt(const std::function<void()>& step) {
     }
 }
 
-class DdeLink : public formstest::FormsTest {};
+// The client half, run by the test below in a child run of this program:
+// before any test, the environment does the client's steps, writes what
+// each answered and ends the process.
+class ChildClient : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        run(std::getenv(kChildVariable));
+        _exit(0);
+    }
 
-// The client half, run only by the test below in a child process.
-TEST_F(DdeLink, DISABLED_ChildClient) {
-    const char* out = std::getenv(kChildVariable);
-    ASSERT_TRUE(out);
-    std::ofstream results(out);
-    LinkForm frm;
-    Load(frm);
-    ControlLink& link = *frm.link;
-    results << attempt([&] { link.LinkExecute("[EARLY]"); }) << "\n";
-    link.SetLinkTopic("QVIMAGE|IMGCOMMAND");
-    results << attempt([&] { link.SetLinkMode(vbLinkManual); }) << "\n";
-    results << attempt([&] { link.LinkExecute("[ACCEPT(\"C:\\a b.tif\")]"); }) << "\n";
-    results << attempt([&] { link.LinkExecute("[PRINT]"); }) << "\n";
-    results << attempt([&] { link.SetLinkMode(vbLinkNone); }) << "\n";
-    results << attempt([&] { link.LinkExecute("[AFTER]"); }) << "\n";
-    // A server slower than LinkTimeout: 286, and the conversation is over.
-    results << attempt([&] { link.SetLinkMode(vbLinkManual); }) << "\n";
-    link.SetLinkTimeout(2);
-    results << attempt([&] { link.LinkExecute("[SLOW]"); }) << "\n";
-    results << attempt([&] { link.LinkExecute("[PRINT]"); }) << "\n";
-    link.SetLinkMode(vbLinkNone);
-    link.SetLinkTopic("QVIMAGE|NOSUCHTOPIC");
-    link.SetLinkTimeout(1);
-    results << attempt([&] { link.SetLinkMode(vbLinkManual); }) << "\n";
-    results << attempt([&] { link.SetLinkMode(vbLinkAutomatic); }) << "\n";
-    Unload(frm);
-}
+  private:
+    static void run(const char* out) {
+        std::ofstream results(out);
+        LinkForm frm;
+        Load(frm);
+        ControlLink& link = *frm.link;
+        results << attempt([&] { link.LinkExecute("[EARLY]"); }) << "\n";
+        link.SetLinkTopic("QVIMAGE|IMGCOMMAND");
+        results << attempt([&] { link.SetLinkMode(vbLinkManual); }) << "\n";
+        results << attempt([&] { link.LinkExecute("[ACCEPT(\"C:\\a b.tif\")]"); }) << "\n";
+        results << attempt([&] { link.LinkExecute("[PRINT]"); }) << "\n";
+        results << attempt([&] { link.SetLinkMode(vbLinkNone); }) << "\n";
+        results << attempt([&] { link.LinkExecute("[AFTER]"); }) << "\n";
+        // A server slower than LinkTimeout: 286, and the conversation is over.
+        results << attempt([&] { link.SetLinkMode(vbLinkManual); }) << "\n";
+        link.SetLinkTimeout(2);
+        results << attempt([&] { link.LinkExecute("[SLOW]"); }) << "\n";
+        results << attempt([&] { link.LinkExecute("[PRINT]"); }) << "\n";
+        link.SetLinkMode(vbLinkNone);
+        link.SetLinkTopic("QVIMAGE|NOSUCHTOPIC");
+        link.SetLinkTimeout(1);
+        results << attempt([&] { link.SetLinkMode(vbLinkManual); }) << "\n";
+        results << attempt([&] { link.SetLinkMode(vbLinkAutomatic); }) << "\n";
+        Unload(frm);
+    }
+};
+[[maybe_unused]] const auto* const childClient =
+    std::getenv(kChildVariable) ? ::testing::AddGlobalTestEnvironment(new ChildClient) : nullptr;
+
+class DdeLink : public formstest::FormsTest {};
 
 TEST_F(DdeLink, FormServesALabelOfAnotherProcess) {
     QTemporaryDir runtime;
@@ -116,9 +127,8 @@ TEST_F(DdeLink, FormServesALabelOfAnotherProcess) {
     setenv(kChildVariable, resultFile.c_str(), 1);
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    std::string filter = "--gtest_filter=DdeLink.DISABLED_ChildClient";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    char* argv[] = {self, filter.data(), disabled.data(), nullptr};
+    std::string filter = "--gtest_filter=DdeLink.FormServesALabelOfAnotherProcess";
+    char* argv[] = {self, filter.data(), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, self, nullptr, nullptr, argv, environ), 0);
     unsetenv(kChildVariable);
