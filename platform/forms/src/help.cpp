@@ -195,7 +195,7 @@ namespace win {
 
 BOOL WinHelpA(HWND owner, LPCSTR helpFile, UINT command, ULONG_PTR data) noexcept {
     using namespace win::forms;
-    if (!qApp) return FALSE;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
     if (command == HELP_QUIT) {
         if (helpWindow) helpWindow->close();
         return TRUE;
@@ -222,7 +222,7 @@ namespace win::forms {
 void ShowWhatsThis(const Control& control) {
     const HWND owner = control.Parent().hWnd();
     const std::string& file = App.HelpFile();
-    if (file.empty()) return;
+    if (file.empty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     const QString folder = usableSet(owner, file.c_str());
     if (folder.isEmpty()) return;
     const ULONG_PTR id = ULONG_PTR(control.WhatsThisHelpID());
