@@ -448,7 +448,9 @@ bool Control::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
             else
                 KeyUp(index_, code, shift);
             if (code == 0) return swallowKey(message);
-            if (down && PressDefaultButton(*form_, code, this)) return true;
+            if (down &&
+                (PressMenuShortcut(*form_, code, shift) || PressDefaultButton(*form_, code, this)))
+                return swallowKey(message);
             result = DefSubclassProc(hwnd_, message, static_cast<WPARAM>(code), lParam);
             return true;
         }

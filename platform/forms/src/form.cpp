@@ -230,8 +230,11 @@ LRESULT FormRouting::client(Form& f, HWND hwnd, UINT message, WPARAM wParam, LPA
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN: {
             int code = static_cast<int>(wParam);
-            f.KeyDown(code, ShiftState());
-            return code == 0 ? 0 : DefWindowProcA(hwnd, message, WPARAM(code), lParam);
+            int shift = ShiftState();
+            f.KeyDown(code, shift);
+            if (code == 0) return 0;
+            if (PressMenuShortcut(f, code, shift) || PressDefaultButton(f, code, nullptr)) return 0;
+            return DefWindowProcA(hwnd, message, WPARAM(code), lParam);
         }
         case WM_KEYUP:
         case WM_SYSKEYUP: {
@@ -334,7 +337,6 @@ void Form::create() {
     }
     RouteChildNotifications(client_);
     applyWindowStyle();
-    if (icon_) SetClassLongPtrA(hwnd_, GCLP_HICON, static_cast<LONG_PTR>(icon_.value));
     placeClient();
 }
 
@@ -346,7 +348,7 @@ void Form::placeClient() {
     if (menuBar_) {
         if (QWidget* w = Widget())
             if (auto* mb = w->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
-                bar = mb->isVisible() ? mb->height() : 0;
+                bar = mb->isHidden() ? 0 : mb->height();
     }
     MoveWindow(client_, 0, bar, r.right - r.left, std::max(0, int(r.bottom - r.top) - bar), TRUE);
 }
@@ -592,7 +594,6 @@ void Form::SetCaption(std::string caption) {
 
 void Form::SetIcon(HICON icon) {
     icon_ = icon;
-    if (hwnd_) SetClassLongPtrA(hwnd_, GCLP_HICON, static_cast<LONG_PTR>(icon.value));
 }
 
 void Form::SetBorderStyle(int style) {

@@ -29,6 +29,10 @@ int MouseButtons(WPARAM keys) noexcept;
 // (not for Enter on a button or a multi-line text box). True when pressed.
 bool PressDefaultButton(Form& form, int keyCode, Control* from);
 
+// A key that is the Shortcut of an enabled, visible menu of the form
+// raises its Click. True when one did.
+bool PressMenuShortcut(Form& form, int keyCode, int shift);
+
 // Counts window procedures of the run time on the stack: objects unloaded
 // meanwhile are kept until the count is 0 again.
 struct DispatchScope {

@@ -7,6 +7,7 @@
 #include <win/window.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "forms_internal.h"
 
@@ -85,7 +86,7 @@ void Menu::takeOut() {
     redrawBar(*form_, *this);
 }
 
-void Menu::addItem(Menu* item) {
+void Menu::addItem(Menu* item, size_t at) {
     if (!sub_) {
         sub_ = CreatePopupMenu();
         if (!sub_) RaiseError(7);
@@ -95,7 +96,7 @@ void Menu::addItem(Menu* item) {
                         UINT_PTR(sub_.value), shownText().c_str());
         }
     }
-    items_.push_back(item);
+    items_.insert(items_.begin() + static_cast<ptrdiff_t>(std::min(at, items_.size())), item);
     if (item->visible_) item->insertInto();
 }
 
@@ -153,6 +154,65 @@ void Menu::SetVisible(bool visible) {
         takeOut();
 }
 
+namespace {
+
+// The key code and shift state a shortcut text names ("Ctrl+O", "F1",
+// "Shift+Del", "Ctrl+Shift+Ins"); false for a text that names none.
+bool parseShortcut(const std::string& text, int& key, int& shift) {
+    key = 0;
+    shift = 0;
+    std::string rest = text;
+    for (;;) {
+        size_t plus = rest.find('+');
+        if (plus == std::string::npos || plus + 1 >= rest.size()) break;
+        std::string mod = rest.substr(0, plus);
+        if (mod == "Ctrl")
+            shift |= vbCtrlMask;
+        else if (mod == "Shift")
+            shift |= vbShiftMask;
+        else if (mod == "Alt")
+            shift |= vbAltMask;
+        else
+            return false;
+        rest = rest.substr(plus + 1);
+    }
+    if (rest.size() == 1) {
+        char c = rest[0];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) key = c;
+    } else if (rest.size() >= 2 && rest[0] == 'F') {
+        int n = std::atoi(rest.c_str() + 1);
+        if (n >= 1 && n <= 12) key = int(VK_F1) + n - 1;
+    } else if (rest == "Del") {
+        key = int(VK_DELETE);
+    } else if (rest == "Ins") {
+        key = int(VK_INSERT);
+    } else if (rest == "Bksp") {
+        key = int(VK_BACK);
+    }
+    return key != 0;
+}
+
+bool enabledAndShown(const Menu* m) {
+    for (; m != nullptr; m = m->ParentMenu())
+        if (!m->Enabled() || !m->Visible()) return false;
+    return true;
+}
+
+}  // namespace
+
+bool PressMenuShortcut(Form& form, int keyCode, int shift) {
+    for (const auto& m : form.menus_) {
+        if (m->Shortcut().empty() || m->SubMenu()) continue;
+        int key = 0, mods = 0;
+        if (!parseShortcut(m->Shortcut(), key, mods) || key != keyCode || mods != shift) continue;
+        if (!enabledAndShown(m.get())) return false;
+        m->Click(m->Index());
+        return true;
+    }
+    return false;
+}
+
 Menu& Form::AddMenu(const std::string& name, Menu* parentMenu, int index) {
     if (!hwnd_) RaiseError(vbErrCannotLoadOrUnload);
     if (FindMenu(name, index) != nullptr) RaiseError(vbErrAlreadyLoaded);
@@ -172,15 +232,21 @@ Menu& Form::AddMenu(const std::string& name, Menu* parentMenu, int index) {
             }
     }
     menus_.push_back(std::move(m));
+    // After the other elements of its array, else at the end.
+    const std::vector<Menu*>& siblings = parentMenu != nullptr ? parentMenu->items_ : barItems_;
+    size_t at = siblings.size();
+    if (index >= 0)
+        for (size_t i = 0; i < siblings.size(); ++i)
+            if (siblings[i]->name_ == name) at = i + 1;
     if (parentMenu != nullptr) {
-        parentMenu->addItem(&ref);
+        parentMenu->addItem(&ref, at);
     } else {
         bool first = !menuBar_;
         if (first) {
             menuBar_ = CreateMenu();
             if (!menuBar_) RaiseError(7);
         }
-        barItems_.push_back(&ref);
+        barItems_.insert(barItems_.begin() + static_cast<ptrdiff_t>(at), &ref);
         ref.insertInto();
         if (first) {
             SetMenu(hwnd_, menuBar_);

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <cstring>
 
 namespace win::forms {
 
@@ -73,10 +72,17 @@ HBITMAP Picture::Handle() const {
     HBITMAP bmp = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, HANDLE{}, 0) : HBITMAP{};
     if (dc) DeleteDC(dc);
     if (!bmp || bits == nullptr) return HBITMAP{};
-    const size_t row = static_cast<size_t>(img.width()) * 4;
-    for (int y = 0; y < img.height(); ++y)
-        std::memcpy(static_cast<uint8_t*>(bits) + row * static_cast<size_t>(y),
-                    img.constScanLine(y), row);
+    // 24-bit rows, blue first, padded to 32 bits.
+    const size_t row = DibRowBytes(img.width(), 24);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* out = static_cast<uint8_t*>(bits) + row * static_cast<size_t>(y);
+        const auto* in = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            out[3 * x] = static_cast<uint8_t>(qBlue(in[x]));
+            out[3 * x + 1] = static_cast<uint8_t>(qGreen(in[x]));
+            out[3 * x + 2] = static_cast<uint8_t>(qRed(in[x]));
+        }
+    }
     d_->bitmap = bmp;
     return bmp;
 }

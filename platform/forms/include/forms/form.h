@@ -183,6 +183,7 @@ class Form {
     friend class Menu;
     friend void Load(Form& form);
     friend bool Unload(Form& form);
+    friend bool PressMenuShortcut(Form& form, int keyCode, int shift);
     void adopt(std::unique_ptr<Control> control);
     void adoptArray(std::unique_ptr<ControlArrayBase> array);
     void removeControl(Control* control);

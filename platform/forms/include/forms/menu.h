@@ -59,7 +59,7 @@ class Menu {
   private:
     friend class Form;
     friend struct MenuAccess;
-    void addItem(Menu* item);
+    void addItem(Menu* item, size_t at);
     void removeItem(Menu* item);
     void insertInto();
     void takeOut();

@@ -16,7 +16,7 @@ namespace win::forms {
 class Picture {
   public:
     Picture() = default;
-    // A copy of the image's pixels (32-bit).
+    // A copy of the image's pixels.
     explicit Picture(const QImage& image);
     // A picture that is a cursor (MouseIcon of an image list's picture).
     static Picture FromCursor(HCURSOR cursor, const QImage& image);
