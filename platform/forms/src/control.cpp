@@ -81,7 +81,10 @@ LRESULT routeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PT
         if (Control* c = ControlOfWindow(child)) {
             DispatchScope scope;
             LRESULT result = 0;
-            if (ControlRouting::notify(*c, message, wParam, lParam, result)) return result;
+            bool taken = Guarded(1, [&]() -> LRESULT {
+                return ControlRouting::notify(*c, message, wParam, lParam, result) ? 1 : 0;
+            });
+            if (taken) return result;
         }
     }
     return DefSubclassProc(hwnd, message, wParam, lParam);
@@ -99,7 +102,10 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_
     }
     DispatchScope scope;
     LRESULT result = 0;
-    if (ControlRouting::message(*c, message, wParam, lParam, result)) return result;
+    bool taken = Guarded(1, [&]() -> LRESULT {
+        return ControlRouting::message(*c, message, wParam, lParam, result) ? 1 : 0;
+    });
+    if (taken) return result;
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 

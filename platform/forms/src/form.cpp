@@ -93,11 +93,13 @@ LRESULT formProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
     DispatchScope scope;
-    for (FormMessageHook hook : std::vector<FormMessageHook>(hooks())) {
-        LRESULT r = 0;
-        if (hook(f, message, wParam, lParam, r)) return r;
-    }
-    return FormRouting::form(f, hwnd, message, wParam, lParam);
+    return Guarded(0, [&] {
+        for (FormMessageHook hook : std::vector<FormMessageHook>(hooks())) {
+            LRESULT r = 0;
+            if (hook(f, message, wParam, lParam, r)) return r;
+        }
+        return FormRouting::form(f, hwnd, message, wParam, lParam);
+    });
 }
 
 LRESULT clientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -112,7 +114,8 @@ LRESULT clientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
     DispatchScope scope;
-    return FormRouting::client(*it->second, hwnd, message, wParam, lParam);
+    Form& f = *it->second;
+    return Guarded(0, [&] { return FormRouting::client(f, hwnd, message, wParam, lParam); });
 }
 
 }  // namespace

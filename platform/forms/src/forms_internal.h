@@ -5,8 +5,10 @@
 #define FORMS_INTERNAL_H
 
 #include <forms/control.h>
+#include <forms/error.h>
 #include <win/types.h>
 
+#include <exception>
 #include <memory>
 
 namespace win::forms {
@@ -44,6 +46,23 @@ void CheckScaleMode(int mode);
 // pixels along an axis, and back.
 float ScaleFromPixels(int scaleMode, float pixels, bool vertical) noexcept;
 float PixelsFromScale(int scaleMode, float units, bool vertical) noexcept;
+
+// Runs the run time's part of a window procedure: an error that gets out
+// is reported as an event handler's is (never thrown into the window
+// layer); the answer is then `failed`.
+template <class F>
+LRESULT Guarded(LRESULT failed, F&& f) noexcept {
+    try {
+        return f();
+    } catch (const Error& e) {
+        ReportUnhandledError(e);
+    } catch (const std::bad_alloc&) {
+        ReportUnhandledError(Error(7));
+    } catch (...) {
+        ReportUnhandledError(Error(51, "Internal error"));
+    }
+    return failed;
+}
 
 // Counts window procedures of the run time on the stack: objects unloaded
 // meanwhile are kept until the count is 0 again.
