@@ -3,7 +3,7 @@
 
 namespace win::forms {
 
-ListImage& ListImages::Add(std::optional<int> index, std::string key, StdPicture picture) {
+ListImage& ListImages::Add(std::optional<int> index, std::string key, Picture picture) {
     const std::size_t place = placeFor(index, key);
     auto image = std::make_unique<ListImage>();
     image->key_ = std::move(key);

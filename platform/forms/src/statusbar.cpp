@@ -43,7 +43,7 @@ class StatusBarView : public QWidget {
             p.save();
             p.setClipRect(r.adjusted(1, 1, -1, -1));
             int textLeft = r.left() + kPanelPadding;
-            const QImage& picture = panel->picture_.Bitmap;
+            const QImage& picture = panel->picture_.Image();
             if (!picture.isNull()) {
                 p.drawImage(textLeft, r.top() + (r.height() - picture.height()) / 2, picture);
                 textLeft += picture.width() + kPanelPadding;
@@ -143,7 +143,7 @@ void Panel::SetAlignment(int alignment) {
     if (bar_) bar_->relayout();
 }
 
-void Panel::SetPicture(StdPicture picture) {
+void Panel::SetPicture(class Picture picture) {
     picture_ = std::move(picture);
     if (bar_) bar_->relayout();
 }
@@ -161,7 +161,7 @@ void Panel::SetEnabled(bool enabled) {
 // ------------------------------------------------------------------ Panels
 
 Panel& Panels::Add(std::optional<int> index, std::string key, std::string text, int style,
-                   StdPicture picture) {
+                   Picture picture) {
     if (style != sbrText) RaiseError(vbErrInvalidProperty);
     const std::size_t place = placeFor(index, key);
     auto panel = std::make_unique<Panel>();
@@ -231,7 +231,9 @@ void StatusBar::align() {
     GetClientRect(watched_, &client);
     const int h = PixelsYOf(*this, Height());
     const int top = align_ == vbAlignBottom ? client.bottom - h : 0;
+    aligning_ = true;
     Move(ScaleXOf(*this, 0), ScaleYOf(*this, top), ScaleXOf(*this, client.right), Height());
+    aligning_ = false;
     relayout();
 }
 
@@ -258,8 +260,8 @@ void StatusBar::relayout() {
         switch (p.autoSize_) {
             case sbrContents: {
                 int content = metrics.horizontalAdvance(TextOf(p.text_)) + 2 * kPanelPadding;
-                if (!p.picture_.Bitmap.isNull())
-                    content += p.picture_.Bitmap.width() + kPanelPadding;
+                if (!p.picture_.Image().isNull())
+                    content += p.picture_.Image().width() + kPanelPadding;
                 p.w_ = std::max(content, minimum);
                 break;
             }
@@ -298,7 +300,13 @@ Panel* StatusBar::panelAt(int x) const {
 
 bool StatusBar::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     const bool taken = Control::OnMessage(message, wParam, lParam, result);
-    if (message == WM_SIZE) relayout();
+    if (message == WM_SIZE) {
+        // A new height keeps an aligned bar on its edge.
+        if (aligning_)
+            relayout();
+        else
+            align();
+    }
     return taken;
 }
 

@@ -60,7 +60,7 @@ class ToolbarView : public QWidget {
             if (b->value_ == tbrPressed) p.fillRect(r.adjusted(1, 1, -1, -1), kHighlight);
             DrawEdge3D(p, r, !down);
             if (!images || b->image_ < 1 || b->image_ > images->ListImages().Count()) continue;
-            const QImage& bitmap = images->ListImages(b->image_).Picture().Bitmap;
+            const QImage& bitmap = images->ListImages(b->image_).Picture().Image();
             if (bitmap.isNull()) continue;
             QPixmap pixmap = QPixmap::fromImage(bitmap.scaled(kToolImageSize, kToolImageSize));
             if (!b->enabled_) {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "../../user/tests/qt_input.h"
 #include "forms_test.h"
+#include "qt_input.h"
 
 namespace formstest {
 namespace {
@@ -156,13 +156,13 @@ TEST_F(ComctlTest, ImageListHoldsBitmapsAndCursorsByKey) {
     bitmap.fill(Qt::blue);
     const win::HCURSOR cross = win::LoadCursorA(win::HINSTANCE{}, win::IDC_CROSS);
     ASSERT_TRUE(cross);
-    images.ListImages().Add({}, "Bitmap", StdPicture{bitmap, {}});
-    images.ListImages().Add(1, "Cross", StdPicture{{}, cross});
+    images.ListImages().Add({}, "Bitmap", Picture(bitmap));
+    images.ListImages().Add(1, "Cross", Picture::FromCursor(cross, QImage()));
     EXPECT_EQ(images.ListImages("Bitmap").Index(), 2);
-    EXPECT_TRUE(images.ListImages(1).Picture().IsCursor());
-    EXPECT_FALSE(images.ListImages(2).Picture().IsCursor());
+    EXPECT_TRUE(images.ListImages(1).Picture().Cursor());
+    EXPECT_FALSE(images.ListImages(2).Picture().Cursor());
     ProgressBar& target = form_.Add<ProgressBar>("ProgressBar");
-    target.SetMouseIcon(images.ListImages("Cross").Picture().Cursor);
+    target.SetMouseIcon(images.ListImages("Cross").Picture().Cursor());
     target.SetMousePointer(vbCustom);
     EXPECT_EQ(target.MouseIcon(), cross);
     images.ListImages().Remove("Cross");

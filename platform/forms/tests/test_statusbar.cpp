@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../../user/tests/qt_input.h"
 #include "forms_test.h"
+#include "qt_input.h"
 
 namespace formstest {
 namespace {
@@ -25,7 +25,7 @@ class StatusBarTest : public FormsTest {
         QImage icon(16, 16, QImage::Format_RGB32);
         icon.fill(Qt::red);
         for (const char* key : {"Annotate", "Write", "ReadOnly"}) {
-            Panel& p = bar_->Panels().Add({}, key, {}, sbrText, StdPicture{icon, {}});
+            Panel& p = bar_->Panels().Add({}, key, {}, sbrText, Picture(icon));
             p.SetBevel(sbrNoBevel);
             p.SetAutoSize(sbrContents);
             p.SetMinWidth(0);
@@ -118,6 +118,10 @@ TEST_F(StatusBarTest, StaysAtTheBottomOfTheFormWithItsWidth) {
     win::RECT r{};
     win::GetWindowRect(bar_->hWnd(), &r);
     EXPECT_EQ(r.right - r.left, client.right);
+    // A taller bar keeps its bottom edge on the form's.
+    bar_->SetHeight(450);
+    EXPECT_EQ(bar_->Height(), 450.0f);
+    EXPECT_EQ(TwipsToPixelsY(bar_->Top() + bar_->Height()), client.bottom);
 }
 
 TEST_F(StatusBarTest, InsetPanelsShowTheirBevelAndPictureInAGrab) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../user/tests/qt_input.h"
 #include "forms_test.h"
+#include "qt_input.h"
 
 namespace formstest {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../../user/tests/qt_input.h"
 #include "forms_test.h"
+#include "qt_input.h"
 
 namespace formstest {
 namespace {
@@ -63,7 +63,7 @@ class ToolbarTest : public FormsTest {
         for (int i = 1; i <= 29; ++i) {
             QImage picture(16, 16, QImage::Format_RGB32);
             picture.fill(QColor::fromHsv((i * 12) % 360, 255, 200));
-            images_->ListImages().Add({}, "img" + std::to_string(i), StdPicture{picture, {}});
+            images_->ListImages().Add({}, "img" + std::to_string(i), Picture(picture));
         }
         bar_ = &form_.Add<Toolbar>("Toolbar");
         bar_->SetImageList(images_);
@@ -142,7 +142,7 @@ TEST_F(ToolbarTest, ButtonsShowTheirImagesInAGrab) {
         const Button& b = bar_->Buttons(key);
         const QPoint centre(TwipsToPixelsX(b.Left()) + kToolButtonWidth / 2,
                             TwipsToPixelsY(b.Top()) + kToolButtonHeight / 2);
-        const QImage& picture = images_->ListImages(b.Image()).Picture().Bitmap;
+        const QImage& picture = images_->ListImages(b.Image()).Picture().Image();
         EXPECT_EQ(shot.pixel(centre), picture.pixel(8, 8)) << key;
     }
 }

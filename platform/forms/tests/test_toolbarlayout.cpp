@@ -124,7 +124,7 @@ TEST(ToolbarFlow, OneRowWhenWideEnoughThenWrapsInOrder) {
     // Order kept: positions increase row by row.
     int lastKey = -1;
     for (const ToolPlace& p : two.places)
-        if (p.shown && !(p.width == 10)) {
+        if (p.shown) {
             const int key = p.y * 10000 + p.x;
             EXPECT_GT(key, lastKey);
             lastKey = key;

@@ -11,8 +11,8 @@
 
 #include <forms/comctl_layout.h>
 #include <forms/control.h>
+#include <forms/picture.h>
 
-#include <QImage>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,15 +23,6 @@ namespace win::forms {
 inline constexpr long ccErrIndexOutOfBounds = 35600;
 inline constexpr long ccErrElementNotFound = 35601;
 inline constexpr long ccErrKeyNotUnique = 35602;
-
-// A picture of an image list or a panel: a bitmap, or a cursor (what a
-// control's MouseIcon takes).
-struct StdPicture {
-    QImage Bitmap;
-    HCURSOR Cursor{};
-    bool IsCursor() const noexcept { return static_cast<bool>(Cursor); }
-    bool IsEmpty() const noexcept { return Bitmap.isNull() && !Cursor; }
-};
 
 // What every item of a collection has: its place (from 1), its key (unique
 // in the collection when not empty) and a tag.
@@ -80,16 +71,16 @@ class KeyedItems {
 
 class ListImage : public KeyedItem {
   public:
-    const StdPicture& Picture() const noexcept { return picture_; }
+    const class Picture& Picture() const noexcept { return picture_; }
 
   private:
     friend class ListImages;
-    StdPicture picture_;
+    class Picture picture_;
 };
 
 class ListImages : public KeyedItems<ListImage> {
   public:
-    ListImage& Add(std::optional<int> index, std::string key, StdPicture picture);
+    ListImage& Add(std::optional<int> index, std::string key, class Picture picture);
     void Remove(int index);
     void Remove(const std::string& key);
     void Clear() noexcept;
@@ -281,8 +272,8 @@ class Panel : public KeyedItem {
     void SetBevel(int bevel);
     int Alignment() const noexcept { return alignment_; }
     void SetAlignment(int alignment);
-    const StdPicture& Picture() const noexcept { return picture_; }
-    void SetPicture(StdPicture picture);
+    const class Picture& Picture() const noexcept { return picture_; }
+    void SetPicture(class Picture picture);
     bool Visible() const noexcept { return visible_; }
     void SetVisible(bool visible);
     bool Enabled() const noexcept { return enabled_; }
@@ -301,7 +292,7 @@ class Panel : public KeyedItem {
     int autoSize_ = sbrNoAutoSize;
     int bevel_ = sbrInset;
     int alignment_ = sbrLeft;
-    StdPicture picture_;
+    class Picture picture_;
     bool visible_ = true;
     bool enabled_ = true;
     std::string toolTip_;
@@ -311,7 +302,7 @@ class Panel : public KeyedItem {
 class Panels : public KeyedItems<Panel> {
   public:
     Panel& Add(std::optional<int> index = {}, std::string key = {}, std::string text = {},
-               int style = sbrText, StdPicture picture = {});
+               int style = sbrText, class Picture picture = {});
     void Remove(int index);
     void Remove(const std::string& key);
     void Clear();
@@ -362,6 +353,7 @@ class StatusBar : public Control {
 
     class Panels panels_;
     int align_ = vbAlignBottom;
+    bool aligning_ = false;
     HWND watched_{};
 };
 
