@@ -5,6 +5,7 @@
 #include <forms/controls.h>
 #include <forms/error.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -252,6 +253,10 @@ const Dialog kDialogs[] = {
          {"fraScanner", "Default scanner"},
      }},
 };
+
+void PrintTo(const Dialog& dialog, std::ostream* out) {
+    *out << dialog.form;
+}
 
 class DialogTexts : public ::testing::TestWithParam<Dialog> {};
 
