@@ -420,7 +420,9 @@ struct PfrRasterState {
     int32_t gmin[2], gmax[2];          // glyph bounds in subpixels
     int32_t left, right, bottom, top;  // bitmap bounds
     // Grey cell walk.
-    int32_t curX, curY;  // current point
+    int32_t curX, curY;  // current point of the walk (x at least leftEdge)
+    int32_t lineX;       // x of the outline's current point
+    int32_t leftEdge;    // subpixel x left of which lines are walked upright
     int32_t cellX, cellY;
     int64_t area;
     int32_t entryX, entryY;  // entry point, relative to the cell
