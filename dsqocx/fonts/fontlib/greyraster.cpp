@@ -313,8 +313,8 @@ void jump(PfrCore* core, int32_t x1, int32_t y1) {
 // Walks the line through (xs, ys) with direction (dx, dy) from the current
 // point (x0, y0) to (x1, y1), both on it; crossings come from the line's own
 // formula, so a line walked in parts visits the cells it visits whole.
-void walkPart(PfrCore* core, int32_t xs, int32_t ys, int64_t dx, int64_t dy, int32_t x0,
-              int32_t y0, int32_t x1, int32_t y1) {
+void walkPart(PfrCore* core, int32_t xs, int32_t ys, int64_t dx, int64_t dy, int32_t x0, int32_t y0,
+              int32_t x1, int32_t y1) {
     PfrRasterState& s = core->raster;
     const int32_t p = core->xf.pixel;
     if (x0 == x1 && y0 == y1) return;
@@ -439,6 +439,7 @@ int32_t greyBeginChar(PfrCore* core, uint32_t escapement, uint32_t low, uint32_t
     s.leftEdge = static_cast<int32_t>(
         std::max<int64_t>((int64_t{s.leftLimit} - 2) * core->xf.pixel, INT32_MIN));
     s.cellsWalked = 0;
+    s.bands = 0;
     s.firstPass = true;
     s.gmin[0] = s.gmin[1] = kEmpty;
     s.gmax[0] = s.gmax[1] = -kEmpty;
@@ -471,8 +472,8 @@ void greyLine(PfrCore* core, uint32_t point) {
     pfrTrackBounds(s, x, y);
     // Most pieces of a flattened curve stay in their cell.
     const int32_t p = core->xf.pixel;
-    if (x >= s.cellX && x <= s.cellX + p && y >= s.cellY && y <= s.cellY + p &&
-        x >= s.leftEdge && s.lineX == s.curX) {
+    if (x >= s.cellX && x <= s.cellX + p && y >= s.cellY && y <= s.cellY + p && x >= s.leftEdge &&
+        s.lineX == s.curX) {
         s.area += (int64_t{y} + s.curY - 2 * int64_t{s.cellY}) * (int64_t{x} - s.curX);
         s.curX = s.lineX = x;
         s.curY = y;
@@ -483,6 +484,21 @@ void greyLine(PfrCore* core, uint32_t point) {
 
 void greyCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t depth) {
     const PfrRasterState& s = core->raster;
+    if (!s.firstPass) {
+        // After the first pass has taken the bounds, a curve whose control
+        // points all lie beyond the band's rows, left of the left edge or
+        // right of the margin column leaves the band as its chord does.
+        const int32_t P = core->xf.P;
+        const int32_t ys[3] = {PfrPointY(p1), PfrPointY(p2), PfrPointY(p3)};
+        const int32_t xs[3] = {PfrPointX(p1), PfrPointX(p2), PfrPointX(p3)};
+        const int32_t rowLow = std::min({s.curY, ys[0], ys[1], ys[2]}) >> P;
+        const int32_t rowHigh = std::max({s.curY, ys[0], ys[1], ys[2]}) >> P;
+        const int32_t xLow = std::min({s.lineX, xs[0], xs[1], xs[2]});
+        const int32_t xHigh = std::max({s.lineX, xs[0], xs[1], xs[2]});
+        if (rowHigh < s.low - 1 || rowLow > s.low + s.rows || xHigh < s.leftEdge ||
+            (xLow >> P) > s.rightLimit + 1)
+            return greyLine(core, p3);
+    }
     PfrSubdivideCurve(core, PfrPackPoint(s.lineX, s.curY), p1, p2, p3, depth, greyLine);
 }
 

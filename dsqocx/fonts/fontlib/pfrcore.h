@@ -414,6 +414,7 @@ struct PfrRasterState {
     int32_t startX, startY;      // the contour's first point
     int32_t lastRow, lastEntry;  // grey: the row and entry of the last insert
     uint32_t cellsWalked;        // grey: cells left by the edge walk in this glyph
+    uint32_t bands;              // bands rendered after the first pass, this glyph
     bool overflow, lowCapacity, firstPass;
     int32_t leftLimit, rightLimit;     // grey columns
     int32_t boxLow[2], boxHigh[2];     // the render box in subpixels

@@ -269,4 +269,52 @@ TEST(GreyCost, LongEdgeFarOutsideTheClipIsCheap) {
     }
 }
 
+// A dense comb at the top shrinks the bands to a few rows; the empty
+// stretch below it down to a small square must not keep them that small.
+TEST(Bands, GrowAgainAfterADenseStretch) {
+    std::vector<Contour> teeth;
+    for (int k = 0; k < 40; ++k) {
+        Contour c;
+        c.start = {static_cast<int16_t>(20 * k), 29000};
+        for (Pt p : {Pt{static_cast<int16_t>(20 * k + 10), 29000},
+                     Pt{static_cast<int16_t>(20 * k + 10), 30000},
+                     Pt{static_cast<int16_t>(20 * k), 30000}})
+            c.segments.push_back(Segment::line(p));
+        c.segments.push_back(Segment::line(c.start));
+        teeth.push_back(c);
+    }
+    Contour square;
+    square.start = {0, 0};
+    for (Pt p : {Pt{100, 0}, Pt{100, 100}, Pt{0, 100}}) square.segments.push_back(Segment::line(p));
+    square.segments.push_back(Segment::line(square.start));
+    SimpleGlyph g;
+    g.contours = teeth;
+    g.contours.push_back(square);
+    PfrBlockDef def = smallFontBlock({GlyphDef::simple(g)});
+    const int16_t box[4] = {-1000, -1000, 1000, 30000};
+    std::copy(box, box + 4, def.physical[0].bbox);
+    const std::vector<uint8_t> block = assemblePfr(def);
+    const int32_t m[4] = {100 << 16, 0, 0, 100 << 16};
+    for (uint16_t mode : {kPfrOutputGrey, kPfrOutputBitmap}) {
+        auto render = [&](uint32_t grant, Pixels& px) {
+            Ours o;
+            EXPECT_EQ(0, openFontCore(block, grant, false, 0, &o.canvas, o.h));
+            EXPECT_EQ(0, FontCoreSelectFont(o.h.core, 0));
+            const FontCoreOutputSpec spec =
+                canvasSpec(mode, mode == kPfrOutputGrey ? 8 : 1, m, nullptr);
+            EXPECT_EQ(0, FontCoreSetOutput(o.h.core, &spec));
+            int32_t x = 0, y = 0;
+            EXPECT_EQ(0, FontCoreDrawChar(o.h.core, 'a', &x, &y));
+            px = o.canvas.px;
+            return o.h.core->raster.bands;
+        };
+        Pixels banded, whole;
+        // 3000 rows in bands of a few rows would take hundreds.
+        EXPECT_LT(render(200, banded), 60u) << mode;
+        render(20000, whole);
+        EXPECT_FALSE(whole.empty());
+        EXPECT_TRUE(banded == whole) << mode;
+    }
+}
+
 }  // namespace
