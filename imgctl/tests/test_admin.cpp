@@ -28,7 +28,7 @@ const auto* environment = ::testing::AddGlobalTestEnvironment(new commdlgtest::P
 
 constexpr int kWidth = 160, kHeight = 208;
 
-class Admin : public ControlTest {
+class AdminControl : public ControlTest {
   protected:
     void SetUp() override {
         ControlTest::SetUp();
@@ -44,7 +44,7 @@ class Admin : public ControlTest {
     IDispatch* admin_ = nullptr;
 };
 
-TEST_F(Admin, ResolvesAsTheFormsNameThroughItsTypeLibrary) {
+TEST_F(AdminControl, ResolvesAsTheFormsNameThroughItsTypeLibrary) {
     IDispatch* d = nullptr;
     CLSID clsid;
     ASSERT_EQ(clsidFromProgIdA(kImgAdminProgId, &clsid), S_OK);
@@ -60,7 +60,7 @@ TEST_F(Admin, ResolvesAsTheFormsNameThroughItsTypeLibrary) {
     (void)d;
 }
 
-TEST_F(Admin, CountsThePagesOfEveryMultiPageType) {
+TEST_F(AdminControl, CountsThePagesOfEveryMultiPageType) {
     struct Case {
         const char* name;
         int32_t type;
@@ -83,7 +83,7 @@ TEST_F(Admin, CountsThePagesOfEveryMultiPageType) {
     EXPECT_EQ(pageCount(), 0);
 }
 
-TEST_F(Admin, HostileFilesRaiseAnErrorWithItsReason) {
+TEST_F(AdminControl, HostileFilesRaiseAnErrorWithItsReason) {
     const std::string tif = path("cut.tif");
     ASSERT_EQ(writeTaggedFile(tif, ZP_FILE_TIFF_LOSSLESS, 2, 400, 500, 100, 0), 0);
     std::vector<uint8_t> bytes = fileBytes(tif);
@@ -129,7 +129,7 @@ std::vector<PagePixels> slice(const std::vector<PagePixels>& pages, int first, i
                                    pages.begin() + (first - 1 + count));
 }
 
-TEST_F(Admin, InsertsAndDeletesPagesLeavingTheOthersAsTheyWere) {
+TEST_F(AdminControl, InsertsAndDeletesPagesLeavingTheOthersAsTheyWere) {
     for (const TypeCase& t : kTypes) {
         SCOPED_TRACE(t.ext);
         const std::string target = path(std::string("doc.") + t.ext);
@@ -161,7 +161,7 @@ TEST_F(Admin, InsertsAndDeletesPagesLeavingTheOthersAsTheyWere) {
     }
 }
 
-TEST_F(Admin, ZwfPagesKeepTheirAnnotationsAndTheReferencePage) {
+TEST_F(AdminControl, ZwfPagesKeepTheirAnnotationsAndTheReferencePage) {
     const std::string target = path("notes.zwf");
     const std::string source = path("more.zwf");
     ASSERT_EQ(writeTaggedFile(target, ZP_FILE_ZWF, 4, kWidth, kHeight, 200, 10), 0);
@@ -199,7 +199,7 @@ TEST_F(Admin, ZwfPagesKeepTheirAnnotationsAndTheReferencePage) {
     ZP_CloseFile(file);
 }
 
-TEST_F(Admin, FailuresLeaveTheFileByteForByte) {
+TEST_F(AdminControl, FailuresLeaveTheFileByteForByte) {
     for (const TypeCase& t : kTypes) {
         SCOPED_TRACE(t.ext);
         const std::string target = path(std::string("keep.") + t.ext);
@@ -246,7 +246,7 @@ TEST_F(Admin, FailuresLeaveTheFileByteForByte) {
     }
 }
 
-TEST_F(Admin, AReadOnlyFolderLeavesTheFileAndRaises) {
+TEST_F(AdminControl, AReadOnlyFolderLeavesTheFileAndRaises) {
     const std::string dir = path("locked");
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     const std::string target = dir + "/doc.tif";
@@ -288,7 +288,7 @@ class FileSizeLimit {
     void (*previous_)(int) = nullptr;
 };
 
-TEST_F(Admin, AWriteThatFailsAfterAnyNumberOfBytesLeavesTheFile) {
+TEST_F(AdminControl, AWriteThatFailsAfterAnyNumberOfBytesLeavesTheFile) {
     for (const TypeCase& t : kTypes) {
         SCOPED_TRACE(t.ext);
         const std::string target = path(std::string("small.") + t.ext);
@@ -321,7 +321,7 @@ TEST_F(Admin, AWriteThatFailsAfterAnyNumberOfBytesLeavesTheFile) {
 
 // ---- Temporary names -------------------------------------------------------------
 
-TEST_F(Admin, TemporaryNamesAreNewTildeNamesWithTheExtension) {
+TEST_F(AdminControl, TemporaryNamesAreNewTildeNamesWithTheExtension) {
     // The caller's buffer: the folder and NULs up to 128 characters.
     std::string buffer = folder_ + "/";
     buffer.resize(128, '\0');
@@ -351,7 +351,7 @@ const PrinterQueue kLaser{"Office Laser", "Test Laser", "laser.ppd", nullptr, FA
 const PrinterQueue kInk{"Colour Ink", "Test Inkjet", "inkjet.ppd", nullptr, TRUE, 60,
                         60,           2100,          2970,         FALSE};
 
-TEST_F(Admin, ThePrintDialogKeepsTheRangeAndCancelChangesNothing) {
+TEST_F(AdminControl, ThePrintDialogKeepsTheRangeAndCancelChangesNothing) {
     const PrinterQueue queues[] = {kLaser, kInk};
     ASSERT_TRUE(SetPrinterQueues(queues, 2));
     const std::string doc = path("five.tif");

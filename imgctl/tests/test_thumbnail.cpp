@@ -39,7 +39,7 @@ struct Event {
     std::vector<LONG> args;
 };
 
-class Thumbnail : public ControlTest {
+class ThumbnailControl : public ControlTest {
   protected:
     void SetUp() override {
         ControlTest::SetUp();
@@ -139,7 +139,7 @@ class Thumbnail : public ControlTest {
 
 constexpr int kRowStrip = 6 + 136 + 6 + 16 + 10;  // 103(1, True) + 10 for 85 x 110 in rows
 
-TEST_F(Thumbnail, ShowsEveryPageFramedWithMoreInkForMoreBars) {
+TEST_F(ThumbnailControl, ShowsEveryPageFramedWithMoreInkForMoreBars) {
     host(600, kRowStrip, false);
     ASSERT_EQ(show(fiveTiff()).hr, S_OK);
     const QImage image = shown();
@@ -155,7 +155,7 @@ TEST_F(Thumbnail, ShowsEveryPageFramedWithMoreInkForMoreBars) {
     EXPECT_FALSE(framed(image, box(6)));
 }
 
-TEST_F(Thumbnail, MouseInputRaisesClickDoubleClickAndButtonEvents) {
+TEST_F(ThumbnailControl, MouseInputRaisesClickDoubleClickAndButtonEvents) {
     host(600, kRowStrip, false);
     ASSERT_EQ(show(fiveTiff()).hr, S_OK);
     EXPECT_EQ(get(d_, kThumbLastClicked).asLong(), 1);
@@ -200,7 +200,7 @@ TEST_F(Thumbnail, MouseInputRaisesClickDoubleClickAndButtonEvents) {
     EXPECT_EQ(get(d_, kThumbLastClicked).asLong(), 4);
 }
 
-TEST_F(Thumbnail, SelectionHighlightsOnlyTheChosenThumbnails) {
+TEST_F(ThumbnailControl, SelectionHighlightsOnlyTheChosenThumbnails) {
     host(600, kRowStrip, false);
     ASSERT_EQ(show(fiveTiff()).hr, S_OK);
     ASSERT_EQ(put(d_, kThumbSelected, boolean(true), {i4(3)}).hr, S_OK);
@@ -216,7 +216,7 @@ TEST_F(Thumbnail, SelectionHighlightsOnlyTheChosenThumbnails) {
     EXPECT_EQ(put(d_, kThumbSelected, boolean(true), {i4(6)}).hr, DISP_E_EXCEPTION);
 }
 
-TEST_F(Thumbnail, ScrollsAThumbnailIntoView) {
+TEST_F(ThumbnailControl, ScrollsAThumbnailIntoView) {
     // A strip that shows three in rows.
     host(kThumbGap + 3 * (85 + 2 * kThumbPad + kThumbGap) + 4, kRowStrip, false);
     ASSERT_EQ(show(fiveTiff()).hr, S_OK);
@@ -236,7 +236,7 @@ TEST_F(Thumbnail, ScrollsAThumbnailIntoView) {
     EXPECT_EQ(events_.back().args, std::vector<LONG>{5});
 }
 
-TEST_F(Thumbnail, ExtentIsCellsAcrossPlusTheScrollBar) {
+TEST_F(ThumbnailControl, ExtentIsCellsAcrossPlusTheScrollBar) {
     host(300, 400, true);
     auto extent = [&](LONG count, bool bar) {
         return call(d_, kThumbExtent, {i4(count), boolean(bar)}).asLong();
@@ -252,7 +252,7 @@ TEST_F(Thumbnail, ExtentIsCellsAcrossPlusTheScrollBar) {
     EXPECT_EQ(extent(2, false) - extent(1, false), 120 + 2 * kThumbPad + kThumbLabel + kThumbGap);
 }
 
-TEST_F(Thumbnail, ShowsEveryTypeOfMultiPageFile) {
+TEST_F(ThumbnailControl, ShowsEveryTypeOfMultiPageFile) {
     const std::string dcx = path("three.dcx"), zwf = path("three.zwf"), bmp = path("one.bmp");
     ASSERT_EQ(writeTaggedFile(dcx, ZP_FILE_DCX, 3, 340, 440, 100, 0), 0);
     ASSERT_EQ(writeTaggedFile(bmp, ZP_FILE_BMP, 1, 340, 440, 100, 0), 0);
@@ -290,7 +290,7 @@ TEST_F(Thumbnail, ShowsEveryTypeOfMultiPageFile) {
     EXPECT_EQ(get(d_, kThumbImage).asText(), "");
 }
 
-TEST_F(Thumbnail, MakesOneThumbnailPerTurnAndKeepsItUntilAskedAgain) {
+TEST_F(ThumbnailControl, MakesOneThumbnailPerTurnAndKeepsItUntilAskedAgain) {
     host(600, kRowStrip, false);
     const std::string p = path("forty.tif");
     ASSERT_EQ(writeTaggedFile(p, ZP_FILE_TIFF_LOSSLESS, 40, 340, 440, 100, 0), 0);
@@ -332,7 +332,7 @@ TEST_F(Thumbnail, MakesOneThumbnailPerTurnAndKeepsItUntilAskedAgain) {
     EXPECT_GT(darkIn(image, box(2)), before2);
 }
 
-TEST_F(Thumbnail, HostileFilesRaiseAndLeaveTheStripEmpty) {
+TEST_F(ThumbnailControl, HostileFilesRaiseAndLeaveTheStripEmpty) {
     host(600, kRowStrip, false);
     const std::string tif = fiveTiff();
     std::vector<uint8_t> bytes = fileBytes(tif);
@@ -366,7 +366,7 @@ TEST_F(Thumbnail, HostileFilesRaiseAndLeaveTheStripEmpty) {
 }
 
 // The size dialog, answered by real input while its loop runs.
-TEST_F(Thumbnail, TheSizeDialogSetsTheSizesWhenAccepted) {
+TEST_F(ThumbnailControl, TheSizeDialogSetsTheSizesWhenAccepted) {
     host(300, 400, true);
     const std::string tif = fiveTiff();
     ASSERT_EQ(show(tif).hr, S_OK);
@@ -376,22 +376,41 @@ TEST_F(Thumbnail, TheSizeDialogSetsTheSizesWhenAccepted) {
         GetWindowTextA(active, caption, sizeof caption);
         return std::string(caption) == kSizeDialogCaption ? active : HWND();
     };
+    auto press = [](HWND item) {
+        RECT r;
+        GetClientRect(item, &r);
+        usertest::click(item, QPoint(r.right / 2, r.bottom / 2));
+    };
     auto retype = [&](int id, const char* value) {
         HWND d = dialog();
         ASSERT_TRUE(d);
         HWND edit = GetDlgItem(d, id);
-        usertest::click(d, usertest::centreOf(edit));
+        press(edit);
         usertest::tap(edit, Qt::Key_End);
         for (int i = 0; i < 4; ++i) usertest::tap(edit, Qt::Key_Backspace);
         usertest::typeText(edit, value);
     };
     {
-        usertest::Script script({[&] { retype(kSizeWidthEdit, "120"); },
+        HWND seen = HWND();
+        usertest::Script script({[&] {
+                                     seen = dialog();
+                                     retype(kSizeWidthEdit, "120");
+                                 },
                                  [&] { retype(kSizeHeightEdit, "150"); },
                                  [&] {
                                      HWND d = dialog();
                                      ASSERT_TRUE(d);
-                                     usertest::click(d, usertest::centreOf(GetDlgItem(d, IDOK)));
+                                     // Enter presses the default button, OK.
+                                     // (keys the dialog's own loop takes)
+                                     usertest::keyPress(d, Qt::Key_Return);
+                                     usertest::keyRelease(d, Qt::Key_Return);
+                                 },
+                                 [] {},
+                                 [&] {
+                                     if (IsWindow(seen) && IsWindowVisible(seen)) {
+                                         ADD_FAILURE() << "OK left the dialog open";
+                                         EndDialog(seen, IDCANCEL);
+                                     }
                                  }});
         const Answer a = call(d_, kThumbSizeDialog, {text(tif), i4(2)});
         ASSERT_EQ(a.hr, S_OK);
@@ -400,11 +419,20 @@ TEST_F(Thumbnail, TheSizeDialogSetsTheSizesWhenAccepted) {
     EXPECT_EQ(get(d_, kThumbWidth).asLong(), 120);
     EXPECT_EQ(get(d_, kThumbHeight).asLong(), 150);
     {
+        HWND seen = HWND();
         usertest::Script script({[&] {
-            HWND d = dialog();
-            ASSERT_TRUE(d);
-            usertest::click(d, usertest::centreOf(GetDlgItem(d, IDCANCEL)));
-        }});
+                                     seen = dialog();
+                                     ASSERT_TRUE(seen);
+                                     usertest::keyPress(seen, Qt::Key_Escape);
+                                     usertest::keyRelease(seen, Qt::Key_Escape);
+                                 },
+                                 [] {},
+                                 [&] {
+                                     if (IsWindow(seen) && IsWindowVisible(seen)) {
+                                         ADD_FAILURE() << "Cancel left the dialog open";
+                                         EndDialog(seen, IDCANCEL);
+                                     }
+                                 }});
         const Answer a = call(d_, kThumbSizeDialog);
         ASSERT_EQ(a.hr, S_OK);
         EXPECT_FALSE(a.asBool());
