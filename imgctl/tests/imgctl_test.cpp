@@ -109,7 +109,8 @@ int32_t makeTaggedPage(int width, int height, int dpi, int tag, int bars) {
     };
     const int square = std::max(2, width / 40);
     for (int bit = 0; bit < 16; ++bit) {
-        if ((tag >> bit) & 1) black(square * (1 + 2 * bit), square, square * (2 + 2 * bit), square * 2);
+        if ((tag >> bit) & 1)
+            black(square * (1 + 2 * bit), square, square * (2 + 2 * bit), square * 2);
     }
     const int barHeight = std::max(1, height / 40);
     for (int k = 0; k < bars; ++k) {
@@ -124,8 +125,8 @@ int32_t makeTaggedPage(int width, int height, int dpi, int tag, int bars) {
     return page;
 }
 
-int32_t writeTaggedFile(const std::string& path, int32_t fileType, int pages, int width,
-                        int height, int dpi, int tagBase) {
+int32_t writeTaggedFile(const std::string& path, int32_t fileType, int pages, int width, int height,
+                        int dpi, int tagBase) {
     std::remove(path.c_str());
     int32_t file = 0;
     int32_t r = ZP_OpenFile(path.c_str(), &file, 0, fileType, 100);

@@ -27,8 +27,8 @@ win::VARIANT text(const std::string& v);  // a new BSTR (cleared by the helpers)
 struct Answer {
     Answer() { win::VariantInit(&value); }
     ~Answer() { win::VariantClear(&value); }
-    Answer(Answer&& o) noexcept : hr(o.hr), value(o.value), scode(o.scode),
-                                  description(std::move(o.description)) {
+    Answer(Answer&& o) noexcept
+        : hr(o.hr), value(o.value), scode(o.scode), description(std::move(o.description)) {
         win::VariantInit(&o.value);
     }
     Answer& operator=(Answer&& o) noexcept {
@@ -64,8 +64,8 @@ Answer put(win::IDispatch* d, win::DISPID id, win::VARIANT value,
 int32_t makeTaggedPage(int width, int height, int dpi, int tag, int bars);
 // Writes pages with the page API: page k (from 1) tagged tagBase + k with k
 // bars; file type as ZP_OpenFile takes it. 0 or the page API's result.
-int32_t writeTaggedFile(const std::string& path, int32_t fileType, int pages, int width,
-                        int height, int dpi, int tagBase);
+int32_t writeTaggedFile(const std::string& path, int32_t fileType, int pages, int width, int height,
+                        int dpi, int tagBase);
 // The pixels (packed rows) and resolution of segment 1 of page n, and the
 // page's segment count.
 struct PagePixels {
@@ -73,8 +73,8 @@ struct PagePixels {
     int32_t width = 0, height = 0, xDpi = 0, yDpi = 0;
     std::vector<uint8_t> bits;
     bool operator==(const PagePixels& o) const {
-        return segments == o.segments && width == o.width && height == o.height &&
-               xDpi == o.xDpi && yDpi == o.yDpi && bits == o.bits;
+        return segments == o.segments && width == o.width && height == o.height && xDpi == o.xDpi &&
+               yDpi == o.yDpi && bits == o.bits;
     }
 };
 std::vector<PagePixels> readAllPages(const std::string& path);

@@ -3,11 +3,11 @@
 // pages not named unchanged, ZWF annotations and reference page kept), the
 // file left byte for byte on every failure, temporary names, and the print
 // dialog over a fake printer list.
+#include <qvtest/scripted_ui.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <qvtest/scripted_ui.h>
 #include <win/printqueue.h>
 #include <win/typelib.h>
 #include <zpage/zpage.h>
@@ -221,13 +221,14 @@ TEST_F(AdminControl, FailuresLeaveTheFileByteForByte) {
             DISPID id;
         };
         std::vector<Failing> failing;
-        failing.push_back({"unreadable source", {text(path("noise.bin")), i4(1), i4(1), i4(1)},
+        failing.push_back({"unreadable source",
+                           {text(path("noise.bin")), i4(1), i4(1), i4(1)},
                            kAdminInsertPages});
         failing.push_back({"unreadable page", {text(cut), i4(1), i4(2), i4(3)}, kAdminInsertPages});
-        failing.push_back({"pages beyond the source", {text(source), i4(2), i4(1), i4(5)},
-                           kAdminInsertPages});
-        failing.push_back({"position beyond the end", {text(source), i4(1), i4(6), i4(1)},
-                           kAdminInsertPages});
+        failing.push_back(
+            {"pages beyond the source", {text(source), i4(2), i4(1), i4(5)}, kAdminInsertPages});
+        failing.push_back(
+            {"position beyond the end", {text(source), i4(1), i4(6), i4(1)}, kAdminInsertPages});
         failing.push_back({"every page", {i4(1), i4(4)}, kAdminDeletePages});
         failing.push_back({"pages beyond the end", {i4(4), i4(2)}, kAdminDeletePages});
         for (Failing& f : failing) {
@@ -346,8 +347,8 @@ TEST_F(AdminControl, TemporaryNamesAreNewTildeNamesWithTheExtension) {
 
 // ---- The print dialog --------------------------------------------------------------
 
-const PrinterQueue kLaser{"Office Laser", "Test Laser", "laser.ppd", nullptr, FALSE,
-                          60,            60,           2159,        2794,    TRUE};
+const PrinterQueue kLaser{"Office Laser", "Test Laser", "laser.ppd", nullptr, FALSE, 60, 60,
+                          2159,           2794,         TRUE};
 const PrinterQueue kInk{"Colour Ink", "Test Inkjet", "inkjet.ppd", nullptr, TRUE, 60,
                         60,           2100,          2970,         FALSE};
 

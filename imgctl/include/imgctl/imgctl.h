@@ -7,9 +7,9 @@
    code is 0x800A0000 + the page API's result (16 bits) and whose text says
    what failed.
 
-   A C++ header (the identifiers are win:: types). One module per process: the controls share one print choice and the
-   page API's instance (ZP_InitInstance and ZP_EndInstance are called by
-   each control for its lifetime). One thread: the user-interface thread. */
+   A C++ header (the identifiers are win:: types). One module per process: the controls share one
+   print choice and the page API's instance (ZP_InitInstance and ZP_EndInstance are called by each
+   control for its lifetime). One thread: the user-interface thread. */
 #ifndef IMGCTL_IMGCTL_H
 #define IMGCTL_IMGCTL_H
 
@@ -72,38 +72,38 @@ inline constexpr win::SCODE errorScode(int result) {
 // ---- ImgAdmin ---------------------------------------------------------------
 
 enum : win::DISPID {
-    kAdminPrintFlags = 3,       // long: print dialog flags (PD_...)
-    kAdminImage = 4,            // string: the file addressed
-    kAdminStatus = 5,           // long: 0, 32755 (cancelled) or the failure after 104
-    kAdminPageCount = 12,       // long, read-only: the page count of file 4
-    kAdminPrintCopies = 13,     // long
-    kAdminPrintRange = 15,      // long: 0 all pages, 1 selection, 2 a page range
-    kAdminPrintOption16 = 16,   // long, passed on to the image-edit control's print
-    kAdminPrintOption26 = 26,   // long, passed on
-    kAdminPrintOption27 = 27,   // BOOL, passed on
-    kAdminPrintEndPage = 28,    // long
-    kAdminPrintStartPage = 29,  // long
-    kAdminTempName = 101,       // string (folder, template, extension)
+    kAdminPrintFlags = 3,         // long: print dialog flags (PD_...)
+    kAdminImage = 4,              // string: the file addressed
+    kAdminStatus = 5,             // long: 0, 32755 (cancelled) or the failure after 104
+    kAdminPageCount = 12,         // long, read-only: the page count of file 4
+    kAdminPrintCopies = 13,       // long
+    kAdminPrintRange = 15,        // long: 0 all pages, 1 selection, 2 a page range
+    kAdminPrintOption16 = 16,     // long, passed on to the image-edit control's print
+    kAdminPrintOption26 = 26,     // long, passed on
+    kAdminPrintOption27 = 27,     // BOOL, passed on
+    kAdminPrintEndPage = 28,      // long
+    kAdminPrintStartPage = 29,    // long
+    kAdminTempName = 101,         // string (folder, template, extension)
     kAdminShowPrintDialog = 104,  // void (owner window)
-    kAdminDeletePages = 109,    // void (first, count)
-    kAdminInsertPages = 110,    // void (source, first, position, count)
+    kAdminDeletePages = 109,      // void (first, count)
+    kAdminInsertPages = 110,      // void (source, first, position, count)
 };
 inline constexpr int kAdminCancelled = 32755;
 
 // ---- ImgThumbnail -----------------------------------------------------------
 
 enum : win::DISPID {
-    kThumbWidth = 2,            // long: pixels of one thumbnail's box
-    kThumbHeight = 3,           // long
-    kThumbLayout = 4,           // long: 1 columns scrolling vertically, 0 rows
-    kThumbLastClicked = 10,     // long: the page of the last clicked thumbnail
-    kThumbImage = 16,           // string: the file shown ("" lets go of it)
-    kThumbSelected = 200,       // BOOL, indexed by the page (from 1)
-    kThumbDeselectAll = 102,    // void ()
-    kThumbExtent = 103,         // long (count, with scroll bar)
-    kThumbScrollTo = 108,       // void (page, option)
-    kThumbRefresh = 109,        // void (option, page)
-    kThumbSizeDialog = 111,     // BOOL ([file], [page])
+    kThumbWidth = 2,          // long: pixels of one thumbnail's box
+    kThumbHeight = 3,         // long
+    kThumbLayout = 4,         // long: 1 columns scrolling vertically, 0 rows
+    kThumbLastClicked = 10,   // long: the page of the last clicked thumbnail
+    kThumbImage = 16,         // string: the file shown ("" lets go of it)
+    kThumbSelected = 200,     // BOOL, indexed by the page (from 1)
+    kThumbDeselectAll = 102,  // void ()
+    kThumbExtent = 103,       // long (count, with scroll bar)
+    kThumbScrollTo = 108,     // void (page, option)
+    kThumbRefresh = 109,      // void (option, page)
+    kThumbSizeDialog = 111,   // BOOL ([file], [page])
 };
 // Events.
 enum : win::DISPID {

@@ -24,8 +24,8 @@ ImgAdmin::ImgAdmin() {
 }
 
 const afx::DispatchEntry ImgAdmin::kDispatch[] = {
-    afx::dispProperty<&ImgAdmin::GetPrintFlags, &ImgAdmin::SetPrintFlags, VT_I4>(
-        kAdminPrintFlags, "PrintFlags"),
+    afx::dispProperty<&ImgAdmin::GetPrintFlags, &ImgAdmin::SetPrintFlags, VT_I4>(kAdminPrintFlags,
+                                                                                 "PrintFlags"),
     afx::dispProperty<&ImgAdmin::GetImage, &ImgAdmin::SetImage, VT_BSTR>(kAdminImage, "Image"),
     afx::dispPropertyGet<&ImgAdmin::GetStatus, VT_I4>(kAdminStatus, "StatusCode"),
     afx::dispPropertyGet<&ImgAdmin::GetPageCount, VT_I4>(kAdminPageCount, "PageCount"),
@@ -41,10 +41,10 @@ const afx::DispatchEntry ImgAdmin::kDispatch[] = {
                                                                                "PrintToFit"),
     afx::dispProperty<&ImgAdmin::GetEndPage, &ImgAdmin::SetEndPage, VT_I4>(kAdminPrintEndPage,
                                                                            "PrintEndPage"),
-    afx::dispProperty<&ImgAdmin::GetStartPage, &ImgAdmin::SetStartPage, VT_I4>(
-        kAdminPrintStartPage, "PrintStartPage"),
-    afx::dispMethod<&ImgAdmin::TempFileName, VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR>(
-        kAdminTempName, "GetUniqueName"),
+    afx::dispProperty<&ImgAdmin::GetStartPage, &ImgAdmin::SetStartPage, VT_I4>(kAdminPrintStartPage,
+                                                                               "PrintStartPage"),
+    afx::dispMethod<&ImgAdmin::TempFileName, VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR>(kAdminTempName,
+                                                                                 "GetUniqueName"),
     afx::dispMethod<&ImgAdmin::ShowPrintDialog, VT_EMPTY, VT_I4>(kAdminShowPrintDialog,
                                                                  "ShowPrintDialog"),
     afx::dispMethod<&ImgAdmin::DeletePages, VT_EMPTY, VT_I4, VT_I4>(kAdminDeletePages,
@@ -128,9 +128,9 @@ void ImgAdmin::ShowPrintDialog(LONG owner) {
     PRINTDLGA pd{};
     pd.lStructSize = sizeof pd;
     pd.hwndOwner = HWND(static_cast<uint32_t>(owner));
-    pd.Flags = static_cast<DWORD>(printFlags_) & ~(PD_RETURNDC | PD_RETURNIC | PD_RETURNDEFAULT |
-                                                   PD_ENABLEPRINTHOOK | PD_ENABLESETUPHOOK |
-                                                   PD_PAGENUMS | PD_SELECTION);
+    pd.Flags = static_cast<DWORD>(printFlags_) &
+               ~(PD_RETURNDC | PD_RETURNIC | PD_RETURNDEFAULT | PD_ENABLEPRINTHOOK |
+                 PD_ENABLESETUPHOOK | PD_PAGENUMS | PD_SELECTION);
     if (printRange_ == 2) pd.Flags |= PD_PAGENUMS;
     if (printRange_ == 1) pd.Flags |= PD_SELECTION;
     pd.nMinPage = 1;

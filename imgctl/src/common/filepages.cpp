@@ -169,10 +169,10 @@ Status insertPages(const std::string& target, const std::string& source, int32_t
     s = from.open(source);
     if (!s.ok()) return s;
     const int32_t pages = doc.pageCount();
-    if (count < 1 || first < 1 || first > from.pageCount() || count > from.pageCount() - first + 1) {
-        return failure(ZP_ERR_BAD_ARGUMENT,
-                       "Cannot insert pages: \"" + source + "\" has " +
-                           std::to_string(from.pageCount()) + " page(s)");
+    if (count < 1 || first < 1 || first > from.pageCount() ||
+        count > from.pageCount() - first + 1) {
+        return failure(ZP_ERR_BAD_ARGUMENT, "Cannot insert pages: \"" + source + "\" has " +
+                                                std::to_string(from.pageCount()) + " page(s)");
     }
     if (position < 1 || position > pages + 1) {
         return failure(ZP_ERR_BAD_ARGUMENT, "Cannot insert pages at " + std::to_string(position) +

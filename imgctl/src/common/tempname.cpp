@@ -72,8 +72,9 @@ Status uniqueFileName(const std::string& folder, const std::string& prefix,
                       const std::string& extension, std::string* name) {
     name->clear();
     if (!plainPart(prefix) || !plainPart(extension)) {
-        return failure(ZP_ERR_BAD_VALUE, "Cannot make a file name: the template or the "
-                                         "extension holds a folder separator");
+        return failure(ZP_ERR_BAD_VALUE,
+                       "Cannot make a file name: the template or the "
+                       "extension holds a folder separator");
     }
     const std::string dir = trimmedFolder(folder);
     for (int i = 0; i < kAttempts; ++i) {

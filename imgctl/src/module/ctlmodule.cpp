@@ -48,8 +48,8 @@ ImgCtlApp theApp;
 
 class ControlFactory : public afx::ObjectFactory {
   public:
-    ControlFactory(const CLSID& clsid, const char* progId, Create create, UINT typeName,
-                   DWORD misc, const GUID& libid)
+    ControlFactory(const CLSID& clsid, const char* progId, Create create, UINT typeName, DWORD misc,
+                   const GUID& libid)
         : ObjectFactory(clsid, progId, create), typeName_(typeName), misc_(misc), libid_(libid) {}
     BOOL UpdateRegistry(BOOL registering) override {
         if (!registering) return afx::AfxOleUnregisterClass(clsid(), progId());
@@ -95,7 +95,8 @@ bool registerLibraries() {
 
 bool unregisterLibraries() {
     bool ok = true;
-    for (const Library& l : kLibraries) ok = afx::AfxOleUnregisterTypeLib(l.description->libid) && ok;
+    for (const Library& l : kLibraries)
+        ok = afx::AfxOleUnregisterTypeLib(l.description->libid) && ok;
     return ok;
 }
 
@@ -112,6 +113,5 @@ extern "C" HRESULT DllRegisterServer() {
 extern "C" HRESULT DllUnregisterServer() {
     if (!afx::thisModule().started()) return E_FAIL;
     if (!imgctl::unregisterLibraries()) return SELFREG_E_TYPELIB;
-    return afx::ObjectFactory::UpdateRegistryAll(afx::thisModule(), FALSE) ? S_OK
-                                                                           : SELFREG_E_CLASS;
+    return afx::ObjectFactory::UpdateRegistryAll(afx::thisModule(), FALSE) ? S_OK : SELFREG_E_CLASS;
 }

@@ -98,12 +98,10 @@ const afx::DispatchEntry ImgThumbnail::kDispatch[] = {
     afx::dispPropertyParam<&ImgThumbnail::GetSelected, &ImgThumbnail::SetSelected, VT_BOOL, VT_I4>(
         kThumbSelected, "ThumbSelectedIndex"),
     afx::dispMethod<&ImgThumbnail::DeselectAll, VT_EMPTY>(kThumbDeselectAll, "DeselectAllThumbs"),
-    afx::dispMethod<&ImgThumbnail::Extent, VT_I4, VT_I4, VT_BOOL>(kThumbExtent,
-                                                                  "GetMinimumSize"),
+    afx::dispMethod<&ImgThumbnail::Extent, VT_I4, VT_I4, VT_BOOL>(kThumbExtent, "GetMinimumSize"),
     afx::dispMethod<&ImgThumbnail::ScrollTo, VT_EMPTY, VT_I4, VT_I4>(kThumbScrollTo,
                                                                      "DisplayThumbs"),
-    afx::dispMethod<&ImgThumbnail::Refresh, VT_EMPTY, VT_I4, VT_I4>(kThumbRefresh,
-                                                                    "GenerateThumb"),
+    afx::dispMethod<&ImgThumbnail::Refresh, VT_EMPTY, VT_I4, VT_I4>(kThumbRefresh, "GenerateThumb"),
     afx::dispMethod<&ImgThumbnail::SizeDialog, VT_BOOL, VT_VARIANT, VT_VARIANT>(
         kThumbSizeDialog, "UISetThumbSize", 2),
 };

@@ -13,10 +13,10 @@
 
 namespace imgctl {
 
-inline constexpr int kThumbGap = 6;    // between cells and at the edges
-inline constexpr int kThumbPad = 5;    // around the box, inside the cell
+inline constexpr int kThumbGap = 6;     // between cells and at the edges
+inline constexpr int kThumbPad = 5;     // around the box, inside the cell
 inline constexpr int kThumbLabel = 16;  // the page number's line
-inline constexpr int kThumbRing = 3;   // the selection ring, outermost in the pad
+inline constexpr int kThumbRing = 3;    // the selection ring, outermost in the pad
 // The message the strip posts itself to make the next thumbnail in view.
 inline constexpr win::UINT kThumbMakeMessage = 0x0400 + 0x161;
 

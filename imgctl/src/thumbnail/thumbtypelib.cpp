@@ -46,8 +46,15 @@ const TypeLibType kTypes[] = {
      "Dispatch interface of the thumbnail control", kMembers},
     {TKIND_DISPATCH, "_DImgThumbnailEvents", kImgThumbnailEventIid,
      "Event interface of the thumbnail control", kEvents},
-    {TKIND_COCLASS, "ImgThumbnail", kImgThumbnailClsid, "The thumbnail control", {}, {},
-     "_DImgThumbnail", "_DImgThumbnailEvents", TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL},
+    {TKIND_COCLASS,
+     "ImgThumbnail",
+     kImgThumbnailClsid,
+     "The thumbnail control",
+     {},
+     {},
+     "_DImgThumbnail",
+     "_DImgThumbnailEvents",
+     TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL},
 };
 
 }  // namespace
