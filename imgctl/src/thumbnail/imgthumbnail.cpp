@@ -141,26 +141,24 @@ BOOL ImgThumbnail::PreCreateWindow(CREATESTRUCTA& cs) {
 
 // ---- Properties ---------------------------------------------------------------
 
-void ImgThumbnail::SetThumbWidth(LONG v) {
+void ImgThumbnail::setSide(int* side, LONG v, const char* what) {
     if (v < 1 || v > kMaxThumbSide) {
-        raise(failure(ZP_ERR_BAD_VALUE, "The thumbnail width must be 1 to 1000 pixels"));
+        raise(failure(ZP_ERR_BAD_VALUE,
+                      std::string("The thumbnail ") + what + " must be 1 to 1000 pixels"));
     }
-    if (v == layout_.thumbWidth) return;
-    layout_.thumbWidth = v;
+    if (v == *side) return;
+    *side = v;
     dropThumbs();
     thumbs_.resize(selected_.size());
     relayout();
 }
 
+void ImgThumbnail::SetThumbWidth(LONG v) {
+    setSide(&layout_.thumbWidth, v, "width");
+}
+
 void ImgThumbnail::SetThumbHeight(LONG v) {
-    if (v < 1 || v > kMaxThumbSide) {
-        raise(failure(ZP_ERR_BAD_VALUE, "The thumbnail height must be 1 to 1000 pixels"));
-    }
-    if (v == layout_.thumbHeight) return;
-    layout_.thumbHeight = v;
-    dropThumbs();
-    thumbs_.resize(selected_.size());
-    relayout();
+    setSide(&layout_.thumbHeight, v, "height");
 }
 
 void ImgThumbnail::SetLayout(LONG v) {

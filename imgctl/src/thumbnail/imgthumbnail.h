@@ -72,6 +72,7 @@ class ImgThumbnail : public afx::ControlBase {
     [[noreturn]] void raise(const Status& s) { ThrowError(errorScode(s.code), s.text.c_str()); }
     int count() const { return static_cast<int>(thumbs_.size()); }
     void needPage(win::LONG n, const char* what);
+    void setSide(int* side, win::LONG v, const char* what);
     void dropThumbs();
     void makeThumb(int index);
     void relayout();
