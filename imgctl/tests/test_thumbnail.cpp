@@ -381,6 +381,23 @@ TEST_F(ThumbnailControl, TheSizeDialogSetsTheSizesWhenAccepted) {
         GetClientRect(item, &r);
         usertest::click(item, QPoint(r.right / 2, r.bottom / 2));
     };
+    // Dark and white pixels of the dialog's sample area.
+    auto sampleOf = [](HWND d, int* ink, int* white) {
+        ASSERT_TRUE(d);
+        UpdateWindow(d);
+        const QImage image = usertest::grab(d);
+        RECT area;
+        GetWindowRect(GetDlgItem(d, kSizeSample), &area);
+        POINT corner{area.left, area.top};
+        ScreenToClient(d, &corner);
+        const RECT r{corner.x, corner.y, corner.x + area.right - area.left,
+                     corner.y + area.bottom - area.top};
+        *ink = darkIn(image, r);
+        *white = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                *white += image.pixel(x, y) == qRgb(255, 255, 255);
+    };
     auto retype = [&](int id, const char* value) {
         HWND d = dialog();
         ASSERT_TRUE(d);
@@ -392,14 +409,17 @@ TEST_F(ThumbnailControl, TheSizeDialogSetsTheSizesWhenAccepted) {
     };
     {
         HWND seen = HWND();
+        int inkBefore = -1, whiteBefore = -1, inkAfter = -1, whiteAfter = -1;
         usertest::Script script({[&] {
                                      seen = dialog();
+                                     sampleOf(seen, &inkBefore, &whiteBefore);
                                      retype(kSizeWidthEdit, "120");
                                  },
                                  [&] { retype(kSizeHeightEdit, "150"); },
                                  [&] {
                                      HWND d = dialog();
                                      ASSERT_TRUE(d);
+                                     sampleOf(d, &inkAfter, &whiteAfter);
                                      // Enter presses the default button, OK.
                                      // (keys the dialog's own loop takes)
                                      usertest::keyPress(d, Qt::Key_Return);
@@ -415,6 +435,10 @@ TEST_F(ThumbnailControl, TheSizeDialogSetsTheSizesWhenAccepted) {
         const Answer a = call(d_, kThumbSizeDialog, {text(tif), i4(2)});
         ASSERT_EQ(a.hr, S_OK);
         EXPECT_TRUE(a.asBool());
+        // The sample is page 2 in its box, drawn again at the new size.
+        EXPECT_GT(inkBefore, 0);
+        EXPECT_GT(inkAfter, inkBefore);
+        EXPECT_GT(whiteAfter, whiteBefore);
     }
     EXPECT_EQ(get(d_, kThumbWidth).asLong(), 120);
     EXPECT_EQ(get(d_, kThumbHeight).asLong(), 150);
