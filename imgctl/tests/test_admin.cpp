@@ -301,7 +301,7 @@ TEST_F(AdminControl, AWriteThatFailsAfterAnyNumberOfBytesLeavesTheFile) {
         // The new file is about as large as the old one and a page more.
         const size_t limit = original.size() + fileBytes(source).size() + 64;
         size_t failures = 0;
-        for (size_t k = 0; k < limit; k += 1 + k / 64) {
+        for (size_t k = 0; k < limit; ++k) {
             const std::vector<uint8_t> now = fileBytes(target);
             Answer a;
             {

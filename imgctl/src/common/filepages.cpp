@@ -109,7 +109,12 @@ Status rewrite(const std::string& target, int32_t fileType, const std::vector<Pa
         }
     }
     r = ZP_CloseFile(out);
-    if (s.ok() && r != 0) s = pageFailure(r, "Cannot write \"" + target + "\"");
+    if (r != 0) {
+        if (s.ok()) s = pageFailure(r, "Cannot write \"" + target + "\"");
+        // A close whose last write failed keeps the file open; the second
+        // one lets it go (and replaces nothing).
+        ZP_CloseFile(out);
+    }
     if (!s.ok()) {
         ::unlink(temp.c_str());
         return s;
