@@ -169,17 +169,17 @@ TEST_F(ThumbnailControl, MouseInputRaisesClickDoubleClickAndButtonEvents) {
 
     events_.clear();
     clock_->advance(2000);
-    clickAt(centre(4));
+    clickAt(centre(3));
     clock_->advance(100);
-    clickAt(centre(4));
-    bool doubled = false;
+    clickAt(centre(3));
+    int doubled = 0;
     for (const Event& e : events_) {
         if (e.id == kThumbEventDblClick) {
-            doubled = true;
-            EXPECT_EQ(e.args, std::vector<LONG>{4});
+            ++doubled;
+            EXPECT_EQ(e.args, std::vector<LONG>{3});
         }
     }
-    EXPECT_TRUE(doubled);
+    EXPECT_EQ(doubled, 1);
 
     events_.clear();
     clock_->advance(2000);
@@ -197,7 +197,7 @@ TEST_F(ThumbnailControl, MouseInputRaisesClickDoubleClickAndButtonEvents) {
     ASSERT_FALSE(events_.empty());
     EXPECT_EQ(events_.back().id, kThumbEventClick);
     EXPECT_EQ(events_.back().args, std::vector<LONG>{0});
-    EXPECT_EQ(get(d_, kThumbLastClicked).asLong(), 4);
+    EXPECT_EQ(get(d_, kThumbLastClicked).asLong(), 3);
 }
 
 TEST_F(ThumbnailControl, SelectionHighlightsOnlyTheChosenThumbnails) {
