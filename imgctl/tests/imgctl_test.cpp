@@ -17,26 +17,8 @@ namespace imgtest {
 
 using namespace win;
 
-VARIANT i4(LONG v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_I4;
-    x.lVal = v;
-    return x;
-}
-VARIANT boolean(bool v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BOOL;
-    x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return x;
-}
 VARIANT text(const std::string& v) {
-    VARIANT x;
-    VariantInit(&x);
-    x.vt = VT_BSTR;
-    x.bstrVal = bstrFromAnsi(v);
-    return x;
+    return afxtest::text(v.c_str());
 }
 
 LONG Answer::asLong() const {
@@ -56,18 +38,10 @@ namespace {
 
 Answer invoke(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> args,
               const VARIANT* putValue) {
-    std::vector<VARIANT> reversed;
-    if (putValue != nullptr) reversed.push_back(*putValue);
-    for (size_t i = args.size(); i-- > 0;) reversed.push_back(args[i]);
-    DISPID named = DISPID_PROPERTYPUT;
-    DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(),
-                      putValue != nullptr ? &named : nullptr, static_cast<UINT>(reversed.size()),
-                      putValue != nullptr ? 1u : 0u};
     Answer a;
     EXCEPINFO excep{};
-    UINT argErr = 0;
-    a.hr = d->Invoke(id, IID_NULL, 0, flags, &params, putValue != nullptr ? nullptr : &a.value,
-                     &excep, &argErr);
+    a.hr = afxtest::invoke(d, id, flags, std::move(args), putValue != nullptr ? nullptr : &a.value,
+                           &excep, nullptr, putValue);
     if (a.hr == DISP_E_EXCEPTION) {
         a.scode = excep.scode;
         a.description = ansiFromBstr(excep.bstrDescription);
@@ -75,7 +49,6 @@ Answer invoke(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> args,
         SysFreeString(excep.bstrSource);
         SysFreeString(excep.bstrHelpFile);
     }
-    for (VARIANT& v : args) VariantClear(&v);
     return a;
 }
 

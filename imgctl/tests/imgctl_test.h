@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "afxtest.h"
+
 namespace imgtest {
 
-win::VARIANT i4(win::LONG v);
-win::VARIANT boolean(bool v);
+using afxtest::boolean;
+using afxtest::i4;
 win::VARIANT text(const std::string& v);  // a new BSTR (cleared by the helpers)
 
 // A dispatch call's outcome: the result code, the value, and for an
