@@ -211,21 +211,8 @@ INT_PTR arrowStyleProc(win::HWND dialog, win::UINT message, win::WPARAM wParam,
 }  // namespace
 
 int MKP_arrow_style_edit(Annotation* ann, uint8_t* rec, win::HWND host) {
-    // The dialog's owner is the top-level window above the host; its caption
-    // that of that window's topmost owner.
-    win::HWND top = host;
-    while (win::GetWindowLongA(top, win::GWL_STYLE) & win::WS_CHILD) {
-        const win::HWND parent = win::GetParent(top);
-        if (!parent) break;
-        top = parent;
-    }
-    win::HWND owner = top;
-    for (win::HWND o = win::GetWindow(owner, win::GW_OWNER); o;
-         o = win::GetWindow(o, win::GW_OWNER)) {
-        owner = o;
-    }
     char caption[32] = {};
-    win::GetWindowTextA(owner, caption, sizeof caption);
+    const win::HWND top = MKP_dialog_owner(host, caption);
 
     int32_t width = 0, height = 0;
     MKP_view_physical_size_get(ann, &width, &height);
