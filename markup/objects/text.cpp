@@ -424,17 +424,8 @@ void bandFigure(win::HDC dc, win::POINT a, win::POINT b) {
 // an output precision, else the default text font.
 void creationFont(Annotation* ann, uint8_t* rec) {
     const win::LOGFONTA* next = MKP_res_font_get(ann, ann->next_attributes->font_id);
-    win::LOGFONTA lf{};
-    if (next != nullptr && (next->lfOutPrecision & 7) != 0) {
-        lf = *next;
-    } else {
-        lf.lfHeight = -15;
-        lf.lfWeight = 400;
-        lf.lfCharSet = 1;
-        lf.lfOutPrecision = win::OUT_TT_ONLY_PRECIS;
-        lf.lfPitchAndFamily = 0x20;
-        std::strcpy(lf.lfFaceName, "Arial");
-    }
+    const win::LOGFONTA lf =
+        next != nullptr && (next->lfOutPrecision & 7) != 0 ? *next : MKP_res_default_font();
     const MKP_error_code id = MKP_res_font_add(ann, lf);
     if (id >= 0) MKP_rec_put<uint16_t>(rec, kFontId, uint16_t(id));
 }

@@ -12,9 +12,9 @@
 #include <win/geometry.h>
 #include <win/input.h>
 #include <win/menu.h>
-#include <win/msgbox.h>
 #include <win/message.h>
 #include <win/module.h>
+#include <win/msgbox.h>
 #include <win/paint.h>
 #include <win/region.h>
 #include <win/scrollbar.h>
@@ -549,9 +549,9 @@ MKP_error_code MKP_text_editor_run(Annotation* ann, uint8_t* rec, win::HWND host
     e.box = r;
     const int width = int(std::abs(r.left - r.right)) - e.shadow;
     const int height = int(std::abs(r.top - r.bottom)) - e.shadow;
-    e.edit = win::CreateWindowExA(kNoParentNotify, "Edit", "", 0x40800004, r.left, r.top,
-                                  width, height, host, win::HMENU(uint32_t(kEditId)),
-                                  win::HINSTANCE(), nullptr);
+    e.edit =
+        win::CreateWindowExA(kNoParentNotify, "Edit", "", 0x40800004, r.left, r.top, width, height,
+                             host, win::HMENU(uint32_t(kEditId)), win::HINSTANCE(), nullptr);
     if (!e.edit) {
         win::DeleteObject(e.brush);
         win::DeleteObject(e.font);
@@ -586,16 +586,28 @@ MKP_error_code MKP_text_editor_run(Annotation* ann, uint8_t* rec, win::HWND host
             break;
         }
         win::TranslateMessage(&msg);
-        if (e.end != 0) break;
         const bool click =
             msg.message == win::WM_LBUTTONDOWN || msg.message == win::WM_NCLBUTTONDOWN;
-        if (msg.message == win::WM_SYSCOMMAND || msg.message == win::WM_DESTROY ||
+        // A message that ends the loop, or one that came after the end (the
+        // focus leaves the control before the click that took it arrives),
+        // goes on once the editor is gone.
+        if (e.end != 0 || msg.message == win::WM_SYSCOMMAND || msg.message == win::WM_DESTROY ||
             (click && msg.hwnd != e.edit)) {
             held = msg;
             pending = true;
             break;
         }
         win::DispatchMessageA(&msg);
+    }
+    // The click on the host that took the focus away may still wait.
+    win::MSG late;
+    if (!(pending && held.message == win::WM_LBUTTONDOWN) &&
+        win::PeekMessageA(&late, host, win::WM_LBUTTONDOWN, win::WM_LBUTTONDOWN,
+                          win::PM_NOREMOVE) &&
+        late.hwnd == host) {
+        if (pending) win::DispatchMessageA(&held);
+        win::PeekMessageA(&held, host, win::WM_LBUTTONDOWN, win::WM_LBUTTONDOWN, win::PM_REMOVE);
+        pending = true;
     }
     e.end = 1;
 

@@ -43,7 +43,8 @@ class ButtonTest : public ::testing::Test {
     static void pickRound() {
         HWND d = dialog();
         CheckRadioButton(d, 1003, 1004, 1004);
-        SendMessageA(d, WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED), LPARAM(GetDlgItem(d, 1004).value));
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED),
+                     LPARAM(GetDlgItem(d, 1004).value));
     }
     // A drag from `press` to `to`, then the dialog's steps.
     MKP_error_code dragTo(QPoint press, QPoint to, std::vector<std::function<void()>> dialogSteps) {
@@ -82,12 +83,12 @@ class ButtonTest : public ::testing::Test {
 
 TEST_F(ButtonTest, ADragUpAndLeftIsPositiveAndCancelKeepsTheNextText) {
     bool shown = false;
-    const MKP_error_code id = dragTo(QPoint(200, 150), QPoint(60, 40), {[&] {
-                                         char caption[8];
-                                         shown = GetDlgItem(dialog(), 1003) &&
-                                                 GetWindowTextA(GetFocus(), caption, 8) > 0;
-                                         key(Qt::Key_Escape);
-                                     }});
+    const MKP_error_code id =
+        dragTo(QPoint(200, 150), QPoint(60, 40), {[&] {
+                   char caption[8];
+                   shown = GetDlgItem(dialog(), 1003) && GetWindowTextA(GetFocus(), caption, 8) > 0;
+                   key(Qt::Key_Escape);
+               }});
     ASSERT_GE(id, 0);
     EXPECT_TRUE(shown);
     const SizedBox b = MKP_sized_get(record(uint32_t(id)));
@@ -101,10 +102,11 @@ TEST_F(ButtonTest, ADragUpAndLeftIsPositiveAndCancelKeepsTheNextText) {
 
 TEST_F(ButtonTest, RoundBecomesTheAnnotationsShapeForTheNextButtonAndOtherDialogs) {
     const uint32_t other = make(10, 10, 60, 40);
-    const MKP_error_code first = dragTo(QPoint(100, 100), QPoint(180, 140), {
-                                                                                [&] { pickRound(); },
-                                                                                [&] { key(Qt::Key_Return); },
-                                                                            });
+    const MKP_error_code first = dragTo(QPoint(100, 100), QPoint(180, 140),
+                                        {
+                                            [&] { pickRound(); },
+                                            [&] { key(Qt::Key_Return); },
+                                        });
     ASSERT_GE(first, 0);
     EXPECT_EQ(a.block()->button_shape, 1);
     EXPECT_EQ(MKP_rec_get<uint16_t>(record(uint32_t(first)), 36), 1);

@@ -123,7 +123,8 @@ TEST_F(SoundTest, PlacingAndCancellingTheFileDialogKeepsTheNextText) {
 }
 
 TEST_F(SoundTest, APathThatNamesNoWaveFileShowsTheMciErrorBox) {
-    const std::string text = (std::filesystem::temp_directory_path() / "mkp_not_a_wave.txt").string();
+    const std::string text =
+        (std::filesystem::temp_directory_path() / "mkp_not_a_wave.txt").string();
     std::FILE* f = std::fopen(text.c_str(), "wb");
     std::fputs("not a sound", f);
     std::fclose(f);

@@ -131,11 +131,9 @@ TEST_F(StampTest, PlacedAtOnceAt200PercentItIsCentredAndHalfAsBigAt100) {
     ASSERT_EQ(MKP_view_virtual_size_set(a.block(), 2000, 2000), MKP_SUCCESS);
     ASSERT_EQ(MKP_next_bitmap_set(a.block(), halves(100, 50, kBlack, kWhite)), MKP_SUCCESS);
     const QPoint press(150, 100);
-    const MKP_error_code id = mkptest::drag(host, press, {[&] { usertest::mouseRelease(host, press); }},
-                                            [&](POINT* p) {
-                                                return MKP_object_create(a, host, MKP_OBJECT_STAMP,
-                                                                         p);
-                                            });
+    const MKP_error_code id =
+        mkptest::drag(host, press, {[&] { usertest::mouseRelease(host, press); }},
+                      [&](POINT* p) { return MKP_object_create(a, host, MKP_OBJECT_STAMP, p); });
     ASSERT_GE(id, 0);
     const SizedBox b = box(uint32_t(id));
     POINT corner = MKP_view_to_device(a.block(), {b.left, b.top});
@@ -153,11 +151,11 @@ TEST_F(StampTest, PlacedAtOnceAt200PercentItIsCentredAndHalfAsBigAt100) {
 
 TEST_F(StampTest, ARightPressCancelsThePlacement) {
     const QPoint press(150, 100);
-    const MKP_error_code result = mkptest::drag(
-        host, press,
-        {[&] { usertest::mouseMove(host, QPoint(160, 110)); },
-         [&] { usertest::mousePress(host, QPoint(160, 110), Qt::RightButton); }},
-        [&](POINT* p) { return MKP_object_create(a, host, MKP_OBJECT_STAMP, p); });
+    const MKP_error_code result =
+        mkptest::drag(host, press,
+                      {[&] { usertest::mouseMove(host, QPoint(160, 110)); },
+                       [&] { usertest::mousePress(host, QPoint(160, 110), Qt::RightButton); }},
+                      [&](POINT* p) { return MKP_object_create(a, host, MKP_OBJECT_STAMP, p); });
     EXPECT_EQ(result, MKP_ERR_INTERRUPTED);
 }
 
