@@ -325,7 +325,6 @@ void paintSticky(Annotation* ann, uint8_t* rec, win::HDC dc) {
     MKP_text_rewrap(ann, rec);
     win::LOGFONTA lf = MKP_text_scaled_font(ann, rec);
     win::HFONT font = win::CreateFontIndirectA(&lf);
-    const win::TEXTMETRICA tm = screenMetrics(ann, rec);
     const Box b = boxOf(rec);
     const win::POINT a = MKP_view_to_device(ann, {b.left, b.top});
     const win::POINT c = MKP_view_to_device(ann, {b.right, b.bottom});
@@ -354,6 +353,8 @@ void paintSticky(Annotation* ann, uint8_t* rec, win::HDC dc) {
 
     const int mode = win::SetBkMode(dc, win::TRANSPARENT);
     const win::HGDIOBJ previousFont = win::SelectObject(dc, font);
+    win::TEXTMETRICA tm{};
+    win::GetTextMetricsA(dc, &tm);
     const win::COLORREF colour = win::SetTextColor(dc, MKP_rec_get<uint32_t>(rec, kForeground));
     drawLines(dc, MKP_text_get(ann, rec), {a.x + 2, a.y + 2}, tm.tmHeight, c.y - kShadow, nullptr);
     win::SetTextColor(dc, colour);
@@ -540,22 +541,51 @@ bool MKP_text_replace(Annotation* ann, uint8_t* rec, const char* t) noexcept {
     return true;
 }
 
+namespace {
+
+// The last text the re-wrap laid out, its font and width: a stored text
+// equal to it is laid out already (every Sticky Note paint asks again).
+struct WrapMemo {
+    win::LOGFONTA font;
+    int width;
+    char* text;  // engine memory
+};
+WrapMemo memo{};
+
+bool memoHolds(const win::LOGFONTA& font, int width, const char* text) {
+    return memo.text != nullptr && memo.width == width &&
+           std::memcmp(&memo.font, &font, sizeof font) == 0 && std::strcmp(memo.text, text) == 0;
+}
+
+void remember(const win::LOGFONTA& font, int width, const char* text) {
+    const size_t n = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(MKP_mem_alloc(n));
+    if (copy == nullptr) return;
+    std::memcpy(copy, text, n);
+    MKP_mem_free(memo.text);
+    memo = {font, width, copy};
+}
+
+}  // namespace
+
 void MKP_text_rewrap(Annotation* ann, uint8_t* rec) noexcept {
     const char* stored = MKP_text_get(ann, rec);
     MKP_rec_put<int32_t>(rec, kMinusOne, -1);
     if (stored == nullptr) return;
-    win::LOGFONTA lf = MKP_text_scaled_font(ann, rec);
-    win::HFONT font = win::CreateFontIndirectA(&lf);
+    const win::LOGFONTA lf = MKP_text_scaled_font(ann, rec);
     const Box b = boxOf(rec);
     const win::POINT a = MKP_view_to_device(ann, {b.left, b.top});
     const win::POINT c = MKP_view_to_device(ann, {b.right, b.bottom});
     const int width = int(std::llabs(int64_t(a.x) - c.x)) - shadowOf(rec);
+    if (memoHolds(lf, width, stored)) return;
+    win::HFONT font = win::CreateFontIndirectA(&lf);
     const int tabs = MKP_text_tab_units(font);
-    const int length = win::EditFormatLinesA(font, win::TRUE, width, tabs, stored, nullptr, 0);
-    auto* out = static_cast<char*>(MKP_mem_alloc(size_t(length) + 1));
+    // Each byte gains at most one soft break.
+    const size_t room = std::strlen(stored) * 4 + 4;
+    auto* out = room < size_t(INT32_MAX) ? static_cast<char*>(MKP_mem_alloc(room)) : nullptr;
     if (out != nullptr) {
-        win::EditFormatLinesA(font, win::TRUE, width, tabs, stored, out, length + 1);
-        MKP_text_replace(ann, rec, out);
+        win::EditFormatLinesA(font, win::TRUE, width, tabs, stored, out, int(room));
+        if (MKP_text_replace(ann, rec, out)) remember(lf, width, out);
         MKP_mem_free(out);
     }
     win::DeleteObject(font);

@@ -311,14 +311,24 @@ TEST_F(TextTest, FlipTurnsMirrorKeepsAndNegativeRotationWraps) {
 }
 
 TEST_F(TextTest, PaintingANoteOftenAddsNoStrings) {
-    const uint32_t id = make(MKP_OBJECT_STICKY_NOTE, 10, 10, 120, 90, "a note long enough to wrap");
+    // More paints than there are string ids, of a note without text (its
+    // re-wrap runs all the same) and small (drawing costs the most).
+    const uint32_t empty = make(MKP_OBJECT_STICKY_NOTE, 10, 10, 20, 20, "");
+    const uint32_t wrapped =
+        make(MKP_OBJECT_STICKY_NOTE, 10, 10, 120, 90, "a note long enough to wrap");
     mkptest::MemoryCanvas canvas(200, 120);
-    MKP_store_paint_one(a.block(), canvas, id);
+    MKP_store_paint_one(a.block(), canvas, wrapped);
     const int before = strings();
-    const std::string stored = text(id);
-    for (int i = 0; i < 70000; ++i) MKP_store_paint_one(a.block(), canvas, id);
+    const std::string stored = text(wrapped);
+    EXPECT_NE(stored.find("\r\r\n"), std::string::npos);
+    for (int i = 0; i < 70000; ++i) MKP_store_paint_one(a.block(), canvas, empty);
+    for (int i = 0; i < 100; ++i) {
+        MKP_store_paint_one(a.block(), canvas, wrapped);
+        MKP_store_paint_one(a.block(), canvas, empty);
+    }
     EXPECT_EQ(strings(), before);
-    EXPECT_EQ(text(id), stored);
+    EXPECT_EQ(text(wrapped), stored);
+    EXPECT_EQ(text(empty), "");
 }
 
 TEST_F(TextTest, UndoOfAMoveBringsBackTheNotesEarlierText) {
