@@ -62,9 +62,11 @@ int MKP_geom_point_in_polygon(const win::POINT* vertices, int count, win::POINT 
             if (right0 == right1) {
                 if (right0) inside = !inside;
             } else {
-                // Where the edge meets the ray (the ends differ in y here).
-                int64_t x = int64_t(e1.x) -
-                            (int64_t(e1.y) - p.y) * (int64_t(e0.x) - e1.x) / (int64_t(e0.y) - e1.y);
+                // Where the edge meets the ray (the ends differ in y here);
+                // the product of two 33-bit differences needs 128 bits.
+                const __int128 x = __int128(e1.x) - __int128(int64_t(e1.y) - p.y) *
+                                                        (int64_t(e0.x) - e1.x) /
+                                                        (int64_t(e0.y) - e1.y);
                 if (x >= p.x) inside = !inside;
             }
         }

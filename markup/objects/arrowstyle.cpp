@@ -159,9 +159,7 @@ INT_PTR arrowStyleProc(win::HWND dialog, win::UINT message, win::WPARAM wParam,
             if (s->type <= 3)
                 win::CheckRadioButton(dialog, kFirstType, kLastType, kFirstType + s->type);
             win::SetWindowTextA(dialog, s->caption);
-            constexpr win::UINT keep = win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE;
-            win::SetWindowPos(dialog, win::HWND_TOPMOST, 0, 0, 0, 0, keep);
-            win::SetWindowPos(dialog, win::HWND_NOTOPMOST, 0, 0, 0, 0, keep);
+            MKP_dialog_to_front(dialog);
             win::SetFocus(win::GetDlgItem(dialog, kSizeEdit));
             return FALSE;
         }

@@ -77,8 +77,8 @@ void paintLook(Annotation* ann, uint8_t* rec, win::HDC dc, bool pressed) {
     const win::HGDIOBJ previousBrush = win::SelectObject(dc, win::GetStockObject(win::NULL_BRUSH));
 
     const SizedBox b = MKP_sized_get(rec);
-    const win::POINT corner = MKP_view_to_device(ann, {b.left, b.top});
-    const win::POINT extent = MKP_view_to_device(ann, {b.width, b.height});
+    const win::POINT corner = MKP_device_held(MKP_view_to_device(ann, {b.left, b.top}));
+    const win::POINT extent = MKP_device_held(MKP_view_to_device(ann, {b.width, b.height}));
     win::RECT r{corner.x + 1, corner.y + 1, corner.x + extent.x - 1, corner.y + extent.y - 1};
 
     const char* label = storedText(ann, rec);
@@ -162,22 +162,6 @@ void paint(Annotation* ann, uint8_t* rec, win::HDC dc) {
     paintLook(ann, rec, dc, false);
 }
 
-// A new string of a copy of the text; the record names it and the string
-// it named before goes unless something else names it. False (nothing
-// changes) when it cannot be stored.
-bool replaceText(Annotation* ann, uint8_t* rec, const char* text) {
-    const size_t n = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(MKP_mem_alloc(n));
-    if (copy == nullptr) return false;
-    std::memcpy(copy, text, n);
-    const MKP_error_code id = MKP_res_string_add(ann, copy);
-    if (id < 0) return false;
-    const uint32_t before = MKP_rec_get<uint32_t>(rec, kStringId);
-    MKP_rec_put<uint32_t>(rec, kStringId, uint32_t(id));
-    MKP_string_release_unused(ann, rec, before);
-    return true;
-}
-
 int attributeSet(Annotation* ann, uint8_t* rec, uint16_t attribute, uintptr_t value) {
     switch (attribute) {
         case MKP_ATTRIBUTE_FONT: {
@@ -188,7 +172,7 @@ int attributeSet(Annotation* ann, uint8_t* rec, uint16_t attribute, uintptr_t va
             return 1;
         }
         case MKP_ATTRIBUTE_TEXT:
-            replaceText(ann, rec, reinterpret_cast<const char*>(value));
+            MKP_record_text_replace(ann, rec, reinterpret_cast<const char*>(value));
             return 1;
         default:
             return 0;
@@ -258,7 +242,7 @@ win::INT_PTR buttonDialogProc(win::HWND dialog, win::UINT message, win::WPARAM w
                     auto* text = static_cast<char*>(MKP_mem_alloc(size_t(n)));
                     if (text != nullptr) {
                         win::GetWindowTextA(edit, text, n);
-                        replaceText(d->ann, d->rec, text);
+                        MKP_record_text_replace(d->ann, d->rec, text);
                         MKP_mem_free(text);
                     }
                     d->ann->button_shape =
@@ -379,7 +363,7 @@ int activate(Annotation* ann, uint8_t* rec, win::HWND host) {
 MKP_error_code prepare(Annotation* ann, uint8_t* rec) {
     const MKP_next_attributes& next = *ann->next_attributes;
     MKP_rec_put<int32_t>(rec, kStringId, -1);
-    if (!replaceText(ann, rec, MKP_next_text_get(ann))) return MKP_ERR_OUT_OF_MEMORY;
+    if (!MKP_record_text_replace(ann, rec, MKP_next_text_get(ann))) return MKP_ERR_OUT_OF_MEMORY;
     const win::LOGFONTA* f = MKP_res_font_get(ann, next.font_id);
     const MKP_error_code font = MKP_res_font_add(ann, f != nullptr ? *f : MKP_res_default_font());
     if (font < 0) {

@@ -122,22 +122,9 @@ void flip(Annotation* ann, uint8_t* rec, int32_t axis) {
     setCorner(rec, c);
 }
 
-bool replacePath(Annotation* ann, uint8_t* rec, const char* path) {
-    const size_t n = std::strlen(path) + 1;
-    auto* copy = static_cast<char*>(MKP_mem_alloc(n));
-    if (copy == nullptr) return false;
-    std::memcpy(copy, path, n);
-    const MKP_error_code id = MKP_res_string_add(ann, copy);
-    if (id < 0) return false;
-    const uint32_t before = MKP_rec_get<uint32_t>(rec, kStringId);
-    MKP_rec_put<uint32_t>(rec, kStringId, uint32_t(id));
-    MKP_string_release_unused(ann, rec, before);
-    return true;
-}
-
 int attributeSet(Annotation* ann, uint8_t* rec, uint16_t attribute, uintptr_t value) {
     if (attribute != MKP_ATTRIBUTE_TEXT) return 0;
-    replacePath(ann, rec, reinterpret_cast<const char*>(value));
+    MKP_record_text_replace(ann, rec, reinterpret_cast<const char*>(value));
     return 1;
 }
 
@@ -188,7 +175,7 @@ int edit(Annotation* ann, uint8_t* rec, win::HWND host) {
     ofn.lpstrTitle = title;
     ofn.Flags = win::OFN_HIDEREADONLY | win::OFN_ENABLEHOOK | win::OFN_FILEMUSTEXIST;
     ofn.lpfnHook = MKP_front_hook;
-    if (win::GetOpenFileNameA(&ofn)) replacePath(ann, rec, file);
+    if (win::GetOpenFileNameA(&ofn)) MKP_record_text_replace(ann, rec, file);
     return 1;
 }
 
@@ -247,7 +234,7 @@ int activate(Annotation* ann, uint8_t* rec, win::HWND host) {
     if (s == nullptr) return 0;
     playing = s;
     const win::POINT origin = MKP_view_origin_get(ann, host);
-    const win::POINT at = MKP_view_to_device(ann, corner(rec));
+    const win::POINT at = MKP_device_held(MKP_view_to_device(ann, corner(rec)));
     const win::POINT client{at.x - origin.x, at.y - origin.y};
     *s = PlayState{0,
                    ann->self,
@@ -296,7 +283,8 @@ int activate(Annotation* ann, uint8_t* rec, win::HWND host) {
 MKP_error_code prepare(Annotation* ann, uint8_t* rec) {
     MKP_rec_put<int32_t>(rec, kStringId, -1);
     MKP_rec_put<int32_t>(rec, kReserved, -1);
-    return replacePath(ann, rec, MKP_next_text_get(ann)) ? MKP_SUCCESS : MKP_ERR_OUT_OF_MEMORY;
+    return MKP_record_text_replace(ann, rec, MKP_next_text_get(ann)) ? MKP_SUCCESS
+                                                                     : MKP_ERR_OUT_OF_MEMORY;
 }
 
 MKP_error_code create(Annotation* ann, win::HWND host, win::POINT logical, uint8_t* rec) {

@@ -84,7 +84,8 @@ win::POINT halfway(int32_t a1, int32_t b1, int32_t a2, int32_t b2) {
 
 void bounds(Annotation* ann, uint8_t* rec, win::RECT* r) {
     const Box b = boxOf(rec);
-    const win::POINT centre = MKP_view_to_device(ann, halfway(b.left, b.top, b.right, b.bottom));
+    const win::POINT centre =
+        MKP_device_held(MKP_view_to_device(ann, halfway(b.left, b.top, b.right, b.bottom)));
     const Rotation rot = rotation(angleOf(rec), centre);
     const win::POINT corners[4] = {
         {b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
@@ -103,7 +104,7 @@ void bounds(Annotation* ann, uint8_t* rec, win::RECT* r) {
 win::POINT pivotOf(Annotation* ann, uint8_t* rec) {
     win::RECT b;
     bounds(ann, rec, &b);
-    return MKP_view_to_device(ann, halfway(b.left, b.top, b.right, b.bottom));
+    return MKP_device_held(MKP_view_to_device(ann, halfway(b.left, b.top, b.right, b.bottom)));
 }
 
 int hitTest(Annotation* ann, uint8_t* rec, win::POINT p) {
@@ -133,9 +134,8 @@ void resize(Annotation* ann, uint8_t* rec, const win::RECT* r) {
     MKP_text_rewrap(ann, rec);
 }
 
-// Metrics of the scaled font on the screen.
-win::TEXTMETRICA screenMetrics(Annotation* ann, const uint8_t* rec) {
-    win::LOGFONTA lf = MKP_text_scaled_font(ann, rec);
+// Metrics of a font on the screen.
+win::TEXTMETRICA screenMetricsOf(const win::LOGFONTA& lf) {
     win::HFONT font = win::CreateFontIndirectA(&lf);
     win::HDC screen = win::GetDC(win::HWND());
     const win::HGDIOBJ held = win::SelectObject(screen, font);
@@ -145,6 +145,10 @@ win::TEXTMETRICA screenMetrics(Annotation* ann, const uint8_t* rec) {
     win::ReleaseDC(win::HWND(), screen);
     win::DeleteObject(font);
     return tm;
+}
+
+win::TEXTMETRICA screenMetrics(Annotation* ann, const uint8_t* rec) {
+    return screenMetricsOf(MKP_text_scaled_font(ann, rec));
 }
 
 // The minimum extent in device pixels.
@@ -216,7 +220,7 @@ int attributeSet(Annotation* ann, uint8_t* rec, uint16_t attribute, uintptr_t va
             return 1;
         }
         case MKP_ATTRIBUTE_TEXT:
-            MKP_text_replace(ann, rec, reinterpret_cast<const char*>(value));
+            MKP_record_text_replace(ann, rec, reinterpret_cast<const char*>(value));
             MKP_text_rewrap(ann, rec);
             return 1;
         default:
@@ -290,8 +294,8 @@ void paintText(Annotation* ann, uint8_t* rec, win::HDC dc) {
     const win::HGDIOBJ previousFont = win::SelectObject(dc, font);
     const win::COLORREF colour = win::SetTextColor(dc, MKP_rec_get<uint32_t>(rec, kForeground));
     const Box b = boxOf(rec);
-    const win::POINT a = MKP_view_to_device(ann, {b.left, b.top});
-    const win::POINT c = MKP_view_to_device(ann, {b.right, b.bottom});
+    const win::POINT a = MKP_device_held(MKP_view_to_device(ann, {b.left, b.top}));
+    const win::POINT c = MKP_device_held(MKP_view_to_device(ann, {b.right, b.bottom}));
     win::TEXTMETRICA tm{};
     win::GetTextMetricsA(dc, &tm);
     const Rotation rot = rotation(angle, pivotOf(ann, rec));
@@ -326,8 +330,8 @@ void paintSticky(Annotation* ann, uint8_t* rec, win::HDC dc) {
     win::LOGFONTA lf = MKP_text_scaled_font(ann, rec);
     win::HFONT font = win::CreateFontIndirectA(&lf);
     const Box b = boxOf(rec);
-    const win::POINT a = MKP_view_to_device(ann, {b.left, b.top});
-    const win::POINT c = MKP_view_to_device(ann, {b.right, b.bottom});
+    const win::POINT a = MKP_device_held(MKP_view_to_device(ann, {b.left, b.top}));
+    const win::POINT c = MKP_device_held(MKP_view_to_device(ann, {b.right, b.bottom}));
 
     win::HBRUSH face =
         win::CreateSolidBrush(win::GetNearestColor(dc, MKP_rec_get<uint32_t>(rec, kBackground)));
@@ -336,19 +340,10 @@ void paintSticky(Annotation* ann, uint8_t* rec, win::HDC dc) {
     const win::HGDIOBJ previousPen = win::SelectObject(dc, win::GetStockObject(win::BLACK_PEN));
     win::Rectangle(dc, a.x, a.y, c.x - kShadow, c.y - kShadow);
 
-    const win::COLORREF grey = win::GetNearestColor(dc, kShadowGrey);
-    win::HPEN shadowPen = win::CreatePen(win::PS_SOLID, 1, grey);
-    win::HBRUSH shadowBrush = win::CreateSolidBrush(grey);
-    win::SetROP2(dc, win::R2_MASKPEN);
-    win::SelectObject(dc, shadowPen);
-    win::SelectObject(dc, shadowBrush);
-    win::Rectangle(dc, c.x - kShadow, a.y + kShadow, c.x, c.y);
-    win::Rectangle(dc, a.x + kShadow, c.y - kShadow, c.x - kShadow, c.y);
     win::SelectObject(dc, previousPen);
     win::SelectObject(dc, previousBrush);
     win::SetROP2(dc, rop);
-    win::DeleteObject(shadowBrush);
-    win::DeleteObject(shadowPen);
+    MKP_text_shadow(dc, {a.x, a.y, c.x, c.y});
     win::DeleteObject(face);
 
     const int mode = win::SetBkMode(dc, win::TRANSPARENT);
@@ -378,14 +373,7 @@ int edit(Annotation* ann, uint8_t* rec, win::HWND host);
 MKP_error_code newFont(Annotation* ann, uint8_t* rec) {
     const win::LOGFONTA* next = MKP_res_font_get(ann, ann->next_attributes->font_id);
     win::LOGFONTA lf = next != nullptr ? *next : MKP_res_default_font();
-    win::HFONT font = win::CreateFontIndirectA(&lf);
-    win::HDC screen = win::GetDC(win::HWND());
-    const win::HGDIOBJ held = win::SelectObject(screen, font);
-    win::TEXTMETRICA tm{};
-    win::GetTextMetricsA(screen, &tm);
-    win::SelectObject(screen, held);
-    win::ReleaseDC(win::HWND(), screen);
-    win::DeleteObject(font);
+    const win::TEXTMETRICA tm = screenMetricsOf(lf);
     if (!(tm.tmPitchAndFamily & win::TMPF_TRUETYPE)) {
         lf.lfOutPrecision = win::OUT_TT_ONLY_PRECIS;
         lf.lfFaceName[0] = '\0';
@@ -406,7 +394,7 @@ MKP_error_code prepare(Annotation* ann, uint8_t* rec) {
     MKP_rec_put<int32_t>(rec, kStringId, -1);
     MKP_rec_put<int32_t>(rec, kMinusOne, -1);
     if (MKP_error_code e = newFont(ann, rec); e != MKP_SUCCESS) return e;
-    if (!MKP_text_replace(ann, rec, MKP_next_text_get(ann))) {
+    if (!MKP_record_text_replace(ann, rec, MKP_next_text_get(ann))) {
         MKP_res_font_release(ann, MKP_rec_get<uint16_t>(rec, kFontId));
         return MKP_ERR_OUT_OF_MEMORY;
     }
@@ -526,21 +514,6 @@ const char* MKP_text_get(Annotation* ann, const uint8_t* rec) noexcept {
     return id < 0 ? nullptr : MKP_res_string_get(ann, uint32_t(id));
 }
 
-bool MKP_text_replace(Annotation* ann, uint8_t* rec, const char* t) noexcept {
-    const char* stored = MKP_text_get(ann, rec);
-    if (stored != nullptr && std::strcmp(stored, t) == 0) return true;
-    const size_t n = std::strlen(t) + 1;
-    auto* copy = static_cast<char*>(MKP_mem_alloc(n));
-    if (copy == nullptr) return false;
-    std::memcpy(copy, t, n);
-    const MKP_error_code id = MKP_res_string_add(ann, copy);
-    if (id < 0) return false;
-    const uint32_t before = MKP_rec_get<uint32_t>(rec, kStringId);
-    MKP_rec_put<uint32_t>(rec, kStringId, uint32_t(id));
-    MKP_string_release_unused(ann, rec, before);
-    return true;
-}
-
 namespace {
 
 // The last text the re-wrap laid out, its font and width: a stored text
@@ -574,8 +547,8 @@ void MKP_text_rewrap(Annotation* ann, uint8_t* rec) noexcept {
     if (stored == nullptr) return;
     const win::LOGFONTA lf = MKP_text_scaled_font(ann, rec);
     const Box b = boxOf(rec);
-    const win::POINT a = MKP_view_to_device(ann, {b.left, b.top});
-    const win::POINT c = MKP_view_to_device(ann, {b.right, b.bottom});
+    const win::POINT a = MKP_device_held(MKP_view_to_device(ann, {b.left, b.top}));
+    const win::POINT c = MKP_device_held(MKP_view_to_device(ann, {b.right, b.bottom}));
     const int width = int(std::llabs(int64_t(a.x) - c.x)) - shadowOf(rec);
     if (memoHolds(lf, width, stored)) return;
     win::HFONT font = win::CreateFontIndirectA(&lf);
@@ -585,18 +558,34 @@ void MKP_text_rewrap(Annotation* ann, uint8_t* rec) noexcept {
     auto* out = room < size_t(INT32_MAX) ? static_cast<char*>(MKP_mem_alloc(room)) : nullptr;
     if (out != nullptr) {
         win::EditFormatLinesA(font, win::TRUE, width, tabs, stored, out, int(room));
-        if (MKP_text_replace(ann, rec, out)) remember(lf, width, out);
+        if (MKP_record_text_replace(ann, rec, out)) remember(lf, width, out);
         MKP_mem_free(out);
     }
     win::DeleteObject(font);
+}
+
+void MKP_text_shadow(win::HDC dc, const win::RECT& r) noexcept {
+    const win::COLORREF grey = win::GetNearestColor(dc, kShadowGrey);
+    win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, grey);
+    win::HBRUSH brush = win::CreateSolidBrush(grey);
+    const int rop = win::SetROP2(dc, win::R2_MASKPEN);
+    const win::HGDIOBJ previousPen = win::SelectObject(dc, pen);
+    const win::HGDIOBJ previousBrush = win::SelectObject(dc, brush);
+    win::Rectangle(dc, r.right - kShadow, r.top + kShadow, r.right, r.bottom);
+    win::Rectangle(dc, r.left + kShadow, r.bottom - kShadow, r.right - kShadow, r.bottom);
+    win::SelectObject(dc, previousBrush);
+    win::SelectObject(dc, previousPen);
+    win::SetROP2(dc, rop);
+    win::DeleteObject(brush);
+    win::DeleteObject(pen);
 }
 
 void MKP_text_invalidate(Annotation* ann, uint8_t* rec, win::HWND host) noexcept {
     win::RECT b;
     bounds(ann, rec, &b);
     const win::POINT origin = MKP_view_origin_get(ann, host);
-    const win::POINT a = MKP_view_to_device(ann, {b.left, b.top});
-    const win::POINT c = MKP_view_to_device(ann, {b.right, b.bottom});
+    const win::POINT a = MKP_device_held(MKP_view_to_device(ann, {b.left, b.top}));
+    const win::POINT c = MKP_device_held(MKP_view_to_device(ann, {b.right, b.bottom}));
     const win::RECT r{a.x - origin.x - 6, a.y - origin.y - 6, c.x - origin.x + 6,
                       c.y - origin.y + 6};
     win::InvalidateRect(host, &r, win::TRUE);

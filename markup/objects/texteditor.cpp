@@ -81,20 +81,7 @@ void drawShadow(const Editor& e) {
     if (e.shadow == 0) return;
     win::HDC dc = win::GetDC(e.host);
     if (!dc) return;
-    const win::COLORREF grey = win::GetNearestColor(dc, 0x7F7F7F);
-    win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, grey);
-    win::HBRUSH brush = win::CreateSolidBrush(grey);
-    const int rop = win::SetROP2(dc, win::R2_MASKPEN);
-    const win::HGDIOBJ p = win::SelectObject(dc, pen);
-    const win::HGDIOBJ b = win::SelectObject(dc, brush);
-    const win::RECT& r = e.box;
-    win::Rectangle(dc, r.right - kShadow, r.top + kShadow, r.right, r.bottom);
-    win::Rectangle(dc, r.left + kShadow, r.bottom - kShadow, r.right - kShadow, r.bottom);
-    win::SelectObject(dc, b);
-    win::SelectObject(dc, p);
-    win::SetROP2(dc, rop);
-    win::DeleteObject(brush);
-    win::DeleteObject(pen);
+    MKP_text_shadow(dc, e.box);
     win::ReleaseDC(e.host, dc);
 }
 
@@ -532,10 +519,10 @@ MKP_error_code MKP_text_editor_run(Annotation* ann, uint8_t* rec, win::HWND host
     MKP_hook_menu_customise(ann, e.menu, e.menuType);
 
     const win::POINT origin = MKP_view_origin_get(ann, host);
-    const win::POINT a = MKP_view_to_device(
-        ann, {MKP_rec_get<int32_t>(rec, kLeft), MKP_rec_get<int32_t>(rec, kTop)});
-    const win::POINT c = MKP_view_to_device(
-        ann, {MKP_rec_get<int32_t>(rec, kRight), MKP_rec_get<int32_t>(rec, kBottom)});
+    const win::POINT a = MKP_device_held(MKP_view_to_device(
+        ann, {MKP_rec_get<int32_t>(rec, kLeft), MKP_rec_get<int32_t>(rec, kTop)}));
+    const win::POINT c = MKP_device_held(MKP_view_to_device(
+        ann, {MKP_rec_get<int32_t>(rec, kRight), MKP_rec_get<int32_t>(rec, kBottom)}));
     win::RECT r{a.x - origin.x, a.y - origin.y, c.x - origin.x, c.y - origin.y};
     newBrush(e);
     e.font = scaledFont(e);
@@ -620,7 +607,7 @@ MKP_error_code MKP_text_editor_run(Annotation* ann, uint8_t* rec, win::HWND host
     typed.resize(std::strlen(typed.c_str()));
     MKP_error_code result = MKP_SUCCESS;
     if (MKP_handle_valid(e.handle)) {
-        MKP_text_replace(ann, rec, typed.c_str());
+        MKP_record_text_replace(ann, rec, typed.c_str());
         MKP_rec_put<int32_t>(rec, kMinusOne, -1);
         rec[kOffReady] = 1;
     } else {

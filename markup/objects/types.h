@@ -181,10 +181,9 @@ win::LOGFONTA MKP_text_scaled_font(Annotation* ann, const uint8_t* rec) noexcept
 int MKP_text_tab_units(win::HFONT font) noexcept;
 // The stored text, or null.
 const char* MKP_text_get(Annotation* ann, const uint8_t* rec) noexcept;
-// The record names a new string of the text (nothing when it equals the
-// stored one); the one before goes unless something else names it. False
-// when it cannot be stored.
-bool MKP_text_replace(Annotation* ann, uint8_t* rec, const char* text) noexcept;
+// The sticky-note shadow: two grey strips of 7 pixels masked into the
+// right and bottom of the box (device units).
+void MKP_text_shadow(win::HDC dc, const win::RECT& box) noexcept;
 // Lays the text out into the box's width with the soft breaks of the edit
 // control.
 void MKP_text_rewrap(Annotation* ann, uint8_t* rec) noexcept;
@@ -237,6 +236,14 @@ void MKP_sized_describe(Annotation* ann, const uint8_t* rec, uint8_t* block) noe
 // the host's procedure restored); called as the annotation goes.
 void MKP_sound_annotation_destroyed(Annotation* ann) noexcept;
 
+// A device point held to +-2^29, so that sums and differences of a few
+// such coordinates stay in 32 bits (records from outside may hold any).
+inline win::POINT MKP_device_held(win::POINT p) noexcept {
+    constexpr int32_t kLimit = 1 << 29;
+    auto hold = [](int32_t v) { return v > kLimit ? kLimit : v < -kLimit ? -kLimit : v; };
+    return {hold(p.x), hold(p.y)};
+}
+
 // ---- Dialogs of the types: the owner is the top-level window above the
 // host; the caption (at most 31 characters) that of its topmost owner.
 win::HWND MKP_dialog_owner(win::HWND host, char caption[32]) noexcept;
@@ -257,6 +264,10 @@ int32_t MKP_font_device_height(const Annotation* ann, int32_t points, bool verti
 // released unless another record of the store or a copy of the undo buffer
 // names it.
 void MKP_string_release_unused(Annotation* ann, const uint8_t* rec, uint32_t id) noexcept;
+// The record (Text, Sticky Note, Button, Sound) names a new string of the
+// text, nothing changing when it equals the stored one; the string before
+// is released as above. False (nothing changes) when it cannot be stored.
+bool MKP_record_text_replace(Annotation* ann, uint8_t* rec, const char* text) noexcept;
 
 }  // namespace mkp
 
