@@ -263,6 +263,18 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) noexcept {
     if (widget != nullptr && user::haveWidgetApplication()) {
         user::Applying applying;
         widget->setEnabled(enable != FALSE);
+        // Qt disables a widget's child windows with it; an owned window (a
+        // dialog over its disabled owner) keeps its own state.
+        if (!enable) {
+            for (QObject* o : widget->children()) {
+                auto* child = qobject_cast<QWidget*>(o);
+                if (child == nullptr || !child->isWindow()) continue;
+                const HWND owned = WidgetWindow(child);
+                if (owned && !(GetWindowLongA(owned, GWL_STYLE) & WS_DISABLED)) {
+                    child->setEnabled(true);
+                }
+            }
+        }
     }
     if (!enable) {
         user::FocusState& s = user::focusState();
