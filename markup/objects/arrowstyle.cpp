@@ -113,32 +113,7 @@ void paint(win::HWND dialog, const ArrowStyle* s) {
 void scroll(win::HWND dialog, const ArrowStyle* s, WORD code, int thumb) {
     win::HWND bar = win::GetDlgItem(dialog, kSizeBar);
     int pos = win::GetScrollPos(bar, win::SB_CTL);
-    switch (code) {
-        case win::SB_LINELEFT:
-            pos -= 1;
-            break;
-        case win::SB_LINERIGHT:
-            pos += 1;
-            break;
-        case win::SB_PAGELEFT:
-            pos -= 10;
-            break;
-        case win::SB_PAGERIGHT:
-            pos += 10;
-            break;
-        case win::SB_THUMBTRACK:
-            pos = thumb;
-            break;
-        case win::SB_LEFT:
-            pos = 1;
-            break;
-        case win::SB_RIGHT:
-            pos = s->max;
-            break;
-        default:
-            return;
-    }
-    pos = std::clamp(pos, 1, s->max);
+    if (!MKP_scroll_step(code, thumb, 10, 1, s->max, &pos)) return;
     win::SetScrollPos(bar, win::SB_CTL, pos, TRUE);
     win::SetDlgItemInt(dialog, kSizeEdit, UINT(pos), FALSE);
     invalidatePreview(dialog);

@@ -1,6 +1,7 @@
 // The owner and the caption of the types' dialogs.
 #include <win/dialog.h>
 #include <win/geometry.h>
+#include <win/scrollbar.h>
 #include <win/window.h>
 #include <win/winstate.h>
 
@@ -39,6 +40,36 @@ win::UINT_PTR MKP_front_hook(win::HWND dialog, win::UINT message, win::WPARAM,
                              win::LPARAM) noexcept {
     if (message == win::WM_INITDIALOG) MKP_dialog_to_front(dialog);
     return 0;
+}
+
+bool MKP_scroll_step(uint16_t code, int thumb, int page, int low, int high, int* pos) noexcept {
+    switch (code) {
+        case win::SB_LINELEFT:
+            *pos -= 1;
+            break;
+        case win::SB_LINERIGHT:
+            *pos += 1;
+            break;
+        case win::SB_PAGELEFT:
+            *pos -= page;
+            break;
+        case win::SB_PAGERIGHT:
+            *pos += page;
+            break;
+        case win::SB_THUMBTRACK:
+            *pos = thumb;
+            break;
+        case win::SB_LEFT:
+            *pos = low;
+            break;
+        case win::SB_RIGHT:
+            *pos = high;
+            break;
+        default:
+            return false;
+    }
+    *pos = *pos < low ? low : *pos > high ? high : *pos;
+    return true;
 }
 
 }  // namespace mkp

@@ -137,12 +137,7 @@ void resize(Annotation* ann, uint8_t* rec, const win::RECT* r) {
 // Metrics of a font on the screen.
 win::TEXTMETRICA screenMetricsOf(const win::LOGFONTA& lf) {
     win::HFONT font = win::CreateFontIndirectA(&lf);
-    win::HDC screen = win::GetDC(win::HWND());
-    const win::HGDIOBJ held = win::SelectObject(screen, font);
-    win::TEXTMETRICA tm{};
-    win::GetTextMetricsA(screen, &tm);
-    win::SelectObject(screen, held);
-    win::ReleaseDC(win::HWND(), screen);
+    const win::TEXTMETRICA tm = MKP_screen_metrics(font);
     win::DeleteObject(font);
     return tm;
 }
@@ -498,13 +493,18 @@ win::LOGFONTA MKP_text_scaled_font(Annotation* ann, const uint8_t* rec) noexcept
     return lf;
 }
 
-int MKP_text_tab_units(win::HFONT font) noexcept {
+win::TEXTMETRICA MKP_screen_metrics(win::HFONT font) noexcept {
     win::HDC screen = win::GetDC(win::HWND());
     const win::HGDIOBJ held = win::SelectObject(screen, font);
     win::TEXTMETRICA tm{};
     win::GetTextMetricsA(screen, &tm);
     win::SelectObject(screen, held);
     win::ReleaseDC(win::HWND(), screen);
+    return tm;
+}
+
+int MKP_text_tab_units(win::HFONT font) noexcept {
+    const win::TEXTMETRICA tm = MKP_screen_metrics(font);
     const int base = std::max(1, int(win::LOWORD(uintptr_t(win::GetDialogBaseUnits()))));
     return std::max(1, int(tm.tmAveCharWidth) * 32 / base);
 }

@@ -229,32 +229,11 @@ win::INT_PTR angleProc(win::HWND dialog, win::UINT message, win::WPARAM wParam,
         case win::WM_HSCROLL: {
             win::HWND bar = win::GetDlgItem(dialog, kAngleBar);
             int pos = win::GetScrollPos(bar, win::SB_CTL);
-            switch (win::LOWORD(wParam)) {
-                case win::SB_LINELEFT:
-                    pos -= 1;
-                    break;
-                case win::SB_LINERIGHT:
-                    pos += 1;
-                    break;
-                case win::SB_PAGELEFT:
-                    pos -= 50;
-                    break;
-                case win::SB_PAGERIGHT:
-                    pos += 50;
-                    break;
-                case win::SB_THUMBTRACK:
-                    pos = int(int16_t(win::HIWORD(wParam)));
-                    break;
-                case win::SB_LEFT:
-                    pos = 0;
-                    break;
-                case win::SB_RIGHT:
-                    pos = 3599;
-                    break;
-                default:
-                    return TRUE;
+            if (!MKP_scroll_step(win::LOWORD(wParam), int(int16_t(win::HIWORD(wParam))), 50, 0,
+                                 3599, &pos)) {
+                return TRUE;
             }
-            win::SetScrollPos(bar, win::SB_CTL, std::clamp(pos, 0, 3599), TRUE);
+            win::SetScrollPos(bar, win::SB_CTL, pos, TRUE);
             const uint16_t angle = uint16_t(win::GetScrollPos(bar, win::SB_CTL));
             showAngle(dialog, e, angle);
             setAngle(dialog, e, angle);

@@ -4,6 +4,7 @@
 #ifndef MARKUP_OBJECTS_TYPES_H
 #define MARKUP_OBJECTS_TYPES_H
 
+#include <win/font.h>
 #include <win/gdiobj.h>
 #include <win/types.h>
 
@@ -177,6 +178,8 @@ inline constexpr int kShadow = 7;
 bool MKP_text_sticky(const uint8_t* rec) noexcept;
 // The stored LOGFONT with its height on the device (0 becomes 1).
 win::LOGFONTA MKP_text_scaled_font(Annotation* ann, const uint8_t* rec) noexcept;
+// The metrics of a font on the screen.
+win::TEXTMETRICA MKP_screen_metrics(win::HFONT font) noexcept;
 // The tab stop of the editor and the re-wrap (dialog units) for a font.
 int MKP_text_tab_units(win::HFONT font) noexcept;
 // The stored text, or null.
@@ -254,6 +257,11 @@ void MKP_dialog_to_front(win::HWND dialog) noexcept;
 // A common dialog's hook that brings it to the front on WM_INITDIALOG.
 win::UINT_PTR MKP_front_hook(win::HWND dialog, win::UINT message, win::WPARAM wParam,
                              win::LPARAM lParam) noexcept;
+
+// A scroll bar's position after a scroll code: lines of 1, pages of
+// `page`, the thumb, the ends; held to low..high. False for codes that move
+// nothing.
+bool MKP_scroll_step(uint16_t code, int thumb, int page, int low, int high, int* pos) noexcept;
 
 // ---- Fonts of Button, Text and Sticky Note: a stored LOGFONT's height is
 // in points. The device height at the annotation's DPI and the zoom
