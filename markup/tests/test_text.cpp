@@ -284,6 +284,38 @@ TEST_F(TextTest, TheAngleDialogTakesTypedDegreesAsTenths) {
     EXPECT_EQ(ui.menus().back().command, 40001u);
 }
 
+// The background mode and colour dialogs through the popup menu, their
+// radio buttons clicked.
+TEST_F(TextTest, TheModeAndColourDialogsSetTheBackground) {
+    a.block()->menu_enabled = 1;
+    const uint32_t id = make(MKP_OBJECT_TEXT, 40, 40, 240, 140, "paint");
+    auto pick = [&](UINT command, int radio) {
+        ui.chooseCommand(command);
+        HWND edit;
+        usertest::Script script({
+            [&] {
+                edit = GetFocus();
+                usertest::mousePress(edit, QPoint(5, 5), Qt::RightButton);
+            },
+            [&] { usertest::mouseRelease(edit, QPoint(5, 5), Qt::RightButton); },
+            [&] {
+                HWND button = GetDlgItem(GetParent(GetFocus()), radio);
+                RECT r{};
+                GetClientRect(button, &r);
+                usertest::click(button, QPoint(r.right / 4, r.bottom / 2));
+            },
+            [&] { usertest::keyPress(GetFocus(), Qt::Key_Return); },
+            [&] { usertest::mousePress(host, QPoint(380, 280)); },
+        });
+        EXPECT_EQ(MKP_store_edit(a.block(), host, id), MKP_SUCCESS);
+        usertest::mouseRelease(host, QPoint(380, 280));
+    };
+    pick(40003, 1005);  // Tinted
+    EXPECT_EQ(MKP_rec_get<uint32_t>(record(id), text::kFlags), 4u);
+    pick(40002, 1003 + 9);  // Red
+    EXPECT_EQ(MKP_rec_get<uint32_t>(record(id), text::kBackground), 0x0000FFu);
+}
+
 TEST_F(TextTest, FlipTurnsMirrorKeepsAndNegativeRotationWraps) {
     const uint32_t id = make(MKP_OBJECT_TEXT, 40, 40, 240, 140, "x");
     ASSERT_EQ(MKP_store_flip(a.block(), id, 5000), MKP_SUCCESS);
