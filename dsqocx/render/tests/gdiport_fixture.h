@@ -61,9 +61,9 @@ class Canvas {
 // with the port's brush through the clip.
 class TestPort : public GdiDrawPortC {
   public:
-    using GdiDrawPortC::GdiDrawPortC;
     TestPort(afx::Dc& d, DrawPortKind k = DrawPortKind::Screen, bool align = true)
         : GdiDrawPortC(&d, kUnitPlacement, k, 0, align, 0, 0) {}
+    explicit TestPort(win::HWND window) : GdiDrawPortC(window) {}
 
     void FillDeviceArea(int32_t x, int32_t y, int32_t width, int32_t height) override {
         SelectFill();

@@ -238,8 +238,9 @@ TEST(GdiPortFills, HatchKindsDrawTheSixHatchesInTheFillColour) {
 
 // The rows a horizontal line covers in column 100.
 int thickness(const Canvas& canvas) {
+    const auto px = canvas.Pixels();
     int n = 0;
-    for (int y = 0; y < canvas.h; ++y) n += canvas.At(100, y) != 0xFFFFFF;
+    for (int y = 0; y < canvas.h; ++y) n += px[static_cast<size_t>(y) * canvas.w + 100] != 0xFFFFFF;
     return n;
 }
 
