@@ -90,7 +90,7 @@ void GdiDrawPortC::SelectFill() {
     const FillResourceC& fill = *fillState;
     win::LOGBRUSH lb{win::BS_HOLLOW, 0, 0};
     const int32_t style = fill.style;
-    if (colourTable != nullptr && style != kFillExact && style != kFillHollow) RealisePalette();
+    if (colourTable != nullptr && style != kFillExact) RealisePalette();
     if (style == kFillSolid) {
         lb = {win::BS_SOLID, DeviceColour(fill.colour, true), 0};
     } else if (style == kFillExact) {
