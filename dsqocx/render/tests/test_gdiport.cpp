@@ -2,11 +2,13 @@
 // the device half of its drawing state.
 #include <gtest/gtest.h>
 #include <win/escape.h>
+#include <win/font.h>
 #include <win/metafile.h>
 #include <win/metrics.h>
 #include <win/print.h>
 #include <win/recorddc.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -410,6 +412,69 @@ TEST(GdiPortOutline, SecondOutlinePenOfTheSameColourMakesNone) {
     const RgbColor black{0, 0, 0};
     port.SelectColourPen(&black);
     EXPECT_EQ(port.fillOutlinePen, 0);
+}
+
+// A font state stand-in: the reader realises a font of its height.
+struct TestFont {
+    Fixed size;
+    int32_t height;
+};
+
+class RealizingReader : public FontStateReaderI {
+  public:
+    Fixed GetSize(const FontStateC& s) const override { return of(s).size; }
+    int32_t GetCharSetCode(const FontStateC&) const override { return 0; }
+    FontMetricsC* NewMetrics() const override { return nullptr; }
+    void DeleteMetrics(FontMetricsC*) const override {}
+    void GetMetrics(const FontStateC&, FontMetricsC&) const override {}
+    win::HFONT RealizeFont(const FontStateC& s, afx::Dc& dc, const PortPlacement&) const override {
+        win::LOGFONTA lf{};
+        lf.lfHeight = of(s).height;
+        std::strcpy(lf.lfFaceName, "DejaVu Sans");
+        const win::HFONT made = win::CreateFontIndirectA(&lf);
+        dc.SelectObject(win::HGDIOBJ(made));
+        ++realised;
+        return made;
+    }
+    mutable int realised = 0;
+
+  private:
+    static const TestFont& of(const FontStateC& s) { return reinterpret_cast<const TestFont&>(s); }
+};
+
+TEST(GdiPortFonts, SlotSixtyRealisesOnceAndDeletesThePreviousFont) {
+    RealizingReader reader;
+    const FontStateReaderI* previous = SetFontStateReader(&reader);
+    TestFont small{10 * kFixedOne, 12}, large{20 * kFixedOne, 24};
+    {
+        Canvas canvas;
+        TestPort port(canvas.dc);
+        port.SetFontState(reinterpret_cast<FontStateC*>(&small), true);
+        EXPECT_EQ(reader.realised, 0);
+        port.charWidthsValid = 1;
+        port.SelectFont();
+        port.SelectFont();
+        EXPECT_EQ(reader.realised, 1);
+        EXPECT_EQ(port.fontSelected, 1);
+        EXPECT_EQ(port.charWidthsValid, 0);
+        const win::HFONT first = port.font;
+        ASSERT_TRUE(first);
+        port.SetFontState(reinterpret_cast<FontStateC*>(&large), false);
+        EXPECT_EQ(reader.realised, 2);
+        EXPECT_NE(port.font, first);
+        win::TEXTMETRICA tm{};
+        ASSERT_TRUE(canvas.dc.GetTextMetrics(&tm));
+        EXPECT_GT(tm.tmHeight, 20);
+        // The first font is gone: it can no longer be described.
+        win::LOGFONTA lf{};
+        EXPECT_EQ(win::GetObject(win::HGDIOBJ(first), sizeof lf, &lf), 0);
+        // A device reset keeps the font selected.
+        port.SaveClip();
+        port.RestoreClip();
+        ASSERT_TRUE(canvas.dc.GetTextMetrics(&tm));
+        EXPECT_GT(tm.tmHeight, 20);
+    }
+    SetFontStateReader(previous);
 }
 
 }  // namespace
