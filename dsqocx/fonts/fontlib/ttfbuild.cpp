@@ -1,11 +1,12 @@
 // The TrueType builder's entry points: preparation, the build of the
 // selected font (a 2048-unit copy of it, then the tables in file order),
 // the directory image and the output helpers the table writers share.
+#include "fonts/fontlib/ttfbuild.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "fonts/fontlib/fontcore.h"
-#include "fonts/fontlib/ttfbuild.h"
 
 namespace dsq {
 
@@ -131,9 +132,9 @@ int32_t buildTables(const char* familyOverride) {
         gTtf.maxInstructions = gTtf.prepLength;
         gTtf.maxStack = std::max<uint32_t>(gTtf.pushSize, 4);
         int32_t (*const writers[])() = {TtfWriteGlyphs, TtfWriteOs2,  TtfWriteCmap, TtfWriteCvt,
-                                         TtfWriteFpgm,   TtfWriteHead, TtfWriteHhea, TtfWriteHmtx,
-                                         TtfWriteLoca,   TtfWriteMaxp, TtfWriteName, TtfWritePost,
-                                         TtfWritePrep};
+                                        TtfWriteFpgm,   TtfWriteHead, TtfWriteHhea, TtfWriteHmtx,
+                                        TtfWriteLoca,   TtfWriteMaxp, TtfWriteName, TtfWritePost,
+                                        TtfWritePrep};
         if (TtfPut(gTtf.directory, sizeof gTtf.directory) != 0) failure = -1;
         for (auto* w : writers) {
             if (failure) break;
@@ -237,7 +238,7 @@ void TtfReadAuxItems(const uint8_t* aux, uint32_t size, TtfAuxItems* out) {
             uint8_t b[32] = {};
             std::memcpy(b, item, std::min<uint32_t>(length, 32));
             TtfFontItem& f = out->info;
-            uint16_t* words[8] = {&f.ascent,          &f.descent,      &f.height,
+            uint16_t* words[8] = {&f.ascent,          &f.descent,         &f.height,
                                   &f.internalLeading, &f.externalLeading, &f.averageWidth,
                                   &f.maximumWidth,    &f.weight};
             for (int i = 0; i < 8; ++i) *words[i] = readU16(b + 10 + 2 * i);
@@ -337,6 +338,5 @@ void TtfBuildRelease() {
 }
 
 }  // extern "C"
-
 
 }  // namespace dsq

@@ -45,7 +45,8 @@ int32_t TtfWriteCmap() {
     TtfPutU16(b + 22, 262);
     uint8_t* bytes = b + 26;
     for (uint32_t i = 0; i < n; ++i)
-        if (gTtf.byteCodes[i] < 256) bytes[gTtf.byteCodes[i]] = static_cast<uint8_t>(i < 256 ? i : 0);
+        if (gTtf.byteCodes[i] < 256)
+            bytes[gTtf.byteCodes[i]] = static_cast<uint8_t>(i < 256 ? i : 0);
 
     uint8_t* s = b + 282;
     TtfPutU16(s, 4);
@@ -66,8 +67,8 @@ int32_t TtfWriteCmap() {
     for (uint32_t i = 0; i < kept; ++i) {
         const uint32_t code = static_cast<uint32_t>(keys[i] >> 32);
         const uint32_t glyph = static_cast<uint32_t>(keys[i]);
-        const bool starting = i == 0 || code != (keys[i - 1] >> 32) + 1 ||
-                              glyph != (keys[i - 1] & 0xFFFFFFFF) + 1;
+        const bool starting =
+            i == 0 || code != (keys[i - 1] >> 32) + 1 || glyph != (keys[i - 1] & 0xFFFFFFFF) + 1;
         if (starting) {
             TtfPutU16(starts + 2 * seg, code);
             TtfPutU16(deltas + 2 * seg, (glyph - code) & 0xFFFF);

@@ -309,8 +309,7 @@ void TtfCubicToQuadratics(TtfPoint p0, TtfPoint p1, TtfPoint p2, TtfPoint p3, Tt
 int32_t TtfWriteGlyphs() {
     const uint32_t offset = gTtf.tell();
     uint32_t cap = gTtf.contourCapacity;
-    if (!roomFor(256) ||
-        !TtfGrow(reinterpret_cast<void**>(&gTtf.contourStarts), &cap, 256, 2)) {
+    if (!roomFor(256) || !TtfGrow(reinterpret_cast<void**>(&gTtf.contourStarts), &cap, 256, 2)) {
         gTtf.error = 0;
         return kTtfNoMemory;
     }
@@ -327,7 +326,8 @@ int32_t TtfWriteGlyphs() {
     }
     mapByteCodes();
     setMapCodes();
-    for (uint32_t i = 0; i < gTtf.glyphCount && gTtf.error == 0; ++i) writeGlyph(i, gTtf.pfrCodes[i]);
+    for (uint32_t i = 0; i < gTtf.glyphCount && gTtf.error == 0; ++i)
+        writeGlyph(i, gTtf.pfrCodes[i]);
     if (gTtf.error) return gTtf.error;
     const uint32_t n = gTtf.glyphCount;
     gTtf.offsets[n] = gTtf.glyphDataSize;
@@ -348,10 +348,12 @@ int32_t TtfYStemProc(int32_t bottom, int32_t top, void* /*user*/) {
     return 0;
 }
 
+// The move's point is not widened into the box here: the core closes every
+// contour with a line back to it, and a contour without points (dropped)
+// must not widen the box.
 int32_t TtfMoveToProc(int32_t x, int32_t y, void* /*user*/) {
     gTtf.curX = clamp16(x);
     gTtf.curY = clamp16(y);
-    widen(gTtf.curX, gTtf.curY);
     return 0;
 }
 
@@ -394,7 +396,8 @@ int32_t TtfCloseContourProc(void* /*user*/) {
         return 0;
     }
     gTtf.contourCapacity = cap;
-    gTtf.contourStarts[++gTtf.contours] = static_cast<uint16_t>(std::min<uint32_t>(gTtf.points, 0xFFFF));
+    gTtf.contourStarts[++gTtf.contours] =
+        static_cast<uint16_t>(std::min<uint32_t>(gTtf.points, 0xFFFF));
     return 0;
 }
 

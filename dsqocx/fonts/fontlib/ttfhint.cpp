@@ -217,7 +217,7 @@ void TtfEmit(uint8_t opcode, uint32_t count, const uint16_t* operands) {
         gTtf.error = kTtfNoMemory;
         return;
     }
-    std::memcpy(gTtf.args + gTtf.argCount, operands, count * 2);
+    if (count) std::memcpy(gTtf.args + gTtf.argCount, operands, count * 2);
     gTtf.argCount += count;
 }
 
@@ -360,8 +360,8 @@ uint32_t TtfHintGlyph() {
             const uint32_t p = first + i, n = first + (i + 1) % len, nn = first + (i + 2) % len;
             for (int axis = 0; axis < 2; ++axis) {
                 const int16_t* c = coords(axis);
-                if ((gTtf.pflags[n] & 1) && ((c[p] <= c[n] && c[nn] <= c[n]) ||
-                                             (c[n] <= c[p] && c[n] <= c[nn])))
+                if ((gTtf.pflags[n] & 1) &&
+                    ((c[p] <= c[n] && c[nn] <= c[n]) || (c[n] <= c[p] && c[n] <= c[nn])))
                     extrema[axis].add(n);
                 for (uint32_t s = 0; s < stemCount[axis]; ++s)
                     if (c[p] == stems[axis][s]) {

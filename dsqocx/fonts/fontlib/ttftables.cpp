@@ -40,10 +40,11 @@ int32_t TtfWriteHead() {
     put16(b, 18, 2048);
     for (int i = 0; i < 4; ++i) put16(b, 36 + 2 * i, TtfScale(gTtf.info.bbox[i]));
     const char* s = gTtf.style;
-    put16(b, 44, std::strcmp(s, "Bold") == 0         ? 1
-                 : std::strcmp(s, "Italic") == 0     ? 2
-                 : std::strcmp(s, "BoldItalic") == 0 ? 3
-                                                     : 0);
+    put16(b, 44,
+          std::strcmp(s, "Bold") == 0         ? 1
+          : std::strcmp(s, "Italic") == 0     ? 2
+          : std::strcmp(s, "BoldItalic") == 0 ? 3
+                                              : 0);
     put16(b, 46, 6);
     put16(b, 48, 1);
     put16(b, 50, 1);
@@ -75,7 +76,8 @@ int32_t TtfWriteMaxp() {
     put16(b, 20, 3);
     // Every program pushes all its arguments first: the largest push
     // section (prep and the glyphs) and what the functions push on top.
-    put16(b, 24, static_cast<int32_t>(std::min<uint32_t>(gTtf.maxStack + kTtfFunctionPushes, 0xFFFF)));
+    put16(b, 24,
+          static_cast<int32_t>(std::min<uint32_t>(gTtf.maxStack + kTtfFunctionPushes, 0xFFFF)));
     put16(b, 26, static_cast<int32_t>(std::min<uint32_t>(gTtf.maxInstructions, 0xFFFF)));
     return TtfWriteTable(kTtfMaxp, b, sizeof b);
 }
