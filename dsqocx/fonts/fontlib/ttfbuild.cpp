@@ -86,7 +86,8 @@ void freeWorking() {
     release(gTtf.scratch);
     gTtf.pointCapacity = gTtf.contourCapacity = gTtf.xStemCapacity = gTtf.yStemCapacity = 0;
     gTtf.opCapacity = gTtf.argCapacity = gTtf.scratchCapacity = 0;
-    gTtf.programLength = 0;
+    gTtf.programLength = gTtf.programCapacity = 0;
+    TtfReleaseHintLists();
 }
 
 int32_t buildTables(const char* familyOverride) {

@@ -133,7 +133,7 @@ struct TtfState {
     uint32_t argCount, argCapacity;
     uint32_t pushSize;
     uint8_t* program;  // the glyph program for the glyph writer
-    uint32_t programLength;
+    uint32_t programLength, programCapacity;
 
     // Table scratch.
     uint8_t* scratch;
@@ -216,7 +216,12 @@ int32_t TtfCloseContourProc(void* user);
 // Hinting (ttfhint.cpp).
 void TtfResetWriter();
 void TtfEmit(uint8_t opcode, uint32_t count, const uint16_t* operands);
+// The program of the writer's arguments and opcodes in a new block (the
+// caller's), or in a block of `capacity` bytes that grows as needed; its
+// length (0 with the builder error set when memory ran out).
 uint32_t TtfAssemble(uint8_t** program);
+uint32_t TtfAssembleInto(uint8_t** program, uint32_t* capacity);
+void TtfReleaseHintLists();
 int32_t TtfMakeFpgm();
 int32_t TtfMakePrep();
 int32_t TtfWriteCvt();

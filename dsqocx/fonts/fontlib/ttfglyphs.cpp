@@ -28,6 +28,7 @@ void widen(int16_t x, int16_t y) {
 
 bool roomFor(uint32_t more) {
     const uint32_t need = gTtf.points + more;
+    if (need <= gTtf.pointCapacity) return true;
     uint32_t cap = gTtf.pointCapacity;
     bool ok = TtfGrow(reinterpret_cast<void**>(&gTtf.px), &cap, need, 2);
     cap = gTtf.pointCapacity;
@@ -50,7 +51,8 @@ void addPoint(int16_t x, int16_t y, uint8_t onCurve) {
 }
 
 bool addStem(int16_t** list, uint32_t* count, uint32_t* capacity, int32_t a, int32_t b) {
-    if (!TtfGrow(reinterpret_cast<void**>(list), capacity, *count + 2, 2)) {
+    if (*count + 2 > *capacity &&
+        !TtfGrow(reinterpret_cast<void**>(list), capacity, *count + 2, 2)) {
         gTtf.error = kTtfNoMemory;
         return false;
     }
@@ -121,6 +123,41 @@ void putMetrics(uint32_t glyph, int32_t advance, int16_t bearing) {
     TtfPutU16(gTtf.hmtx + 4 * glyph + 2, static_cast<uint16_t>(bearing));
 }
 
+// The flag bits of one axis's steps (difference to the previous point):
+// `same` for no step, `shortStep` for one byte (with `same` for a positive
+// one); two bytes otherwise. Answers the bytes of the steps.
+uint32_t stepFlags(const int16_t* c, uint32_t n, uint8_t* flags, uint8_t same, uint8_t shortStep) {
+    uint32_t bytes = 0;
+    int32_t previous = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t d = c[i] - previous;
+        if (d == 0) {
+            flags[i] |= same;
+        } else if (d > -256 && d < 256) {
+            flags[i] |= d > 0 ? same | shortStep : shortStep;
+            bytes += 1;
+        } else {
+            bytes += 2;
+        }
+        previous = c[i];
+    }
+    return bytes;
+}
+
+void putSteps(const int16_t* c, uint32_t n, uint8_t* out) {
+    int32_t previous = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t d = c[i] - previous;
+        if (d > -256 && d < 256) {
+            if (d != 0) *out++ = static_cast<uint8_t>(d > 0 ? d : -d);
+        } else {
+            TtfPutU16(out, static_cast<uint16_t>(d));
+            out += 2;
+        }
+        previous = c[i];
+    }
+}
+
 // One glyph record of the outline now collected (program made, points
 // reversed), gathered in the scratch and written at once: its length, or
 // -1 when the write failed (0 with the builder error set when memory ran
@@ -150,55 +187,11 @@ int32_t writeRecord() {
     std::reverse(gTtf.pflags, gTtf.pflags + n);
     // Flags, then x bytes, then y bytes: sized first, then filled.
     uint8_t* flags = r + o;
-    uint32_t xBytes = 0, yBytes = 0;
-    int32_t prevX = 0, prevY = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const int32_t dx = gTtf.px[i] - prevX, dy = gTtf.py[i] - prevY;
-        uint8_t f = gTtf.pflags[i] & 1;
-        if (dx == 0) {
-            f |= 0x10;
-        } else if (dx > -256 && dx < 256) {
-            f |= dx > 0 ? 0x12 : 0x02;
-            xBytes += 1;
-        } else {
-            xBytes += 2;
-        }
-        if (dy == 0) {
-            f |= 0x20;
-        } else if (dy > -256 && dy < 256) {
-            f |= dy > 0 ? 0x24 : 0x04;
-            yBytes += 1;
-        } else {
-            yBytes += 2;
-        }
-        flags[i] = f;
-        prevX = gTtf.px[i];
-        prevY = gTtf.py[i];
-    }
-    uint8_t* xs = flags + n;
-    uint8_t* ys = xs + xBytes;
-    prevX = prevY = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const int32_t dx = gTtf.px[i] - prevX, dy = gTtf.py[i] - prevY;
-        if (dx != 0) {
-            if (dx > -256 && dx < 256) {
-                *xs++ = static_cast<uint8_t>(dx > 0 ? dx : -dx);
-            } else {
-                TtfPutU16(xs, static_cast<uint16_t>(dx));
-                xs += 2;
-            }
-        }
-        if (dy != 0) {
-            if (dy > -256 && dy < 256) {
-                *ys++ = static_cast<uint8_t>(dy > 0 ? dy : -dy);
-            } else {
-                TtfPutU16(ys, static_cast<uint16_t>(dy));
-                ys += 2;
-            }
-        }
-        prevX = gTtf.px[i];
-        prevY = gTtf.py[i];
-    }
+    for (uint32_t i = 0; i < n; ++i) flags[i] = gTtf.pflags[i] & 1;
+    const uint32_t xBytes = stepFlags(gTtf.px, n, flags, 0x10, 0x02);
+    const uint32_t yBytes = stepFlags(gTtf.py, n, flags, 0x20, 0x04);
+    putSteps(gTtf.px, n, flags + n);
+    putSteps(gTtf.py, n, flags + n + xBytes);
     uint32_t length = 12 + 2 * c + prog + n + xBytes + yBytes;
     if (length & 1) r[length++] = 0;
     if (TtfPut(r, length) != 0) return -1;

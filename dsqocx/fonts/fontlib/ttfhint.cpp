@@ -31,7 +31,8 @@ constexpr uint8_t kAlignRp = 0x3C;
 constexpr uint8_t kMiapRound = 0x3F;
 
 bool putOp(uint8_t op) {
-    if (!TtfGrow(reinterpret_cast<void**>(&gTtf.ops), &gTtf.opCapacity, gTtf.opCount + 1, 1)) {
+    if (gTtf.opCount >= gTtf.opCapacity &&
+        !TtfGrow(reinterpret_cast<void**>(&gTtf.ops), &gTtf.opCapacity, gTtf.opCount + 1, 1)) {
         gTtf.error = kTtfNoMemory;
         return false;
     }
@@ -49,23 +50,32 @@ uint16_t reversed(uint32_t index) {
     return static_cast<uint16_t>(gTtf.points - 1 - index);
 }
 
-// The glyph's analysis: extrema and edge points of each axis, touched
-// points of the current pass.
+// Lists of point indices; their storage stays from glyph to glyph and is
+// freed with the builder's working memory.
 struct PointList {
-    uint32_t* p = nullptr;
-    uint32_t count = 0, capacity = 0;
+    uint32_t* p;
+    uint32_t count, capacity;
     bool add(uint32_t v) {
-        if (!TtfGrow(reinterpret_cast<void**>(&p), &capacity, count + 1, 4)) {
+        if (count >= capacity && !TtfGrow(reinterpret_cast<void**>(&p), &capacity, count + 1, 4)) {
             gTtf.error = kTtfNoMemory;
             return false;
         }
         p[count++] = v;
         return true;
     }
-    ~PointList() {
-        if (p) PfrGlobalFree(p);
-    }
 };
+
+// The glyph's analysis (extrema and edge points of each axis, the touched
+// points of the current pass) and the lists of the emitters.
+struct HintLists {
+    PointList extrema[2], edges[2], touched, far, rest, shift, interp;
+};
+HintLists gLists{};
+
+PointList& fresh(PointList& list) {
+    list.count = 0;
+    return list;
+}
 
 const int16_t* coords(int axis) {
     return axis == 0 ? gTtf.px : gTtf.py;
@@ -102,7 +112,7 @@ void callStemFunction(uint16_t cvt, const PointList& pts, uint32_t anchor) {
     const uint16_t a[5] = {2, reversed(anchor), cvt, reversed(pts.p[0]), reversed(pts.p[1])};
     TtfEmit(kCall, 5, a);
     if (pts.count > 2) {
-        PointList rest;
+        PointList& rest = fresh(gLists.rest);
         for (uint32_t i = 2; i < pts.count; ++i) rest.add(pts.p[i]);
         flush(rest, kShpRp2);
     }
@@ -115,7 +125,7 @@ void hintStem(int axis, int32_t zone, uint16_t cvt, int32_t reference, int32_t o
     const int16_t* c = coords(axis);
     bool anchored = false;
     uint32_t anchor = 0;
-    PointList far;
+    PointList& far = fresh(gLists.far);
     for (uint32_t i = edges.count; i-- > 0;) {
         const uint32_t p = edges.p[i];
         if (c[p] == reference) {
@@ -150,7 +160,8 @@ bool hasValue(const PointList& list, const int16_t* c, int32_t v) {
 void interpolateExtrema(int axis, const PointList& extrema, const PointList& touched) {
     const int16_t* c = coords(axis);
     if (touched.count == 0) return;
-    PointList shift, interp;
+    PointList& shift = fresh(gLists.shift);
+    PointList& interp = fresh(gLists.interp);
     int64_t rp1 = -1, rp2 = -1;
     const int32_t low = c[touched.p[0]], high = c[touched.p[touched.count - 1]];
     for (uint32_t k = 0; k < extrema.count; ++k) {
@@ -212,7 +223,8 @@ void TtfEmit(uint8_t opcode, uint32_t count, const uint16_t* operands) {
         }
         return;
     }
-    if (!TtfGrow(reinterpret_cast<void**>(&gTtf.args), &gTtf.argCapacity, gTtf.argCount + count,
+    if (gTtf.argCount + count > gTtf.argCapacity &&
+        !TtfGrow(reinterpret_cast<void**>(&gTtf.args), &gTtf.argCapacity, gTtf.argCount + count,
                  2)) {
         gTtf.error = kTtfNoMemory;
         return;
@@ -221,15 +233,30 @@ void TtfEmit(uint8_t opcode, uint32_t count, const uint16_t* operands) {
     gTtf.argCount += count;
 }
 
+void TtfReleaseHintLists() {
+    PointList* all[] = {&gLists.extrema[0], &gLists.extrema[1], &gLists.edges[0],
+                        &gLists.edges[1],   &gLists.touched,    &gLists.far,
+                        &gLists.rest,       &gLists.shift,      &gLists.interp};
+    for (PointList* l : all) {
+        if (l->p) PfrGlobalFree(l->p);
+        *l = PointList{};
+    }
+}
+
 uint32_t TtfAssemble(uint8_t** program) {
     *program = nullptr;
+    uint32_t capacity = 0;
+    return TtfAssembleInto(program, &capacity);
+}
+
+uint32_t TtfAssembleInto(uint8_t** program, uint32_t* capacity) {
     if (gTtf.error) return 0;
     const uint32_t worst = gTtf.argCount * 2 + (gTtf.argCount / 8 + 1) * 2 + gTtf.opCount + 2;
-    uint8_t* out = static_cast<uint8_t*>(PfrGlobalAlloc(worst));
-    if (!out) {
+    if (!TtfGrow(reinterpret_cast<void**>(program), capacity, worst, 1)) {
         gTtf.error = kTtfNoMemory;
         return 0;
     }
+    uint8_t* out = *program;
     uint32_t n = 0;
     const uint16_t* a = gTtf.args;
     uint32_t end = gTtf.argCount;
@@ -273,7 +300,6 @@ uint32_t TtfAssemble(uint8_t** program) {
     gTtf.pushSize = n;
     std::memcpy(out + n, gTtf.ops, gTtf.opCount);
     n += gTtf.opCount;
-    *program = out;
     return n;
 }
 
@@ -344,30 +370,34 @@ int32_t TtfFindBlueZone(int32_t value) {
 }
 
 uint32_t TtfHintGlyph() {
-    if (gTtf.program) PfrGlobalFree(gTtf.program);
-    gTtf.program = nullptr;
     gTtf.programLength = 0;
-    if (gTtf.contours == 0) return 0;
+    if (gTtf.contours == 0 || (gTtf.xStemCount == 0 && gTtf.yStemCount == 0)) return 0;
     TtfResetWriter();
     const int32_t z = gTtf.blueCount / 2;
-    PointList extrema[2], edges[2];
+    PointList* extrema = gLists.extrema;
+    PointList* edges = gLists.edges;
+    for (int axis = 0; axis < 2; ++axis) extrema[axis].count = edges[axis].count = 0;
     const int16_t* stems[2] = {gTtf.xStems, gTtf.yStems};
     const uint32_t stemCount[2] = {gTtf.xStemCount, gTtf.yStemCount};
-    for (uint32_t k = 0; k < gTtf.contours; ++k) {
-        const uint32_t first = gTtf.contourStarts[k], last = gTtf.contourStarts[k + 1];
-        const uint32_t len = last - first;
-        for (uint32_t i = 0; i < len; ++i) {
-            const uint32_t p = first + i, n = first + (i + 1) % len, nn = first + (i + 2) % len;
-            for (int axis = 0; axis < 2; ++axis) {
-                const int16_t* c = coords(axis);
+    for (int axis = 0; axis < 2; ++axis) {
+        if (stemCount[axis] == 0) continue;  // nothing of this axis is hinted
+        const int16_t* c = coords(axis);
+        const int16_t* values = stems[axis];
+        for (uint32_t k = 0; k < gTtf.contours; ++k) {
+            const uint32_t first = gTtf.contourStarts[k], end = gTtf.contourStarts[k + 1];
+            const uint32_t len = end - first;
+            uint32_t n = len > 1 ? first + 1 : first, nn = len > 2 ? first + 2 : first;
+            for (uint32_t p = first; p < end; ++p) {
                 if ((gTtf.pflags[n] & 1) &&
                     ((c[p] <= c[n] && c[nn] <= c[n]) || (c[n] <= c[p] && c[n] <= c[nn])))
                     extrema[axis].add(n);
                 for (uint32_t s = 0; s < stemCount[axis]; ++s)
-                    if (c[p] == stems[axis][s]) {
+                    if (c[p] == values[s]) {
                         edges[axis].add(p);
                         break;
                     }
+                n = n + 1 == end ? first : n + 1;
+                nn = nn + 1 == end ? first : nn + 1;
             }
         }
     }
@@ -375,7 +405,7 @@ uint32_t TtfHintGlyph() {
         if (stemCount[axis] == 0) continue;
         if (axis == 1) TtfEmit(kSvtcaY, 0, nullptr);
         const int16_t* c = coords(axis);
-        PointList touched;
+        PointList& touched = fresh(gLists.touched);
         for (uint32_t s = 0; s + 1 < stemCount[axis]; s += 2) {
             const int32_t lo = stems[axis][s], hi = stems[axis][s + 1];
             if (hasValue(touched, c, lo)) continue;
@@ -396,8 +426,7 @@ uint32_t TtfHintGlyph() {
     }
     if (gTtf.xStemCount) TtfEmit(kIupX, 0, nullptr);
     if (gTtf.yStemCount) TtfEmit(kIupY, 0, nullptr);
-    if (gTtf.xStemCount == 0 && gTtf.yStemCount == 0) return 0;
-    gTtf.programLength = TtfAssemble(&gTtf.program);
+    gTtf.programLength = TtfAssembleInto(&gTtf.program, &gTtf.programCapacity);
     return gTtf.programLength;
 }
 
