@@ -172,8 +172,13 @@ int32_t writeRecord() {
         gTtf.maxStack = std::max(gTtf.maxStack, gTtf.pushSize);
     }
     const uint32_t worst = 12 + 2 * c + prog + 5 * n + 1;
-    uint8_t* r = TtfScratch(worst);
-    if (!r) return 0;
+    // Every byte of the record is written below: the scratch needs no
+    // clearing.
+    if (!TtfGrow(reinterpret_cast<void**>(&gTtf.scratch), &gTtf.scratchCapacity, worst, 1)) {
+        gTtf.error = kTtfNoMemory;
+        return 0;
+    }
+    uint8_t* r = gTtf.scratch;
     TtfPutU16(r, c);
     for (int i = 0; i < 4; ++i) TtfPutU16(r + 2 + 2 * i, static_cast<uint16_t>(gTtf.box[i]));
     uint32_t o = 10;

@@ -82,10 +82,15 @@ const int16_t* coords(int axis) {
 }
 
 void sortPoints(PointList& list, const int16_t* c) {
+    uint32_t* p = list.p;
     for (uint32_t gap = list.count / 2; gap > 0; gap /= 2)
-        for (uint32_t i = gap; i < list.count; ++i)
-            for (uint32_t j = i; j >= gap && c[list.p[j - gap]] > c[list.p[j]]; j -= gap)
-                std::swap(list.p[j], list.p[j - gap]);
+        for (uint32_t i = gap; i < list.count; ++i) {
+            const uint32_t v = p[i];
+            const int32_t key = c[v];
+            uint32_t j = i;
+            for (; j >= gap && c[p[j - gap]] > key; j -= gap) p[j] = p[j - gap];
+            p[j] = v;
+        }
 }
 
 // Emits the pending points as one instruction (with SLOOP for more than
@@ -383,23 +388,36 @@ uint32_t TtfHintGlyph() {
         if (stemCount[axis] == 0) continue;  // nothing of this axis is hinted
         const int16_t* c = coords(axis);
         const int16_t* values = stems[axis];
+        const uint32_t count = stemCount[axis];
+        const uint8_t* flags = gTtf.pflags;
+        PointList& ex = extrema[axis];
+        PointList& ed = edges[axis];
+        // Every point can be both: room for all of them first.
+        if (!TtfGrow(reinterpret_cast<void**>(&ex.p), &ex.capacity, gTtf.points, 4) ||
+            !TtfGrow(reinterpret_cast<void**>(&ed.p), &ed.capacity, gTtf.points, 4)) {
+            gTtf.error = kTtfNoMemory;
+            return 0;
+        }
+        uint32_t* exOut = ex.p;
+        uint32_t* edOut = ed.p;
         for (uint32_t k = 0; k < gTtf.contours; ++k) {
             const uint32_t first = gTtf.contourStarts[k], end = gTtf.contourStarts[k + 1];
             const uint32_t len = end - first;
             uint32_t n = len > 1 ? first + 1 : first, nn = len > 2 ? first + 2 : first;
             for (uint32_t p = first; p < end; ++p) {
-                if ((gTtf.pflags[n] & 1) &&
-                    ((c[p] <= c[n] && c[nn] <= c[n]) || (c[n] <= c[p] && c[n] <= c[nn])))
-                    extrema[axis].add(n);
-                for (uint32_t s = 0; s < stemCount[axis]; ++s)
-                    if (c[p] == values[s]) {
-                        edges[axis].add(p);
-                        break;
-                    }
+                const int32_t a = c[p], b = c[n], d = c[nn];
+                *exOut = n;
+                exOut += (flags[n] & 1) & (((a <= b) & (d <= b)) | ((b <= a) & (b <= d)));
+                bool edge = (a == values[0]) | (a == values[1]);
+                for (uint32_t s = 2; s < count; ++s) edge |= a == values[s];
+                *edOut = p;
+                edOut += edge;
                 n = n + 1 == end ? first : n + 1;
                 nn = nn + 1 == end ? first : nn + 1;
             }
         }
+        ex.count = static_cast<uint32_t>(exOut - ex.p);
+        ed.count = static_cast<uint32_t>(edOut - ed.p);
     }
     for (int axis = 0; axis < 2; ++axis) {
         if (stemCount[axis] == 0) continue;
