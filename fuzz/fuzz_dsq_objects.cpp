@@ -25,16 +25,17 @@
 #include "core/objects/segments.h"
 #include "core/objects/shapes.h"
 #include "core/streams.h"
+#include "fuzz_dsq_records.h"
 #include "render/port/testsupport/recordingport.h"
 
 namespace {
 
 using namespace dsq;
 
-struct DeleteObject {
-    void operator()(GraphicObjectI* object) const { Delete(object); }
-};
-using Owned = std::unique_ptr<GraphicObjectI, DeleteObject>;
+using dsqfuzz::fail;
+using dsqfuzz::Owned;
+using dsqfuzz::readBack;
+using dsqfuzz::written;
 
 // The recording port with colour fills counted, not logged: a blend fills a
 // band for each pixel it moves, and a text line for each costs more than the
@@ -48,30 +49,6 @@ class FuzzPortC : public RecordingPortC {
 // 72 / 300 points per pixel.
 const PagePlacement k300Dpi{0, 0, 0x3D70, 0x3D70, 0x10000};
 const Box kLetter{0, 0, 612 << 16, 792 << 16};
-
-[[noreturn]] void fail() {
-    std::abort();
-}
-
-std::vector<uint8_t> written(GraphicObjectI& object) {
-    MemoryOutputStreamC out;
-    object.Write(out);
-    return {out.Data(), out.Data() + out.Size()};
-}
-
-// Reads bytes that our own writer made: any failure is a fault.
-Owned readBack(ObjectTag tag, const std::vector<uint8_t>& bytes, DocPageC* page) {
-    MemoryInputStreamC in(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    in.SetShortReadInvalid(true);
-    try {
-        Owned object(CreateObjectByTag(nullptr, tag, in, page));
-        if (in.available + in.limit != 0) fail();
-        object->SetOwner(page, 3);
-        return object;
-    } catch (...) {
-        fail();
-    }
-}
 
 // Points a segment lists itself (curves their two ends), the most any one
 // adds to a polygon run besides what flattening spends of the budget.

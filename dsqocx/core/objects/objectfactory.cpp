@@ -5,6 +5,11 @@
 #include <iterator>
 #include <memory>
 
+#include "core/objects/graphicstate/clips.h"
+#include "core/objects/graphicstate/colours.h"
+#include "core/objects/graphicstate/fills.h"
+#include "core/objects/graphicstate/modes.h"
+#include "core/objects/graphicstate/pens.h"
 #include "core/objects/path.h"
 #include "core/objects/region.h"
 #include "core/objects/segments.h"
@@ -43,19 +48,19 @@ using enum OwnerFirst;
 constexpr FactoryRow kRows[] = {
     {kTagPageItem, nullptr, no},  // a page item, by its u16 class and u32 kind
     {kTagPath, make<PathObjectC>, yes},
-    {0xFF44, nullptr, no},              // ClipIntersectResourceC
-    {0xFF45, nullptr, no},              // MiterResourceC
-    {0xFF46, nullptr, yes},             // ClipPathResourceC
-    {0xFF47, nullptr, no},              // ClipRegionResourceC
-    {0xFF48, nullptr, no},              // StyledPenResourceC
-    {0xFF49, nullptr, no},              // TransformResourceC
-    {kTagDrawMode, nullptr, no},        // DrawModeResourceC
-    {0xFF4B, nullptr, no},              // ClipRectResourceC
-    {0xFF4C, nullptr, no},              // FontStateC
-    {0xFF4D, nullptr, no},              // FillResourceC
-    {0xFF4E, nullptr, no},              // PenResourceC
-    {0xFF4F, nullptr, no},              // BackColorResourceC
-    {0xFF50, nullptr, no},              // TextColorResourceC
+    {kTagClipIntersect, make<ClipIntersectResourceC>, no},
+    {kTagMiter, make<MiterResourceC>, no},
+    {kTagClipPath, make<ClipPathResourceC>, yes},
+    {kTagClipRegion, make<ClipRegionResourceC>, no},
+    {kTagStyledPen, make<StyledPenResourceC>, no},
+    {kTagTransformResource, make<TransformResourceC>, no},
+    {kTagDrawMode, make<DrawModeResourceC>, no},
+    {kTagClipRect, make<ClipRectResourceC>, no},
+    {kTagFontState, nullptr, no},  // FontStateC
+    {kTagFill, make<FillResourceC>, no},
+    {kTagPen, make<PenResourceC>, no},
+    {kTagBackColor, make<BackColorResourceC>, no},
+    {kTagTextColor, make<TextColorResourceC>, no},
     {kTagGroup, nullptr, whenTagKept},  // GroupObjectC
     {kTagRegion, make<RegionObjectC>, no},
     {kTagBlend, make<BlendObjectC>, no},

@@ -151,6 +151,36 @@ DocPageC* ReadOwnerRef(InputStreamI& stream) {
     return reinterpret_cast<DocPageC*>(static_cast<uintptr_t>(value));
 }
 
+void ReadFixed(InputStreamI& stream, Fixed& value) {
+    uint32_t raw = 0;
+    ReadU32(stream, raw);
+    value = static_cast<Fixed>(raw);
+}
+
+void WriteFixed(OutputStreamI& stream, Fixed value) {
+    WriteU32(stream, static_cast<uint32_t>(value));
+}
+
+void ReadBox(InputStreamI& stream, Box& box) {
+    for (Fixed* v : {&box.x, &box.y, &box.width, &box.height}) ReadFixed(stream, *v);
+}
+
+void WriteBox(OutputStreamI& stream, const Box& box) {
+    for (Fixed v : {box.x, box.y, box.width, box.height}) WriteFixed(stream, v);
+}
+
+void ReadColour(InputStreamI& stream, RgbColor& colour) {
+    colour.red = ReadU8(stream);
+    colour.green = ReadU8(stream);
+    colour.blue = ReadU8(stream);
+}
+
+void WriteColour(OutputStreamI& stream, const RgbColor& colour) {
+    WriteU8(stream, colour.red);
+    WriteU8(stream, colour.green);
+    WriteU8(stream, colour.blue);
+}
+
 bool BoxesMeet(const Box& a, const Box& b) {
     return int64_t{a.x} <= int64_t{b.x} + b.width && int64_t{b.x} <= int64_t{a.x} + a.width &&
            int64_t{a.y} <= int64_t{b.y} + b.height && int64_t{b.y} <= int64_t{a.y} + a.height;

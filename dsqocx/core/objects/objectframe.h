@@ -11,6 +11,7 @@
 
 #include "core/geometry.h"
 #include "core/model/objectroot.h"
+#include "core/rgbcolor.h"
 
 namespace dsq {
 
@@ -114,6 +115,15 @@ void WritePoints(OutputStreamI& stream, const Point* points, uint32_t n);
 // Swap records carry the owner as a 64-bit in-process value.
 void WriteOwnerRef(OutputStreamI& stream, const DocPageC* owner);
 DocPageC* ReadOwnerRef(InputStreamI& stream);
+
+// Record fields: an i32 16.16 value, a rectangle {x, y, width, height} as
+// four of them, a colour as red, green, blue.
+void ReadFixed(InputStreamI& stream, Fixed& value);
+void WriteFixed(OutputStreamI& stream, Fixed value);
+void ReadBox(InputStreamI& stream, Box& box);
+void WriteBox(OutputStreamI& stream, const Box& box);
+void ReadColour(InputStreamI& stream, RgbColor& colour);
+void WriteColour(OutputStreamI& stream, const RgbColor& colour);
 
 // Rectangles {x, y, width, height} meet when they overlap or touch; the
 // edges are taken in 64 bits.

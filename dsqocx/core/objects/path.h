@@ -70,6 +70,9 @@ class PathObjectC : public ShapeObjectI {
     int32_t IsOpen() const;
     // The record length Write gives.
     uint16_t RecordLength();
+    // Drops the cached record length: the next Write counts the segments in
+    // the form they are written in then.
+    void ForgetRecordLength() { recordLength_ = 0; }
 
     int32_t SegmentCount() const { return static_cast<int32_t>(segments_.size()); }
     SegmentObjectI* GetSegment(int32_t i) const { return segments_[static_cast<size_t>(i)]; }

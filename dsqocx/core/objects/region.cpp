@@ -130,12 +130,17 @@ void RegionObjectC::Write(OutputStreamI& stream) {
     for (Fixed v : {bounds_.x, bounds_.y, bounds_.width, bounds_.height}) {
         WriteU32(stream, static_cast<uint32_t>(v));
     }
-    WriteU16(stream, static_cast<uint16_t>(bands_.size()));
-    for (const RegionBand* b : bands_) {
-        WriteU16(stream, static_cast<uint16_t>(b->count));
+    // The record counts in 16 bits: a region beyond them (a turned one can
+    // be) keeps its first bands and whole on/off pairs, so what is written
+    // reads back.
+    const size_t bands = std::min<size_t>(bands_.size(), 0xFFFF);
+    WriteU16(stream, static_cast<uint16_t>(bands));
+    for (size_t i = 0; i < bands; ++i) {
+        const RegionBand* b = bands_[i];
+        const uint32_t n = b->count <= 0xFFFF ? b->count : 0xFFFE;
+        WriteU16(stream, static_cast<uint16_t>(n));
         WriteU32(stream, static_cast<uint32_t>(b->top));
         WriteU32(stream, static_cast<uint32_t>(b->bottom));
-        const uint32_t n = std::min<uint32_t>(b->count, 0xFFFF);
         if (n != 0) WriteBytes(stream, b->X(), n * 4);
     }
 }

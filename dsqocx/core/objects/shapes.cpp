@@ -14,36 +14,6 @@ namespace dsq {
 
 namespace {
 
-void readFixed(InputStreamI& stream, Fixed& v) {
-    uint32_t raw = 0;
-    ReadU32(stream, raw);
-    v = static_cast<Fixed>(raw);
-}
-
-void writeFixed(OutputStreamI& stream, Fixed v) {
-    WriteU32(stream, static_cast<uint32_t>(v));
-}
-
-void readBox(InputStreamI& stream, Box& b) {
-    for (Fixed* v : {&b.x, &b.y, &b.width, &b.height}) readFixed(stream, *v);
-}
-
-void writeBox(OutputStreamI& stream, const Box& b) {
-    for (Fixed v : {b.x, b.y, b.width, b.height}) writeFixed(stream, v);
-}
-
-void readColour(InputStreamI& stream, RgbColor& c) {
-    c.red = ReadU8(stream);
-    c.green = ReadU8(stream);
-    c.blue = ReadU8(stream);
-}
-
-void writeColour(OutputStreamI& stream, const RgbColor& c) {
-    WriteU8(stream, c.red);
-    WriteU8(stream, c.green);
-    WriteU8(stream, c.blue);
-}
-
 int16_t readI16(InputStreamI& stream) {
     uint16_t raw = 0;
     ReadU16(stream, raw);
@@ -95,7 +65,7 @@ void PolygonObjectC::ReadBody(InputStreamI& stream) {
     owner = ReadOwnerRef(stream);
     const int16_t count = readI16(stream);
     if (count < 0) ThrowInvalidFile();
-    readBox(stream, bounds_);
+    ReadBox(stream, bounds_);
     uint16_t flag = 0;
     ReadU16(stream, flag);
     boundsValid_ = flag != 0;
@@ -105,7 +75,7 @@ void PolygonObjectC::ReadBody(InputStreamI& stream) {
 void PolygonObjectC::WriteBody(OutputStreamI& stream) {
     WriteOwnerRef(stream, owner);
     WriteU16(stream, static_cast<uint16_t>(Count()));
-    writeBox(stream, bounds_);
+    WriteBox(stream, bounds_);
     WriteU16(stream, boundsValid_ ? 1 : 0);
     WritePoints(stream, points.data(), static_cast<uint32_t>(points.size()));
 }
@@ -219,20 +189,20 @@ BoxShapeI::BoxShapeI(ObjectTag tag, int32_t extraPoints) : extraPoints_(extraPoi
 }
 
 void BoxShapeI::Read(InputStreamI& stream) {
-    readBox(stream, rect);
+    ReadBox(stream, rect);
     Point* extra[2] = {&start, &end};
     for (int32_t i = 0; i < extraPoints_; ++i) {
-        readFixed(stream, extra[i]->x);
-        readFixed(stream, extra[i]->y);
+        ReadFixed(stream, extra[i]->x);
+        ReadFixed(stream, extra[i]->y);
     }
 }
 
 void BoxShapeI::Write(OutputStreamI& stream) {
-    writeBox(stream, rect);
+    WriteBox(stream, rect);
     const Point* extra[2] = {&start, &end};
     for (int32_t i = 0; i < extraPoints_; ++i) {
-        writeFixed(stream, extra[i]->x);
-        writeFixed(stream, extra[i]->y);
+        WriteFixed(stream, extra[i]->x);
+        WriteFixed(stream, extra[i]->y);
     }
 }
 
@@ -303,29 +273,29 @@ DotObjectC::DotObjectC() {
 }
 
 void DotObjectC::Read(InputStreamI& stream) {
-    readFixed(stream, position.x);
-    readFixed(stream, position.y);
-    readColour(stream, colour);
+    ReadFixed(stream, position.x);
+    ReadFixed(stream, position.y);
+    ReadColour(stream, colour);
 }
 
 void DotObjectC::Write(OutputStreamI& stream) {
-    writeFixed(stream, position.x);
-    writeFixed(stream, position.y);
-    writeColour(stream, colour);
+    WriteFixed(stream, position.x);
+    WriteFixed(stream, position.y);
+    WriteColour(stream, colour);
 }
 
 void DotObjectC::ReadBody(InputStreamI& stream) {
     owner = ReadOwnerRef(stream);
     Read(stream);
-    readFixed(stream, width_);
-    readFixed(stream, height_);
+    ReadFixed(stream, width_);
+    ReadFixed(stream, height_);
 }
 
 void DotObjectC::WriteBody(OutputStreamI& stream) {
     WriteOwnerRef(stream, owner);
     Write(stream);
-    writeFixed(stream, width_);
-    writeFixed(stream, height_);
+    WriteFixed(stream, width_);
+    WriteFixed(stream, height_);
 }
 
 void DotObjectC::GetBounds(Box& bounds) const {
@@ -361,10 +331,10 @@ void BlendObjectC::Read(InputStreamI& stream) {
     otherBody.clear();
     if (kind == 0) {
         steps = readI16(stream);
-        readBox(stream, startRect);
-        readBox(stream, endRect);
-        readColour(stream, startColour);
-        readColour(stream, endColour);
+        ReadBox(stream, startRect);
+        ReadBox(stream, endRect);
+        ReadColour(stream, startColour);
+        ReadColour(stream, endColour);
         return;
     }
     const int16_t n = readI16(stream);
@@ -384,10 +354,10 @@ void BlendObjectC::Write(OutputStreamI& stream) {
         return;
     }
     WriteU16(stream, static_cast<uint16_t>(steps));
-    writeBox(stream, startRect);
-    writeBox(stream, endRect);
-    writeColour(stream, startColour);
-    writeColour(stream, endColour);
+    WriteBox(stream, startRect);
+    WriteBox(stream, endRect);
+    WriteColour(stream, startColour);
+    WriteColour(stream, endColour);
 }
 
 void BlendObjectC::ReadBody(InputStreamI& stream) {

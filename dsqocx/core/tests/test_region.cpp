@@ -95,6 +95,27 @@ TEST(RegionRecord, ReadsBandsAndWritesTheSameBytes) {
     EXPECT_FALSE(fromBands.IsEqual(*region));
 }
 
+// Counts beyond the record's 16 bits: what is written still reads back.
+TEST(RegionRecord, OversizedRegionWritesARecordThatReadsBack) {
+    std::vector<RegionBand*> bands;
+    for (int32_t i = 0; i < 0x10001; ++i) bands.push_back(NewRegionBand(0, i, i + 1));
+    FreeRegionBand(bands[1]);
+    bands[1] = NewRegionBand(70000, 1, 2);
+    for (uint32_t j = 0; j < 70000; ++j) bands[1]->X()[j] = static_cast<int32_t>(j);
+    RegionObjectC region;
+    region.SetBands({0, 0, fx(10), fx(10)}, std::move(bands));
+    const Bytes record = Written(region);
+    uint32_t left = 1;
+    auto back = ReadTagged<RegionObjectC>(0xFFC0, record, nullptr, &left);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(left, 0u);
+    ASSERT_EQ(back->Bands().size(), 0xFFFFu);
+    EXPECT_EQ(back->Bands().back()->top, 0xFFFE);
+    const RegionBand& wide = *back->Bands()[1];
+    ASSERT_EQ(wide.count, 0xFFFEu);
+    EXPECT_EQ(wide.X()[0xFFFD], 0xFFFD);
+}
+
 TEST(RegionRecord, NoBandsReadsBoundsAndCountAndPaintsWithStoredBounds) {
     const Bytes record = RegionRecord({fx(1), fx(2), fx(3), fx(4)}, {});
     EXPECT_EQ(record.size(), 18u);

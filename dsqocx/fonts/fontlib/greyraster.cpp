@@ -14,6 +14,7 @@ namespace {
 constexpr int32_t kEmpty = 32000;
 constexpr uint8_t kRise = 0x40;
 constexpr uint8_t kFall = 0x80;
+constexpr int32_t kScanLimit = 32;  // entries passed before a row is left unsorted
 
 int64_t floorDiv(int64_t a, int64_t b) {
     const int64_t q = a / b;
@@ -36,6 +37,7 @@ void resetBand(PfrCore* core) {
     for (int32_t i = 0; i < rows; ++i) {
         core->crossY[i] = 0;
         core->crossFlags[i] = 0;
+        core->crossX[i] = 0;  // the row is sorted
     }
     s.nextFree = rows;
     s.lastRow = -1;
@@ -63,18 +65,71 @@ void addCode(PfrCore* core, int32_t col, int32_t row, uint8_t code) {
     core->crossX[e] = static_cast<int16_t>(col);
     core->crossFlags[e] = code;
     // Cells along an edge come in order: start from the row's last insert
-    // when it lies to the left.
+    // when it lies to the left. A row whose inserts keep landing far from
+    // it (a long edge walked leftwards) takes them at its head unsorted and
+    // is sorted once when rendered.
     int32_t prev = i;
-    if (s.lastRow == i && core->crossX[s.lastEntry] < col) prev = s.lastEntry;
+    if (core->crossX[i] == 0 && s.lastRow == i && core->crossX[s.lastEntry] < col)
+        prev = s.lastEntry;
     s.lastRow = i;
     s.lastEntry = e;
     int32_t next = core->crossY[prev];
-    while (next != 0 && core->crossX[next] < col) {
-        prev = next;
-        next = core->crossY[next];
+    if (core->crossX[i] == 0) {
+        for (int32_t steps = 0; next != 0 && core->crossX[next] < col; ++steps) {
+            if (steps == kScanLimit) {
+                core->crossX[i] = 1;
+                prev = i;
+                next = core->crossY[i];
+                break;
+            }
+            prev = next;
+            next = core->crossY[next];
+        }
     }
     core->crossY[e] = static_cast<int16_t>(next);
     core->crossY[prev] = static_cast<int16_t>(e);
+}
+
+// Merge sort of row i's list by column (entries are never index 0).
+void sortRow(PfrCore* core, int32_t i) {
+    int16_t* next = core->crossY;
+    const int16_t* x = core->crossX;
+    int32_t list = next[i];
+    if (list == 0) return;
+    for (int32_t k = 1;; k *= 2) {
+        int32_t p = list, head = 0, tail = 0, merges = 0;
+        while (p != 0) {
+            ++merges;
+            int32_t q = p, psize = 0, qsize = k;
+            while (psize < k && q != 0) {
+                ++psize;
+                q = next[q];
+            }
+            while (psize > 0 || (qsize > 0 && q != 0)) {
+                int32_t e;
+                if (psize > 0 && (qsize == 0 || q == 0 || x[p] <= x[q])) {
+                    e = p;
+                    p = next[p];
+                    --psize;
+                } else {
+                    e = q;
+                    q = next[q];
+                    --qsize;
+                }
+                if (tail != 0)
+                    next[tail] = static_cast<int16_t>(e);
+                else
+                    head = e;
+                tail = e;
+            }
+            p = q;
+        }
+        next[tail] = 0;
+        list = head;
+        if (merges <= 1) break;
+    }
+    next[i] = static_cast<int16_t>(list);
+    core->crossX[i] = 0;
 }
 
 // The contribution of one cell visit: c/64 of a pixel in the cell and a
@@ -255,16 +310,17 @@ void jump(PfrCore* core, int32_t x1, int32_t y1) {
     skipTo(core, cx, cy, 0, cx, cy);
 }
 
-void walkLine(PfrCore* core, int32_t x1, int32_t y1) {
+// Walks the line through (xs, ys) with direction (dx, dy) from the current
+// point (x0, y0) to (x1, y1), both on it; crossings come from the line's own
+// formula, so a line walked in parts visits the cells it visits whole.
+void walkPart(PfrCore* core, int32_t xs, int32_t ys, int64_t dx, int64_t dy, int32_t x0, int32_t y0,
+              int32_t x1, int32_t y1) {
     PfrRasterState& s = core->raster;
     const int32_t p = core->xf.pixel;
-    const int32_t xs = s.curX, ys = s.curY;
-    const int64_t dx = int64_t{x1} - xs, dy = int64_t{y1} - ys;
-    if (dx == 0 && dy == 0) return;
+    if (x0 == x1 && y0 == y1) return;
     const int32_t P = core->xf.P;
-    const int32_t rowLow = std::min(ys, y1) >> P, rowHigh = std::max(ys, y1) >> P;
+    const int32_t rowLow = std::min(y0, y1) >> P, rowHigh = std::max(y0, y1) >> P;
     if (s.overflow || rowHigh < s.low - 1 || rowLow > s.low + s.rows) return jump(core, x1, y1);
-    int32_t x0 = xs, y0 = ys;
     // The rows kept are [low, low + rows); a row beyond on either side
     // takes the cells dropped with exact positions, so only the part of the
     // line between is walked.
@@ -338,6 +394,26 @@ void walkLine(PfrCore* core, int32_t x1, int32_t y1) {
     s.curY = y1;
 }
 
+// Left of the left edge only the winding of a row counts, and that depends
+// on the rows an edge spans, not on where in them it runs: the part of a
+// line left of the edge is walked as a vertical line on it, one cell a row.
+void walkLine(PfrCore* core, int32_t x1, int32_t y1) {
+    PfrRasterState& s = core->raster;
+    const int32_t xs = s.lineX, ys = s.curY, L = s.leftEdge;
+    s.lineX = x1;
+    const int64_t dx = int64_t{x1} - xs, dy = int64_t{y1} - ys;
+    if (xs >= L && x1 >= L) return walkPart(core, xs, ys, dx, dy, s.curX, ys, x1, y1);
+    if (xs < L && x1 < L) return walkPart(core, L, ys, 0, dy, L, ys, L, y1);
+    const auto yc = static_cast<int32_t>(ys + floorDiv((int64_t{L} - xs) * dy, dx));
+    if (xs < L) {
+        walkPart(core, L, ys, 0, int64_t{yc} - ys, L, ys, L, yc);
+        walkPart(core, xs, ys, dx, dy, L, yc, x1, y1);
+    } else {
+        walkPart(core, xs, ys, dx, dy, s.curX, ys, L, yc);
+        walkPart(core, L, yc, 0, int64_t{y1} - yc, L, yc, L, y1);
+    }
+}
+
 int32_t greySetTransform(PfrCore*, const int32_t*, int32_t) {
     return 0;
 }
@@ -358,7 +434,12 @@ int32_t greyBeginChar(PfrCore* core, uint32_t escapement, uint32_t low, uint32_t
         s.low = std::max(s.low, core->clipLow[1] - 1);
         s.high = std::min(s.high, core->clipHigh[1] + 2);
     }
+    // Two columns left of the limit, so the codes a cell on the edge puts
+    // beside it stay left of the limit too.
+    s.leftEdge = static_cast<int32_t>(
+        std::max<int64_t>((int64_t{s.leftLimit} - 2) * core->xf.pixel, INT32_MIN));
     s.cellsWalked = 0;
+    s.bands = 0;
     s.firstPass = true;
     s.gmin[0] = s.gmin[1] = kEmpty;
     s.gmax[0] = s.gmax[1] = -kEmpty;
@@ -375,9 +456,10 @@ void greyBeginContour(PfrCore* core, uint32_t point, int32_t outer) {
     PfrRasterState& s = core->raster;
     const int32_t x = PfrPointX(point), y = PfrPointY(point);
     pfrTrackBounds(s, x, y);
-    s.curX = s.startX = x;
+    s.lineX = s.startX = x;
+    s.curX = std::max(x, s.leftEdge);
     s.curY = s.startY = y;
-    s.cellX = x & core->xf.pixelMask;
+    s.cellX = s.curX & core->xf.pixelMask;
     s.cellY = y & core->xf.pixelMask;
     s.area = 0;
     s.sides = 16;
@@ -390,9 +472,10 @@ void greyLine(PfrCore* core, uint32_t point) {
     pfrTrackBounds(s, x, y);
     // Most pieces of a flattened curve stay in their cell.
     const int32_t p = core->xf.pixel;
-    if (x >= s.cellX && x <= s.cellX + p && y >= s.cellY && y <= s.cellY + p) {
+    if (x >= s.cellX && x <= s.cellX + p && y >= s.cellY && y <= s.cellY + p && x >= s.leftEdge &&
+        s.lineX == s.curX) {
         s.area += (int64_t{y} + s.curY - 2 * int64_t{s.cellY}) * (int64_t{x} - s.curX);
-        s.curX = x;
+        s.curX = s.lineX = x;
         s.curY = y;
         return;
     }
@@ -401,13 +484,28 @@ void greyLine(PfrCore* core, uint32_t point) {
 
 void greyCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t depth) {
     const PfrRasterState& s = core->raster;
-    PfrSubdivideCurve(core, PfrPackPoint(s.curX, s.curY), p1, p2, p3, depth, greyLine);
+    if (!s.firstPass) {
+        // After the first pass has taken the bounds, a curve whose control
+        // points all lie beyond the band's rows, left of the left edge or
+        // right of the margin column leaves the band as its chord does.
+        const int32_t P = core->xf.P;
+        const int32_t ys[3] = {PfrPointY(p1), PfrPointY(p2), PfrPointY(p3)};
+        const int32_t xs[3] = {PfrPointX(p1), PfrPointX(p2), PfrPointX(p3)};
+        const int32_t rowLow = std::min({s.curY, ys[0], ys[1], ys[2]}) >> P;
+        const int32_t rowHigh = std::max({s.curY, ys[0], ys[1], ys[2]}) >> P;
+        const int32_t xLow = std::min({s.lineX, xs[0], xs[1], xs[2]});
+        const int32_t xHigh = std::max({s.lineX, xs[0], xs[1], xs[2]});
+        if (rowHigh < s.low - 1 || rowLow > s.low + s.rows || xHigh < s.leftEdge ||
+            (xLow >> P) > s.rightLimit + 1)
+            return greyLine(core, p3);
+    }
+    PfrSubdivideCurve(core, PfrPackPoint(s.lineX, s.curY), p1, p2, p3, depth, greyLine);
 }
 
 void greyEndContour(PfrCore* core) {
     PfrRasterState& s = core->raster;
     const int32_t sx = s.startX, sy = s.startY;
-    if (s.curX != sx || s.curY != sy) walkLine(core, sx, sy);
+    if (s.lineX != sx || s.curY != sy) walkLine(core, sx, sy);
     const int32_t p = core->xf.pixel;
     if (s.firstKept) {
         // Into the first cell when the start lies on its border.
@@ -469,6 +567,7 @@ struct RowOut {
 void renderRow(PfrCore* core, int32_t k) {
     const PfrRasterState& s = core->raster;
     const int32_t i = k - s.low;
+    if (core->crossX[i] != 0) sortRow(core, i);
     RowOut out{core, s.top - 1 - k, s.left, s.right, core->bitDepth};
     int32_t w = static_cast<int8_t>(core->crossFlags[i]);
     int32_t prev = s.leftLimit - 1, prevCov = 0;

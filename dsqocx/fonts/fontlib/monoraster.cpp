@@ -109,6 +109,7 @@ int32_t monoBeginChar(PfrCore* core, uint32_t escapement, uint32_t low, uint32_t
     s.escapement = escapement;
     s.low = (PfrPointY(low) - pixel + 1) >> P;
     s.high = (PfrPointY(high) + pixel - 1) >> P;
+    s.bands = 0;
     s.firstPass = true;
     s.gmin[0] = s.gmin[1] = kEmpty;
     s.gmax[0] = s.gmax[1] = -kEmpty;

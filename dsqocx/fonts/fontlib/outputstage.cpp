@@ -241,9 +241,14 @@ int32_t PfrNextBand(PfrCore* core, void (*render)(PfrCore*), int32_t (*finish)(P
         return 0;
     }
     render(core);
+    ++s.bands;
     // Done at the bitmap's bottom, or when a band made no progress.
     if (s.low <= s.bottom || s.high <= s.low) return finish(core);
-    const int32_t rows = s.high - s.low;
+    int32_t rows = s.high - s.low;
+    // A band that filled under a quarter of the buffers lets the next one
+    // grow, so the empty stretches of a tall glyph take few passes.
+    if (s.nextFree - rows < core->crossCapacity / 4)
+        rows = std::max(rows, std::min(rows * 2, core->crossCapacity - 4));
     s.high = s.low;
     s.low = std::max(s.bottom, s.low - rows);
     reset(core);

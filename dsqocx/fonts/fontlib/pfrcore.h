@@ -414,13 +414,16 @@ struct PfrRasterState {
     int32_t startX, startY;      // the contour's first point
     int32_t lastRow, lastEntry;  // grey: the row and entry of the last insert
     uint32_t cellsWalked;        // grey: cells left by the edge walk in this glyph
+    uint32_t bands;              // bands rendered after the first pass, this glyph
     bool overflow, lowCapacity, firstPass;
     int32_t leftLimit, rightLimit;     // grey columns
     int32_t boxLow[2], boxHigh[2];     // the render box in subpixels
     int32_t gmin[2], gmax[2];          // glyph bounds in subpixels
     int32_t left, right, bottom, top;  // bitmap bounds
     // Grey cell walk.
-    int32_t curX, curY;  // current point
+    int32_t curX, curY;  // current point of the walk (x at least leftEdge)
+    int32_t lineX;       // x of the outline's current point
+    int32_t leftEdge;    // subpixel x left of which lines are walked upright
     int32_t cellX, cellY;
     int64_t area;
     int32_t entryX, entryY;  // entry point, relative to the cell

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "fonts/tests/rastercheck.h"
 
@@ -206,18 +207,28 @@ TEST(GreyCost, LongEdgeFarOutsideTheClipIsCheap) {
     wedge.start = {30000, -400};
     for (Pt p : {Pt{30000, 600}, Pt{-20, 50}}) wedge.segments.push_back(Segment::line(p));
     wedge.segments.push_back(Segment::line(wedge.start));
-    SimpleGlyph s, w;
+    // A bar half a pixel thin from far left into the clip: its top edge,
+    // walked leftwards, lands among the bottom edge's cells of one row.
+    Contour thin;
+    thin.start = {-32000, 2};
+    for (Pt p : {Pt{180, 2}, Pt{180, 7}, Pt{-32000, 7}}) thin.segments.push_back(Segment::line(p));
+    thin.segments.push_back(Segment::line(thin.start));
+    SimpleGlyph s, w, t;
     s.contours = {bar};
     w.contours = {wedge};
-    PfrBlockDef def = smallFontBlock({GlyphDef::simple(s), GlyphDef::simple(w)});
-    const int16_t box[4] = {-1000, -30000, 30000, 30000};
+    t.contours = {thin};
+    PfrBlockDef def =
+        smallFontBlock({GlyphDef::simple(s), GlyphDef::simple(w), GlyphDef::simple(t)});
+    const int16_t box[4] = {-32000, -30000, 30000, 30000};
     std::copy(box, box + 4, def.physical[0].bbox);
     const std::vector<uint8_t> block = assemblePfr(def);
     const int16_t clip[4] = {0, -8, 16, 8};
     const int32_t m[4] = {100 << 16, 0, 0, 100 << 16};
     auto render = [&](uint32_t code, bool clipped, bool minimum, Pixels& px) {
         Ours o;
-        EXPECT_EQ(0, openFontCore(block, minimum ? 12 : 200, minimum, 0, &o.canvas, o.h));
+        // The thin bar's row holds both its edges' cells whole.
+        const uint32_t grant = minimum ? 12 : code == 'c' && !clipped ? 2000 : 200;
+        EXPECT_EQ(0, openFontCore(block, grant, minimum, 0, &o.canvas, o.h));
         EXPECT_EQ(0, FontCoreSelectFont(o.h.core, 0));
         const FontCoreOutputSpec spec = canvasSpec(kPfrOutputGrey, 8, m, clipped ? clip : nullptr);
         EXPECT_EQ(0, FontCoreSetOutput(o.h.core, &spec));
@@ -226,10 +237,22 @@ TEST(GreyCost, LongEdgeFarOutsideTheClipIsCheap) {
         px = o.canvas.px;
         return o.h.core->raster.cellsWalked;
     };
-    for (uint32_t code : {'a', 'b'}) {
+    for (uint32_t code : {'a', 'b', 'c'}) {
         Pixels whole, part;
         // Two edges over 6000 rows or 3000 columns.
         EXPECT_GT(render(code, false, false, whole), 6000u) << code;
+        if (code == 'c') {
+            // One row, evenly half covered along the bar.
+            std::set<int32_t> rows, values;
+            for (const auto& [k, v] : whole) {
+                rows.insert(k.second);
+                if (k.first > -3190 && k.first < 16) values.insert(v);
+            }
+            EXPECT_EQ(1u, rows.size());
+            ASSERT_EQ(1u, values.size());
+            EXPECT_GT(*values.begin(), 100);
+            EXPECT_LT(*values.begin(), 160);
+        }
         for (bool minimum : {false, true}) {
             // A few bands of a few rows with the fewest crossing entries.
             EXPECT_LT(render(code, true, minimum, part), minimum ? 400u : 100u) << code;
@@ -243,6 +266,54 @@ TEST(GreyCost, LongEdgeFarOutsideTheClipIsCheap) {
             EXPECT_GT(inside, 0u);
             EXPECT_EQ(inside, part.size());
         }
+    }
+}
+
+// A dense comb at the top shrinks the bands to a few rows; the empty
+// stretch below it down to a small square must not keep them that small.
+TEST(Bands, GrowAgainAfterADenseStretch) {
+    std::vector<Contour> teeth;
+    for (int k = 0; k < 40; ++k) {
+        Contour c;
+        c.start = {static_cast<int16_t>(20 * k), 29000};
+        for (Pt p : {Pt{static_cast<int16_t>(20 * k + 10), 29000},
+                     Pt{static_cast<int16_t>(20 * k + 10), 30000},
+                     Pt{static_cast<int16_t>(20 * k), 30000}})
+            c.segments.push_back(Segment::line(p));
+        c.segments.push_back(Segment::line(c.start));
+        teeth.push_back(c);
+    }
+    Contour square;
+    square.start = {0, 0};
+    for (Pt p : {Pt{100, 0}, Pt{100, 100}, Pt{0, 100}}) square.segments.push_back(Segment::line(p));
+    square.segments.push_back(Segment::line(square.start));
+    SimpleGlyph g;
+    g.contours = teeth;
+    g.contours.push_back(square);
+    PfrBlockDef def = smallFontBlock({GlyphDef::simple(g)});
+    const int16_t box[4] = {-1000, -1000, 1000, 30000};
+    std::copy(box, box + 4, def.physical[0].bbox);
+    const std::vector<uint8_t> block = assemblePfr(def);
+    const int32_t m[4] = {100 << 16, 0, 0, 100 << 16};
+    for (uint16_t mode : {kPfrOutputGrey, kPfrOutputBitmap}) {
+        auto render = [&](uint32_t grant, Pixels& px) {
+            Ours o;
+            EXPECT_EQ(0, openFontCore(block, grant, false, 0, &o.canvas, o.h));
+            EXPECT_EQ(0, FontCoreSelectFont(o.h.core, 0));
+            const FontCoreOutputSpec spec =
+                canvasSpec(mode, mode == kPfrOutputGrey ? 8 : 1, m, nullptr);
+            EXPECT_EQ(0, FontCoreSetOutput(o.h.core, &spec));
+            int32_t x = 0, y = 0;
+            EXPECT_EQ(0, FontCoreDrawChar(o.h.core, 'a', &x, &y));
+            px = o.canvas.px;
+            return o.h.core->raster.bands;
+        };
+        Pixels banded, whole;
+        // 3000 rows in bands of a few rows would take hundreds.
+        EXPECT_LT(render(200, banded), 60u) << mode;
+        render(20000, whole);
+        EXPECT_FALSE(whole.empty());
+        EXPECT_TRUE(banded == whole) << mode;
     }
 }
 

@@ -161,6 +161,7 @@ struct WidgetShape {
     int x = 0, y = 0, width = 0, height = 0;
 };
 QWidget* makeWidget(HWND hwnd, QWidget* parent, const WidgetShape& shape);
+void keepOwnedWindowsEnabled(QWidget* widget);
 void showWidget(QWidget* widget, int command);
 void setWidgetTitle(QWidget* widget, const std::string& text);
 void deleteWidget(QWidget* widget) noexcept;

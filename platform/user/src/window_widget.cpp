@@ -47,6 +47,20 @@ bool haveWidgetApplication() noexcept {
     return app != nullptr && app->thread() == QThread::currentThread();
 }
 
+// Qt disables a widget's child windows with it; an owner's owned windows
+// keep their own state.
+void keepOwnedWindowsEnabled(QWidget* widget) {
+    for (QObject* child : widget->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w == nullptr || !w->isWindow()) continue;
+        const auto* surface = dynamic_cast<const SurfaceWidget*>(w);
+        const HWND owned = surface != nullptr ? surface->hwnd() : attachedWindow(w);
+        DWORD style = WS_DISABLED;
+        withWindow(owned, [&](Window& o) { style = o.style; });
+        if (!(style & WS_DISABLED)) w->setEnabled(true);
+    }
+}
+
 QWidget* makeWidget(HWND hwnd, QWidget* parent, const WidgetShape& shape) {
     Qt::WindowFlags flags =
         shape.topLevel ? topLevelFlags(shape.style, shape.exStyle, true) : Qt::Widget;
@@ -65,6 +79,8 @@ QWidget* makeWidget(HWND hwnd, QWidget* parent, const WidgetShape& shape) {
         }
     }
     auto* widget = new SurfaceWidget(hwnd, parent, flags);
+    if (shape.topLevel && parent != nullptr && !parent->isEnabled() && !(shape.style & WS_DISABLED))
+        widget->setEnabled(true);  // owned by a disabled window, not disabled by it
     if (shape.topLevel) {
         // The window's rectangle is its client area's: the frame is outside.
         if (shape.defaultPosition) {

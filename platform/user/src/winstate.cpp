@@ -263,6 +263,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) noexcept {
     if (widget != nullptr && user::haveWidgetApplication()) {
         user::Applying applying;
         widget->setEnabled(enable != FALSE);
+        if (!enable) user::keepOwnedWindowsEnabled(widget);
     }
     if (!enable) {
         user::FocusState& s = user::focusState();

@@ -5,6 +5,7 @@
 #include <win/font.h>
 #include <win/module.h>
 #include <win/text.h>
+#include <win/user_qt.h>
 
 #include <QWidget>
 
@@ -253,6 +254,35 @@ TEST_F(Dialogs, ModalDialogsDisableTheOwnerAndAnswerTheEndCode) {
     EXPECT_FALSE(ownerWasEnabled);
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_FALSE(IsWindow(dialog));
+}
+
+// Disabling the owner leaves its owned dialog enabled, so the dialog's
+// controls take the mouse.
+TEST_F(Dialogs, ModalDialogOfADisabledOwnerTakesClicksOnItsControls) {
+    HWND owner = this->owner();
+    HWND dialog;
+    std::vector<WPARAM> commands;
+    setDialogReaction([&](HWND h, UINT m, WPARAM wParam, LPARAM, INT_PTR*) {
+        if (m == WM_INITDIALOG) dialog = h;
+        if (m == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+            commands.push_back(wParam);
+            EndDialog(h, 9);
+        }
+        return false;
+    });
+    bool enabled = false;
+    Script script({[&] {
+                       enabled = IsWindowEnabled(dialog) && WindowWidget(dialog)->isEnabled();
+                       HWND ok = GetDlgItem(dialog, 1);
+                       click(ok, centreOf(ok));
+                   },
+                   [&] {
+                       if (IsWindow(dialog)) EndDialog(dialog, 0);  // the click did not arrive
+                   }});
+    EXPECT_EQ(
+        DialogBoxIndirectParamA(HINSTANCE(), okTemplate().get(), owner, recordingDialogProc, 0), 9);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(commands, (std::vector<WPARAM>{MAKEWPARAM(1, BN_CLICKED)}));
 }
 
 TEST_F(Dialogs, ModelessDialogInAGetMessageLoopTakesItsCancelClick) {

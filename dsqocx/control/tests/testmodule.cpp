@@ -1,0 +1,4 @@
+// A library for the module-path test: loaded from a path of its own.
+extern "C" int dsqTestModuleAnswer() {
+    return 42;
+}
