@@ -13,6 +13,8 @@
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -339,7 +341,10 @@ TEST(TtfBuildFixture, HintedStemEdgesLieOnPixels) {
 // A reader no one here wrote: fontTools lists the tables, counts the glyphs
 // and reads the Windows character map.
 TEST(TtfBuildFixture, FontToolsReadsTablesGlyphsAndMap) {
-    const std::string path = ::testing::TempDir() + "qv_ttfbuild_fixture.ttf";
+    // Names of this process alone: builds of other configurations may run
+    // the test at the same time.
+    const std::string stem = ::testing::TempDir() + "qv_ttfbuild_" + std::to_string(getpid());
+    const std::string path = stem + ".ttf";
     {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(fixtureTtf().data()),
@@ -355,14 +360,17 @@ TEST(TtfBuildFixture, FontToolsReadsTablesGlyphsAndMap) {
         "print(' '.join('%d:%d' % (k, f.getGlyphID(v)) for k, v in sorted(m.items())))\n"
         "g = f['glyf']\n"
         "print(sum(1 for n in f.getGlyphOrder() if g[n].numberOfContours > 0))\n";
-    const std::string scriptPath = ::testing::TempDir() + "qv_ttfbuild_read.py";
+    const std::string scriptPath = stem + ".py";
     std::ofstream(scriptPath) << script;
     FILE* p = popen(("/usr/bin/python3 " + scriptPath + " " + path).c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;
     char buf[4096];
     while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    ASSERT_EQ(pclose(p), 0) << out;
+    const int status = pclose(p);
+    std::remove(path.c_str());
+    std::remove(scriptPath.c_str());
+    ASSERT_EQ(status, 0) << out;
     std::istringstream lines(out);
     std::string tables, count, map, drawn;
     std::getline(lines, tables);
