@@ -177,6 +177,7 @@ void Figure::shape(const Polygons& outlines, bool closed, const Polygons* fill, 
         }
         if (!pen && !outlineAsFill) continue;
         std::vector<POINT> pixels;
+        pixels.reserve(line.size());
         for (const PointF& p : line) {
             const POINT q = pixelOf(p);
             if (pixels.empty() || q.x != pixels.back().x || q.y != pixels.back().y)

@@ -46,6 +46,7 @@ void addArc(std::vector<PointF>& out, double cx, double cy, double a, double b, 
     const double span = std::abs(t1 - t0);
     // Points about a pixel apart, at most 2^16 of them.
     const int n = int(std::clamp(std::ceil(span * radius), 4.0, 65536.0));
+    out.reserve(out.size() + size_t(n) + 1);
     for (int k = 0; k <= n; ++k) {
         const double t = t0 + (t1 - t0) * k / n;
         out.push_back({cx + a * std::cos(t), cy - b * std::sin(t)});
