@@ -42,6 +42,11 @@ class Figure {
     void frameRect(int x0, int y0, int x1, int y1);
 
     const Visible& visible() const { return visible_; }
+    // The window a shape's arcs may be cut to (addArc): the visible box,
+    // when the outline is drawn one pixel wide and solid or not at all.
+    const QRect* arcWindow() const {
+        return !penVisible_ || (cosmetic() && dashes_.period == 0) ? &visible_.box() : nullptr;
+    }
 
   private:
     // Which ink a marked pixel takes.

@@ -231,4 +231,46 @@ TEST(HugeShapes, DrawTheSamePixelsOnASmallDevice) {
     }
 }
 
+// Arcs cut to a window keep a few of their points, in order, and the same
+// interior within it.
+TEST(HugeShapes, KeepOnlyTheArcPointsNearTheDevice) {
+    struct Case {
+        double cx, cy, a, b, t0, t1;
+        QRect window;
+        size_t kept;  // at most
+    };
+    const Case cases[] = {
+        {20.0 - kD, 16.0 - kD, kR - 0.5, kR - 0.5, 0, 2 * kPi, QRect(0, 0, 40, 32), 1300},
+        {-999990, 15, kR - 0.5, kR - 0.5, 0, 2 * kPi, QRect(0, 0, 40, 32), 1300},
+        {20, 16, 3000, 1700, 0.3, 0.3 + 1.5 * kPi, QRect(-40, 1500, 300, 250), 1000},
+        {20, 16, 3000, 1700, kPi / 2, 0, QRect(2900, -600, 300, 700), 1100},
+        {500, 400, 2500, 2600, -kPi / 2, -kPi, QRect(-2100, 2000, 700, 900), 400},
+    };
+    for (const Case& c : cases) {
+        std::vector<PointF> whole, cut;
+        addArc(whole, c.cx, c.cy, c.a, c.b, c.t0, c.t1);
+        addArc(cut, c.cx, c.cy, c.a, c.b, c.t0, c.t1, &c.window);
+        EXPECT_LE(cut.size(), c.kept) << whole.size();
+        size_t at = 0;  // each kept point is one of the whole arc's, in order
+        for (const PointF& p : cut) {
+            while (at < whole.size() && (whole[at].x != p.x || whole[at].y != p.y)) ++at;
+            ASSERT_LT(at, whole.size());
+        }
+        EXPECT_EQ(whole.back().x, cut.back().x);
+        EXPECT_EQ(whole.back().y, cut.back().y);
+        std::vector<PointF> closedWhole{{c.cx, c.cy}}, closedCut{{c.cx, c.cy}};
+        closedWhole.insert(closedWhole.end(), whole.begin(), whole.end());
+        closedCut.insert(closedCut.end(), cut.begin(), cut.end());
+        for (int rule : {ALTERNATE, WINDING}) {
+            const std::vector<Row> expected = generalRows({closedWhole}, rule, c.window);
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(generalRows({closedCut}, rule, c.window), expected);
+            EXPECT_EQ(eachSpanRows({closedCut}, rule, c.window), expected);
+        }
+    }
+    std::vector<PointF> huge;
+    addArc(huge, 20.0 - kD, 16.0 - kD, kR, kR, 0, 2 * kPi);
+    EXPECT_EQ(huge.size(), 65537u);
+}
+
 }  // namespace
