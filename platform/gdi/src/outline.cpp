@@ -61,8 +61,8 @@ void addArc(std::vector<PointF>& out, double cx, double cy, double a, double b, 
         const double t = t0 + (t1 - t0) * k / n;
         return PointF{cx + a * std::cos(t), cy - b * std::sin(t)};
     };
+    out.reserve(out.size() + size_t(std::min(n, window == nullptr ? n : 4096)) + 1);
     if (window == nullptr) {
-        out.reserve(out.size() + size_t(n) + 1);
         for (int k = 0; k <= n; ++k) out.push_back(point(k));
         return;
     }
