@@ -114,7 +114,18 @@ Figure::Figure(Dc& dc)
       penTile_(solidTile(devicePixel(dc, dc.pen != nullptr ? dc.pen->logPen.lopnColor : 0))),
       gapTile_(solidTile(devicePixel(dc, dc.bkColour))),
       pen_(penTile_),
-      gap_(gapTile_) {}
+      gap_(gapTile_) {
+    if (!penVisible_ || (cosmetic() && dashes_.period == 0)) {
+        arcWindow_ = visible_.box();
+    } else if (!cosmetic() && dc.lineStyle.join == 1 && dc.lineStyle.cap != 2) {
+        // Round joins and round or flat caps keep within half the width of
+        // the centre line.
+        if (width_ < 1 << 20) {
+            const int reach = width_ + 4;
+            arcWindow_ = visible_.box().adjusted(-reach, -reach, reach, reach);
+        }
+    }
+}
 
 PatternRows& Figure::brush() {
     if (!brush_) {

@@ -195,6 +195,8 @@ TEST(HugeShapes, DrawTheSamePixelsOnASmallDevice) {
         {"null pen", PS_NULL, 1, 0x768553fd7d9bf0dull},
         {"dashed", PS_DASH, 1, 0x8633e84914033d8ull},
         {"wide", PS_SOLID, 3, 0x32dc4aca5c093020ull},
+        {"wide even", PS_SOLID, 6, 0x9337635605e3d279ull},
+        {"inside frame", PS_INSIDEFRAME, 5, 0xb967160ab5675a23ull},
     };
     for (const HugeCase& c : cases) {
         uint64_t hash = 0;
