@@ -16,9 +16,11 @@
 #include <win/winstate.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/handle.h"
+#include "engine/hooks.h"
 #include "engine/record.h"
 #include "engine/store.h"
 #include "engine/transform.h"
@@ -42,7 +44,8 @@ struct ArrowStyle {
     Annotation* ann;
     uint16_t type, size;
     int max;
-    const char* caption;
+    char* caption;
+    size_t room;
 };
 
 ArrowStyle* styleOf(win::HWND dialog) {
@@ -133,6 +136,7 @@ INT_PTR arrowStyleProc(win::HWND dialog, win::UINT message, win::WPARAM wParam,
             win::SendDlgItemMessageA(dialog, kSizeEdit, win::EM_SETSEL, 0, -1);
             if (s->type <= 3)
                 win::CheckRadioButton(dialog, kFirstType, kLastType, kFirstType + s->type);
+            MKP_hook_dialog_title(s->ann, 4, s->caption, s->room);
             win::SetWindowTextA(dialog, s->caption);
             MKP_dialog_to_front(dialog);
             win::SetFocus(win::GetDlgItem(dialog, kSizeEdit));
@@ -189,9 +193,12 @@ int MKP_arrow_style_edit(Annotation* ann, uint8_t* rec, win::HWND host) {
 
     int32_t width = 0, height = 0;
     MKP_view_physical_size_get(ann, &width, &height);
-    ArrowStyle s{ann, MKP_rec_get<uint16_t>(rec, arrow::kHeadType),
+    ArrowStyle s{ann,
+                 MKP_rec_get<uint16_t>(rec, arrow::kHeadType),
                  MKP_rec_get<uint16_t>(rec, arrow::kHeadSize),
-                 std::max(1, int(std::min(width, height) / 8)), caption};
+                 std::max(1, int(std::min(width, height) / 8)),
+                 caption,
+                 sizeof caption};
     const INT_PTR answer = win::DialogBoxParamA(win::ThisModule(), win::MAKEINTRESOURCEA(405), top,
                                                 arrowStyleProc, win::LPARAM(&s));
     if (answer == 1) {
