@@ -144,7 +144,9 @@ int32_t onGrey(int32_t row, int32_t x, int32_t count, const uint8_t* values, voi
     static_cast<Sink*>(user)->sum += row ^ x ^ values[count - 1];
     return 0;
 }
+int64_t cachedDraws = 0;
 int32_t onCached(uint32_t position, uint32_t size, const uint8_t* bitmap, void* user) {
+    ++cachedDraws;
     static_cast<Sink*>(user)->sum += position ^ size ^ bitmap[0];
     return 0;
 }
@@ -273,14 +275,38 @@ void cacheVsFreeType(benchmark::State& state, bool againstUncached) {
     FTC_ImageTypeRec type{};
     type.face_id = reinterpret_cast<FTC_FaceID>(1);
     type.width = type.height = ppem;
-    type.flags = FT_LOAD_NO_HINTING;
+    // Without FT_LOAD_RENDER the cache gets outlines, marks every glyph as
+    // bad and loads it again on each lookup.
+    type.flags = FT_LOAD_NO_HINTING | FT_LOAD_RENDER;
     std::vector<FT_UInt> indices;
     for (uint32_t code = 33; code <= 126; ++code)
         indices.push_back(FTC_CMapCache_Lookup(cmaps, type.face_id, 0, code));
     int64_t theirs = 0;
+    // The set's nodes stay referenced while timed: unreferenced ones were
+    // seen flushed and rendered again on later lookups.
+    std::vector<FTC_Node> held;
+    auto release = [&] {
+        for (FTC_Node node : held) FTC_Node_Unref(node, manager);
+        FTC_Manager_Done(manager);
+    };
     for (FT_UInt index : indices) {
         FTC_SBit sbit;
-        FTC_SBitCache_Lookup(sbits, &type, index, &sbit, nullptr);
+        FTC_Node node = nullptr;
+        const bool found = FTC_SBitCache_Lookup(sbits, &type, index, &sbit, &node) == 0;
+        if (node) held.push_back(node);
+        if (!found || !sbit->buffer) {
+            state.SkipWithError("FreeType's cache holds no bitmap");
+            release();
+            return;
+        }
+    }
+    // Every draw of the set must come from our cache too.
+    cachedDraws = 0;
+    ours.drawSet();
+    if (cachedDraws != 94) {
+        state.SkipWithError("the set is not served from the glyph cache");
+        release();
+        return;
     }
     double oursSeconds = 0, theirsSeconds = 0;
     for (auto _ : state) {
@@ -301,7 +327,7 @@ void cacheVsFreeType(benchmark::State& state, bool againstUncached) {
         benchmark::DoNotOptimize(sink.sum);
         benchmark::DoNotOptimize(theirs);
     }
-    FTC_Manager_Done(manager);
+    release();
     const size_t bytes = coverageBytes(face.face(), ppem, FT_RENDER_MODE_NORMAL);
     bench::reportRatio(state, oursSeconds, bytes);
     bench::reportRatioTo(state, againstUncached ? "uncached" : "freetype", oursSeconds,

@@ -1,6 +1,7 @@
 // The glyph cache: rendered glyph bitmaps kept in one caller block, found
 // by font handle and code through 128 buckets, aged newest to oldest, and
 // carved from the ends of free blocks kept in address order.
+#include <cstddef>
 #include <cstring>
 
 #include "fonts/fontlib/pfrcore.h"
@@ -44,18 +45,27 @@ uint32_t entryBytes(const GlyphCache* cache, const GlyphCacheEntry& e) {
     return (GlyphCacheRowBytes(cache, e.width) * e.height + kGlyphEntryHeader + 1) & ~1u;
 }
 
+// One 32-bit field of the entry at `o`, read or written in place, so that
+// a link change touches four bytes rather than the whole entry.
+uint32_t fieldAt(const GlyphCache* cache, uint32_t o, size_t field) {
+    uint32_t v;
+    std::memcpy(&v, base(cache) + o + field, 4);
+    return v;
+}
+void setField(GlyphCache* cache, uint32_t o, size_t field, uint32_t v) {
+    std::memcpy(base(cache) + o + field, &v, 4);
+}
+constexpr size_t kNewer = offsetof(GlyphCacheEntry, newer);
+constexpr size_t kOlder = offsetof(GlyphCacheEntry, older);
+
 void unlinkAge(GlyphCache* cache, uint32_t o, const GlyphCacheEntry& e) {
     if (e.newer) {
-        GlyphCacheEntry n = GlyphCacheEntryAt(cache, e.newer);
-        n.older = e.older;
-        GlyphCacheStoreEntry(cache, e.newer, n);
+        setField(cache, e.newer, kOlder, e.older);
     } else {
         cache->newest = e.older;
     }
     if (e.older) {
-        GlyphCacheEntry n = GlyphCacheEntryAt(cache, e.older);
-        n.newer = e.newer;
-        GlyphCacheStoreEntry(cache, e.older, n);
+        setField(cache, e.older, kNewer, e.newer);
     } else {
         cache->oldest = e.newer;
     }
@@ -66,9 +76,7 @@ void linkNewest(GlyphCache* cache, uint32_t o, GlyphCacheEntry& e) {
     e.newer = 0;
     e.older = cache->newest;
     if (cache->newest) {
-        GlyphCacheEntry n = GlyphCacheEntryAt(cache, cache->newest);
-        n.newer = o;
-        GlyphCacheStoreEntry(cache, cache->newest, n);
+        setField(cache, cache->newest, kNewer, o);
     } else {
         cache->oldest = o;
     }
@@ -141,10 +149,13 @@ void GlyphCacheFlush(PfrCore* core) {
 }
 
 uint32_t GlyphCacheFind(const GlyphCache* cache, uint16_t font, uint16_t code) {
+    const uint32_t key = uint32_t{font} | uint32_t{code} << 16;
+    static_assert(offsetof(GlyphCacheEntry, code) == offsetof(GlyphCacheEntry, font) + 2);
     for (uint32_t o = cache->bucket[bucketOf(font, code)]; o != 0;) {
-        const GlyphCacheEntry e = GlyphCacheEntryAt(cache, o);
-        if (e.font == font && e.code == code) return o;
-        o = e.next;
+        uint16_t k[2];
+        std::memcpy(k, base(cache) + o + offsetof(GlyphCacheEntry, font), 4);
+        if ((uint32_t{k[0]} | uint32_t{k[1]} << 16) == key) return o;
+        o = fieldAt(cache, o, offsetof(GlyphCacheEntry, next));
     }
     return 0;
 }
@@ -221,11 +232,13 @@ bool GlyphCacheEvictOldest(GlyphCache* cache) {
 
 void GlyphCacheTouch(GlyphCache* cache, uint32_t offset) {
     if (cache->newest == offset) return;
-    GlyphCacheEntry e = GlyphCacheEntryAt(cache, offset);
+    GlyphCacheEntry e;
+    e.newer = fieldAt(cache, offset, kNewer);
+    e.older = fieldAt(cache, offset, kOlder);
     unlinkAge(cache, offset, e);
-    e = GlyphCacheEntryAt(cache, offset);
     linkNewest(cache, offset, e);
-    GlyphCacheStoreEntry(cache, offset, e);
+    setField(cache, offset, kNewer, e.newer);
+    setField(cache, offset, kOlder, e.older);
 }
 
 uint32_t GlyphCacheGet(PfrCore* core, uint16_t font, uint16_t code, int32_t* rc) {
