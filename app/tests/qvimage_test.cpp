@@ -30,8 +30,8 @@ QvimageTest::QvimageTest() {
     qvimage::DocumentTable[0].InUse = -1;
     qvimage::DocumentTable[0].FileType = "TIF";
     qvimage::DocumentTable[0].ReadOnly = -1;
-    qvimage::SetControlCallHook([this](const win::forms::HostedControl& c, win::DISPID id,
-                                       int kind, std::span<const win::forms::Variant> args) {
+    qvimage::SetControlCallHook([this](const win::forms::HostedControl& c, win::DISPID id, int kind,
+                                       std::span<const win::forms::Variant> args) {
         ControlCall call{c.Name() + "(" + std::to_string(c.Index()) + ")", id, kind, {}};
         for (const auto& a : args) call.args.push_back(a.ToString());
         calls_.push_back(call);

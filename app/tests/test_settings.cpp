@@ -164,9 +164,9 @@ TEST_F(SettingsTest, SavingWritesTextsAndTheShellNewEntry) {
     Settings.ScanMode = 2;
     ASSERT_EQ(SaveSettings(-1), -1);
     win::HKEY shellNew{};
-    EXPECT_EQ(win::RegOpenKeyExA(win::HKEY_CLASSES_ROOT, ".zwf\\ShellNew", 0, win::KEY_READ,
-                                 &shellNew),
-              win::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(
+        win::RegOpenKeyExA(win::HKEY_CLASSES_ROOT, ".zwf\\ShellNew", 0, win::KEY_READ, &shellNew),
+        win::ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(ui_.boxes().empty());
 }
 
@@ -279,8 +279,8 @@ TEST_F(SettingsTest, TheWindowPositionIsAppliedOnlyWhenItPassesTheTests) {
     ASSERT_EQ(win::forms::Screen.Height(), 12000);
     struct Case {
         const char* text;
-        int state;                         // the window state after
-        float left, top, width, height;   // the geometry after (normal state)
+        int state;                       // the window state after
+        float left, top, width, height;  // the geometry after (normal state)
     };
     const float cl = (12000 - 6000) / 2.0f, ct = (12000 - 4500) / 2.0f;
     const Case cases[] = {

@@ -13,20 +13,23 @@ class TextsTest : public qvimagetest::QvimageTest {};
 TEST_F(TextsTest, MenusButtonsTabAndCaptionTakeTheirTexts) {
     LocalizeMainWindow();
     const std::pair<const char*, const char*> menus[] = {
-        {"mnuEditAnnotation", "&Edit"},  {"mnuEdit", "&Edit"},
-        {"mnuEditRightClick", "&Edit"},  {"rcmnuAnnotationEdit", "&Edit"},
-        {"mnuInsert", "I&nsert Pages..."}, {"rcmnuInsert", "I&nsert Pages..."},
+        {"mnuEditAnnotation", "&Edit"},          {"mnuEdit", "&Edit"},
+        {"mnuEditRightClick", "&Edit"},          {"rcmnuAnnotationEdit", "&Edit"},
+        {"mnuInsert", "I&nsert Pages..."},       {"rcmnuInsert", "I&nsert Pages..."},
         {"mnuAbout", "&About Quorvane Imaging"}, {"mnuFile", "&File"},
-        {"mnuFindNext", "Find &Next"},   {"rcmnuAnnotationProperities", "&Properties..."},
+        {"mnuFindNext", "Find &Next"},           {"rcmnuAnnotationProperities", "&Properties..."},
     };
     for (const auto& [name, text] : menus) EXPECT_EQ(frmImaging.Menu(name).Caption(), text) << name;
     EXPECT_EQ(frmImaging.Menu("mnuWangAnnotation", 1).Caption(), "Annotation Selector");
     EXPECT_EQ(frmImaging.Menu("mnuWangAnnotation", 11).Caption(), "Hyperlink");
     EXPECT_EQ(frmImaging.Menu("rcmnuThumbRowsCount", 3).Caption(), "Three");
     const std::pair<const char*, const char*> tips[] = {
-        {"Selection", "&Select Region"}, {"FitHeight", "Fit to &Height"},
-        {"FitWidth", "&Fit to Width"},   {"Scan", "Scan Image to New File"},
-        {"Fax", "Fax Image"},            {"PageThumb", "Display Thumbnails and Page"},
+        {"Selection", "&Select Region"},
+        {"FitHeight", "Fit to &Height"},
+        {"FitWidth", "&Fit to Width"},
+        {"Scan", "Scan Image to New File"},
+        {"Fax", "Fax Image"},
+        {"PageThumb", "Display Thumbnails and Page"},
     };
     for (const auto& [key, text] : tips)
         EXPECT_EQ(frmImaging.Toolbar->Buttons(key).ToolTipText(), text) << key;
