@@ -5,6 +5,7 @@
 // field must come out within its limits and the window must be placed by
 // the rules.
 #include <forms/form.h>
+#include <forms/loop.h>
 #include <forms/runtime.h>
 #include <win/combase.h>
 #include <win/registry.h>
@@ -47,8 +48,8 @@ void checkPlacement(const std::string& text) {
     if (w.WindowState() == win::forms::vbMaximized) return;
     const float sw = win::forms::Screen.Width(), sh = win::forms::Screen.Height();
     const bool centred = w.Left() == (sw - w.Width()) / 2 && w.Top() == (sh - w.Height()) / 2;
-    const bool placed = w.Width() >= 400 && w.Height() >= 400 && w.Left() + 400 <= sw &&
-                        w.Top() + 400 <= sh;
+    const bool placed =
+        w.Width() >= 400 && w.Height() >= 400 && w.Left() + 400 <= sw && w.Top() + 400 <= sh;
     if (!centred && !placed) fail(("window outside the rules: " + text).c_str());
 }
 
@@ -100,14 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (LoadSettings(-1) != -1) fail("LoadSettings refused a key that exists");
     checkLimits();
-    const std::string position = texts.size() > settingsfuzz::kValueNames.size()
-                                     ? texts.back()
-                                     : Settings.WindowPosition;
+    const std::string position =
+        texts.size() > settingsfuzz::kValueNames.size() ? texts.back() : Settings.WindowPosition;
     frmImaging.SetWindowState(win::forms::vbNormal);
     frmImaging.Move(0, 0, 6000, 4500);
     RestoreWindowPosition(frmImaging, position);
     checkPlacement(position);
     frmImaging.SetWindowState(win::forms::vbNormal);
     frmImaging.Move(0, 0, 6000, 4500);
+    win::forms::DoEvents();  // as the program's loop would
     return 0;
 }

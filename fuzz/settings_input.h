@@ -12,12 +12,18 @@
 
 namespace settingsfuzz {
 
-inline constexpr std::array<const char*, 24> kValueNames = {
-    "WindowPosition", "OpenFileDirectory", "ShowToolBar", "ShowStatusBar", "MultiRowTabs",
-    "ThumbLocation",  "ThumbHeight",       "ThumbWidth",  "ThumbRows",     "ScanMode",
-    "AutoAssociate",  "FaxPrinter",        "FitTo",       "DisplayFormat", "FitToCustom",
-    "Zoom1",          "Zoom2",             "Zoom3",       "Zoom4",         "Zoom5",
-    "Zoom6",          "Zoom7",             "Zoom8",       "Zoom9"};
+inline constexpr std::array<const char*, 24> kValueNames = {"WindowPosition", "OpenFileDirectory",
+                                                            "ShowToolBar",    "ShowStatusBar",
+                                                            "MultiRowTabs",   "ThumbLocation",
+                                                            "ThumbHeight",    "ThumbWidth",
+                                                            "ThumbRows",      "ScanMode",
+                                                            "AutoAssociate",  "FaxPrinter",
+                                                            "FitTo",          "DisplayFormat",
+                                                            "FitToCustom",    "Zoom1",
+                                                            "Zoom2",          "Zoom3",
+                                                            "Zoom4",          "Zoom5",
+                                                            "Zoom6",          "Zoom7",
+                                                            "Zoom8",          "Zoom9"};
 
 // The texts of an input: one per value name present, then the position.
 inline std::vector<std::string> split(const uint8_t* data, size_t size) {
