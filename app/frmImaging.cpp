@@ -349,8 +349,9 @@ void FrmImaging::designToolbar() {
 void FrmImaging::designStatusBar() {
     StatusBar = &Add<win::forms::StatusBar>("StatusBar");
     Panels& panels = StatusBar->Panels();
+    int icon = 0;
     for (const char* key : {"Annotate", "Write", "ReadOnly"}) {
-        Panel& p = panels.Add({}, key);
+        Panel& p = panels.Add({}, key, {}, sbrText, PanelImage(++icon));
         p.SetAutoSize(sbrContents);
         p.SetBevel(sbrNoBevel);
         p.SetVisible(false);

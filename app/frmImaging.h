@@ -63,6 +63,8 @@ inline constexpr const char* kDsqClass = "DSQOCX.DsqocxCtrl";
 // The 29 pictures of the tool bar's image list, from their pixel grids.
 int ToolbarImageCount();
 win::forms::Picture ToolbarImage(int index);  // 1-based
+// The icons of the state panels "Annotate", "Write" and "ReadOnly" (1 to 3).
+win::forms::Picture PanelImage(int index);
 
 }  // namespace qvimage
 

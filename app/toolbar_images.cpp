@@ -1,5 +1,6 @@
-// The pictures of the tool bar's image list, drawn from their text pixel
-// grids (resources/toolbar): one character a pixel, "." the button face.
+// The pictures of the tool bar's image list and of the status bar's state
+// panels, drawn from their text pixel grids (resources/toolbar,
+// resources/panels): one character a pixel, "." the button face.
 #include <forms/picture.h>
 
 #include <QImage>
@@ -13,6 +14,7 @@ namespace qvimage {
 
 extern const char* const kToolbarGrids[];
 extern const std::size_t kToolbarGridsCount;
+extern const char* const kPanelGrids[];
 
 namespace {
 
@@ -37,14 +39,7 @@ QRgb colourOf(char c) {
     }
 }
 
-}  // namespace
-
-int ToolbarImageCount() {
-    return static_cast<int>(kToolbarGridsCount);
-}
-
-win::forms::Picture ToolbarImage(int index) {
-    const std::string_view grid = kToolbarGrids[index - 1];
+win::forms::Picture pictureOfGrid(std::string_view grid) {
     int width = 0, height = 0, x = 0;
     for (char c : grid) {
         if (c == '\n') {
@@ -68,6 +63,20 @@ win::forms::Picture ToolbarImage(int index) {
         image.setPixel(x++, row, colourOf(c));
     }
     return win::forms::Picture(image);
+}
+
+}  // namespace
+
+int ToolbarImageCount() {
+    return static_cast<int>(kToolbarGridsCount);
+}
+
+win::forms::Picture ToolbarImage(int index) {
+    return pictureOfGrid(kToolbarGrids[index - 1]);
+}
+
+win::forms::Picture PanelImage(int index) {
+    return pictureOfGrid(kPanelGrids[index - 1]);
 }
 
 }  // namespace qvimage
