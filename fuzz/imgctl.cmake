@@ -1,0 +1,4 @@
+# The imaging controls' page layer on outside files: open, count, a
+# thumbnail of page 1 and a page deleted from a copy. Seeds from
+# imgctl_write_fuzz_seeds (imgctl/tests/write_fuzz_seeds.cpp).
+qv_fuzz_target(imgctl_pages SOURCES fuzz_imgctl_pages.cpp LIBS imgctl_pages)
