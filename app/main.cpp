@@ -4,6 +4,7 @@
 #include <forms/loop.h>
 #include <forms/runtime.h>
 #include <win/combase.h>
+#include <win/module.h>
 
 #include <QApplication>
 
@@ -16,10 +17,23 @@
 
 using namespace qvimage;
 
+namespace {
+
+// Registers the imaging controls' module, as an installer does.
+void registerImagingControls() {
+    win::HMODULE module = win::LoadLibraryA("ImgCtl");
+    if (!module) return;
+    auto reg =
+        reinterpret_cast<win::HRESULT (*)()>(win::GetProcAddress(module, "DllRegisterServer"));
+    if (reg) reg();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     win::CoInitialize(nullptr);
-    SeedRegistry(SeedFilePath());
+    if (SeedRegistry(SeedFilePath())) registerImagingControls();
     win::forms::App.SetTitle("Quorvane Imaging");
 
     win::forms::Load(frmImaging);
