@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and runs the main job.
-# Until the viewer exists the main job is the benchmark suite: every program
-# listed in build/release/bench/programs.txt, each writing its own output to
+# Installs what is missing, builds the release preset and runs the main job:
+# the viewer qvimage (its arguments are the viewer's). "./run.sh bench ..."
+# runs the benchmark suite instead: every program listed in
+# build/release/bench/programs.txt, each writing its own output to
 # build/release/bench-results/<program>.txt, then one summary table of the
 # ratios to memcpy and their goals.
 #
-# Arguments go to every benchmark program (Google Benchmark's flags, for
-# example --benchmark_filter=morph/). --benchmark_out=FILE gives one file per
-# program, named FILE with the program's name before the extension.
-# Without --benchmark_min_time each benchmark runs for at least 0.2 s.
+# Arguments after "bench" go to every benchmark program (Google Benchmark's
+# flags, for example --benchmark_filter=morph/). --benchmark_out=FILE gives
+# one file per program, named FILE with the program's name before the
+# extension. Without --benchmark_min_time each benchmark runs for at least
+# 0.2 s.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j"${QV_JOBS:-$(nproc)}"
+
+if [ "${1:-}" != bench ]; then
+    exec build/release/app/qvimage "$@"
+fi
+shift
 
 bin=build/release/bench
 results=build/release/bench-results
@@ -41,7 +48,7 @@ mapfile -t programs <"$bin/programs.txt"
 noMatch() {
     echo "No benchmark matches the arguments: $*" >&2
     echo "Benchmark names are lower case, for example rop/bilevel/copy/dst+0bits or" >&2
-    echo "morph/dilate/3x3; ./run.sh --benchmark_list_tests lists them all." >&2
+    echo "morph/dilate/3x3; ./run.sh bench --benchmark_list_tests lists them all." >&2
     exit 1
 }
 
