@@ -17,7 +17,6 @@ namespace dsq::testing {
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kInk = 0x102030;
 
 // Whether each pixel is covered.
 using Mask = std::vector<bool>;
