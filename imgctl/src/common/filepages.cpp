@@ -16,12 +16,6 @@ namespace imgctl {
 
 namespace {
 
-// One page of the new file: page n of a file.
-struct PageSource {
-    const PageFile* file;
-    int32_t page;
-};
-
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -86,13 +80,15 @@ bool copyBytes(const std::string& from, const std::string& to) {
     return ::close(out) == 0 && ok;
 }
 
-// TIFF and DCX: every page of the plan appended to a new file.
-Status rewrite(const std::string& target, int32_t fileType, const std::vector<PageSource>& plan) {
+}  // namespace
+
+Status writePages(const std::string& target, int32_t fileType, const std::vector<PageSource>& plan,
+                  int32_t quality) {
     std::string temp;
     Status s = reserveFile(folderOf(target), "~", "tmp", &temp);
     if (!s.ok()) return failure(ZP_ERR_CANNOT_OPEN, "Cannot change \"" + target + "\": " + s.text);
     int32_t out = 0;
-    int32_t r = ZP_OpenFile(temp.c_str(), &out, 0, fileType, 100);
+    int32_t r = ZP_OpenFile(temp.c_str(), &out, 0, fileType, quality);
     if (r != 0) {
         s = pageFailure(r, "Cannot change \"" + target + "\"");
         ::unlink(temp.c_str());
@@ -100,8 +96,23 @@ Status rewrite(const std::string& target, int32_t fileType, const std::vector<Pa
     }
     for (const PageSource& p : plan) {
         PageHandle page;
-        s = p.file->readPage(p.page, &page);
+        if (p.file != nullptr) {
+            s = p.file->readPage(p.page, &page);
+        } else if ((r = ZP_CopyPage(p.page, page.out())) != 0) {
+            s = pageFailure(r, "Cannot write \"" + target + "\"");
+        }
         if (!s.ok()) break;
+        if (p.imageType >= 0) {
+            // Segment 0: the only one, or segments 2 and up (then the base too).
+            int32_t segments = 0;
+            ZP_GetNumberOfSegments(page.get(), &segments);
+            r = ZP_ConvertType(page.get(), 0, p.imageType, 3, nullptr);
+            if (r == 0 && segments > 1) r = ZP_ConvertType(page.get(), 1, p.imageType, 3, nullptr);
+            if (r != 0) {
+                s = pageFailure(r, "Cannot convert a page for \"" + target + "\"");
+                break;
+            }
+        }
         r = ZP_FileAppendPage(out, page.get());
         if (r != 0) {
             s = pageFailure(r, "Cannot write \"" + target + "\"");
@@ -120,6 +131,12 @@ Status rewrite(const std::string& target, int32_t fileType, const std::vector<Pa
         return s;
     }
     return commit(temp, target);
+}
+
+namespace {
+
+Status rewrite(const std::string& target, int32_t fileType, const std::vector<PageSource>& plan) {
+    return writePages(target, fileType, plan, 100);
 }
 
 // ZWF: a copy of target changed by the page API's ZWF calls, then renamed

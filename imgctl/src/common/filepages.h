@@ -7,10 +7,28 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "status.h"
 
 namespace imgctl {
+
+class PageFile;
+
+// One page of a new file: page `page` of file, or (file null) a copy of the
+// page handle `page`; converted to imageType (ZP_TYPE_...) unless it is -1.
+struct PageSource {
+    const PageFile* file;
+    int32_t page;
+    int32_t imageType = -1;
+};
+
+// Writes the pages of plan, in order, as a new file of fileType (ZP_FILE_...,
+// quality for JPEG data) in target's folder, synced and renamed over target
+// (taking its mode bits) when complete; any failure removes it and leaves
+// target as it was.
+Status writePages(const std::string& target, int32_t fileType, const std::vector<PageSource>& plan,
+                  int32_t quality);
 
 // Inserts count pages of source, from its page first, so that they become
 // pages position ... position + count - 1 of target (position = the page
