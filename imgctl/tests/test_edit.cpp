@@ -404,9 +404,11 @@ TEST_F(EditControl, SelectsCopiesCutsAndPastes) {
     int wrong = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const bool inside = x >= 5 && x < 105 && y >= 5 && y < 105;
-            wrong += black[size_t(y) * w + x] != (inside || bitAt(page, 5 + x, 15 + y)) &&
-                     !(x >= 5 && y >= 5 && x < 205 && y < 405 && !inside);
+            const int px = 5 + x, py = 15 + y;
+            const bool pasted = px >= 10 && px < 110 && py >= 20 && py < 120;
+            const bool cut = px >= 10 && px < 210 && py >= 20 && py < 420;
+            const bool expected = pasted || (!cut && bitAt(page, px, py));
+            wrong += black[size_t(y) * w + x] != expected;
         }
     EXPECT_EQ(wrong, 0);
 }
@@ -488,6 +490,21 @@ TEST_F(EditControl, SavesAsBmpAndTiffWithTheCompressionAsked) {
         EXPECT_EQ(value(kEditCompression), c.compression);
         ASSERT_EQ(show(path("five.tif"), 2).hr, S_OK);
     }
+    // JPEG-in-TIFF at quality 90, the pages as 8-bit grey.
+    const std::string jpeg = path("jpeg.tif");
+    ASSERT_EQ(call(d_, kEditSaveAs, {text(jpeg), i4(1), i4(3), i4(6), i4(1024)}).hr, S_OK);
+    const std::vector<PagePixels> pages = readAllPages(jpeg);
+    ASSERT_EQ(pages.size(), 5u);
+    const PagePixels& grey = pages[2];
+    ASSERT_EQ(grey.width, kPageW);
+    const size_t spacing = (size_t(kPageW) + 3) / 4 * 4;
+    EXPECT_LT(grey.bits[spacing * 178 + 300], 64);
+    EXPECT_GT(grey.bits[spacing * 260 + 300], 192);
+    ASSERT_EQ(show(jpeg, 3).hr, S_OK);
+    EXPECT_EQ(value(kEditPageType), 3);
+    EXPECT_EQ(value(kEditCompression), 6);
+    ASSERT_EQ(show(path("five.tif"), 2).hr, S_OK);
+
     const Answer awd = call(d_, kEditSaveAs, {text(path("name.awd")), i4(2)});
     EXPECT_EQ(awd.hr, DISP_E_EXCEPTION);
     EXPECT_NE(awd.description.find("not supported"), std::string::npos);

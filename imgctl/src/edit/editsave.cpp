@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/filepages.h"
+#include "common/jpegtiff.h"
 #include "edit/imgedit.h"
 
 namespace imgctl {
@@ -14,7 +15,7 @@ using namespace win;
 namespace {
 
 // The page API's TIFF file type for a compression of the control (1 none,
-// 2, 3, 8 Group 3, 4 PackBits, 5 Group 4, 9 LZW; 0, 7 and others the
+// 2, 3, 8 Group 3, 4 PackBits, 5 Group 4, 9 LZW; 0, 6, 7 and others the
 // default: G4 for bilevel pages, LZW for the others).
 int32_t tiffTypeFor(LONG compression) {
     switch (compression) {
@@ -118,7 +119,10 @@ void ImgEdit::SaveAs(const char* name, LONG fileType, const VARIANT& pageType,
             }
         }
     }
-    Status s = writePages(target, writeType, plan, 90);
+    // JPEG (6): the quality the setting names (256 75, 1024 90, others 100).
+    const bool jpeg = fileType == 1 && how == 6;
+    const int32_t jpegQuality = quality == 256 ? 75 : quality == 1024 ? 90 : 100;
+    Status s = jpeg ? writeJpegTiff(target, plan, jpegQuality) : writePages(target, writeType, plan, 90);
     if (!s.ok()) raise(s);
 }
 
