@@ -2,6 +2,8 @@
 // painting and input.
 #include "imgedit.h"
 
+#include "common/pageview.h"
+
 #include <win/cursor.h>
 #include <win/dc.h>
 #include <win/draw.h>
@@ -45,13 +47,6 @@ SHORT shiftOf(bool shift, bool control) {
     if (control) s |= 2;
     if (GetKeyState(VK_MENU) < 0) s |= 4;
     return s;
-}
-
-void fill(HDC dc, const RECT& r, COLORREF colour) {
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
 }
 
 // Truncated to one decimal, as the page view fits.
@@ -607,29 +602,8 @@ void ImgEdit::drawBand(HDC dc) {
 
 void ImgEdit::OnDraw(HDC dc, const RECT&, const RECT& invalid) {
     const SIZE s = shownSize();
-    const RECT shown{-scrollX_, -scrollY_, s.cx - scrollX_, s.cy - scrollY_};
-    // The background around the page.
-    fill(dc, RECT{std::max(invalid.left, shown.right), invalid.top, invalid.right, invalid.bottom},
-         kBackground);
-    fill(dc, RECT{invalid.left, std::max(invalid.top, shown.bottom),
-                  std::min(invalid.right, shown.right), invalid.bottom},
-         kBackground);
-    if (!page_.get()) {
-        fill(dc, invalid, kBackground);
-        return;
-    }
-    const RECT part{std::max(invalid.left, shown.left) + scrollX_,
-                    std::max(invalid.top, shown.top) + scrollY_,
-                    std::min(invalid.right, shown.right) + scrollX_,
-                    std::min(invalid.bottom, shown.bottom) + scrollY_};
-    if (part.right > part.left && part.bottom > part.top) {
-        // The page's display pixels, moved by the scroll position.
-        POINT old;
-        SetViewportOrgEx(dc, -scrollX_, -scrollY_, &old);
-        const int32_t flags = displayOption_ == 4 ? 1 : 0;
-        ZP_Render(dc, page_.get(), s.cy, s.cx, flags, nullptr, &part);
-        SetViewportOrgEx(dc, old.x, old.y, nullptr);
-    }
+    const PageView view{s.cx, s.cy, scrollX_, scrollY_, displayOption_ == 4 ? 1 : 0};
+    drawPageView(dc, page_.get(), view, invalid, kBackground);
     drawBand(dc);
 }
 
