@@ -6,6 +6,7 @@
 // real mouse and key input, writing new files, printing, and hostile files.
 #include <afx/controlbase.h>
 #include <afx/controlsite.h>
+#include <qvtest/scripted_ui.h>
 #include <qvtest/virtual_clock.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -294,6 +295,15 @@ TEST_F(EditControl, FitsAsThePageViewFitsAndRaisesPageShownOnlyOnDisplay) {
     EXPECT_FLOAT_EQ(zoom(), 48.0f);
     EXPECT_EQ(count(kEditEventPageDisplayed), 1);
     EXPECT_EQ(call(d_, kEditFitTo, {i4(4)}).hr, DISP_E_EXCEPTION);
+    // The selection fills the view: 500 / 200 and 700 / 400 give 175 %.
+    ASSERT_EQ(call(d_, kEditSetSelection, {i4(10), i4(20), i4(200), i4(400)}).hr, S_OK);
+    ASSERT_EQ(call(d_, kEditZoomToSelection).hr, S_OK);
+    EXPECT_FLOAT_EQ(zoom(), 175.0f);
+    // At most 600 %.
+    ASSERT_EQ(call(d_, kEditSetSelection, {i4(10), i4(20), i4(20), i4(40)}).hr, S_OK);
+    ASSERT_EQ(call(d_, kEditZoomToSelection).hr, S_OK);
+    EXPECT_FLOAT_EQ(zoom(), 600.0f);
+    EXPECT_EQ(count(kEditEventPageDisplayed), 1);
 }
 
 TEST_F(EditControl, FitsTheHeightOfAWideView) {
@@ -534,8 +544,8 @@ const PrinterQueue kLaser{"Office Laser", "Test Laser", "laser.ppd", nullptr, FA
 // The pages of the newest PDF under the sandbox whose name starts so (pdfinfo).
 int pdfPages(const std::string& start) {
     std::filesystem::path newest;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(
-             commdlgtest::PrintSandbox::folder())) {
+    for (const auto& e :
+         std::filesystem::recursive_directory_iterator(commdlgtest::PrintSandbox::folder())) {
         const std::string name = e.path().filename().string();
         if (name.rfind(start, 0) == 0 && e.path().extension() == ".pdf") newest = e.path();
     }
@@ -572,6 +582,30 @@ TEST_F(EditControl, PrintsOnANamedQueueAndFailsOnOneThatCannotOpen) {
               DISP_E_EXCEPTION);
     EXPECT_NE(value(kEditStatus), 0);
     EXPECT_EQ(pdfPages("seven"), -1);
+    SetPrinterQueues(nullptr, 0);
+}
+
+TEST_F(EditControl, PrintsOnThePrinterChosenInTheAdministrationDialog) {
+    host(300, 300);
+    const PrinterQueue queues[] = {kLaser};
+    ASSERT_TRUE(SetPrinterQueues(queues, 1));
+    const std::string doc = path("chosen.tif");
+    ASSERT_EQ(writeTaggedFile(doc, ZP_FILE_TIFF_LOSSLESS, 7, 160, 208, 100, 0), 0);
+    IDispatch* admin = create(kImgAdminClsid);
+    ASSERT_NE(admin, nullptr);
+    ASSERT_EQ(put(admin, kAdminImage, text(doc)).hr, S_OK);
+    {
+        qvtest::ScriptedUi ui;
+        PrintDialogAnswer answer;
+        answer.printer = "PDF";
+        ui.answerPrintDialog(answer);
+        ASSERT_EQ(call(admin, kAdminShowPrintDialog, {i4(0)}).hr, S_OK);
+    }
+    admin->Release();
+    ASSERT_EQ(show(doc, 1).hr, S_OK);
+    ASSERT_EQ(call(d_, kEditPrint, {i4(1), i4(7), i4(2), boolean(true)}).hr, S_OK);
+    EXPECT_EQ(value(kEditStatus), 0);
+    EXPECT_EQ(pdfPages("chosen"), 7);
     SetPrinterQueues(nullptr, 0);
 }
 

@@ -6,11 +6,10 @@
 #include <win/memory.h>
 #include <zpage/zpage.h>
 
-#include <cstring>
-#include <vector>
-
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "imgctl_test.h"
 

@@ -103,18 +103,21 @@ Status appendPage(int32_t instance, int32_t doc, int32_t page, int32_t quality,
     info.width = seg.width;
     info.height = seg.height;
     info.type = seg.imageType + 1;
-    info.rowsPerStrip = std::max<int32_t>(1, std::min<int32_t>(32768 / int32_t(spacing), seg.height));
+    info.rowsPerStrip =
+        std::max<int32_t>(1, std::min<int32_t>(32768 / int32_t(spacing), seg.height));
     if (seg.imageType == ZP_TYPE_PALETTE4 || seg.imageType == ZP_TYPE_PALETTE8) {
         ZI_GetPalette(zi, image, info.palette);
     }
     const auto zfailure = [&](int32_t code) {
-        return failure(ZP_ERR_CANNOT_OPEN, what + ": the file module answered " + std::to_string(code));
+        return failure(ZP_ERR_CANNOT_OPEN,
+                       what + ": the file module answered " + std::to_string(code));
     };
     if ((r = ZF_AddPageStart(instance, doc, 0)) != 0) return zfailure(r);
     int32_t number = 0;
     if ((r = ZF_AddImage(instance, doc, &info, &number)) != 0) return zfailure(r);
     int32_t compression = ZF_OPTION_JPEG, q = quality;
-    if ((r = ZF_ImageWriteStart(instance, doc, number, 0, int32_t(spacing), &compression, &q)) != 0) {
+    if ((r = ZF_ImageWriteStart(instance, doc, number, 0, int32_t(spacing), &compression, &q)) !=
+        0) {
         return zfailure(r);
     }
     ZI_Handle stream = 0;

@@ -45,8 +45,8 @@ int32_t drawPageView(HDC dc, int32_t page, const PageView& view, const RECT& inv
     if (part.right <= part.left || part.bottom <= part.top) return 0;
     POINT old;
     SetViewportOrgEx(dc, -view.scrollX, -view.scrollY, &old);
-    const int32_t r = ZP_Render(dc, page, view.shownHeight, view.shownWidth, view.renderFlags,
-                                nullptr, &part);
+    const int32_t r =
+        ZP_Render(dc, page, view.shownHeight, view.shownWidth, view.renderFlags, nullptr, &part);
     SetViewportOrgEx(dc, old.x, old.y, nullptr);
     return r;
 }

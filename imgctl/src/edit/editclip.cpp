@@ -51,8 +51,8 @@ void ImgEdit::CopySelected() {
     }
     HGLOBAL dib = HGLOBAL();
     const int32_t r = ZP_GetPageDIB(page_.get(), -1, facts_.xDpi > 0 ? facts_.xDpi : 96,
-                                    facts_.yDpi > 0 ? facts_.yDpi : 96, facts_.width,
-                                    facts_.height, &selection_, 0, nullptr, &dib);
+                                    facts_.yDpi > 0 ? facts_.yDpi : 96, facts_.width, facts_.height,
+                                    &selection_, 0, nullptr, &dib);
     if (r != 0) raise(pageFailure(r, "Cannot copy the selection"));
     OpenedClipboard clipboard(GetHwnd());
     if (!clipboard.open() || !EmptyClipboard() || !SetClipboardData(CF_DIB, dib)) {

@@ -28,7 +28,8 @@ void defaultPrinter(std::string* device, std::string* driver, std::string* port)
     const std::string text(line, n);
     const size_t a = text.find(','), b = a == std::string::npos ? a : text.find(',', a + 1);
     *device = text.substr(0, a);
-    if (a != std::string::npos) *driver = text.substr(a + 1, b == std::string::npos ? b : b - a - 1);
+    if (a != std::string::npos)
+        *driver = text.substr(a + 1, b == std::string::npos ? b : b - a - 1);
     if (b != std::string::npos) *port = text.substr(b + 1);
 }
 
@@ -111,7 +112,8 @@ void ImgEdit::Print(LONG first, LONG last, LONG format, BOOL, const VARIANT& dev
             s = pageFailure(r, "Cannot print page " + std::to_string(n));
             break;
         }
-        if (EndPage(dcs.dc) <= 0) s = failure(ZP_ERR_CANNOT_OPEN, "Cannot print on \"" + name + "\"");
+        if (EndPage(dcs.dc) <= 0)
+            s = failure(ZP_ERR_CANNOT_OPEN, "Cannot print on \"" + name + "\"");
     }
     if (!s.ok()) {
         AbortDoc(dcs.dc);

@@ -122,7 +122,8 @@ void ImgEdit::SaveAs(const char* name, LONG fileType, const VARIANT& pageType,
     // JPEG (6): the quality the setting names (256 75, 1024 90, others 100).
     const bool jpeg = fileType == 1 && how == 6;
     const int32_t jpegQuality = quality == 256 ? 75 : quality == 1024 ? 90 : 100;
-    Status s = jpeg ? writeJpegTiff(target, plan, jpegQuality) : writePages(target, writeType, plan, 90);
+    Status s =
+        jpeg ? writeJpegTiff(target, plan, jpegQuality) : writePages(target, writeType, plan, 90);
     if (!s.ok()) raise(s);
 }
 

@@ -116,16 +116,8 @@ const TypeLibType kTypes[] = {
 
 }  // namespace
 
-const TypeLibDescription kImgeditTypeLib = {kTypeLibMagic,
-                                            "ImgeditLib",
-                                            kImgeditLibId,
-                                            1,
-                                            0,
-                                            0x0409,
-                                            "Image-edit control module",
-                                            "",
-                                            0,
-                                            kTypes,
-                                            LIBFLAG_FCONTROL};
+const TypeLibDescription kImgeditTypeLib = {
+    kTypeLibMagic, "ImgeditLib",    kImgeditLibId, 1, 0, 0x0409, "Image-edit control module", "", 0,
+    kTypes,        LIBFLAG_FCONTROL};
 
 }  // namespace imgctl

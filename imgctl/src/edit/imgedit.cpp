@@ -2,25 +2,25 @@
 // painting and input.
 #include "imgedit.h"
 
-#include "common/pageview.h"
-
 #include <win/cursor.h>
 #include <win/dc.h>
 #include <win/draw.h>
 #include <win/geometry.h>
-#include <win/paint.h>
-#include <win/winstate.h>
 #include <win/input.h>
 #include <win/message.h>
 #include <win/metrics.h>
+#include <win/paint.h>
 #include <win/scrollbar.h>
 #include <win/update.h>
 #include <win/window.h>
+#include <win/winstate.h>
 #include <zfile/zfile.h>
 #include <zpage/zpage.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "common/pageview.h"
 
 namespace imgctl {
 
@@ -117,8 +117,8 @@ const afx::DispatchEntry ImgEdit::kDispatch[] = {
     afx::dispPropertyGet<&ImgEdit::GetStatus, VT_I4>(kEditStatus, "StatusCode"),
     afx::dispProperty<&ImgEdit::GetCustomPointer, &ImgEdit::SetCustomPointer, VT_I4>(
         kEditCustomPointer, "MouseIcon"),
-    afx::dispProperty<&ImgEdit::GetAutoRefresh, &ImgEdit::SetAutoRefresh, VT_BOOL>(
-        kEditAutoRefresh, "AutoRefresh"),
+    afx::dispProperty<&ImgEdit::GetAutoRefresh, &ImgEdit::SetAutoRefresh, VT_BOOL>(kEditAutoRefresh,
+                                                                                   "AutoRefresh"),
     afx::dispPropertyGet<&ImgEdit::GetWidth, VT_I4>(kEditWidth, "ImageWidth"),
     afx::dispPropertyGet<&ImgEdit::GetAnnotationCount, VT_I4>(kEditAnnotationCount,
                                                               "AnnotationCount"),
@@ -128,34 +128,32 @@ const afx::DispatchEntry ImgEdit::kDispatch[] = {
     afx::dispMethod<&ImgEdit::CopySelected, VT_EMPTY>(kEditCopy, "ClipboardCopy"),
     afx::dispMethod<&ImgEdit::CutSelected, VT_EMPTY>(kEditCut, "ClipboardCut"),
     afx::dispMethod<&ImgEdit::NoMarks, VT_EMPTY>(kEditDeleteMarks, "DeleteSelectedAnnotations"),
-    afx::dispMethod<&ImgEdit::HidePalette, VT_EMPTY>(kEditHidePalette,
-                                                     "HideAnnotationToolPalette"),
+    afx::dispMethod<&ImgEdit::HidePalette, VT_EMPTY>(kEditHidePalette, "HideAnnotationToolPalette"),
     afx::dispMethod<&ImgEdit::CanPaste, VT_BOOL>(kEditCanPaste, "IsClipboardDataAvailable"),
     afx::dispMethod<&ImgEdit::Refresh, VT_EMPTY>(kEditRefresh, "Refresh"),
     afx::dispMethod<&ImgEdit::RotateLeft, VT_EMPTY>(kEditRotateLeft, "RotateLeft"),
     afx::dispMethod<&ImgEdit::RotateRight, VT_EMPTY>(kEditRotateRight, "RotateRight"),
     afx::dispMethod<&ImgEdit::Save, VT_EMPTY>(kEditSave, "Save"),
     afx::dispMethod<&ImgEdit::Scroll, VT_EMPTY, VT_I4, VT_I4>(kEditScroll, "ScrollImage"),
-    afx::dispMethod<&ImgEdit::ZoomToSelection, VT_EMPTY>(kEditZoomToSelection,
-                                                         "ZoomToSelection"),
+    afx::dispMethod<&ImgEdit::ZoomToSelection, VT_EMPTY>(kEditZoomToSelection, "ZoomToSelection"),
     afx::dispMethod<&ImgEdit::NoMarks, VT_EMPTY>(kEditSaveMarks, "BurnInAnnotations"),
     afx::dispMethod<&ImgEdit::NoMarks, VT_EMPTY>(kEditHideMarks, "HideAnnotationGroup"),
     afx::dispMethod<&ImgEdit::NoMarks, VT_EMPTY>(kEditShowMarks, "ShowAnnotationGroup"),
-    afx::dispMethod<&ImgEdit::SaveAs, VT_EMPTY, VT_BSTR, VT_I4, VT_VARIANT, VT_VARIANT,
-                    VT_VARIANT>(kEditSaveAs, "SaveAs", 3),
+    afx::dispMethod<&ImgEdit::SaveAs, VT_EMPTY, VT_BSTR, VT_I4, VT_VARIANT, VT_VARIANT, VT_VARIANT>(
+        kEditSaveAs, "SaveAs", 3),
     afx::dispMethod<&ImgEdit::SetSelection, VT_EMPTY, VT_I4, VT_I4, VT_I4, VT_I4>(
         kEditSetSelection, "DrawSelectionRect"),
     afx::dispMethod<&ImgEdit::ShowPalette, VT_EMPTY, VT_VARIANT, VT_VARIANT, VT_VARIANT>(
         kEditShowPalette, "ShowAnnotationToolPalette", 3),
     afx::dispMethod<&ImgEdit::SelectTool, VT_EMPTY, VT_I4>(kEditSelectTool, "SelectTool"),
     afx::dispMethod<&ImgEdit::Paste, VT_EMPTY>(kEditPaste, "ClipboardPaste"),
-    afx::dispMethod<&ImgEdit::Print, VT_EMPTY, VT_I4, VT_I4, VT_I4, VT_BOOL, VT_VARIANT,
-                    VT_VARIANT, VT_VARIANT>(kEditPrint, "PrintImage", 3),
+    afx::dispMethod<&ImgEdit::Print, VT_EMPTY, VT_I4, VT_I4, VT_I4, VT_BOOL, VT_VARIANT, VT_VARIANT,
+                    VT_VARIANT>(kEditPrint, "PrintImage", 3),
     afx::dispMethod<&ImgEdit::FitTo, VT_EMPTY, VT_I4, VT_VARIANT>(kEditFitTo, "FitTo", 1),
     afx::dispMethod<&ImgEdit::NoMarks, VT_EMPTY>(kEditMarkProperties, "ShowAttribsDialog"),
     afx::dispMethod<&ImgEdit::NoMarks, VT_EMPTY>(kEditStamp, "ShowRubberStampDialog"),
     afx::dispMethod<&ImgEdit::MarkText, VT_EMPTY, VT_VARIANT, VT_VARIANT>(kEditMarkText,
-                                                                         "EditTextMark", 2),
+                                                                          "EditTextMark", 2),
 };
 
 const afx::EventEntry ImgEdit::kEvents[] = {
@@ -218,11 +216,6 @@ void ImgEdit::SetPage(LONG n) {
 
 void ImgEdit::SetPointer(LONG v) {
     pointer_ = v;
-    if (GetHwnd()) {
-        POINT p;
-        GetCursorPos(&p);
-        SetCursorPos(p.x, p.y);
-    }
 }
 
 void ImgEdit::SetAutoRefresh(BOOL v) {
@@ -541,10 +534,9 @@ void ImgEdit::SetSelection(LONG left, LONG top, LONG width, LONG height) {
             top >= facts_.height) {
             raise(failure(ZP_ERR_BAD_ARGUMENT, "The selection lies outside the page"));
         }
-        selection_ = RECT{left, top, static_cast<LONG>(std::min<int64_t>(
-                                         int64_t(left) + width, facts_.width)),
-                          static_cast<LONG>(std::min<int64_t>(int64_t(top) + height,
-                                                              facts_.height))};
+        selection_ = RECT{
+            left, top, static_cast<LONG>(std::min<int64_t>(int64_t(left) + width, facts_.width)),
+            static_cast<LONG>(std::min<int64_t>(int64_t(top) + height, facts_.height))};
     }
     invalidate();
     fireSelection();
@@ -557,7 +549,8 @@ void ImgEdit::ZoomToSelection() {
         raise(failure(ZP_ERR_BAD_ARGUMENT, "Cannot zoom to the selection: nothing is selected"));
     }
     const SIZE view = inside();
-    const double z = std::min(view.cx / double(s.right - s.left), view.cy / double(s.bottom - s.top));
+    const double z =
+        std::min(view.cx / double(s.right - s.left), view.cy / double(s.bottom - s.top));
     zoom_ = std::clamp(fixTenth(z), 1.0f, kMaxSelectionZoom);
     scrollX_ = static_cast<int>(std::lround(s.left * zoom_ / 100.0));
     scrollY_ = static_cast<int>(std::lround(s.top * zoom_ / 100.0));

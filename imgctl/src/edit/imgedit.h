@@ -17,8 +17,9 @@ namespace imgctl {
 // The page facts the control reports, read when a page is shown.
 struct EditPageFacts {
     int32_t width = 0, height = 0, xDpi = 0, yDpi = 0;
-    int32_t zpType = 0;       // ZP_TYPE_...
-    int32_t compression = 0;  // as stored (1 none, 2 Group 3, 4 PackBits, 5 Group 4, 6 JPEG, 9 LZW), 0 unknown
+    int32_t zpType = 0;  // ZP_TYPE_...
+    int32_t compression =
+        0;  // as stored (1 none, 2 Group 3, 4 PackBits, 5 Group 4, 6 JPEG, 9 LZW), 0 unknown
 };
 
 class ImgEdit : public afx::ControlBase {
@@ -130,8 +131,8 @@ class ImgEdit : public afx::ControlBase {
 
     PageApiRef api_;
     std::string path_;
-    PageFile file_;       // the file open to read, while a page is shown
-    PageHandle page_;     // the page shown, with its changes
+    PageFile file_;    // the file open to read, while a page is shown
+    PageHandle page_;  // the page shown, with its changes
     EditPageFacts facts_;
     win::LONG pageNumber_ = 1;
     win::LONG displayOption_ = 0;
