@@ -41,15 +41,6 @@ namespace {
 
 const auto* environment = ::testing::AddGlobalTestEnvironment(new commdlgtest::PrintSandbox);
 
-LRESULT formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProcA(h, m, w, l);
-}
-
-struct Event {
-    DISPID id;
-    std::vector<LONG> args;
-};
-
 constexpr int kPageW = 1700, kPageH = 2200;
 
 // Whether pixel (x, y) of packed bilevel rows as readAllPages gives them
@@ -59,38 +50,8 @@ bool bitAt(const PagePixels& p, int x, int y) {
     return ((p.bits[size_t(y) * spacing + size_t(x) / 8] >> (7 - x % 8)) & 1) == 0;
 }
 
-class EditControl : public ControlTest {
+class EditControl : public HostedControlTest {
   protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        clock_ = std::make_unique<qvtest::VirtualClock>();
-        static const bool registered = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = &formProc;
-            wc.lpszClassName = "ImgEditTestForm";
-            return RegisterClassA(&wc) != 0;
-        }();
-        ASSERT_TRUE(registered);
-        form_ = CreateWindowExA(0, "ImgEditTestForm", "form", WS_OVERLAPPED | WS_VISIBLE, 0, 0,
-                                1000, 900, HWND(), HMENU(), HINSTANCE(), nullptr);
-        ASSERT_TRUE(form_);
-        site_.SetEventHandler([this](DISPID id, afx::EventArgs args) {
-            Event e{id, {}};
-            for (UINT i = 0; i < args.size(); ++i) {
-                VARIANT l;
-                VariantInit(&l);
-                VariantChangeType(&l, &args[i], 0, VT_I4);
-                e.args.push_back(l.lVal);
-            }
-            events_.push_back(e);
-        });
-    }
-    void TearDown() override {
-        site_.Destroy();
-        DestroyWindow(form_);
-        clock_.reset();
-        ControlTest::TearDown();
-    }
     void host(int width, int height) {
         ASSERT_EQ(site_.Create(kImgEditName, form_, RECT{0, 0, width, height}), S_OK);
         d_ = site_.dispatch();
@@ -164,11 +125,7 @@ class EditControl : public ControlTest {
         return ok;
     }
 
-    std::unique_ptr<qvtest::VirtualClock> clock_;
-    HWND form_;
-    afx::ControlSite site_;
     IDispatch* d_ = nullptr;
-    std::vector<Event> events_;
 };
 
 // ---- Facts, turning and saving ----------------------------------------------------
@@ -234,26 +191,6 @@ TEST_F(EditControl, AReadOnlyFolderLeavesTheFileChangedInTheControl) {
     EXPECT_TRUE(get(d_, kEditModified).asBool());
     chmod(dir.c_str(), 0755);
 }
-
-// A disk that takes k bytes and no more: the process's file size limit.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
 
 TEST_F(EditControl, ASaveThatFailsAfterAnyNumberOfBytesLeavesTheFile) {
     host(300, 300);

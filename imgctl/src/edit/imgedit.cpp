@@ -34,13 +34,6 @@ constexpr int kLineStep = 16;
 constexpr float kMaxZoom = 6500.0f;
 constexpr float kMaxSelectionZoom = 600.0f;
 
-int wordX(LPARAM l) {
-    return static_cast<SHORT>(static_cast<WORD>(static_cast<DWORD>(l) & 0xFFFF));
-}
-int wordY(LPARAM l) {
-    return static_cast<SHORT>(static_cast<WORD>((static_cast<DWORD>(l) >> 16) & 0xFFFF));
-}
-
 SHORT shiftOf(bool shift, bool control) {
     SHORT s = 0;
     if (shift) s |= 1;
@@ -605,15 +598,15 @@ void ImgEdit::OnDraw(HDC dc, const RECT&, const RECT& invalid) {
 void ImgEdit::mouseEvent(DISPID id, int button, WPARAM wParam, LPARAM lParam) {
     FireEvent(id, static_cast<SHORT>(button),
               shiftOf((wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0),
-              static_cast<LONG>(wordX(lParam) * kTwipsPerPixel),
-              static_cast<LONG>(wordY(lParam) * kTwipsPerPixel));
+              static_cast<LONG>(GET_X_LPARAM(lParam) * kTwipsPerPixel),
+              static_cast<LONG>(GET_Y_LPARAM(lParam) * kTwipsPerPixel));
 }
 
 LRESULT ImgEdit::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
     SetFocus(GetHwnd());
     mouseEvent(kEditEventMouseDown, 1, wParam, lParam);
     POINT p;
-    if (selectionAllowed_ && toPage(wordX(lParam), wordY(lParam), &p)) {
+    if (selectionAllowed_ && toPage(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), &p)) {
         SetCapture(GetHwnd());
         const bool hadSelection = selection_.right > selection_.left;
         banding_ = true;
@@ -632,7 +625,7 @@ LRESULT ImgEdit::OnMouseMove(WPARAM wParam, LPARAM lParam) {
                                                     : 0;
     mouseEvent(kEditEventMouseMove, button, wParam, lParam);
     POINT p;
-    if (banding_ && toPage(wordX(lParam), wordY(lParam), &p)) {
+    if (banding_ && toPage(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), &p)) {
         bandEnd_ = p;
         invalidate();
     }
@@ -643,7 +636,7 @@ LRESULT ImgEdit::OnLButtonUp(WPARAM wParam, LPARAM lParam) {
     mouseEvent(kEditEventMouseUp, 1, wParam, lParam);
     if (!banding_) return 0;
     POINT p;
-    if (toPage(wordX(lParam), wordY(lParam), &p)) bandEnd_ = p;
+    if (toPage(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), &p)) bandEnd_ = p;
     banding_ = false;
     ReleaseCapture();
     const RECT r{std::min(bandStart_.x, bandEnd_.x), std::min(bandStart_.y, bandEnd_.y),
