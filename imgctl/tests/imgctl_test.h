@@ -5,6 +5,7 @@
 #ifndef IMGCTL_TESTS_IMGCTL_TEST_H
 #define IMGCTL_TESTS_IMGCTL_TEST_H
 
+#include <afx/controlbase.h>
 #include <afx/controlsite.h>
 #include <gtest/gtest.h>
 #include <imgctl/imgctl.h>
