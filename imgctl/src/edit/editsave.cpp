@@ -45,7 +45,7 @@ bool optionalLong(const VARIANT& v, LONG* value) {
 
 }  // namespace
 
-void ImgEdit::Save() {
+void ImgEdit::SaveToFile() {
     needPage("Cannot save the page");
     if (!file_.isOpen()) raise(failure(ZP_ERR_BAD_FILE, "Cannot save the page: no file"));
     const std::string target = file_.path();
@@ -78,8 +78,8 @@ void ImgEdit::Save() {
     modified_ = false;
 }
 
-void ImgEdit::SaveAs(const char* name, LONG fileType, const VARIANT& pageType,
-                     const VARIANT& compression, const VARIANT& setting) {
+void ImgEdit::SaveToNewFile(const char* name, LONG fileType, const VARIANT& pageType,
+                            const VARIANT& compression, const VARIANT& setting) {
     needPage("Cannot save the file");
     const std::string target = name != nullptr ? name : "";
     if (target.empty()) raise(failure(ZP_ERR_BAD_ARGUMENT, "Cannot save: no file name"));

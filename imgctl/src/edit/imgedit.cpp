@@ -126,14 +126,14 @@ const afx::DispatchEntry ImgEdit::kDispatch[] = {
     afx::dispMethod<&ImgEdit::Refresh, VT_EMPTY>(kEditRefresh, "Refresh"),
     afx::dispMethod<&ImgEdit::RotateLeft, VT_EMPTY>(kEditRotateLeft, "RotateLeft"),
     afx::dispMethod<&ImgEdit::RotateRight, VT_EMPTY>(kEditRotateRight, "RotateRight"),
-    afx::dispMethod<&ImgEdit::Save, VT_EMPTY>(kEditSave, "Save"),
+    afx::dispMethod<&ImgEdit::SaveToFile, VT_EMPTY>(kEditSave, "Save"),
     afx::dispMethod<&ImgEdit::Scroll, VT_EMPTY, VT_I4, VT_I4>(kEditScroll, "ScrollImage"),
     afx::dispMethod<&ImgEdit::ZoomToSelection, VT_EMPTY>(kEditZoomToSelection, "ZoomToSelection"),
     afx::dispMethod<&ImgEdit::NoMarks, VT_EMPTY>(kEditSaveMarks, "BurnInAnnotations"),
     afx::dispMethod<&ImgEdit::NoMarks, VT_EMPTY>(kEditHideMarks, "HideAnnotationGroup"),
     afx::dispMethod<&ImgEdit::NoMarks, VT_EMPTY>(kEditShowMarks, "ShowAnnotationGroup"),
-    afx::dispMethod<&ImgEdit::SaveAs, VT_EMPTY, VT_BSTR, VT_I4, VT_VARIANT, VT_VARIANT, VT_VARIANT>(
-        kEditSaveAs, "SaveAs", 3),
+    afx::dispMethod<&ImgEdit::SaveToNewFile, VT_EMPTY, VT_BSTR, VT_I4, VT_VARIANT, VT_VARIANT,
+                    VT_VARIANT>(kEditSaveAs, "SaveAs", 3),
     afx::dispMethod<&ImgEdit::SetSelection, VT_EMPTY, VT_I4, VT_I4, VT_I4, VT_I4>(
         kEditSetSelection, "DrawSelectionRect"),
     afx::dispMethod<&ImgEdit::ShowPalette, VT_EMPTY, VT_VARIANT, VT_VARIANT, VT_VARIANT>(

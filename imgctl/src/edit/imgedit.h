@@ -80,9 +80,9 @@ class ImgEdit : public afx::ControlBase {
     void Paste();
     win::BOOL CanPaste();
     // Files (editsave.cpp).
-    void Save();
-    void SaveAs(const char* name, win::LONG fileType, const win::VARIANT& pageType,
-                const win::VARIANT& compression, const win::VARIANT& setting);
+    void SaveToFile();
+    void SaveToNewFile(const char* name, win::LONG fileType, const win::VARIANT& pageType,
+                       const win::VARIANT& compression, const win::VARIANT& setting);
     // Printing (editprint.cpp).
     void Print(win::LONG first, win::LONG last, win::LONG format, win::BOOL annotations,
                const win::VARIANT& device, const win::VARIANT& driver, const win::VARIANT& port);
