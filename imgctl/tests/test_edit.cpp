@@ -19,6 +19,7 @@
 #include <win/user.h>
 #include <win/user_qt.h>
 #include <win/window.h>
+#include <zfile/zfile.h>
 #include <zimage/zimage.h>
 #include <zpage/zpage.h>
 
@@ -277,6 +278,11 @@ TEST_F(EditControl, DrawsThePageAtTheZoomAndScrollsIt) {
     ASSERT_EQ(call(d_, kEditScroll, {i4(1), i4(40)}).hr, S_OK);
     usertest::pump();
     EXPECT_EQ(barsAt(shown(), 0), 0);
+    // At 40 % the page ends at 680: the background beyond it.
+    ASSERT_EQ(put(d_, kEditZoom, afxtest::r4(40.0f)).hr, S_OK);
+    usertest::pump();
+    EXPECT_EQ(shown().pixel(679, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(shown().pixel(680, 10), qRgb(128, 128, 128));
 }
 
 TEST_F(EditControl, HoldsRepaintsWhileAutoRefreshIsOff) {
@@ -450,7 +456,30 @@ TEST_F(EditControl, SavesAsBmpAndTiffWithTheCompressionAsked) {
     ASSERT_EQ(show(jpeg, 3).hr, S_OK);
     EXPECT_EQ(value(kEditPageType), 3);
     EXPECT_EQ(value(kEditCompression), 6);
+    {
+        // The compression the file module reads back.
+        int32_t file = 0;
+        ASSERT_EQ(ZP_OpenFile(jpeg.c_str(), &file, 1, 0, 0), 0);
+        const int32_t instance = ZP_GetZFileInstance();
+        const int32_t doc = ZP_GetZFileDocHandle(file);
+        ZF_SetPage(instance, doc, 3);
+        ZF_IMAGEINFO_S info{};
+        info.size = sizeof info;
+        ASSERT_EQ(ZF_GetImageInfo(instance, doc, 1, &info), 0);
+        EXPECT_EQ(info.option, ZF_OPTION_JPEG);
+        ZP_CloseFile(file);
+    }
     ASSERT_EQ(show(path("five.tif"), 2).hr, S_OK);
+    // The setting names the quality: 256 (75) writes less than 1024 (90),
+    // which writes less than 4096 (100).
+    size_t previous = 0;
+    for (LONG setting : {256, 1024, 4096}) {
+        const std::string q = path("q" + std::to_string(setting) + ".tif");
+        ASSERT_EQ(call(d_, kEditSaveAs, {text(q), i4(1), i4(3), i4(6), i4(setting)}).hr, S_OK);
+        const size_t size = fileBytes(q).size();
+        EXPECT_GT(size, previous) << setting;
+        previous = size;
+    }
 
     const Answer awd = call(d_, kEditSaveAs, {text(path("name.awd")), i4(2)});
     EXPECT_EQ(awd.hr, DISP_E_EXCEPTION);
