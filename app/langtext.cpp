@@ -58,10 +58,7 @@ constexpr FormText WindowCaption(int32_t number, const char* appended = nullptr)
 }
 
 void setCaption(Control& control, const std::string& text) {
-    // A label fits itself to its caption when it sizes itself.
-    if (auto* label = dynamic_cast<Label*>(&control))
-        label->SetCaption(text);
-    else if (auto* captioned = dynamic_cast<CaptionControl*>(&control))
+    if (auto* captioned = dynamic_cast<CaptionControl*>(&control))
         captioned->SetCaption(text);
     else
         RaiseError(kErrNoSuchProperty, "Object doesn't support this property or method");

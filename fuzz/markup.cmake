@@ -1,7 +1,8 @@
 # Fuzz targets of the annotation toolkit: object blocks and records from
 # outside bytes (seeds from mkp_write_fuzz_seeds, markup/tests/write_fuzz_seeds.cpp).
 find_package(Qt6 REQUIRED COMPONENTS Gui)
-qv_fuzz_target(mkp_objects SOURCES fuzz_mkp_objects.cpp LIBS mkp_objects Qt6::Gui)
+qv_fuzz_target(mkp_objects SOURCES fuzz_mkp_objects.cpp LIBS mkp_objects Qt6::Gui
+  qv_sanitizer_options)
 # Redactions burnt into DIBs from outside bytes (seeds from
 # mkp_write_redaction_seeds, markup/tests/write_redaction_seeds.cpp).
 qv_fuzz_target(mkp_redaction SOURCES fuzz_mkp_redaction.cpp LIBS mkp_objects Qt6::Gui)

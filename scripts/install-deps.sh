@@ -30,6 +30,7 @@ PACKAGES=(
   libopencv-imgproc-dev
   libfontconfig-dev
   libfreetype-dev
+  python3-fonttools
   fonts-liberation2
   fonts-dejavu-core
   fonts-urw-base35

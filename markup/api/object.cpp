@@ -105,6 +105,21 @@ MKP_error_code MKP_object_get(MKP_annotation_handle annotation, win::HWND host, 
     return MKP_store_hit_test(ann, windowPoint(ann, host, *point));
 }
 
+MKP_error_code MKP_object_activate(MKP_annotation_handle annotation, win::HWND host, uint32_t id) {
+    return onWindow(annotation, host, [&](Annotation* ann) {
+        if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
+        if (!MKP_code_activates(MKP_store_code_get(ann, id))) return MKP_ERR_NO_OBJECT_TRIGGER;
+        return MKP_store_activate(ann, host, id) != 0 ? MKP_SUCCESS : MKP_ERR_ACTIVATION_FAILED;
+    });
+}
+
+MKP_error_code MKP_object_activate_point(MKP_annotation_handle annotation, win::HWND host,
+                                         win::POINT* point) {
+    const MKP_error_code id = MKP_object_get(annotation, host, point);
+    if (id < 0) return id;
+    return MKP_object_activate(annotation, host, uint32_t(id));
+}
+
 MKP_error_code MKP_object_type_get(MKP_annotation_handle annotation, uint32_t id, uint16_t* code) {
     Annotation* ann = checkHandle(annotation);
     if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;

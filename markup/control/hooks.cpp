@@ -11,5 +11,10 @@ int16_t MKP_hook_inquire_modify(Annotation*, uint32_t, uint16_t) noexcept {
 void MKP_hook_modify(Annotation*, uint32_t, uint16_t) noexcept {}
 
 void MKP_hook_selection(Annotation*, uint16_t, uint32_t, int) noexcept {}
+void MKP_hook_dialog_title(Annotation*, uint16_t, char*, size_t) noexcept {}
+
+void MKP_hook_menu_customise(Annotation*, win::HMENU, uint16_t) noexcept {}
+
+void MKP_hook_menu_activate(Annotation*, uint16_t, uint32_t) noexcept {}
 
 }  // namespace mkp

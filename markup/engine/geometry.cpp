@@ -62,9 +62,11 @@ int MKP_geom_point_in_polygon(const win::POINT* vertices, int count, win::POINT 
             if (right0 == right1) {
                 if (right0) inside = !inside;
             } else {
-                // Where the edge meets the ray (the ends differ in y here).
-                int64_t x = int64_t(e1.x) -
-                            (int64_t(e1.y) - p.y) * (int64_t(e0.x) - e1.x) / (int64_t(e0.y) - e1.y);
+                // Where the edge meets the ray (the ends differ in y here);
+                // the product of two 33-bit differences needs 128 bits.
+                const __int128 x = __int128(e1.x) - __int128(int64_t(e1.y) - p.y) *
+                                                        (int64_t(e0.x) - e1.x) /
+                                                        (int64_t(e0.y) - e1.y);
                 if (x >= p.x) inside = !inside;
             }
         }
@@ -78,24 +80,19 @@ void MKP_geom_masked_blit(win::HDC dc, int x, int y, int width, int height, win:
                           win::HBITMAP mask, uint32_t rop) noexcept {
     win::HDC memory = win::CreateCompatibleDC(dc);
     if (!memory) return;
-    win::SetTextColor(memory, 0xFFFFFF);
-    win::SetBkColor(memory, 0x000000);
-    win::BITMAP info{};
-    win::GetObject(bitmap, sizeof info, &info);
-    win::HGDIOBJ held = win::HGDIOBJ();
-    if (mask) {
-        held = win::SelectObject(memory, mask);
-        win::SetTextColor(dc, 0x000000);
-        win::SetBkColor(dc, 0xFFFFFF);
-        win::StretchBlt(dc, x, y, width, height, memory, 0, 0, info.bmWidth, info.bmHeight,
-                        win::SRCAND);
-    }
-    win::SetBkColor(dc, 0x000000);
-    win::SetTextColor(dc, 0xFFFFFF);
-    win::HGDIOBJ before = win::SelectObject(memory, bitmap);
-    if (!held) held = before;
-    win::StretchBlt(dc, x, y, width, height, memory, 0, 0, info.bmWidth, info.bmHeight, rop);
-    win::SelectObject(memory, held);
+    const win::COLORREF text = win::SetTextColor(dc, 0x000000);
+    const win::COLORREF back = win::SetBkColor(dc, 0xFFFFFF);
+    auto stretch = [&](win::HBITMAP b, uint32_t op) {
+        win::BITMAP info{};
+        win::GetObject(b, sizeof info, &info);
+        const win::HGDIOBJ held = win::SelectObject(memory, b);
+        win::StretchBlt(dc, x, y, width, height, memory, 0, 0, info.bmWidth, info.bmHeight, op);
+        win::SelectObject(memory, held);
+    };
+    if (mask) stretch(mask, win::SRCAND);
+    stretch(bitmap, rop);
+    win::SetBkColor(dc, back);
+    win::SetTextColor(dc, text);
     win::DeleteDC(memory);
 }
 

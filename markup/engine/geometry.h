@@ -25,9 +25,9 @@ void MKP_geom_offset_points(int32_t x1, int32_t y1, int32_t x2, int32_t y2, doub
                             int whichEnd, int32_t length, win::POINT out[2]) noexcept;
 // 1 when p lies inside the polygon by the crossing-number test, else 0.
 int MKP_geom_point_in_polygon(const win::POINT* vertices, int count, win::POINT p) noexcept;
-// Draws a bitmap stretched into (x, y, width, height) by the raster
-// operation, after the mask (when given) by SRCAND; the target's text and
-// background colours are left white and black.
+// Draws a whole bitmap stretched into (x, y, width, height) by the raster
+// operation, after the whole mask (when given) by SRCAND; monochrome
+// sources draw black as black and white as white.
 void MKP_geom_masked_blit(win::HDC dc, int x, int y, int width, int height, win::HBITMAP bitmap,
                           win::HBITMAP mask, uint32_t rop) noexcept;
 void MKP_draw_line(win::HDC dc, int x1, int y1, int x2, int y2) noexcept;

@@ -17,6 +17,7 @@
 #include "engine/store.h"
 #include "engine/undo.h"
 #include "engine/view.h"
+#include "objects/types.h"
 
 namespace mkp {
 
@@ -87,6 +88,7 @@ MKP_error_code MKP_annotation_create() noexcept {
 MKP_error_code MKP_annotation_destroy(MKP_annotation_handle handle) noexcept {
     auto* ann = static_cast<Annotation*>(handles().remove(handle));
     if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
+    MKP_sound_annotation_destroyed(ann);
     ann->marker = 0;
     destroyContexts(ann);
     std::memset(ann, 0, sizeof *ann);

@@ -113,32 +113,7 @@ void paint(win::HWND dialog, const ArrowStyle* s) {
 void scroll(win::HWND dialog, const ArrowStyle* s, WORD code, int thumb) {
     win::HWND bar = win::GetDlgItem(dialog, kSizeBar);
     int pos = win::GetScrollPos(bar, win::SB_CTL);
-    switch (code) {
-        case win::SB_LINELEFT:
-            pos -= 1;
-            break;
-        case win::SB_LINERIGHT:
-            pos += 1;
-            break;
-        case win::SB_PAGELEFT:
-            pos -= 10;
-            break;
-        case win::SB_PAGERIGHT:
-            pos += 10;
-            break;
-        case win::SB_THUMBTRACK:
-            pos = thumb;
-            break;
-        case win::SB_LEFT:
-            pos = 1;
-            break;
-        case win::SB_RIGHT:
-            pos = s->max;
-            break;
-        default:
-            return;
-    }
-    pos = std::clamp(pos, 1, s->max);
+    if (!MKP_scroll_step(code, thumb, 10, 1, s->max, &pos)) return;
     win::SetScrollPos(bar, win::SB_CTL, pos, TRUE);
     win::SetDlgItemInt(dialog, kSizeEdit, UINT(pos), FALSE);
     invalidatePreview(dialog);
@@ -159,9 +134,7 @@ INT_PTR arrowStyleProc(win::HWND dialog, win::UINT message, win::WPARAM wParam,
             if (s->type <= 3)
                 win::CheckRadioButton(dialog, kFirstType, kLastType, kFirstType + s->type);
             win::SetWindowTextA(dialog, s->caption);
-            constexpr win::UINT keep = win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE;
-            win::SetWindowPos(dialog, win::HWND_TOPMOST, 0, 0, 0, 0, keep);
-            win::SetWindowPos(dialog, win::HWND_NOTOPMOST, 0, 0, 0, 0, keep);
+            MKP_dialog_to_front(dialog);
             win::SetFocus(win::GetDlgItem(dialog, kSizeEdit));
             return FALSE;
         }
@@ -211,21 +184,8 @@ INT_PTR arrowStyleProc(win::HWND dialog, win::UINT message, win::WPARAM wParam,
 }  // namespace
 
 int MKP_arrow_style_edit(Annotation* ann, uint8_t* rec, win::HWND host) {
-    // The dialog's owner is the top-level window above the host; its caption
-    // that of that window's topmost owner.
-    win::HWND top = host;
-    while (win::GetWindowLongA(top, win::GWL_STYLE) & win::WS_CHILD) {
-        const win::HWND parent = win::GetParent(top);
-        if (!parent) break;
-        top = parent;
-    }
-    win::HWND owner = top;
-    for (win::HWND o = win::GetWindow(owner, win::GW_OWNER); o;
-         o = win::GetWindow(o, win::GW_OWNER)) {
-        owner = o;
-    }
     char caption[32] = {};
-    win::GetWindowTextA(owner, caption, sizeof caption);
+    const win::HWND top = MKP_dialog_owner(host, caption);
 
     int32_t width = 0, height = 0;
     MKP_view_physical_size_get(ann, &width, &height);

@@ -105,9 +105,9 @@ void resize(Annotation* ann, uint8_t* rec, const win::RECT* r) {
                                                                                          : b.bottom;
     for (int i = 0; i < 4; ++i) {
         const win::POINT p = corner(rec, i);
-        setCorner(
-            rec, i,
-            {MKP_add32(ax, MKP_scale32(p.x - ax, nw, ow)), MKP_add32(ay, MKP_scale32(p.y - ay, nh, oh))});
+        setCorner(rec, i,
+                  {MKP_add32(ax, MKP_scale32(p.x - ax, nw, ow)),
+                   MKP_add32(ay, MKP_scale32(p.y - ay, nh, oh))});
     }
 }
 

@@ -190,9 +190,9 @@ void resize(Annotation*, uint8_t* rec, const win::RECT* bounds) {
     const uint32_t n = count(rec);
     for (uint32_t i = 0; i < n; ++i) {
         const win::POINT p = point(rec, i);
-        setPoint(
-            rec, i,
-            {MKP_add32(ax, MKP_scale32(p.x - ax, nw, ow)), MKP_add32(ay, MKP_scale32(p.y - ay, nh, oh))});
+        setPoint(rec, i,
+                 {MKP_add32(ax, MKP_scale32(p.x - ax, nw, ow)),
+                  MKP_add32(ay, MKP_scale32(p.y - ay, nh, oh))});
     }
 }
 

@@ -25,6 +25,16 @@ const MKP_object_type* MKP_object_type_find(uint16_t code) noexcept {
             return &kPolylineType;
         case MKP_OBJECT_FREEHAND:
             return &kFreehandType;
+        case MKP_OBJECT_TEXT:
+            return &kTextType;
+        case MKP_OBJECT_STICKY_NOTE:
+            return &kStickyNoteType;
+        case MKP_OBJECT_STAMP:
+            return &kStampType;
+        case MKP_OBJECT_BUTTON:
+            return &kButtonType;
+        case MKP_OBJECT_SOUND:
+            return &kSoundType;
         default:
             return nullptr;
     }

@@ -1,6 +1,7 @@
 // Writes the seed corpus of fuzz_mkp_objects into the folder named: 24
-// bytes of parameters, then an Ellipse's creation block or the record the
-// store holds for it, or a user-defined record, under several views.
+// bytes of parameters, then a creation block of a built-in type or the
+// record the store holds for it, or a user-defined record, under several
+// views.
 #include <markup/mkp.h>
 
 #include <QGuiApplication>
@@ -161,6 +162,37 @@ int main(int argc, char** argv) {
     append(seed, markerRecord, mkp::MKP_store_record_length(ann, uint32_t(markerId)));
     ok &= write(folder, "record-highlighter", seed);
     mkp::MKP_mem_free(markerRecord);
+    // The types that name resources: Text, Sticky Note, Stamp, Button (two
+    // corners) and Sound (a position), as blocks and as the records made of
+    // them with a text that wraps.
+    MKP_object_text_set_next(handle, "Seeds of text\r\nthat wrap\tand tab");
+    for (const Named& n :
+         {Named{"text", MKP_OBJECT_TEXT}, Named{"sticky-note", MKP_OBJECT_STICKY_NOTE},
+          Named{"stamp", MKP_OBJECT_STAMP}, Named{"button", MKP_OBJECT_BUTTON},
+          Named{"sound", MKP_OBJECT_SOUND}}) {
+        std::vector<uint8_t> b;
+        if (n.code == MKP_OBJECT_SOUND) {
+            MKP_indirect_position p{};
+            p.size = sizeof p;
+            p.code = n.code;
+            p.x = 40;
+            p.y = 25;
+            append(b, &p, sizeof p);
+        } else {
+            const MKP_indirect_block c = mkptest::corners(n.code, 120, 90, 10, 5);
+            append(b, &c, sizeof c);
+        }
+        seed = parameters(0, 1, 90, 0, 0, 0, 0, 6, -4, 0x0000FF);
+        append(seed, b.data(), b.size());
+        ok &= write(folder, (std::string("block-") + n.name).c_str(), seed);
+        const MKP_error_code made4 = MKP_object_create_indirect(handle, b.data());
+        uint8_t* r = made4 >= 0 ? mkp::MKP_store_record_copy(ann, uint32_t(made4)) : nullptr;
+        if (r == nullptr) return 1;
+        seed = parameters(1 | 4, 2, -30, 0, 0, 2000, 2000, 7, 7, 0xC0C0C0);
+        append(seed, r, mkp::MKP_store_record_length(ann, uint32_t(made4)));
+        ok &= write(folder, (std::string("record-") + n.name).c_str(), seed);
+        mkp::MKP_mem_free(r);
+    }
     MKP_annotation_destroy(handle);
 
     // A user-defined record of 20 bytes, as a block and as a record.

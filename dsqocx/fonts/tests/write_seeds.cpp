@@ -1,5 +1,6 @@
 // Writes the fixture blocks of the font library's tests as the seed corpora
-// of the fuzz targets pfr_reader and pfr_glyphs, and byte strings that
+// of the fuzz targets pfr_reader, pfr_glyphs and pfr_ttf (which also gets
+// the TrueType builder's fixture font), and byte strings that
 // describe contours and hint records for pfr_encode:
 // <folder>/<target>/seed-<n>.
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fonts/tests/ttfcheck.h"
 #include "fonts/testsupport/dejavu.h"
 #include "fonts/testsupport/fixtures.h"
 
@@ -30,13 +32,16 @@ int main(int argc, char** argv) {
     digits.physical[0].stdVStem = 184;
     digits.physical[0].stdHStem = 170;
     seeds.push_back(dsqtest::assemblePfr(digits));
-    for (const char* target : {"pfr_reader", "pfr_glyphs"}) {
+    std::vector<std::vector<uint8_t>> ttfSeeds = seeds;
+    ttfSeeds.push_back(dsqtest::assemblePfr(dsqtest::ttfFixtureDef(face)));
+    for (const char* target : {"pfr_reader", "pfr_glyphs", "pfr_ttf"}) {
         const std::filesystem::path dir = std::filesystem::path(argv[1]) / target;
         std::filesystem::create_directories(dir);
-        for (size_t i = 0; i < seeds.size(); ++i) {
+        const auto& list = std::string(target) == "pfr_ttf" ? ttfSeeds : seeds;
+        for (size_t i = 0; i < list.size(); ++i) {
             std::ofstream out(dir / ("seed-" + std::to_string(i)), std::ios::binary);
-            out.write(reinterpret_cast<const char*>(seeds[i].data()),
-                      static_cast<std::streamsize>(seeds[i].size()));
+            out.write(reinterpret_cast<const char*>(list[i].data()),
+                      static_cast<std::streamsize>(list[i].size()));
             if (!out) return 1;
         }
     }

@@ -35,6 +35,10 @@ constexpr int32_t atLeastOne(int64_t v) {
 
 }  // namespace
 
+win::HFONT FontStateReaderI::RealizeFont(const FontStateC&, afx::Dc&, const PortPlacement&) const {
+    return nullptr;
+}
+
 int32_t PrintingFlag() {
     return printingFlag;
 }

@@ -22,6 +22,10 @@
 #include "core/rgbcolor.h"
 #include "win/types.h"
 
+namespace afx {
+class Dc;
+}
+
 namespace dsq {
 
 class BitmapBufferI;
@@ -83,6 +87,11 @@ class FontStateReaderI {
     virtual void DeleteMetrics(FontMetricsC* metrics) const = 0;
     // Fills the metrics of the state's font.
     virtual void GetMetrics(const FontStateC& state, FontMetricsC& metrics) const = 0;
+    // The device font of the state for the device-context object and the
+    // placement, left selected in it; the caller owns the handle. The
+    // default makes none (null) and selects nothing.
+    virtual win::HFONT RealizeFont(const FontStateC& state, afx::Dc& dc,
+                                   const PortPlacement& placement) const;
 
   protected:
     ~FontStateReaderI() = default;

@@ -332,6 +332,13 @@ MKP_error_code MKP_object_desc_get(MKP_annotation_handle annotation, uint32_t id
 MKP_error_code MKP_object_get(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                               WIN_TYPE(POINT)* point);
 MKP_error_code MKP_object_type_get(MKP_annotation_handle annotation, uint32_t id, uint16_t* code);
+/* Runs the activation of a Button or Sound (-34 for other objects): 0, or
+   -33 when it reports no activation (a Button released off it, a Sound
+   that could not play). By id, or at a client point of the host. */
+MKP_error_code MKP_object_activate(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                   uint32_t id);
+MKP_error_code MKP_object_activate_point(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                         WIN_TYPE(POINT)* point);
 MKP_error_code MKP_object_lock_set(MKP_annotation_handle annotation, uint32_t id, uint16_t lock);
 MKP_error_code MKP_object_lock_get(MKP_annotation_handle annotation, uint32_t id, uint16_t* lock);
 MKP_error_code MKP_object_tag_set(MKP_annotation_handle annotation, uint32_t id, uint32_t tag);

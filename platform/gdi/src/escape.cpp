@@ -94,7 +94,15 @@ int queryEscape(const Dc& dc, const Buffers& b) {
     int32_t asked;
     if (!b.readInt(&asked)) return SP_ERROR;
     if (asked == QUERYESCSUPPORT) return 1;
-    if (!dc.printer) return 0;
+    if (!dc.printer) {
+        if (!dc.recordingEscapes) return 0;
+        const RecordingEscapes& r = *dc.recordingEscapes;
+        if (asked == GETTECHNOLOGY) return r.hasTechnology ? 1 : 0;
+        return r.lineEscapes &&
+                       (asked == SETLINECAP || asked == SETLINEJOIN || asked == SETMITERLIMIT)
+                   ? 1
+                   : 0;
+    }
     return builtIn(asked) || handlerOf(dc, asked) != nullptr ? 1 : 0;
 }
 
@@ -112,13 +120,32 @@ int lineEscape(Dc& dc, int escape, const Buffers& b) {
     return 1;
 }
 
+// What a recording DC answers: the technology and the line escapes a test
+// gave it, each line escape recorded.
+int recordingEscape(Dc& dc, int escape, const Buffers& b) {
+    RecordingEscapes& r = *dc.recordingEscapes;
+    if (escape == GETTECHNOLOGY) {
+        if (!r.hasTechnology) return 0;
+        if (!b.fits(r.technology.size() + 1)) return SP_ERROR;
+        std::memcpy(b.out, r.technology.c_str(), r.technology.size() + 1);
+        return 1;
+    }
+    if (!r.lineEscapes ||
+        (escape != SETLINECAP && escape != SETLINEJOIN && escape != SETMITERLIMIT))
+        return 0;
+    int32_t v;
+    if (!b.readInt(&v)) return SP_ERROR;
+    r.sent.push_back({escape, v});
+    return lineEscape(dc, escape, b);
+}
+
 // The escapes answered under the lock; `notHere` when the escape is one of
 // the others.
 constexpr int kNotHere = INT32_MIN;
 
 int simpleEscape(Dc& dc, int escape, const Buffers& b) {
     if (escape == QUERYESCSUPPORT) return queryEscape(dc, b);
-    if (!dc.printer) return 0;
+    if (!dc.printer) return dc.recordingEscapes ? recordingEscape(dc, escape, b) : 0;
     switch (escape) {
         case GETTECHNOLOGY:
             if (!b.fits(4)) return SP_ERROR;

@@ -41,13 +41,20 @@ class RunSink {
     uint8_t kind_ = 0;
 };
 
-// Marks of the pixels of a box.
+// Marks of the pixels of a box, each row followed by a stop that equals no
+// marks, so that runs are found eight cells at a time to their very end.
 class Marks {
   public:
-    explicit Marks(const QRect& box) : box_(box), cells_(size_t(box.width()) * box.height()) {}
+    explicit Marks(const QRect& box)
+        : box_(box), stride_(size_t(box.width()) + 8), cells_(stride_ * size_t(box.height())) {
+        for (size_t at = size_t(box.width()); at < cells_.size(); at += stride_)
+            std::memset(&cells_[at], kStop, 8);
+    }
     void mark(int x, int y, uint8_t m) {
-        if (x >= box_.left() && x <= box_.right() && y >= box_.top() && y <= box_.bottom())
+        if (x >= box_.left() && x <= box_.right() && y >= box_.top() && y <= box_.bottom()) {
             cells_[index(x, y)] |= m;
+            blank_ = false;
+        }
     }
     void markSpan(int y, int x0, int x1, uint8_t m) {
         if (y < box_.top() || y > box_.bottom()) return;
@@ -55,12 +62,18 @@ class Marks {
         x1 = std::min(x1, box_.right() + 1);
         if (x0 >= x1) return;
         uint8_t* cell = &cells_[index(x0, y)];
+        if (blank_) {  // nothing marked yet
+            std::memset(cell, m, size_t(x1 - x0));
+            return;
+        }
         for (int i = 0, n = x1 - x0; i < n; ++i) cell[i] |= m;
     }
     // Marks the interior of polygons.
     void scan(const Polygons& polys, int rule, uint8_t m) {
+        // The spans of one scan are apart, each row's once.
         eachSpan(polys, rule, box_.left(), box_.top(), box_.right() + 1, box_.bottom() + 1,
                  [&](int y, int x0, int x1) { markSpan(y, x0, x1, m); });
+        blank_ = false;
     }
     // Runs of equal marks of each row: f(y, x0, x1, marks).
     template <class F>
@@ -69,7 +82,7 @@ class Marks {
             const uint8_t* row = &cells_[index(box_.left(), y)];
             const int w = box_.width();
             for (int i = 0; i < w;) {
-                const int j = runEnd(row, i, w);
+                const int j = runEnd(row, i);
                 if (row[i] != 0) f(y, box_.left() + i, box_.left() + j, row[i]);
                 i = j;
             }
@@ -78,26 +91,26 @@ class Marks {
     const QRect& box() const { return box_; }
 
   private:
-    // The end of the run of marks equal to row[i], eight at a time.
-    static int runEnd(const uint8_t* row, int i, int w) {
+    static constexpr uint8_t kStop = 0x80;
+    // The end of the run of marks equal to row[i], eight at a time; the
+    // row's stop ends the last.
+    static int runEnd(const uint8_t* row, int i) {
         static_assert(std::endian::native == std::endian::little);
-        const uint8_t v = row[i];
-        const uint64_t all = 0x0101010101010101ull * v;
-        int j = i + 1;
-        for (; j + 8 <= w; j += 8) {
+        const uint64_t all = 0x0101010101010101ull * row[i];
+        for (int j = i + 1;; j += 8) {
             uint64_t word;
             std::memcpy(&word, row + j, 8);
             if (const uint64_t differ = word ^ all; differ != 0)
                 return j + std::countr_zero(differ) / 8;
         }
-        while (j < w && row[j] == v) ++j;
-        return j;
     }
     size_t index(int x, int y) const {
-        return size_t(y - box_.top()) * size_t(box_.width()) + size_t(x - box_.left());
+        return size_t(y - box_.top()) * stride_ + size_t(x - box_.left());
     }
     QRect box_;
+    size_t stride_;
     std::vector<uint8_t> cells_;
+    bool blank_ = true;
 };
 
 }  // namespace
@@ -114,7 +127,18 @@ Figure::Figure(Dc& dc)
       penTile_(solidTile(devicePixel(dc, dc.pen != nullptr ? dc.pen->logPen.lopnColor : 0))),
       gapTile_(solidTile(devicePixel(dc, dc.bkColour))),
       pen_(penTile_),
-      gap_(gapTile_) {}
+      gap_(gapTile_) {
+    if (!penVisible_ || (cosmetic() && dashes_.period == 0)) {
+        arcWindow_ = visible_.box();
+    } else if (!cosmetic() && dc.lineStyle.join == 1 && dc.lineStyle.cap != 2) {
+        // Round joins and round or flat caps keep within half the width of
+        // the centre line.
+        if (width_ < 1 << 20) {
+            const int reach = width_ + 4;
+            arcWindow_ = visible_.box().adjusted(-reach, -reach, reach, reach);
+        }
+    }
+}
 
 PatternRows& Figure::brush() {
     if (!brush_) {
@@ -177,6 +201,7 @@ void Figure::shape(const Polygons& outlines, bool closed, const Polygons* fill, 
         }
         if (!pen && !outlineAsFill) continue;
         std::vector<POINT> pixels;
+        pixels.reserve(line.size());
         for (const PointF& p : line) {
             const POINT q = pixelOf(p);
             if (pixels.empty() || q.x != pixels.back().x || q.y != pixels.back().y)

@@ -42,6 +42,11 @@ class Figure {
     void frameRect(int x0, int y0, int x1, int y1);
 
     const Visible& visible() const { return visible_; }
+    // The window a shape's arcs may be cut to (addArc): the visible box when
+    // the outline is drawn one pixel wide and solid or not at all; for a
+    // wide pen with round joins and no square caps, widened by more than its
+    // outline reaches from the centre line; none for other pens.
+    const QRect* arcWindow() const { return arcWindow_ ? &*arcWindow_ : nullptr; }
 
   private:
     // Which ink a marked pixel takes.
@@ -62,6 +67,7 @@ class Figure {
     PatternTile penTile_, gapTile_, brushTile_;
     PatternRows pen_, gap_;
     std::optional<PatternRows> brush_;
+    std::optional<QRect> arcWindow_;
 };
 
 }  // namespace win::gdi

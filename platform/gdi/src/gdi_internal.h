@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -225,6 +226,14 @@ struct DcState {
     LineStyle lineStyle;
 };
 
+// What a recording DC answers of the escapes, and the line escapes it got.
+struct RecordingEscapes {
+    bool hasTechnology = false;
+    std::string technology;
+    bool lineEscapes = false;
+    std::vector<RecordedEscape> sent;
+};
+
 struct Dc : DcState {
     DcKind kind = DcKind::Memory;
     Device device;
@@ -233,6 +242,7 @@ struct Dc : DcState {
     std::vector<DcState> saved;                                  // oldest first
     std::unique_ptr<PrinterState, PrinterStateDeleter> printer;  // printer and information DCs
     std::unique_ptr<std::vector<RecordedStretch>> recording;     // recording DCs
+    std::unique_ptr<RecordingEscapes> recordingEscapes;          // recording DCs
     std::unique_ptr<CallRecorder> recorder;                      // metafile DCs
     QRect limit;  // window DCs: the surface pixels drawing may change (null: all)
 

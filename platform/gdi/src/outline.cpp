@@ -40,16 +40,56 @@ Dashes dashesOf(UINT style) {
     }
 }
 
+namespace {
+
+// Whether t + 2 pi m lies in [lo, hi] for some m, or nearly.
+bool reaches(double t, double lo, double hi) {
+    constexpr double kTwoPi = 2 * std::numbers::pi, kSlack = 1e-9;
+    const double m = std::ceil((lo - kSlack - t) / kTwoPi);
+    return t + kTwoPi * m <= hi + kSlack;
+}
+
+}  // namespace
+
 void addArc(std::vector<PointF>& out, double cx, double cy, double a, double b, double t0,
-            double t1) {
+            double t1, const QRect* window) {
     const double radius = std::max({a, b, 1.0});
     const double span = std::abs(t1 - t0);
     // Points about a pixel apart, at most 2^16 of them.
     const int n = int(std::clamp(std::ceil(span * radius), 4.0, 65536.0));
-    for (int k = 0; k <= n; ++k) {
+    auto point = [&](int k) {
         const double t = t0 + (t1 - t0) * k / n;
-        out.push_back({cx + a * std::cos(t), cy - b * std::sin(t)});
+        return PointF{cx + a * std::cos(t), cy - b * std::sin(t)};
+    };
+    out.reserve(out.size() + size_t(std::min(n, window == nullptr ? n : 4096)) + 1);
+    if (window == nullptr) {
+        for (int k = 0; k <= n; ++k) out.push_back(point(k));
+        return;
     }
+    // Pieces of the arc whose box lies beyond a side of the window (a pixel
+    // more than the points need, for rounding) keep their ends only.
+    constexpr int kPiece = 64;
+    constexpr double kHalfPi = std::numbers::pi / 2;
+    const double left = window->left() - 3.0, right = window->right() + 4.0;
+    const double top = window->top() - 3.0, bottom = window->bottom() + 4.0;
+    PointF p0 = point(0);
+    for (int k0 = 0; k0 < n; k0 += kPiece) {
+        const int k1 = std::min(k0 + kPiece, n);
+        const PointF p1 = point(k1);
+        const double ta = t0 + (t1 - t0) * k0 / n, tb = t0 + (t1 - t0) * k1 / n;
+        const double lo = std::min(ta, tb), hi = std::max(ta, tb);
+        double x0 = std::min(p0.x, p1.x), x1 = std::max(p0.x, p1.x);
+        double y0 = std::min(p0.y, p1.y), y1 = std::max(p0.y, p1.y);
+        if (reaches(0, lo, hi)) x1 = std::max(x1, cx + a);
+        if (reaches(2 * kHalfPi, lo, hi)) x0 = std::min(x0, cx - a);
+        if (reaches(kHalfPi, lo, hi)) y0 = std::min(y0, cy - b);
+        if (reaches(-kHalfPi, lo, hi)) y1 = std::max(y1, cy + b);
+        out.push_back(p0);
+        if (!(x1 < left || x0 > right || y1 < top || y0 > bottom))
+            for (int k = k0 + 1; k < k1; ++k) out.push_back(point(k));
+        p0 = p1;
+    }
+    out.push_back(p0);
 }
 
 double arcParameter(double cx, double cy, double a, double b, double x, double y) {

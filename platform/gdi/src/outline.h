@@ -87,9 +87,12 @@ inline POINT pixelOf(const PointF& p) {
 
 // The centre line of an ellipse (centre, radii) from parameter t0 to t1
 // (radians, counter-clockwise on the device: the point of t is
-// (cx + a cos t, cy - b sin t)), both ends included.
+// (cx + a cos t, cy - b sin t)), both ends included. With a window, runs
+// of points that all lie beyond one side of it, more than two pixels out,
+// are left out but for their ends: a polygon's interior within the window
+// and its one-pixel solid outline there stay the same.
 void addArc(std::vector<PointF>& out, double cx, double cy, double a, double b, double t0,
-            double t1);
+            double t1, const QRect* window = nullptr);
 
 // The parameter of the ellipse point on the radial from its centre through
 // (x, y).

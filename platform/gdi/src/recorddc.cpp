@@ -35,6 +35,10 @@ HDC CreateRecordingDC(const RecordingDevice& d) noexcept {
         }
         dc->surface = dc->ownSurface.get();
         dc->recording = std::make_unique<std::vector<RecordedStretch>>();
+        dc->recordingEscapes = std::make_unique<RecordingEscapes>();
+        dc->recordingEscapes->hasTechnology = d.technology != nullptr;
+        if (d.technology != nullptr) dc->recordingEscapes->technology = d.technology;
+        dc->recordingEscapes->lineEscapes = d.lineEscapes;
         return insertDc(std::move(dc));
     });
 }
@@ -44,6 +48,17 @@ int GetRecordedStretches(HDC hdc, RecordedStretch* out, int max) noexcept {
         const Dc* dc = findDc(hdc);
         if (dc == nullptr || !dc->recording) return -1;
         const std::vector<RecordedStretch>& r = *dc->recording;
+        if (out != nullptr && max > 0)
+            std::copy_n(r.begin(), std::min<size_t>(size_t(max), r.size()), out);
+        return int(r.size());
+    });
+}
+
+int GetRecordedEscapes(HDC hdc, RecordedEscape* out, int max) noexcept {
+    return locked(-1, [&]() -> int {
+        const Dc* dc = findDc(hdc);
+        if (dc == nullptr || !dc->recordingEscapes) return -1;
+        const std::vector<RecordedEscape>& r = dc->recordingEscapes->sent;
         if (out != nullptr && max > 0)
             std::copy_n(r.begin(), std::min<size_t>(size_t(max), r.size()), out);
         return int(r.size());

@@ -115,4 +115,69 @@ bool PolygonScanner::next(int* y0, int* y1, const std::vector<Span>** spans) {
     return false;
 }
 
+MonotoneScanner::MonotoneScanner(const std::vector<PointF>& polygon, int left, int top, int right,
+                                 int bottom)
+    : points_(polygon), left_(left), right_(right), top_(top), bottom_(bottom) {
+    const size_t n = polygon.size();
+    if (n < 3) return;
+    // Far from any overflow of the crossing arithmetic.
+    constexpr double kFar = 1e15;
+    size_t highest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const PointF& p = polygon[i];
+        if (!(std::abs(p.x) < kFar && std::abs(p.y) < kFar)) return;
+        if (p.y < polygon[highest].y) highest = i;
+    }
+    // Down from the highest point to the lowest, then only up.
+    size_t lowest = highest;
+    bool down = true;
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (highest + k) % n;
+        const double y0 = polygon[i].y, y1 = polygon[(i + 1) % n].y;
+        if (down && y1 < y0) {
+            down = false;
+            lowest = i;
+        } else if (!down && y1 > y0) {
+            return;
+        }
+    }
+    valid_ = true;
+    y_ = rowAt(polygon[highest].y, top, bottom);
+    end_ = rowAt(polygon[lowest].y, top, bottom);
+    a_ = {highest, 1, y_, 0, 0, 0};
+    b_ = {highest, n - 1, y_, 0, 0, 0};
+}
+
+void MonotoneScanner::edgeOf(Side& side, int row) const {
+    const size_t n = points_.size();
+    while (side.last <= row) {
+        const PointF& a = points_[side.at];
+        side.at = (side.at + side.step) % n;
+        const PointF& b = points_[side.at];
+        side.last = rowAt(b.y, top_, bottom_);
+        if (side.last > row) {  // then b lies below a
+            side.x = a.x;
+            side.y = a.y;
+            side.dxdy = (b.x - a.x) / (b.y - a.y);
+        }
+    }
+}
+
+bool MonotoneScanner::next(int* y, Span* span) {
+    for (; valid_ && y_ < end_; ++y_) {
+        edgeOf(a_, y_);
+        edgeOf(b_, y_);
+        const double yc = y_ + 0.5;
+        const double xa = a_.x + (yc - a_.y) * a_.dxdy;
+        const double xb = b_.x + (yc - b_.y) * b_.dxdy;
+        const int x0 = rowAt(std::min(xa, xb), left_, right_);
+        const int x1 = rowAt(std::max(xa, xb), left_, right_);
+        if (x0 >= x1) continue;
+        *y = y_++;
+        *span = {x0, x1};
+        return true;
+    }
+    return false;
+}
+
 }  // namespace win::gdi

@@ -51,11 +51,51 @@ class PolygonScanner {
     std::vector<std::pair<double, int>> crossings_;
 };
 
+// The rows of the interior of one polygon that goes down the rows on one
+// side and back up on the other (an ellipse, a pie, any convex one), row by
+// row: each row it reaches crosses it twice, one edge of each side, so its
+// span comes from those two edges alone, the same as PolygonScanner's by
+// either rule.
+class MonotoneScanner {
+  public:
+    // valid() is false when the polygon is not of that kind.
+    MonotoneScanner(const std::vector<PointF>& polygon, int left, int top, int right, int bottom);
+    bool valid() const { return valid_; }
+    // The next row and its span, top down, skipping empty rows; false
+    // after the last.
+    bool next(int* y, Span* span);
+
+  private:
+    // A side: the edge from point at down to the next one in step.
+    struct Side {
+        std::size_t at;
+        std::size_t step;
+        int last;           // the end of the edge's rows
+        double x, y, dxdy;  // its top end and slope
+    };
+    void edgeOf(Side& side, int row) const;
+
+    const std::vector<PointF>& points_;
+    bool valid_ = false;
+    int left_, right_, top_, bottom_;
+    int y_ = 0, end_ = 0;
+    Side a_{}, b_{};
+};
+
 // Calls each(y, x0, x1) for every row and span of the interior of polygons
 // within columns [left, right) and rows [top, bottom).
 template <class F>
 void eachSpan(const Polygons& polygons, int mode, int left, int top, int right, int bottom,
               F&& each) {
+    if (polygons.size() == 1) {
+        MonotoneScanner monotone(polygons[0], left, top, right, bottom);
+        if (monotone.valid()) {
+            int y;
+            Span s;
+            while (monotone.next(&y, &s)) each(y, s.x0, s.x1);
+            return;
+        }
+    }
     PolygonScanner scanner(polygons, mode, left, top, right, bottom);
     int y0, y1;
     const std::vector<Span>* spans;

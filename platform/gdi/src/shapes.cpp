@@ -51,14 +51,15 @@ void drawClosed(Figure& fig, const ShapeBox& box, std::vector<PointF> outline) {
 
 // The arc of a box from the radial through start to the radial through end,
 // counter-clockwise.
-std::vector<PointF> arcOf(const Dc& dc, const ShapeBox& box, int xs, int ys, int xe, int ye) {
+std::vector<PointF> arcOf(const Dc& dc, const Figure& fig, const ShapeBox& box, int xs, int ys,
+                          int xe, int ye) {
     const POINT s = toDevice(dc.mapping, xs, ys), e = toDevice(dc.mapping, xe, ye);
     const double a = box.a(), b = box.bRadius();
     const double t0 = arcParameter(box.cx(), box.cy(), a, b, s.x, s.y);
     double t1 = arcParameter(box.cx(), box.cy(), a, b, e.x, e.y);
     while (t1 <= t0) t1 += kTwoPi;
     std::vector<PointF> points;
-    addArc(points, box.cx(), box.cy(), a, b, t0, t1);
+    addArc(points, box.cx(), box.cy(), a, b, t0, t1, fig.arcWindow());
     return points;
 }
 
@@ -143,22 +144,22 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
         const double ry = std::clamp(ch / 2 - i, 0.0, (b - t) / 2);
         constexpr double q = std::numbers::pi / 2;
         std::vector<PointF> points;
-        addArc(points, r - rx, t + ry, rx, ry, q, 0);
-        addArc(points, r - rx, b - ry, rx, ry, 0, -q);
-        addArc(points, l + rx, b - ry, rx, ry, -q, -2 * q);
-        addArc(points, l + rx, t + ry, rx, ry, 2 * q, q);
+        addArc(points, r - rx, t + ry, rx, ry, q, 0, fig.arcWindow());
+        addArc(points, r - rx, b - ry, rx, ry, 0, -q, fig.arcWindow());
+        addArc(points, l + rx, b - ry, rx, ry, -q, -2 * q, fig.arcWindow());
+        addArc(points, l + rx, t + ry, rx, ry, 2 * q, q, fig.arcWindow());
         drawClosed(fig, box, std::move(points));
     });
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) noexcept {
-    return drawBox(hdc, Call(GdiCall::Ellipse, {left, top, right, bottom}),
-                   [&](Dc& dc, Figure& fig) {
-                       const ShapeBox box = shapeBox(dc, fig, left, top, right, bottom);
-                       std::vector<PointF> points;
-                       addArc(points, box.cx(), box.cy(), box.a(), box.bRadius(), 0, kTwoPi);
-                       drawClosed(fig, box, std::move(points));
-                   });
+    return drawBox(
+        hdc, Call(GdiCall::Ellipse, {left, top, right, bottom}), [&](Dc& dc, Figure& fig) {
+            const ShapeBox box = shapeBox(dc, fig, left, top, right, bottom);
+            std::vector<PointF> points;
+            addArc(points, box.cx(), box.cy(), box.a(), box.bRadius(), 0, kTwoPi, fig.arcWindow());
+            drawClosed(fig, box, std::move(points));
+        });
 }
 
 BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int xe,
@@ -167,7 +168,7 @@ BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int 
     return drawBox(hdc, call, [&](Dc& dc, Figure& fig) {
         if (!fig.penVisible()) return;
         const ShapeBox box = shapeBox(dc, fig, left, top, right, bottom);
-        fig.shape({arcOf(dc, box, xs, ys, xe, ye)}, false, nullptr, ALTERNATE, false);
+        fig.shape({arcOf(dc, fig, box, xs, ys, xe, ye)}, false, nullptr, ALTERNATE, false);
     });
 }
 
@@ -177,7 +178,7 @@ BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, int 
     return drawBox(hdc, call, [&](Dc& dc, Figure& fig) {
         const ShapeBox box = shapeBox(dc, fig, left, top, right, bottom);
         std::vector<PointF> points{{box.cx(), box.cy()}};
-        const std::vector<PointF> arc = arcOf(dc, box, xs, ys, xe, ye);
+        const std::vector<PointF> arc = arcOf(dc, fig, box, xs, ys, xe, ye);
         points.insert(points.end(), arc.begin(), arc.end());
         drawClosed(fig, box, std::move(points));
     });
@@ -188,7 +189,7 @@ BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int xs, int ys, in
     const Call call(GdiCall::Chord, {left, top, right, bottom, xs, ys, xe, ye});
     return drawBox(hdc, call, [&](Dc& dc, Figure& fig) {
         const ShapeBox box = shapeBox(dc, fig, left, top, right, bottom);
-        drawClosed(fig, box, arcOf(dc, box, xs, ys, xe, ye));
+        drawClosed(fig, box, arcOf(dc, fig, box, xs, ys, xe, ye));
     });
 }
 

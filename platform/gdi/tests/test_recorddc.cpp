@@ -87,4 +87,47 @@ TEST(RecordingDc, KeepsEachStretchWithTheModeInForceAndDrawsIt) {
               gditest::showRaster(gditest::raster(want, legend), 8, legend));
 }
 
+// The technology and line escapes a test gives a recording DC; none by
+// default.
+TEST(RecordingDc, AnswersTheEscapesItWasGiven) {
+    const auto query = [](HDC dc, int32_t escape) {
+        return Escape(dc, QUERYESCSUPPORT, 4, reinterpret_cast<LPCSTR>(&escape), nullptr);
+    };
+    RecordingDevice plain;
+    plain.width = plain.height = 10;
+    OwnedDc bare(CreateRecordingDC(plain));
+    char text[16] = {};
+    EXPECT_EQ(query(bare, GETTECHNOLOGY), 0);
+    EXPECT_EQ(query(bare, SETLINEJOIN), 0);
+    EXPECT_EQ(ExtEscape(bare, GETTECHNOLOGY, 0, nullptr, sizeof text, text), 0);
+    const int32_t join = 2;
+    EXPECT_EQ(Escape(bare, SETLINEJOIN, 4, reinterpret_cast<LPCSTR>(&join), nullptr), 0);
+    EXPECT_EQ(GetRecordedEscapes(bare, nullptr, 0), 0);
+
+    RecordingDevice given = plain;
+    given.technology = "DOSSANE";
+    given.lineEscapes = true;
+    OwnedDc dc(CreateRecordingDC(given));
+    EXPECT_EQ(query(dc, GETTECHNOLOGY), 1);
+    EXPECT_EQ(query(dc, SETMITERLIMIT), 1);
+    EXPECT_EQ(query(dc, GETPHYSPAGESIZE), 0);
+    EXPECT_EQ(ExtEscape(dc, GETTECHNOLOGY, 0, nullptr, 7, text), SP_ERROR);  // no room for the 0
+    EXPECT_EQ(ExtEscape(dc, GETTECHNOLOGY, 0, nullptr, sizeof text, text), 1);
+    EXPECT_STREQ(text, "DOSSANE");
+    int32_t old = -5;
+    const int32_t bad = -1;
+    EXPECT_EQ(ExtEscape(dc, SETLINEJOIN, 4, reinterpret_cast<LPCSTR>(&join), 4,
+                        reinterpret_cast<LPSTR>(&old)),
+              1);
+    EXPECT_EQ(old, 1);  // round at first
+    EXPECT_EQ(Escape(dc, SETLINECAP, 4, reinterpret_cast<LPCSTR>(&bad), nullptr), 0);
+    RecordedEscape sent[3];
+    ASSERT_EQ(GetRecordedEscapes(dc, sent, 3), 2);
+    EXPECT_EQ(sent[0].escape, SETLINEJOIN);
+    EXPECT_EQ(sent[0].value, 2);
+    EXPECT_EQ(sent[1].escape, SETLINECAP);
+    EXPECT_EQ(sent[1].value, -1);
+    EXPECT_EQ(GetRecordedEscapes(HDC(), nullptr, 0), -1);
+}
+
 }  // namespace

@@ -137,7 +137,12 @@ LRESULT insert(HWND hwnd, ComboData& d, Combo& c, int at, LPARAM lParam) {
     if (at > d.list.count()) return CB_ERR;
     const QString text = qtText(item.text);
     d.list.items.insert(d.list.items.begin() + at, std::move(item));
-    quietly(d, [&] { c.insertItem(at, text); });
+    quietly(d, [&] {
+        const int before = c.currentIndex();
+        c.insertItem(at, text);
+        // Qt selects the first item put into an empty list; adding selects nothing.
+        if (before < 0 && !c.isEditable() && c.currentIndex() >= 0) c.setCurrentIndex(-1);
+    });
     InvalidateRect(hwnd, nullptr, FALSE);
     return at;
 }

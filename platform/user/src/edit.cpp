@@ -102,19 +102,24 @@ std::string stripSoftBreaks(std::string_view text) {
     return out;
 }
 
-void layout(HWND hwnd, EditData& d) {
-    d.font = measureFont(controlFont(hwnd));
-    d.metrics.advance = d.font.advance.data();
-    d.metrics.doubleByte = GetACP() == 932;
+// The metrics of a font and of the tab stops (dialog units).
+void setMetrics(EditMetrics& m, const FontMeasure& font, const std::vector<int>& tabUnits) {
+    m.advance = font.advance.data();
+    m.doubleByte = GetACP() == 932;
     const int baseX = LOWORD(uintptr_t(GetDialogBaseUnits()));
     auto pixels = [&](int units) { return units * baseX / 4; };
-    d.metrics.tabStops.clear();
-    d.metrics.tabInterval = pixels(kDefaultTabUnits);
-    if (d.tabUnits.size() == 1) {
-        d.metrics.tabInterval = std::max(1, pixels(d.tabUnits[0]));
+    m.tabStops.clear();
+    m.tabInterval = pixels(kDefaultTabUnits);
+    if (tabUnits.size() == 1) {
+        m.tabInterval = std::max(1, pixels(tabUnits[0]));
     } else {
-        for (int u : d.tabUnits) d.metrics.tabStops.push_back(pixels(u));
+        for (int u : tabUnits) m.tabStops.push_back(pixels(u));
     }
+}
+
+void layout(HWND hwnd, EditData& d) {
+    d.font = measureFont(controlFont(hwnd));
+    setMetrics(d.metrics, d.font, d.tabUnits);
     const RECT a = textArea(hwnd);
     layoutLines(d.text, d.metrics, wraps(hwnd) ? std::max(1, int(a.right - a.left)) : 0,
                 multiLine(hwnd), d.lines);
@@ -161,15 +166,19 @@ size_t rawOf(const EditData& d, size_t offset) {
     return std::min(offset - shift, d.text.size());
 }
 
-std::string reportedText(const EditData& d) {
-    if (!d.fmtLines) return d.text;
+std::string withSoftBreaks(const std::string& text, const std::vector<EditLine>& lines) {
     std::string out;
-    out.reserve(d.text.size() + d.lines.size() * 3);
-    for (const EditLine& l : d.lines) {
-        out.append(d.text, l.start, l.next - l.start);
+    out.reserve(text.size() + lines.size() * 3);
+    for (const EditLine& l : lines) {
+        out.append(text, l.start, l.next - l.start);
         if (l.soft) out += kSoftBreak;
     }
     return out;
+}
+
+std::string reportedText(const EditData& d) {
+    if (!d.fmtLines) return d.text;
+    return withSoftBreaks(d.text, d.lines);
 }
 
 int xOf(const EditData& d, int line, size_t offset) {
@@ -793,4 +802,30 @@ LRESULT editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept
 }
 
 }  // namespace user
+
+int EditFormatLinesA(HFONT font, BOOL border, int width, int tabUnits, LPCSTR text, LPSTR out,
+                     int room) noexcept {
+    if (text == nullptr) return 0;
+    try {
+        const user::FontMeasure measure = user::measureFont(font);
+        user::EditMetrics metrics;
+        std::vector<int> tabs;
+        if (tabUnits > 0) tabs.push_back(tabUnits);
+        user::setMetrics(metrics, measure, tabs);
+        const int area = width - 2 * ((border ? 1 : 0) + user::kMargin);
+        const std::string plain = user::stripSoftBreaks(text);
+        std::vector<user::EditLine> lines;
+        user::layoutLines(plain, metrics, std::max(1, area), true, lines);
+        const std::string formatted = user::withSoftBreaks(plain, lines);
+        if (out != nullptr && room > 0) {
+            const size_t n = std::min(formatted.size(), size_t(room - 1));
+            std::memcpy(out, formatted.data(), n);
+            out[n] = '\0';
+        }
+        return int(formatted.size());
+    } catch (...) {
+        return 0;
+    }
+}
+
 }  // namespace win

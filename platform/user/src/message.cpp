@@ -32,6 +32,20 @@ char keyCharacter(WPARAM key, bool shift, bool capsLock, bool control) {
         if (control) return 0;
         return shift ? ")!@#$%^&*("[key - '0'] : static_cast<char>(key);
     }
+    // The punctuation keys of a US keyboard, unshifted and shifted, and the
+    // keypad's operators.
+    static constexpr struct {
+        WPARAM key;
+        char plain, shifted;
+    } kPunctuation[] = {
+        {0xBA, ';', ':'},  {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'},
+        {0xBE, '.', '>'},  {0xBF, '/', '?'}, {0xC0, '`', '~'},  {0xDB, '[', '{'},
+        {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'}, {0x6A, '*', '*'},
+        {0x6B, '+', '+'},  {0x6D, '-', '-'}, {0x6E, '.', '.'},  {0x6F, '/', '/'},
+    };
+    for (const auto& p : kPunctuation) {
+        if (p.key == key) return control ? 0 : shift ? p.shifted : p.plain;
+    }
     switch (key) {
         case VK_SPACE:
             return ' ';

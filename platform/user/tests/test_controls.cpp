@@ -142,6 +142,9 @@ TEST_F(Controls, ComboBoxMessagesAndUserSelection) {
     for (const char* s : {"Transparent", "Opaque", "Tinted"})
         SendMessageA(combo, CB_ADDSTRING, 0, text(s));
     EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 3);
+    // Adding strings selects none of them.
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(GetWindowTextLengthA(combo), 0);
     EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), text("opaque")), 1);
     EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), text("Opa")), CB_ERR);
     EXPECT_EQ(SendMessageA(combo, CB_SETITEMDATA, 2, 4), CB_OKAY);

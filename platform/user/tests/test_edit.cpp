@@ -145,6 +145,29 @@ TEST_F(Edit, SoftBreaksStandWhereDisplayedLinesEnd) {
     EXPECT_EQ(textOf(edit), kFox);
 }
 
+// The breaks made without a window are the control's, for the same font,
+// width and tab stop, also from a text that holds old soft breaks.
+TEST_F(Edit, FormattingWithoutAWindowGivesTheControlsSoftBreaks) {
+    const int tabs = 16;
+    HWND edit = make(kEditorStyle | WS_VISIBLE, 160, 120);
+    SendMessageA(edit, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabs));
+    SendMessageA(edit, EM_FMTLINES, TRUE, 0);
+    const std::string text = std::string(kFox) + "\tand\tthen\r\nsome";
+    SetWindowTextA(edit, text.c_str());
+    const std::string shown = textOf(edit);
+    const HFONT font = HFONT(uint32_t(SendMessageA(edit, WM_GETFONT, 0, 0)));
+    char out[1024] = {};
+    EXPECT_EQ(EditFormatLinesA(font, TRUE, 160, tabs, text.c_str(), out, sizeof out),
+              int(shown.size()));
+    EXPECT_EQ(std::string(out), shown);
+    EXPECT_EQ(EditFormatLinesA(font, TRUE, 160, tabs, shown.c_str(), out, sizeof out),
+              int(shown.size()));
+    EXPECT_EQ(std::string(out), shown);
+    // A short buffer takes what fits.
+    EXPECT_EQ(EditFormatLinesA(font, TRUE, 160, tabs, text.c_str(), out, 5), int(shown.size()));
+    EXPECT_EQ(std::string(out), shown.substr(0, 4));
+}
+
 TEST_F(Edit, AWordWiderThanTheBoxIsBrokenInside) {
     HWND edit = make(kEditorStyle | WS_VISIBLE, 60, 120);
     SendMessageA(edit, EM_FMTLINES, TRUE, 0);

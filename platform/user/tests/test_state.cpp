@@ -81,6 +81,27 @@ TEST_F(State, DisablingAWindowTellsItTakesItsFocusAndQtFollows) {
     EXPECT_TRUE(WindowWidget(kid)->isEnabled());
 }
 
+// A dialog over its disabled owner keeps taking the mouse: Qt's disabling
+// of the owner's child windows is undone for the windows not disabled.
+TEST_F(State, AnOwnedWindowStaysEnabledWhenItsOwnerIsDisabled) {
+    HWND owner = topLevel();
+    HWND owned = keep(CreateWindowExA(0, usertest::recorderClass(), "Owned",
+                                      WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 120, 80, owner,
+                                      HMENU(), HINSTANCE(), nullptr));
+    HWND kid = child(owned, 7);
+    ASSERT_EQ(GetWindow(owned, GW_OWNER), owner);
+    EnableWindow(owner, FALSE);
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    EXPECT_TRUE(IsWindowEnabled(owned));
+    EXPECT_TRUE(WindowWidget(owned)->isEnabled());
+    EXPECT_TRUE(WindowWidget(kid)->isEnabled());
+    EnableWindow(owned, FALSE);
+    EnableWindow(owner, TRUE);
+    EnableWindow(owner, FALSE);
+    EXPECT_FALSE(WindowWidget(owned)->isEnabled());  // disabled itself: stays so
+    EnableWindow(owner, TRUE);
+}
+
 TEST_F(State, FocusAndActivationSendTheirMessagesInOrder) {
     HWND first = topLevel(), second = topLevel();
     HWND a = child(first, 1), b = child(second, 2);

@@ -37,7 +37,7 @@ class CaptionControl : public Control {
   public:
     using Control::Control;
     std::string Caption() const;
-    void SetCaption(const std::string& caption);
+    virtual void SetCaption(const std::string& caption);
     void CopyFrom(const Control& from) override;
 };
 
@@ -109,7 +109,7 @@ class Label final : public CaptionControl {
     int BorderStyle() const noexcept { return borderStyle_; }
     void SetBorderStyle(int style);
     // Sets the caption and, with AutoSize, fits the size to it.
-    void SetCaption(const std::string& caption);
+    void SetCaption(const std::string& caption) override;
     void CopyFrom(const Control& from) override;
     Event<int> Click, DblClick;
 

@@ -45,7 +45,9 @@ static_assert(sizeof(ORIENT) == 20);
 // STARTDOC starts the job (StartDocA) and its first page, NEWFRAME ends the
 // page (EndPage) and starts the next, ENDDOC ends the job (EndDoc) without
 // the page NEWFRAME opened last when nothing was drawn on it; those three
-// answer as the job calls do. An information context answers the queries.
+// answer as the job calls do. An information context answers the queries;
+// a recording DC (<win/recorddc.h>) GETTECHNOLOGY and the line escapes only
+// when its test gave it them.
 //
 // Answers 0 for an escape the DC does not support, a negative value on
 // failure (SP_ERROR for bad buffers), above 0 on success.

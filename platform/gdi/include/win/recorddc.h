@@ -1,6 +1,7 @@
 // A recording DC, for tests of code that prints: a surface like a display
 // DC's whose device reports a printer's size, resolution and depth, and that
-// keeps a record of every DIB stretch drawn on it.
+// keeps a record of every DIB stretch drawn on it; a test may also have it
+// answer GETTECHNOLOGY and the line escapes.
 #ifndef WIN_RECORDDC_H
 #define WIN_RECORDDC_H
 
@@ -16,6 +17,12 @@ struct RecordingDevice {
     int dpiX = 300;
     int dpiY = 300;
     int bitsPixel = 24;
+    // What GETTECHNOLOGY writes (with its terminator); null: the DC does not
+    // take GETTECHNOLOGY.
+    const char* technology = nullptr;
+    // Whether the DC takes SETLINECAP, SETLINEJOIN and SETMITERLIMIT, as a
+    // printer does; each one sent is recorded.
+    bool lineEscapes = false;
 };
 
 // One StretchDIBits call that drew: its arguments and what it drew with.
@@ -39,6 +46,17 @@ HDC CreateRecordingDC(const RecordingDevice& device) noexcept;
 // first, into out (may be null when max is 0) and answers how many there
 // are; -1 for a DC that does not record (ERROR_INVALID_HANDLE for a bad DC).
 int GetRecordedStretches(HDC dc, RecordedStretch* out, int max) noexcept;
+
+// One line escape sent to a recording DC that takes them: its number and
+// the value it carried.
+struct RecordedEscape {
+    int escape;
+    int32_t value;
+};
+
+// Copies the first `max` line escapes sent so far, oldest first, and
+// answers how many there are; -1 for a DC that does not record.
+int GetRecordedEscapes(HDC dc, RecordedEscape* out, int max) noexcept;
 
 }  // namespace win
 

@@ -263,6 +263,15 @@ inline constexpr UINT PBM_DELTAPOS = 0x0403;
 inline constexpr UINT PBM_SETRANGE32 = 0x0406;
 inline constexpr UINT PBM_GETPOS = 0x0408;
 
+// The text a word-wrapping multi-line edit control (with a border when
+// `border`) of that window width, font (null: the dialog font) and single
+// tab stop (dialog units; 0 the default) reports with EM_FMTLINES on, for
+// the text given with its soft breaks removed first: CR CR LF at each wrap
+// point, the same breaks the control shows. Made without a window. Answers
+// the formatted length and copies at most room - 1 bytes of it, terminated.
+int EditFormatLinesA(HFONT font, BOOL border, int width, int tabUnits, LPCSTR text, LPSTR out,
+                     int room) noexcept;
+
 inline constexpr char WC_BUTTONA[] = "Button";
 inline constexpr char WC_EDITA[] = "Edit";
 inline constexpr char WC_STATICA[] = "Static";
