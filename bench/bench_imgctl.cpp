@@ -2,15 +2,21 @@
 // TIFF G4 file of the standard bilevel page read and drawn at 85 x 110 in
 // grey into a bitmap, against reading the same 20 pages with the page API
 // alone, in the same loop: the counter ratio_to_read is the thumbnails'
-// time over the reads' (.../vs-read).
+// time over the reads' (.../vs-read). And the image-edit control's repaint
+// of the visible 1024 x 768 part of the standard bilevel page at 100 %
+// (scrolled into the page) against ZP_Render of the same rectangle alone
+// (.../vs-render).
 #include <benchmark/benchmark.h>
+#include <win/dc.h>
 #include <win/gdiobj.h>
 #include <zpage/zpage.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "common/pagefile.h"
+#include "common/pageview.h"
 #include "pages.h"
 #include "ratio.h"
 #include "tiffpage.h"
@@ -95,7 +101,51 @@ void twentyThumbnails(benchmark::State& state) {
                          static_cast<size_t>(bench::kTiffRowBytes) * pxmtest::kPageHeight * kPages);
 }
 
+void visibleRepaint(benchmark::State& state) {
+    const std::string one = bench::tempPath("imgedit1.tif");
+    imgctl::PageApiRef api;
+    imgctl::PageFile file;
+    imgctl::PageHandle page;
+    if (!api.live() || !bench::writeBilevelPageG4(one) || !file.open(one).ok() ||
+        !file.readPage(1, &page).ok()) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    ZP_PAGEINFO_S info{};
+    info.size = sizeof info;
+    ZP_GetPageInfo(page.get(), &info);
+    constexpr int kW = 1024, kH = 768;
+    win::HDC dc = win::CreateCompatibleDC(win::HDC());
+    win::HBITMAP surface = win::CreateBitmap(kW, kH, 1, 32, nullptr);
+    const win::HGDIOBJ old = win::SelectObject(dc, surface);
+    imgctl::PageView view{info.width, info.height, std::max(0, (info.width - kW) / 2),
+                          std::max(0, (info.height - kH) / 2), 0};
+    const win::RECT all{0, 0, kW, kH};
+    const win::RECT part{view.scrollX, view.scrollY, view.scrollX + kW, view.scrollY + kH};
+    bool ok = true;
+    bench::timedVersus(
+        state, "render", size_t(kW) * kH * 4,
+        [&] { ok = imgctl::drawPageView(dc, page.get(), view, all, 0x808080) == 0 && ok; },
+        [&] {
+            win::POINT was;
+            win::SetViewportOrgEx(dc, -view.scrollX, -view.scrollY, &was);
+            ok = ZP_Render(dc, page.get(), info.height, info.width, 0, nullptr, &part) == 0 && ok;
+            win::SetViewportOrgEx(dc, was.x, was.y, nullptr);
+        });
+    win::SelectObject(dc, old);
+    win::DeleteObject(surface);
+    win::DeleteDC(dc);
+    page.reset();
+    file.close();
+    std::remove(one.c_str());
+    if (!ok) state.SkipWithError("the page could not be drawn");
+}
+
 }  // namespace
+
+BENCHMARK(visibleRepaint)
+    ->Name("imgctl/edit-repaint-1024x768/bilevel-page/vs-render")
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(twentyThumbnails)
     ->Name("imgctl/thumbnails-20-page-g4/bilevel-page/vs-read")

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <win/objidl.h>
+#include <win/window.h>
 #include <zimage/zimage.h>
 #include <zpage/zpage.h>
 
@@ -197,6 +198,46 @@ IDispatch* ControlTest::create(const CLSID& clsid) {
         persist->Release();
     }
     return d;
+}
+
+namespace {
+
+LRESULT formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return DefWindowProcA(h, m, w, l);
+}
+
+}  // namespace
+
+void HostedControlTest::SetUp() {
+    ControlTest::SetUp();
+    clock_ = std::make_unique<qvtest::VirtualClock>();
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &formProc;
+        wc.lpszClassName = "ImgCtlTestForm";
+        return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    form_ = CreateWindowExA(0, "ImgCtlTestForm", "form", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 1000,
+                            900, HWND(), HMENU(), HINSTANCE(), nullptr);
+    ASSERT_TRUE(form_);
+    site_.SetEventHandler([this](DISPID id, afx::EventArgs args) {
+        Event e{id, {}};
+        for (UINT i = 0; i < args.size(); ++i) {
+            VARIANT l;
+            VariantInit(&l);
+            VariantChangeType(&l, &args[i], 0, VT_I4);
+            e.args.push_back(l.lVal);
+        }
+        events_.push_back(e);
+    });
+}
+
+void HostedControlTest::TearDown() {
+    site_.Destroy();
+    DestroyWindow(form_);
+    clock_.reset();
+    ControlTest::TearDown();
 }
 
 }  // namespace imgtest

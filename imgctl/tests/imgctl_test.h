@@ -5,14 +5,20 @@
 #ifndef IMGCTL_TESTS_IMGCTL_TEST_H
 #define IMGCTL_TESTS_IMGCTL_TEST_H
 
+#include <afx/controlbase.h>
+#include <afx/controlsite.h>
 #include <gtest/gtest.h>
 #include <imgctl/imgctl.h>
 #include <qvtest/temp_registry_root.h>
+#include <qvtest/virtual_clock.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <win/combase.h>
 #include <win/module.h>
 #include <win/oleauto.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +89,29 @@ std::vector<PagePixels> readAllPages(const std::string& path);
 std::vector<uint8_t> fileBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// A disk that takes k bytes and no more: the process's file size limit
+// (SIGXFSZ ignored) while the object lives.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
 // ---- Fixture ----------------------------------------------------------------
 
 class ControlTest : public ::testing::Test {
@@ -96,6 +125,25 @@ class ControlTest : public ::testing::Test {
     qvtest::TempRegistryRoot registry_;
     win::HMODULE module_;
     std::string folder_;
+};
+
+// An event a hosted control raised, its arguments as longs.
+struct Event {
+    win::DISPID id;
+    std::vector<win::LONG> args;
+};
+
+// A control hosted by a site in a form window (1000 x 900) on the virtual
+// clock, its events recorded.
+class HostedControlTest : public ControlTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<qvtest::VirtualClock> clock_;
+    win::HWND form_;
+    afx::ControlSite site_;
+    std::vector<Event> events_;
 };
 
 }  // namespace imgtest

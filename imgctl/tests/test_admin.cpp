@@ -269,26 +269,6 @@ TEST_F(AdminControl, AReadOnlyFolderLeavesTheFileAndRaises) {
     chmod(dir.c_str(), 0755);
 }
 
-// A disk that takes k bytes and no more: the process's file size limit.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit old_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST_F(AdminControl, AWriteThatFailsAfterAnyNumberOfBytesLeavesTheFile) {
     for (const TypeCase& t : kTypes) {
         SCOPED_TRACE(t.ext);

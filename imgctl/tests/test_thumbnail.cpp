@@ -30,47 +30,8 @@ using namespace imgtest;
 
 namespace {
 
-LRESULT formProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    return DefWindowProcA(h, m, w, l);
-}
-
-struct Event {
-    DISPID id;
-    std::vector<LONG> args;
-};
-
-class ThumbnailControl : public ControlTest {
+class ThumbnailControl : public HostedControlTest {
   protected:
-    void SetUp() override {
-        ControlTest::SetUp();
-        clock_ = std::make_unique<qvtest::VirtualClock>();
-        static const bool registered = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = &formProc;
-            wc.lpszClassName = "ImgCtlTestForm";
-            return RegisterClassA(&wc) != 0;
-        }();
-        ASSERT_TRUE(registered);
-        form_ = CreateWindowExA(0, "ImgCtlTestForm", "form", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 800,
-                                600, HWND(), HMENU(), HINSTANCE(), nullptr);
-        ASSERT_TRUE(form_);
-        site_.SetEventHandler([this](DISPID id, afx::EventArgs args) {
-            Event e{id, {}};
-            for (UINT i = 0; i < args.size(); ++i) {
-                VARIANT l;
-                VariantInit(&l);
-                VariantChangeType(&l, &args[i], 0, VT_I4);
-                e.args.push_back(l.lVal);
-            }
-            events_.push_back(e);
-        });
-    }
-    void TearDown() override {
-        site_.Destroy();
-        DestroyWindow(form_);
-        clock_.reset();
-        ControlTest::TearDown();
-    }
     // The strip at width x height, 85 x 110 thumbnails, rows or columns.
     void host(int width, int height, bool columns) {
         ASSERT_EQ(site_.Create(kImgThumbnailName, form_, RECT{0, 0, width, height}), S_OK);
@@ -129,12 +90,8 @@ class ThumbnailControl : public ControlTest {
         return p;
     }
 
-    std::unique_ptr<qvtest::VirtualClock> clock_;
-    HWND form_;
-    afx::ControlSite site_;
     IDispatch* d_ = nullptr;
     ThumbLayout layout_;
-    std::vector<Event> events_;
 };
 
 constexpr int kRowStrip = 6 + 136 + 6 + 16 + 10;  // 103(1, True) + 10 for 85 x 110 in rows

@@ -53,14 +53,21 @@ inline constexpr win::IID kImgAdminDispatchIid = {
 inline constexpr win::IID kImgAdminEventIid = {
     0xd6748418, 0x6703, 0x4268, {0xa5, 0xbb, 0x24, 0x74, 0xf7, 0x88, 0xbf, 0x2b}};
 
-// Reserved for the image-edit and scan controls.
 inline constexpr win::CLSID kImgEditClsid = {
     0xd1a4cb49, 0x4eb7, 0x4e72, {0xb3, 0x5a, 0x08, 0x83, 0x0f, 0xa6, 0x2b, 0xc1}};
+inline constexpr win::IID kImgEditDispatchIid = {
+    0x5c0e7a31, 0x9d42, 0x4b6e, {0x8f, 0x13, 0x2a, 0x64, 0xc7, 0x19, 0xe0, 0x5b}};
+inline constexpr win::IID kImgEditEventIid = {
+    0x3b8f21d6, 0x47ac, 0x4e09, {0xa2, 0x7d, 0x91, 0x0c, 0x5e, 0x38, 0xb4, 0x6f}};
+
+// Reserved for the scan control.
 inline constexpr win::CLSID kImgScanClsid = {
     0x72132935, 0xa3c4, 0x49f9, {0xa8, 0xa7, 0x31, 0x72, 0x08, 0xcf, 0x87, 0x1b}};
 
 inline constexpr char kImgThumbnailName[] = "ThumbnailLibCtl.ImgThumbnail";
 inline constexpr char kImgAdminName[] = "AdminLibCtl.ImgAdmin";
+inline constexpr char kImgEditName[] = "ImgeditLibCtl.ImgEdit";
+inline constexpr char kImgEditProgId[] = "ImgCtl.ImgEdit.1";
 inline constexpr char kImgThumbnailProgId[] = "ImgCtl.ImgThumbnail.1";
 inline constexpr char kImgAdminProgId[] = "ImgCtl.ImgAdmin.1";
 
@@ -110,6 +117,66 @@ enum : win::DISPID {
     kThumbEventClick = 1,     // (long page): 0 outside every thumbnail
     kThumbEventDblClick = 2,  // (long page)
     kThumbEventMouse = 3,     // (short button, short shift, long x, long y)
+};
+
+// ---- ImgEdit ------------------------------------------------------------------
+
+enum : win::DISPID {
+    kEditImage = 1,              // string: the file (shown by 301)
+    kEditZoom = 5,               // single: percent
+    kEditPage = 6,               // long: the page (from 1) 301 shows
+    kEditDisplayScale = 17,      // long: 4 shows bilevel pages in grey
+    kEditHeight = 19,            // long, read-only: pixels
+    kEditModified = 20,          // BOOL, read-only: the page shown has changed
+    kEditXDpi = 22,              // long, read-only
+    kEditYDpi = 23,              // long, read-only
+    kEditPointer = 24,           // long: 1 arrow, 23 hand, 24 crosshair, 99 property 37
+    kEditCompression = 30,       // long, read-only: as stored, 0 unknown
+    kEditSelectionAllowed = 33,  // BOOL: a left drag draws a selection
+    kEditPageType = 34,          // long, read-only: 1 bilevel ... 6 24-bit
+    kEditStatus = 36,            // long, read-only: 0 after a print that ended well
+    kEditCustomPointer = 37,     // long: the cursor of pointer 99
+    kEditAutoRefresh = 38,       // BOOL: False holds repaints
+    kEditWidth = 39,             // long, read-only: pixels
+    kEditAnnotationCount = 331,  // long, read-only
+    kEditDisplay = 301,          // void ()
+    kEditClearDisplay = 305,     // void (): lets go of the file
+    kEditDeleteSelected = 307,   // void (): the selection white
+    kEditCopy = 308,             // void (): the selection to the clipboard (CF_DIB)
+    kEditCut = 309,              // void ()
+    kEditDeleteMarks = 310,      // void ()
+    kEditHidePalette = 317,      // void ()
+    kEditCanPaste = 318,         // BOOL ()
+    kEditRefresh = 319,          // void ()
+    kEditRotateLeft = 320,       // void ()
+    kEditRotateRight = 321,      // void ()
+    kEditSave = 322,             // void (): the page into the control's file
+    kEditScroll = 323,           // void (direction 0 up 1 down 2 left 3 right, pixels)
+    kEditZoomToSelection = 330,  // void ()
+    kEditSaveMarks = 336,        // void ()
+    kEditHideMarks = 340,        // void ()
+    kEditShowMarks = 341,        // void ()
+    kEditSaveAs = 343,           // void (name, file type, [page type], [compression], [setting])
+    kEditSetSelection = 346,     // void (left, top, width, height): page pixels, zeros remove
+    kEditShowPalette = 347,      // void ([shown], [left], [top])
+    kEditSelectTool = 348,       // void (tool)
+    kEditPaste = 350,            // void ()
+    kEditPrint = 351,            // void (first, last, format, marks, [device], [driver], [port])
+    kEditFitTo = 352,            // void (mode 0 page, 1 width, 2 height, 3 physical, [repaint])
+    kEditMarkProperties = 353,   // void ()
+    kEditStamp = 354,            // void ()
+    kEditMarkText = 357,         // void ([left], [top])
+};
+// Events.
+enum : win::DISPID {
+    kEditEventKeyDown = 1,         // (short key code, short shift)
+    kEditEventMouseDown = 4,       // (short button, short shift, long x, long y): twips
+    kEditEventMouseMove = 5,       // as 4
+    kEditEventMouseUp = 6,         // as 4
+    kEditEventToolSelected = 12,   // (short tool)
+    kEditEventSelection = 13,      // (long left, top, width, height): page pixels
+    kEditEventPaletteHidden = 15,  // ()
+    kEditEventPageDisplayed = 19,  // ()
 };
 
 }  // namespace imgctl

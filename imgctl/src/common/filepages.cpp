@@ -7,6 +7,7 @@
 #include <zpage/zpage.h>
 
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include "pagefile.h"
@@ -15,12 +16,6 @@
 namespace imgctl {
 
 namespace {
-
-// One page of the new file: page n of a file.
-struct PageSource {
-    const PageFile* file;
-    int32_t page;
-};
 
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -86,35 +81,14 @@ bool copyBytes(const std::string& from, const std::string& to) {
     return ::close(out) == 0 && ok;
 }
 
-// TIFF and DCX: every page of the plan appended to a new file.
-Status rewrite(const std::string& target, int32_t fileType, const std::vector<PageSource>& plan) {
+}  // namespace
+
+Status writeNewFile(const std::string& target,
+                    const std::function<Status(const std::string& temp)>& write) {
     std::string temp;
     Status s = reserveFile(folderOf(target), "~", "tmp", &temp);
     if (!s.ok()) return failure(ZP_ERR_CANNOT_OPEN, "Cannot change \"" + target + "\": " + s.text);
-    int32_t out = 0;
-    int32_t r = ZP_OpenFile(temp.c_str(), &out, 0, fileType, 100);
-    if (r != 0) {
-        s = pageFailure(r, "Cannot change \"" + target + "\"");
-        ::unlink(temp.c_str());
-        return s;
-    }
-    for (const PageSource& p : plan) {
-        PageHandle page;
-        s = p.file->readPage(p.page, &page);
-        if (!s.ok()) break;
-        r = ZP_FileAppendPage(out, page.get());
-        if (r != 0) {
-            s = pageFailure(r, "Cannot write \"" + target + "\"");
-            break;
-        }
-    }
-    r = ZP_CloseFile(out);
-    if (r != 0) {
-        if (s.ok()) s = pageFailure(r, "Cannot write \"" + target + "\"");
-        // A close whose last write failed keeps the file open; the second
-        // one lets it go (and replaces nothing).
-        ZP_CloseFile(out);
-    }
+    s = write(temp);
     if (!s.ok()) {
         ::unlink(temp.c_str());
         return s;
@@ -122,23 +96,67 @@ Status rewrite(const std::string& target, int32_t fileType, const std::vector<Pa
     return commit(temp, target);
 }
 
+Status preparePage(const PageSource& p, const std::string& target, PageHandle* page) {
+    if (p.file != nullptr) {
+        Status s = p.file->readPage(p.page, page);
+        if (!s.ok()) return s;
+    } else if (const int32_t r = ZP_CopyPage(p.page, page->out()); r != 0) {
+        return pageFailure(r, "Cannot write \"" + target + "\"");
+    }
+    if (p.imageType < 0) return {};
+    // Segment 0: the only one, or segments 2 and up (then the base too).
+    int32_t segments = 0;
+    ZP_GetNumberOfSegments(page->get(), &segments);
+    int32_t r = ZP_ConvertType(page->get(), 0, p.imageType, 3, nullptr);
+    if (r == 0 && segments > 1) r = ZP_ConvertType(page->get(), 1, p.imageType, 3, nullptr);
+    if (r != 0) return pageFailure(r, "Cannot convert a page for \"" + target + "\"");
+    return {};
+}
+
+Status writePages(const std::string& target, int32_t fileType, const std::vector<PageSource>& plan,
+                  int32_t quality) {
+    return writeNewFile(target, [&](const std::string& temp) {
+        int32_t out = 0;
+        int32_t r = ZP_OpenFile(temp.c_str(), &out, 0, fileType, quality);
+        if (r != 0) return pageFailure(r, "Cannot change \"" + target + "\"");
+        Status s;
+        for (const PageSource& p : plan) {
+            PageHandle page;
+            s = preparePage(p, target, &page);
+            if (!s.ok()) break;
+            r = ZP_FileAppendPage(out, page.get());
+            if (r != 0) {
+                s = pageFailure(r, "Cannot write \"" + target + "\"");
+                break;
+            }
+        }
+        r = ZP_CloseFile(out);
+        if (r != 0) {
+            if (s.ok()) s = pageFailure(r, "Cannot write \"" + target + "\"");
+            // A close whose last write failed keeps the file open; the second
+            // one lets it go (and replaces nothing).
+            ZP_CloseFile(out);
+        }
+        return s;
+    });
+}
+
+namespace {
+
+Status rewrite(const std::string& target, int32_t fileType, const std::vector<PageSource>& plan) {
+    return writePages(target, fileType, plan, 100);
+}
+
 // ZWF: a copy of target changed by the page API's ZWF calls, then renamed
 // over it.
 template <class Change>
 Status changeCopy(const std::string& target, Change&& change) {
-    std::string temp;
-    Status s = reserveFile(folderOf(target), "~", "tmp", &temp);
-    if (!s.ok()) return failure(ZP_ERR_CANNOT_OPEN, "Cannot change \"" + target + "\": " + s.text);
-    if (!copyBytes(target, temp)) {
-        ::unlink(temp.c_str());
-        return failure(ZP_ERR_CANNOT_OPEN, "Cannot copy \"" + target + "\"");
-    }
-    s = change(temp);
-    if (!s.ok()) {
-        ::unlink(temp.c_str());
-        return s;
-    }
-    return commit(temp, target);
+    return writeNewFile(target, [&](const std::string& temp) -> Status {
+        if (!copyBytes(target, temp)) {
+            return failure(ZP_ERR_CANNOT_OPEN, "Cannot copy \"" + target + "\"");
+        }
+        return change(temp);
+    });
 }
 
 // The type pages are written in, for a file that reads as fileType.

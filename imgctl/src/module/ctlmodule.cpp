@@ -12,6 +12,7 @@
 #include <string>
 
 #include "admin/imgadmin.h"
+#include "edit/imgedit.h"
 #include "module/typelibs.h"
 #include "thumbnail/imgthumbnail.h"
 
@@ -24,10 +25,12 @@ namespace {
 const StringResource kStrings[] = {
     {kIdsThumbnailName, "ImgThumbnail Control"},
     {kIdsAdminName, "ImgAdmin Control"},
+    {kIdsEditName, "ImgEdit Control"},
 };
 const StringTable kStringTable(kStrings);
 
 const ResourceEntry kResources[] = {
+    {"TYPELIB", kImgeditLibResource, &kImgeditTypeLib, sizeof kImgeditTypeLib},
     {"TYPELIB", kThumbnailLibResource, &kThumbnailTypeLib, sizeof kThumbnailTypeLib},
     {"TYPELIB", kAdminLibResource, &kAdminTypeLib, sizeof kAdminTypeLib},
 };
@@ -39,6 +42,7 @@ struct Library {
     unsigned resource;
 };
 const Library kLibraries[] = {
+    {&kImgeditTypeLib, kImgeditLibResource},
     {&kThumbnailTypeLib, kThumbnailLibResource},
     {&kAdminTypeLib, kAdminLibResource},
 };
@@ -66,6 +70,8 @@ class ControlFactory : public afx::ObjectFactory {
 ControlFactory theThumbnailFactory(kImgThumbnailClsid, kImgThumbnailProgId,
                                    &afx::createObject<ImgThumbnail>, kIdsThumbnailName,
                                    kControlMiscStatus, kThumbnailLibId);
+ControlFactory theEditFactory(kImgEditClsid, kImgEditProgId, &afx::createObject<ImgEdit>,
+                              kIdsEditName, kControlMiscStatus, kImgeditLibId);
 ControlFactory theAdminFactory(kImgAdminClsid, kImgAdminProgId, &afx::createObject<ImgAdmin>,
                                kIdsAdminName, kInvisibleMiscStatus, kAdminLibId);
 

@@ -15,11 +15,12 @@ enum : unsigned {
     kScanLibResource = 4,
 };
 
+extern const win::TypeLibDescription kImgeditTypeLib;
 extern const win::TypeLibDescription kThumbnailTypeLib;
 extern const win::TypeLibDescription kAdminTypeLib;
 
 // String resources: the controls' user type names.
-enum : unsigned { kIdsThumbnailName = 100, kIdsAdminName = 101 };
+enum : unsigned { kIdsThumbnailName = 100, kIdsAdminName = 101, kIdsEditName = 102 };
 // Misc status of the controls (OLEMISC_ bits: activate when visible, set
 // client site first, inside out, can't link, recompose on resize).
 inline constexpr unsigned long kControlMiscStatus = 0x20191;

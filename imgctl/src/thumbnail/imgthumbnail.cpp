@@ -30,13 +30,6 @@ constexpr COLORREF kRing = 0x800000;  // navy, as COLORREF 0x00BBGGRR
 constexpr int kMaxThumbSide = 1000;
 constexpr int kLineStep = 16;
 
-int wordX(LPARAM l) {
-    return static_cast<SHORT>(static_cast<WORD>(static_cast<DWORD>(l) & 0xFFFF));
-}
-int wordY(LPARAM l) {
-    return static_cast<SHORT>(static_cast<WORD>((static_cast<DWORD>(l) >> 16) & 0xFFFF));
-}
-
 // The shift argument of the mouse event: 1 shift, 2 control, 4 alt.
 SHORT shiftOf(WPARAM wParam) {
     SHORT shift = 0;
@@ -498,7 +491,7 @@ void ImgThumbnail::OnDraw(HDC dc, const RECT& bounds, const RECT& invalid) {
 
 void ImgThumbnail::mouseDown(int button, WPARAM wParam, LPARAM lParam) {
     FireEvent(kThumbEventMouse, static_cast<SHORT>(button), shiftOf(wParam),
-              static_cast<LONG>(wordX(lParam)), static_cast<LONG>(wordY(lParam)));
+              static_cast<LONG>(GET_X_LPARAM(lParam)), static_cast<LONG>(GET_Y_LPARAM(lParam)));
 }
 
 LRESULT ImgThumbnail::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
@@ -510,7 +503,8 @@ LRESULT ImgThumbnail::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
 LRESULT ImgThumbnail::OnLButtonUp(WPARAM, LPARAM lParam) {
     if (!downInside_) return 0;
     downInside_ = false;
-    const int n = layout_.hit(count(), perLine(), scroll_, wordX(lParam), wordY(lParam));
+    const int n =
+        layout_.hit(count(), perLine(), scroll_, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     if (n > 0) lastClicked_ = n;
     FireEvent(kThumbEventClick, static_cast<LONG>(n));
     return 0;
@@ -519,7 +513,8 @@ LRESULT ImgThumbnail::OnLButtonUp(WPARAM, LPARAM lParam) {
 LRESULT ImgThumbnail::OnLButtonDblClk(WPARAM wParam, LPARAM lParam) {
     downInside_ = false;
     mouseDown(1, wParam, lParam);
-    const int n = layout_.hit(count(), perLine(), scroll_, wordX(lParam), wordY(lParam));
+    const int n =
+        layout_.hit(count(), perLine(), scroll_, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     if (n > 0) lastClicked_ = n;
     FireEvent(kThumbEventDblClick, static_cast<LONG>(n));
     return 0;
