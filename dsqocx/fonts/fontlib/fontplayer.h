@@ -1,0 +1,100 @@
+// The font player: holds the PFR data a document carries (in memory up to
+// 64 KiB, else in a spill file of the private temporary folder) and builds
+// one player core over all of it. Every object it hands out is a handle to
+// global memory, locked on entry to a call and unlocked before it returns.
+#ifndef DSQ_FONTS_FONTLIB_FONTPLAYER_H
+#define DSQ_FONTS_FONTLIB_FONTPLAYER_H
+
+#include <win/handlefile.h>
+#include <win/memory.h>
+#include <win/types.h>
+
+#include <cstdint>
+
+#include "fonts/fontlib/pfrcore.h"
+#include "fonts/fontlib/ttfbuild.h"
+
+namespace dsq {
+
+// Codes of the player (0 success; the builder's and the core's pass through).
+inline constexpr uint32_t kPlayerShortData = 1;
+inline constexpr uint32_t kPlayerNoDataMemory = 1000;
+inline constexpr uint32_t kPlayerBadResource = 1001;
+inline constexpr uint32_t kPlayerNoFontMemory = 1002;
+inline constexpr uint32_t kPlayerBadFont = 1003;
+inline constexpr uint32_t kPlayerBadInstance = 1004;
+
+// Source kinds of FontPlayerAddFontResource.
+inline constexpr uint16_t kPlayerSourceRead = 0;
+inline constexpr uint16_t kPlayerSourceMemory = 1;
+inline constexpr uint16_t kPlayerSourceFile = 2;
+
+// PFR data up to this length stays in memory.
+inline constexpr uint32_t kPlayerMemoryLimit = 65536;
+inline constexpr uint32_t kPlayerHeaderBytes = 43;
+inline constexpr uint32_t kPlayerSpillPiece = 4096;
+
+extern "C" {
+
+// Kind 0: called as (user, buffer, count), answers the bytes delivered.
+typedef uint32_t (*FontPlayerReadProc)(uint32_t user, void* buffer, uint32_t count);
+
+struct FontPlayerInstance {
+    win::HWND window;
+    uint8_t coreBuilt;
+    int16_t resourceCount;
+    win::HGLOBAL resourceTable;
+    int32_t resourceCapacity;
+    int32_t fontCount;
+    win::HGLOBAL fontTable;
+    int32_t fontCapacity;
+    uint32_t installedFace;
+    win::HGLOBAL coreBlock;
+    PfrCore* core;
+    win::HGLOBAL cacheBlock;
+    GlyphCache* cache;
+    int16_t bitDepth;
+    FontPlayerCharMapProc mapProc;
+    uint32_t mapUser;
+    uint32_t lastError;
+};
+
+struct FontPlayerResource {
+    win::HGLOBAL data;
+    win::HFILE spillFile;
+    uint32_t baseOffset;
+    win::HGLOBAL spillName;
+    uint16_t index;
+    FontPlayerCharMapProc mapProc;
+    uint32_t mapUser;
+};
+
+win::HGLOBAL FontPlayerOpen(win::HWND window);
+win::HGLOBAL FontPlayerAddFontResource(win::HGLOBAL instance, uint16_t sourceKind,
+                                       uintptr_t sourceA, uint32_t sourceB,
+                                       FontPlayerCharMapProc map, const uint32_t* mapRecord);
+uint32_t FontPlayerRemoveFontResource(win::HGLOBAL instance, win::HGLOBAL resource);
+uint32_t FontPlayerClose(win::HGLOBAL instance);
+uint32_t FontPlayerGetLastError(win::HGLOBAL instance);
+
+// Reads count bytes (up to 65,535) of a source at offset: 0 complete, 1 short.
+uint32_t FontPlayerReadSource(uint16_t kind, uintptr_t sourceA, uint32_t sourceB, uint32_t offset,
+                              uint32_t count, void* buffer);
+// The core's read procedure of a spilled resource (user: the resource handle).
+int32_t FontPlayerReadSpillFile(void* buffer, uint32_t count, uint32_t offset, void* user);
+
+// Maps between bytes (width 1) and 16-bit codes (width 0) by the table of
+// the character-set code in user: 0 Windows Latin, 2 Macintosh Roman, any
+// other the symbol range U+F000 + byte.
+int32_t FontPlayerDefaultCharMap(const void* source, int32_t sourceWidth, uint32_t count,
+                                 void* destination, int32_t destinationWidth, uint32_t* outCount,
+                                 uint32_t user);
+
+}  // extern "C"
+
+// Discards a built core (block unlocked and freed, flag cleared).
+void FontPlayerDiscardCore(FontPlayerInstance* instance);
+
+}  // namespace dsq
+
+#endif
