@@ -39,6 +39,15 @@ extern "C" {
 // Kind 0: called as (user, buffer, count), answers the bytes delivered.
 typedef uint32_t (*FontPlayerReadProc)(uint32_t user, void* buffer, uint32_t count);
 
+// The font information of the current PFR font, from its auxiliary data.
+struct PlayerFontInfo {
+    uint8_t unused[10];
+    uint16_t ascent, descent, height, internalLeading, externalLeading;
+    uint16_t averageWidth, maximumWidth, weight;
+    uint8_t italic, charset, pitchFamily, breakChar;
+    uint16_t overhang;
+    char faceName[32];
+};
 struct FontPlayerInstance {
     win::HWND window;
     uint8_t coreBuilt;
@@ -53,6 +62,7 @@ struct FontPlayerInstance {
     PfrCore* core;
     win::HGLOBAL cacheBlock;
     GlyphCache* cache;
+    PlayerFontInfo fontInfo;
     int16_t bitDepth;
     FontPlayerCharMapProc mapProc;
     uint32_t mapUser;
@@ -80,8 +90,17 @@ uint32_t FontPlayerGetLastError(win::HGLOBAL instance);
 // Reads count bytes (up to 65,535) of a source at offset: 0 complete, 1 short.
 uint32_t FontPlayerReadSource(uint16_t kind, uintptr_t sourceA, uint32_t sourceB, uint32_t offset,
                               uint32_t count, void* buffer);
-// The core's read procedure of a spilled resource (user: the resource handle).
-int32_t FontPlayerReadSpillFile(void* buffer, uint32_t count, uint32_t offset, void* user);
+// The core's read procedure of a spilled resource (context: the resource
+// handle): 0 when all bytes arrived, 1 otherwise.
+int32_t FontPlayerReadSpillFile(void* buffer, uint32_t count, uint32_t offset, uint32_t context,
+                                void* user);
+// Asked by the core for its block: a fixed block of the maximum, else the
+// medium, else the minimum size, kept locked in the instance (user: the
+// instance handle).
+void* FontPlayerGrantCoreMemory(uint32_t minimum, uint32_t medium, uint32_t maximum,
+                                uint32_t* granted, void* user);
+
+uint32_t FontPlayerGetFontInfo(win::HGLOBAL instance, PlayerFontInfo* info);
 
 // Maps between bytes (width 1) and 16-bit codes (width 0) by the table of
 // the character-set code in user: 0 Windows Latin, 2 Macintosh Roman, any
@@ -94,6 +113,15 @@ int32_t FontPlayerDefaultCharMap(const void* source, int32_t sourceWidth, uint32
 
 // Discards a built core (block unlocked and freed, flag cleared).
 void FontPlayerDiscardCore(FontPlayerInstance* instance);
+// Lock and unlock the data of every memory-held resource and the glyph-cache
+// block for the length of a call.
+void FontPlayerLockData(FontPlayerInstance* instance);
+void FontPlayerUnlockData(FontPlayerInstance* instance);
+// Builds the core over all resources when it is not built: 0 or the core's
+// code (also stored as the last error).
+uint32_t FontPlayerBuildCore(win::HGLOBAL handle, FontPlayerInstance* instance);
+// Fills info from the auxiliary data of the core's current font.
+void FontPlayerReadFontInfo(FontPlayerInstance* instance, PlayerFontInfo* info);
 
 }  // namespace dsq
 

@@ -174,8 +174,9 @@ uint32_t FontPlayerReadSource(uint16_t kind, uintptr_t a, uint32_t b, uint32_t o
     }
 }
 
-int32_t FontPlayerReadSpillFile(void* buffer, uint32_t count, uint32_t offset, void* user) {
-    const HGLOBAL h{static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user))};
+int32_t FontPlayerReadSpillFile(void* buffer, uint32_t count, uint32_t offset, uint32_t context,
+                                void*) {
+    const HGLOBAL h{context};
     auto* res = Lock<FontPlayerResource>(h);
     if (!res) return 1;
     const uint64_t at = uint64_t{res->baseOffset} + offset;

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "fonts/fontlib/fontplayer.h"
+#include "fonts/testsupport/fixtures.h"
+#include "fonts/testsupport/pfrassembler.h"
 
 namespace {
 
@@ -112,11 +114,9 @@ TEST_F(Player, DataUpTo64KiBStaysInMemoryOneByteMoreSpills) {
 
     // The spilled data reads back through the core's procedure.
     uint8_t got[16];
-    ASSERT_EQ(FontPlayerReadSpillFile(got, 16, 65521, reinterpret_cast<void*>(uintptr_t{b.value})),
-              0);
+    ASSERT_EQ(FontPlayerReadSpillFile(got, 16, 65521, b.value, nullptr), 0);
     EXPECT_EQ(0, std::memcmp(got, big.data() + 65521, 16));
-    EXPECT_EQ(FontPlayerReadSpillFile(got, 16, 65530, reinterpret_cast<void*>(uintptr_t{b.value})),
-              1);
+    EXPECT_EQ(FontPlayerReadSpillFile(got, 16, 65530, b.value, nullptr), 1);
 
     // Removing the first renumbers the second; its file stays until its own
     // removal.
@@ -219,6 +219,46 @@ TEST_F(Player, StaleHandles) {
     EXPECT_EQ(FontPlayerRemoveFontResource(inst, a), 0u);
     EXPECT_EQ(FontPlayerRemoveFontResource(inst, a), kPlayerBadResource);
     EXPECT_EQ(FontPlayerGetLastError(inst), kPlayerBadResource);
+}
+
+HGLOBAL memoryBlock(const std::vector<uint8_t>& data) {
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, data.size());
+    std::memcpy(GlobalLock(mem), data.data(), data.size());
+    GlobalUnlock(mem);
+    return mem;
+}
+
+TEST_F(Player, CoreIsBuiltOnNeedAndDiscardedByResourceChanges) {
+    const auto a = dsqtest::assemblePfr(dsqtest::fixtureBlockA());
+    const auto b = dsqtest::assemblePfr(dsqtest::fixtureBlockB());
+    HGLOBAL ma = memoryBlock(a), mb = memoryBlock(b);
+    auto built = [&] {
+        auto* p = static_cast<FontPlayerInstance*>(GlobalLock(inst));
+        const bool on = p->coreBuilt;
+        GlobalUnlock(inst);
+        return on;
+    };
+    HGLOBAL ra =
+        FontPlayerAddFontResource(inst, kPlayerSourceMemory, ma.value, 0, nullptr, nullptr);
+    ASSERT_TRUE(ra);
+    EXPECT_FALSE(built());
+    PlayerFontInfo info{};
+    ASSERT_EQ(FontPlayerGetFontInfo(inst, &info), 0u);
+    EXPECT_TRUE(built());
+    HGLOBAL rb =
+        FontPlayerAddFontResource(inst, kPlayerSourceMemory, mb.value, 0, nullptr, nullptr);
+    ASSERT_TRUE(rb);
+    EXPECT_FALSE(built());
+    ASSERT_EQ(FontPlayerGetFontInfo(inst, &info), 0u);
+    EXPECT_TRUE(built());
+    EXPECT_EQ(FontPlayerRemoveFontResource(inst, ra), 0u);
+    EXPECT_FALSE(built());
+    EXPECT_EQ(record(rb).index, 0);
+    ASSERT_EQ(FontPlayerGetFontInfo(inst, &info), 0u);
+    EXPECT_TRUE(built());
+    EXPECT_EQ(FontPlayerRemoveFontResource(inst, rb), 0u);
+    GlobalFree(ma);
+    GlobalFree(mb);
 }
 
 TEST(PlayerCharMap, TablesAndDirections) {
