@@ -79,10 +79,18 @@ struct FontPlayerResource {
     uint32_t mapUser;
 };
 
+// Handles are returned as the plain 32-bit value a C caller sees.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 win::HGLOBAL FontPlayerOpen(win::HWND window);
 win::HGLOBAL FontPlayerAddFontResource(win::HGLOBAL instance, uint16_t sourceKind,
                                        uintptr_t sourceA, uint32_t sourceB,
                                        FontPlayerCharMapProc map, const uint32_t* mapRecord);
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 uint32_t FontPlayerRemoveFontResource(win::HGLOBAL instance, win::HGLOBAL resource);
 uint32_t FontPlayerClose(win::HGLOBAL instance);
 uint32_t FontPlayerGetLastError(win::HGLOBAL instance);
