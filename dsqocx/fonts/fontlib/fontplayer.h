@@ -33,6 +33,8 @@ inline constexpr uint16_t kPlayerSourceFile = 2;
 inline constexpr uint32_t kPlayerMemoryLimit = 65536;
 inline constexpr uint32_t kPlayerHeaderBytes = 43;
 inline constexpr uint32_t kPlayerSpillPiece = 4096;
+// File names kept by the player are shorter than this.
+inline constexpr uint32_t kPlayerNameBytes = 128;
 
 extern "C" {
 
@@ -116,6 +118,19 @@ uint32_t FontPlayerGetFontInfo(win::HGLOBAL instance, PlayerFontInfo* info);
 int32_t FontPlayerDefaultCharMap(const void* source, int32_t sourceWidth, uint32_t count,
                                  void* destination, int32_t destinationWidth, uint32_t* outCount,
                                  uint32_t user);
+
+// The TrueType output file: open (create: a fresh name with the prefix
+// "TTF" in the private temporary folder, written into name), buffered
+// write, tell, absolute seek (the next write goes straight to the position)
+// and close. 0 or -1.
+int32_t TtfFileOpen(char* name, int32_t create);
+int32_t TtfFileWrite(const void* bytes, uint32_t length);
+uint32_t TtfFileTell();
+int32_t TtfFileSeek(uint32_t position);
+int32_t TtfFileClose();
+// A font-resource file name in the private temporary folder: "tmp", five
+// hexadecimal digits from the tick count (varied by attempt) and ".FOT".
+void FontPlayerMakeFotName(char* name, uint32_t attempt);
 
 }  // extern "C"
 

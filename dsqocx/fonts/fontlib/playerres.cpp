@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t kTableStep = 16;
 constexpr uint32_t kCacheBytes = 65536;
-constexpr uint32_t kNameBytes = 128;
+constexpr uint32_t kNameBytes = kPlayerNameBytes;
 
 template <class T>
 T* Lock(HGLOBAL h) {

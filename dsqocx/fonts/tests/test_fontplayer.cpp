@@ -261,6 +261,44 @@ TEST_F(Player, CoreIsBuiltOnNeedAndDiscardedByResourceChanges) {
     GlobalFree(mb);
 }
 
+TEST(PlayerFiles, BufferedOutputWithSeekAndTell) {
+    char name[kPlayerNameBytes] = {};
+    ASSERT_EQ(TtfFileOpen(name, 1), 0);
+    EXPECT_EQ(ownTempFiles("TTF").size(), 1u);
+    std::vector<uint8_t> expect;
+    for (uint32_t i = 0; i < 10000; ++i) expect.push_back(static_cast<uint8_t>(i * 13));
+    ASSERT_EQ(TtfFileWrite(expect.data(), 5000), 0);
+    ASSERT_EQ(TtfFileWrite(expect.data() + 5000, 5000), 0);
+    EXPECT_EQ(TtfFileTell(), 10000u);
+    // A write after a seek lands at the position; the next goes on at the end.
+    ASSERT_EQ(TtfFileSeek(100), 0);
+    ASSERT_EQ(TtfFileWrite("\x01\x02\x03\x04", 4), 0);
+    ASSERT_EQ(TtfFileWrite("\x05\x06", 2), 0);
+    EXPECT_EQ(TtfFileTell(), 10002u);
+    ASSERT_EQ(TtfFileClose(), 0);
+    std::memcpy(expect.data() + 100, "\x01\x02\x03\x04", 4);
+    expect.push_back(5);
+    expect.push_back(6);
+    std::ifstream in(name, std::ios::binary);
+    std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(written, expect);
+    EXPECT_TRUE(DeleteFileA(name));
+}
+
+TEST(PlayerFiles, ResourceFileNamesFollowThePatternAndVary) {
+    char a[kPlayerNameBytes], b[kPlayerNameBytes], folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    FontPlayerMakeFotName(a, 0);
+    FontPlayerMakeFotName(b, 1);
+    const std::string s = a;
+    ASSERT_EQ(s.size(), std::strlen(folder) + 12);
+    EXPECT_EQ(s.substr(0, std::strlen(folder)), folder);
+    EXPECT_EQ(s.substr(std::strlen(folder), 3), "tmp");
+    EXPECT_EQ(s.find_first_not_of("0123456789ABCDEF", std::strlen(folder) + 3), s.size() - 4);
+    EXPECT_EQ(s.substr(s.size() - 4), ".FOT");
+    EXPECT_STRNE(a, b);
+}
+
 TEST(PlayerCharMap, TablesAndDirections) {
     struct Case {
         uint32_t charset;
