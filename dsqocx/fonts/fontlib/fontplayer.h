@@ -23,6 +23,8 @@ inline constexpr uint32_t kPlayerBadResource = 1001;
 inline constexpr uint32_t kPlayerNoFontMemory = 1002;
 inline constexpr uint32_t kPlayerBadFont = 1003;
 inline constexpr uint32_t kPlayerBadInstance = 1004;
+// The built font could not be installed.
+inline constexpr uint32_t kPlayerNotInstalled = 1005;
 
 // Source kinds of FontPlayerAddFontResource.
 inline constexpr uint16_t kPlayerSourceRead = 0;
@@ -71,6 +73,25 @@ struct FontPlayerInstance {
     uint32_t lastError;
 };
 
+// One realised face: kind 0 built and installed by the player, kind 1 an
+// installed face that matched (no files).
+struct FontPlayerFont {
+    uint16_t kind;
+    char fotName[128];
+    char ttfName[128];
+    char faceName[80];
+    uint16_t index;
+    uint16_t useCount;
+};
+
+struct FontPlayerRealizeOptions {
+    int16_t version;
+    const char* family;
+    uint32_t unused;
+    uint16_t encoding;
+    uint16_t option2;
+};
+
 struct FontPlayerResource {
     win::HGLOBAL data;
     win::HFILE spillFile;
@@ -90,9 +111,15 @@ win::HGLOBAL FontPlayerOpen(win::HWND window);
 win::HGLOBAL FontPlayerAddFontResource(win::HGLOBAL instance, uint16_t sourceKind,
                                        uintptr_t sourceA, uint32_t sourceB,
                                        FontPlayerCharMapProc map, const uint32_t* mapRecord);
+win::HGLOBAL FontPlayerRealizeFont(win::HGLOBAL instance, uint32_t reserved1, uint32_t reserved2,
+                                   win::HGLOBAL resource, const FontPlayerRealizeOptions* options);
 #ifdef __clang__
 #pragma clang diagnostic pop
 #endif
+uint32_t FontPlayerReleaseFont(win::HGLOBAL instance, win::HGLOBAL font);
+// Whether an installed face of the current font's name matches it in
+// character set, italic flag, weight and the pitch-and-family bits 0xF1.
+uint32_t FontPlayerIsFaceInstalled(win::HGLOBAL instance);
 uint32_t FontPlayerRemoveFontResource(win::HGLOBAL instance, win::HGLOBAL resource);
 uint32_t FontPlayerClose(win::HGLOBAL instance);
 uint32_t FontPlayerGetLastError(win::HGLOBAL instance);

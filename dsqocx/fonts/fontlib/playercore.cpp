@@ -118,7 +118,8 @@ void FontPlayerReadFontInfo(FontPlayerInstance* inst, PlayerFontInfo* info) {
     std::memset(info, 0, sizeof *info);
     uint32_t number = 0;
     PfrFontInfo pfr{};
-    if (!inst->core || FontCoreGetFontInfo(inst->core, &number, &pfr, nullptr) != 0) return;
+    FontCoreTransform transform{};
+    if (!inst->core || FontCoreGetFontInfo(inst->core, &number, &pfr, &transform) != 0) return;
     TtfAuxItems items{};
     TtfReadAuxItems(pfr.aux, pfr.auxSize, &items);
     std::strncpy(info->faceName, items.faceName, sizeof info->faceName - 1);
