@@ -1,6 +1,6 @@
 // Writes the fixture blocks of the font library's tests as the seed corpora
-// of the fuzz targets pfr_reader, pfr_glyphs and pfr_ttf (which also gets
-// the TrueType builder's fixture font), and byte strings that
+// of the fuzz targets pfr_reader, pfr_glyphs, pfr_ttf (which also gets
+// the TrueType builder's fixture font) and player_resource, and byte strings that
 // describe contours and hint records for pfr_encode:
 // <folder>/<target>/seed-<n>.
 #include <cstdio>
@@ -34,10 +34,21 @@ int main(int argc, char** argv) {
     seeds.push_back(dsqtest::assemblePfr(digits));
     std::vector<std::vector<uint8_t>> ttfSeeds = seeds;
     ttfSeeds.push_back(dsqtest::assemblePfr(dsqtest::ttfFixtureDef(face)));
-    for (const char* target : {"pfr_reader", "pfr_glyphs", "pfr_ttf"}) {
+    // player_resource: a flag byte (bit 0: pad the data to the length its
+    // header names) and a seed of the read piece lengths before the PFR data.
+    std::vector<std::vector<uint8_t>> playerSeeds;
+    for (size_t i = 0; i < ttfSeeds.size(); ++i) {
+        std::vector<uint8_t> seed{static_cast<uint8_t>(i & 1), static_cast<uint8_t>(0x5A + i)};
+        seed.insert(seed.end(), ttfSeeds[i].begin(), ttfSeeds[i].end());
+        playerSeeds.push_back(seed);
+    }
+    for (const char* target : {"pfr_reader", "pfr_glyphs", "pfr_ttf", "player_resource"}) {
         const std::filesystem::path dir = std::filesystem::path(argv[1]) / target;
         std::filesystem::create_directories(dir);
-        const auto& list = std::string(target) == "pfr_ttf" ? ttfSeeds : seeds;
+        const std::string name = target;
+        const auto& list = name == "pfr_ttf"           ? ttfSeeds
+                           : name == "player_resource" ? playerSeeds
+                                                       : seeds;
         for (size_t i = 0; i < list.size(); ++i) {
             std::ofstream out(dir / ("seed-" + std::to_string(i)), std::ios::binary);
             out.write(reinterpret_cast<const char*>(list[i].data()),
