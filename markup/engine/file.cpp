@@ -42,14 +42,9 @@ bool seekTo(HFILE file, uint32_t position) {
     return win::_llseek(file, win::LONG(position), 0) == win::LONG(position);
 }
 
-// A bitmap entry's colour table bytes for a bit count.
-uint32_t tableBytes(uint32_t bitCount) {
-    return ((uint32_t(1) << (bitCount & 31)) & 0x7FF) * 4;
-}
-
 // The colours of a bitmap's own 4- or 8-bit format, as a DIB colour table.
 void ownColours(uint32_t bitCount, win::RGBQUAD* table) {
-    std::memset(table, 0, tableBytes(bitCount));
+    std::memset(table, 0, MKP_dib_table_bytes(bitCount));
     if (bitCount == 4) {
         static constexpr uint32_t kSixteen[16] = {
             0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
@@ -66,38 +61,16 @@ void ownColours(uint32_t bitCount, win::RGBQUAD* table) {
     }
 }
 
-struct DibHeader {
-    win::BITMAPINFOHEADER header;
-    win::RGBQUAD table[256];
-};
-
 // Writes one bitmap entry; its byte count through `bytes`.
 MKP_error_code writeBitmap(HFILE file, win::HDC screen, uint16_t id, win::HBITMAP bitmap,
                            uint32_t* bytes) {
-    win::BITMAP bm{};
-    if (win::GetObject(bitmap, sizeof bm, &bm) == 0) return MKP_ERR_FILE_WRITE;
-    DibHeader info{};
-    info.header.biSize = 40;
-    info.header.biWidth = bm.bmWidth;
-    info.header.biHeight = bm.bmHeight;
-    info.header.biPlanes = 1;
-    uint32_t bitCount = uint32_t(bm.bmPlanes) * bm.bmBitsPixel;
-    // The DIB layer reads bitmaps as 1, 4, 8 or 24 bits.
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8) bitCount = 24;
-    info.header.biBitCount = win::WORD(bitCount);
-    ownColours(bitCount, info.table);
-    const auto lines = win::UINT(bm.bmHeight);
-    auto* bi = reinterpret_cast<win::BITMAPINFO*>(&info);
-    if (win::GetDIBits(screen, bitmap, 0, lines, nullptr, bi, win::DIB_RGB_COLORS) == 0)
-        return MKP_ERR_FILE_WRITE;
+    MKP_dib_header info{};
+    if (!MKP_dib_prepare(screen, bitmap, &info)) return MKP_ERR_FILE_WRITE;
     const uint32_t size = info.header.biSizeImage;
     auto* bits = static_cast<uint8_t*>(MKP_mem_alloc(size != 0 ? size : 1));
     if (bits == nullptr) return MKP_ERR_FILE_WRITE;
-    const bool fetched =
-        win::GetDIBits(screen, bitmap, 0, lines, bits, bi, win::DIB_RGB_COLORS) != 0;
-    // GetDIBits keeps biClrUsed; the file's table is always the full one.
-    info.header.biClrUsed = 0;
-    const uint32_t table = tableBytes(bitCount);
+    const bool fetched = MKP_dib_fetch(screen, bitmap, &info, bits);
+    const uint32_t table = MKP_dib_table_bytes(info.header.biBitCount);
     const bool ok = fetched && put(file, &id, 2) && put(file, &info.header, 40) &&
                     put(file, info.table, table) && put(file, bits, size);
     MKP_mem_free(bits);
@@ -301,38 +274,21 @@ bool readBitmaps(Annotation* ann, Reader& in, uint32_t count) {
             ok = false;
             break;
         }
-        const uint32_t bc = h.biBitCount;
-        const bool depthKnown = bc == 1 || bc == 4 || bc == 8 || bc == 16 || bc == 24 || bc == 32;
-        if (h.biSize != 40 || h.biPlanes != 1 || !depthKnown || h.biWidth < 1 || h.biHeight < 1 ||
-            MKP_res_bitmap_get(ann, id) != win::HBITMAP()) {
+        const uint64_t body = MKP_dib_body_bytes(h);
+        if (body == 0 || MKP_res_bitmap_get(ann, id) != win::HBITMAP() || !in.fits(body)) {
             ok = in.fail(MKP_ERR_FILE_INVALID);
             break;
         }
-        const uint64_t row = (uint64_t(uint32_t(h.biWidth)) * bc + 31) / 32 * 4;
-        const uint64_t table = tableBytes(bc), bits = row * uint64_t(uint32_t(h.biHeight));
-        if (!in.fits(table + bits) || row > 0x7FFFFFFF || bits > 0x7FFFFFFF) {
-            ok = in.fail(MKP_ERR_FILE_INVALID);
-            break;
-        }
-        auto* dib = static_cast<uint8_t*>(MKP_mem_alloc(size_t(40 + table + bits)));
+        auto* dib = static_cast<uint8_t*>(MKP_mem_alloc(size_t(40 + body)));
         if (dib == nullptr) {
             ok = in.fail(MKP_ERR_OUT_OF_MEMORY);
             break;
         }
         std::memcpy(dib, &h, 40);
-        // The file's table is the full one, whatever the header's count says.
-        reinterpret_cast<win::BITMAPINFOHEADER*>(dib)->biClrUsed = 0;
-        ok = in.read(dib + 40, uint32_t(table + bits));
+        ok = in.read(dib + 40, uint32_t(body));
         win::HBITMAP bitmap{};
-        if (ok) {
-            const auto* info = reinterpret_cast<const win::BITMAPINFO*>(dib);
-            bitmap = win::CreateDIBitmap(screen, &info->bmiHeader, 0, nullptr, nullptr,
-                                         win::DIB_RGB_COLORS);
-            if (bitmap == win::HBITMAP() ||
-                win::SetDIBits(screen, bitmap, 0, win::UINT(h.biHeight), dib + 40 + table, info,
-                               win::DIB_RGB_COLORS) == 0)
-                ok = in.fail(MKP_ERR_FILE_INVALID);
-        }
+        if (ok && (bitmap = MKP_dib_bitmap(screen, dib)) == win::HBITMAP())
+            ok = in.fail(MKP_ERR_FILE_INVALID);
         MKP_mem_free(dib);
         if (ok && MKP_res_bitmap_set(ann, id, bitmap) < 0) ok = in.fail(MKP_ERR_OUT_OF_MEMORY);
         if (!ok && bitmap != win::HBITMAP()) win::DeleteObject(bitmap);
@@ -344,6 +300,75 @@ bool readBitmaps(Annotation* ann, Reader& in, uint32_t count) {
 std::atomic<uint32_t> temporaryCounter{0};
 
 }  // namespace
+
+uint32_t MKP_dib_table_bytes(uint32_t bitCount) noexcept {
+    return ((uint32_t(1) << (bitCount & 31)) & 0x7FF) * 4;
+}
+
+bool MKP_dib_prepare(win::HDC screen, win::HBITMAP bitmap, MKP_dib_header* info) noexcept {
+    win::BITMAP bm{};
+    if (win::GetObject(bitmap, sizeof bm, &bm) == 0) return false;
+    *info = MKP_dib_header{};
+    info->header.biSize = 40;
+    info->header.biWidth = bm.bmWidth;
+    info->header.biHeight = bm.bmHeight;
+    info->header.biPlanes = 1;
+    uint32_t bitCount = uint32_t(bm.bmPlanes) * bm.bmBitsPixel;
+    // The DIB layer reads bitmaps as 1, 4, 8 or 24 bits.
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8) bitCount = 24;
+    info->header.biBitCount = win::WORD(bitCount);
+    ownColours(bitCount, info->table);
+    auto* bi = reinterpret_cast<win::BITMAPINFO*>(info);
+    if (win::GetDIBits(screen, bitmap, 0, win::UINT(bm.bmHeight), nullptr, bi,
+                       win::DIB_RGB_COLORS) == 0)
+        return false;
+    info->header.biClrUsed = 0;
+    return true;
+}
+
+bool MKP_dib_fetch(win::HDC screen, win::HBITMAP bitmap, MKP_dib_header* info,
+                   uint8_t* bits) noexcept {
+    auto* bi = reinterpret_cast<win::BITMAPINFO*>(info);
+    const bool ok = win::GetDIBits(screen, bitmap, 0, win::UINT(info->header.biHeight), bits, bi,
+                                   win::DIB_RGB_COLORS) != 0;
+    // GetDIBits keeps biClrUsed; the table written is always the full one.
+    info->header.biClrUsed = 0;
+    return ok;
+}
+
+uint64_t MKP_dib_body_bytes(const win::BITMAPINFOHEADER& h) noexcept {
+    const uint32_t bc = h.biBitCount;
+    const bool depthKnown = bc == 1 || bc == 4 || bc == 8 || bc == 16 || bc == 24 || bc == 32;
+    if (h.biSize != 40 || h.biPlanes != 1 || !depthKnown || h.biWidth < 1 || h.biHeight < 1)
+        return 0;
+    const uint64_t row = (uint64_t(uint32_t(h.biWidth)) * bc + 31) / 32 * 4;
+    const uint64_t bits = row * uint64_t(uint32_t(h.biHeight));
+    if (bits > 0x7FFFFFFF) return 0;
+    return MKP_dib_table_bytes(bc) + bits;
+}
+
+win::HBITMAP MKP_dib_bitmap(win::HDC screen, const uint8_t* packed) noexcept {
+    win::BITMAPINFOHEADER h;
+    std::memcpy(&h, packed, 40);
+    // The table is always the full one, whatever the header's count says.
+    h.biClrUsed = 0;
+    struct Info {
+        win::BITMAPINFOHEADER header;
+        win::RGBQUAD table[256];
+    } info{};
+    info.header = h;
+    const uint32_t table = MKP_dib_table_bytes(h.biBitCount);
+    std::memcpy(info.table, packed + 40, table);
+    const auto* bi = reinterpret_cast<const win::BITMAPINFO*>(&info);
+    win::HBITMAP bitmap = win::CreateDIBitmap(screen, &h, 0, nullptr, nullptr, win::DIB_RGB_COLORS);
+    if (bitmap == win::HBITMAP()) return bitmap;
+    if (win::SetDIBits(screen, bitmap, 0, win::UINT(h.biHeight), packed + 40 + table, bi,
+                       win::DIB_RGB_COLORS) == 0) {
+        win::DeleteObject(bitmap);
+        return win::HBITMAP();
+    }
+    return bitmap;
+}
 
 MKP_error_code MKP_file_write(Annotation* ann, int32_t file, MKP_file_fn callback,
                               uint32_t user) noexcept {

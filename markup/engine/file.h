@@ -6,6 +6,8 @@
 #define MARKUP_ENGINE_FILE_H
 
 #include <markup/mkp.h>
+#include <win/dib.h>
+#include <win/gdiobj.h>
 
 #include <cstdint>
 
@@ -24,6 +26,27 @@ inline constexpr uint32_t kFileOffStrings = 32;
 inline constexpr uint32_t kFileOffFonts = 44;
 inline constexpr uint32_t kFileOffBitmaps = 56;
 inline constexpr uint32_t kFileOffLock = 68;
+
+// A bitmap as a DIB of the file and the clipboard: the 40-byte header, the
+// colour table of ((1 << bit count) & 0x7FF) x 4 bytes, then the bits.
+struct MKP_dib_header {
+    win::BITMAPINFOHEADER header;
+    win::RGBQUAD table[256];
+};
+uint32_t MKP_dib_table_bytes(uint32_t bitCount) noexcept;
+// Fills the header and table of a bitmap (1, 4, 8 bits, others as 24) and
+// its biSizeImage; false when the bitmap is none.
+bool MKP_dib_prepare(win::HDC screen, win::HBITMAP bitmap, MKP_dib_header* info) noexcept;
+// Fetches the bits (biSizeImage bytes); false on failure.
+bool MKP_dib_fetch(win::HDC screen, win::HBITMAP bitmap, MKP_dib_header* info,
+                   uint8_t* bits) noexcept;
+// The bytes of table and bits that a header from outside bytes needs, or 0
+// when it is not a DIB we read (header size 40, 1 plane, 1, 4, 8, 16, 24 or
+// 32 bits, width and height above 0, at most 2^31 - 1 bytes of bits).
+uint64_t MKP_dib_body_bytes(const win::BITMAPINFOHEADER& header) noexcept;
+// A bitmap compatible with the screen holding a checked packed DIB's pixels,
+// or null.
+win::HBITMAP MKP_dib_bitmap(win::HDC screen, const uint8_t* packed) noexcept;
 
 // Writes the annotation at the file's position: 0, -15 for a failed write
 // or no memory for a bitmap's bits, -31 for a failed seek. With a callback
