@@ -259,6 +259,21 @@ MKP_error_code MKP_annotation_save(MKP_annotation_handle annotation, const char*
                                    MKP_file_fn callback, uint32_t user);
 MKP_error_code MKP_annotation_open_fd(int32_t file, MKP_file_fn callback, uint32_t user);
 MKP_error_code MKP_annotation_open(const char* name, MKP_file_fn callback, uint32_t user);
+/* The private clipboard format "Calvisto Markpen Toolkit". Delete and cut
+   record undo and send MKP_NOTIFY_DELETE; with nothing selected they do
+   nothing. Copy: 0, -1, -17. Paste: 0, -1, -17, -18 (nothing to paste),
+   -19 (a block not ours or that does not fit its size: nothing pasted);
+   the pasted objects become the selection. */
+MKP_error_code MKP_object_delete_selected(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+MKP_error_code MKP_object_delete(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                 uint32_t id);
+MKP_error_code MKP_object_copy_selected(MKP_annotation_handle annotation);
+MKP_error_code MKP_object_copy(MKP_annotation_handle annotation, uint32_t id);
+MKP_error_code MKP_object_cut_selected(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+MKP_error_code MKP_object_cut(MKP_annotation_handle annotation, WIN_TYPE(HWND) host, uint32_t id);
+MKP_error_code MKP_annotation_paste(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+MKP_error_code MKP_annotation_paste_available(MKP_annotation_handle annotation,
+                                              uint32_t* available);
 /* The page size in physical pixels (default 1700 x 2200); a width or height
    below 1 is refused with -45. */
 MKP_error_code MKP_annotation_physical_size(MKP_annotation_handle annotation, WIN_TYPE(SIZE)* size);
