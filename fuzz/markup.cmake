@@ -9,3 +9,6 @@ qv_fuzz_target(mkp_redaction SOURCES fuzz_mkp_redaction.cpp LIBS mkp_objects Qt6
 # Annotation files read from an open file (seeds from mkp_write_file_seeds,
 # markup/tests/write_file_seeds.cpp).
 qv_fuzz_target(mkp_file SOURCES fuzz_mkp_file.cpp LIBS mkp_objects Qt6::Gui qv_sanitizer_options)
+# Blocks pasted as the private clipboard format (seeds from
+# mkp_write_file_seeds).
+qv_fuzz_target(mkp_clip SOURCES fuzz_mkp_clip.cpp LIBS mkp_objects Qt6::Gui qv_sanitizer_options)

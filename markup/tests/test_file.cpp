@@ -333,6 +333,24 @@ TEST_F(FileTest, HostileFilesAreRefusedWithNothingLeftBehind) {
     EXPECT_GT(int32_t(probe.handle), 0);
 }
 
+TEST_F(FileTest, FontsOfAnyHeightAndWidthPaint) {
+    mkptest::Owned a;
+    mkptest::addEveryType(a, false);
+    const Bytes good = saved(a);
+    const size_t fonts = u32(good, 48);
+    for (uint32_t value : {0x7FFFFFFFu, 0x80000000u, 0xFFF00000u}) {
+        for (size_t field : {4, 8}) {  // height, width
+            Bytes file = good;
+            for (uint32_t i = 0; i < u32(good, 44); ++i)
+                putU32(file, fonts + 64 * i + field, value);
+            const MKP_error_code h = open(file);
+            ASSERT_GT(h, 0);
+            snapshotOf(MKP_annotation_handle(h));
+            ::MKP_annotation_destroy(MKP_annotation_handle(h));
+        }
+    }
+}
+
 TEST_F(FileTest, AUserDefinedObjectCannotBeReadBack) {
     mkptest::Owned a;
     MKP_user_object_type type{};

@@ -1,10 +1,13 @@
 // Writes the seed corpus of fuzz_mkp_file into the folder named: annotation
 // files made by our writer (empty, one Text, every type with 1-, 8- and
 // 24-bit Stamp bitmaps), the same files marked as builds 7, 13, 30 and 93,
-// and one with private data after it.
+// and one with private data after it; and, into a second folder, the
+// private clipboard blocks our copy makes of them.
 #include <markup/mkp.h>
+#include <win/clipboard.h>
 #include <win/gdiobj.h>
 #include <win/handlefile.h>
+#include <win/memory.h>
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -14,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/clipboard.h"
+#include "engine/handle.h"
+#include "engine/selection.h"
+#include "engine/store.h"
 #include "mkp_test.h"
 
 namespace {
@@ -35,11 +42,36 @@ void appendPrivate(int32_t file, uint32_t) {
     win::_lwrite(file, "private data of the caller", 27);
 }
 
+std::string clipFolder;
+
+// The block that copying every object of the annotation puts on the
+// clipboard, as a seed.
+bool clipSeed(const char* name, MKP_annotation_handle a) {
+    mkp::Annotation* ann = mkp::MKP_annotation_block(a);
+    mkp::MKP_list_iterator it{};
+    uint32_t id = 0;
+    for (int more = mkp::MKP_store_first(ann, &it, &id); more;
+         more = mkp::MKP_store_next(ann, &it, &id))
+        mkp::MKP_sel_add(ann, id);
+    if (mkp::MKP_clip_copy_selected(ann) != MKP_SUCCESS || !win::OpenClipboard(win::HWND()))
+        return false;
+    auto block = win::HGLOBAL(win::GetClipboardData(ann->clipboard_format).value);
+    Bytes bytes;
+    if (block) {
+        const auto* p = static_cast<const uint8_t*>(win::GlobalLock(block));
+        bytes.assign(p, p + win::GlobalSize(block));
+        win::GlobalUnlock(block);
+    }
+    win::CloseClipboard();
+    return !bytes.empty() && write(clipFolder + "/" + name, bytes);
+}
+
 // Saves the annotation as a seed (and destroys it); false on failure.
 bool seed(const std::string& folder, const char* name, MKP_annotation_handle a,
           MKP_file_fn callback = nullptr) {
     const std::string path = folder + "/" + name;
-    const bool ok = MKP_annotation_save(a, path.c_str(), callback, 0) == MKP_SUCCESS;
+    const bool ok =
+        MKP_annotation_save(a, path.c_str(), callback, 0) == MKP_SUCCESS && clipSeed(name, a);
     MKP_annotation_destroy(a);
     return ok;
 }
@@ -51,13 +83,14 @@ MKP_annotation_handle fresh() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <file folder> <clipboard folder>\n", argv[0]);
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
     const std::string folder = argv[1];
+    clipFolder = argv[2];
     bool ok = seed(folder, "empty", fresh());
 
     MKP_annotation_handle a = fresh();
