@@ -39,8 +39,18 @@ void deleteRecorded(Annotation* ann, win::HWND host, uint32_t id, bool chained) 
     notify(ann, host, MKP_NOTIFY_DELETE, code, id);
 }
 
+// The DIB header of a bitmap; a missing bitmap is a 1 x 1 white one, so
+// that the entry stays whole. False for the stand-in.
+bool dibOf(win::HDC screen, win::HBITMAP bitmap, MKP_dib_header* dib) {
+    *dib = MKP_dib_header{};
+    if (MKP_dib_prepare(screen, bitmap, dib)) return true;
+    dib->header = {40, 1, 1, 1, 1, 0, 4, 0, 0, 0, 0};
+    dib->table[1] = {255, 255, 255, 0};
+    return false;
+}
+
 // The bytes of one object's entry; the DIB header through `dib` when the
-// record names a bitmap (biSize 0 when it names none that exists).
+// record names a bitmap.
 uint64_t entryBytes(Annotation* ann, uint8_t* rec, win::HDC screen, MKP_dib_header* dib) {
     uint64_t n = MKP_rec_length(rec);
     if (uint8_t* f = MKP_record_string_id(rec)) {
@@ -49,13 +59,7 @@ uint64_t entryBytes(Annotation* ann, uint8_t* rec, win::HDC screen, MKP_dib_head
     }
     if (MKP_record_font_id(rec) != nullptr) n += sizeof(win::LOGFONTA);
     if (uint8_t* f = MKP_record_bitmap_id(rec)) {
-        *dib = MKP_dib_header{};
-        const win::HBITMAP b = MKP_res_bitmap_get(ann, MKP_rec_get<uint32_t>(f, 0));
-        if (!MKP_dib_prepare(screen, b, dib)) {
-            // No bitmap: a 1 x 1 white one stands in, so that the entry stays whole.
-            dib->header = {40, 1, 1, 1, 1, 0, 4, 0, 0, 0, 0};
-            dib->table[1] = {255, 255, 255, 0};
-        }
+        dibOf(screen, MKP_res_bitmap_get(ann, MKP_rec_get<uint32_t>(f, 0)), dib);
         n += 40 + MKP_dib_table_bytes(dib->header.biBitCount) + dib->header.biSizeImage;
     }
     return n;
@@ -81,13 +85,9 @@ bool writeEntry(Annotation* ann, uint8_t* rec, win::HDC screen, uint8_t*& out) {
         out += sizeof(win::LOGFONTA);
     }
     if (uint8_t* f = MKP_record_bitmap_id(rec)) {
-        MKP_dib_header dib{};
+        MKP_dib_header dib;
         const win::HBITMAP b = MKP_res_bitmap_get(ann, MKP_rec_get<uint32_t>(f, 0));
-        const bool have = MKP_dib_prepare(screen, b, &dib);
-        if (!have) {
-            dib.header = {40, 1, 1, 1, 1, 0, 4, 0, 0, 0, 0};
-            dib.table[1] = {255, 255, 255, 0};
-        }
+        const bool have = dibOf(screen, b, &dib);
         const uint32_t table = MKP_dib_table_bytes(dib.header.biBitCount);
         const uint32_t size = dib.header.biSizeImage;
         uint8_t* bits = out + 40 + table;
