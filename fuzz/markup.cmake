@@ -6,3 +6,9 @@ qv_fuzz_target(mkp_objects SOURCES fuzz_mkp_objects.cpp LIBS mkp_objects Qt6::Gu
 # Redactions burnt into DIBs from outside bytes (seeds from
 # mkp_write_redaction_seeds, markup/tests/write_redaction_seeds.cpp).
 qv_fuzz_target(mkp_redaction SOURCES fuzz_mkp_redaction.cpp LIBS mkp_objects Qt6::Gui)
+# Annotation files read from an open file (seeds from mkp_write_file_seeds,
+# markup/tests/write_file_seeds.cpp).
+qv_fuzz_target(mkp_file SOURCES fuzz_mkp_file.cpp LIBS mkp_objects Qt6::Gui qv_sanitizer_options)
+# Blocks pasted as the private clipboard format (seeds from
+# mkp_write_file_seeds).
+qv_fuzz_target(mkp_clip SOURCES fuzz_mkp_clip.cpp LIBS mkp_objects Qt6::Gui qv_sanitizer_options)

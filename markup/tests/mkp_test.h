@@ -34,6 +34,15 @@ MKP_indirect_block corners(uint16_t code, int32_t x1, int32_t y1, int32_t x2, in
 // An Ellipse made from a block: its id (a failure fails the test).
 uint32_t ellipse(MKP_annotation_handle annotation, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
+// A bitmap of the given depth (8: values of the system palette, 24: any
+// colours) with a pattern of its own made from `seed`.
+win::HBITMAP patternBitmap(int width, int height, int depth, int seed);
+// Adds an object of every stored type: a Text "abc", a Sticky Note, a
+// Button with its font, a Sound with its path, two Stamps sharing a 24-bit
+// bitmap and, when asked, one with an 8-bit bitmap, and every shape. Locks
+// differ from object to object; the current lock is left at 3.
+void addEveryType(MKP_annotation_handle annotation, bool eightBitStamp);
+
 // A memory DC holding a white bitmap of the display's format.
 struct MemoryCanvas {
     win::HDC dc;

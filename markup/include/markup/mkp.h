@@ -229,6 +229,11 @@ typedef struct MKP_user_object_type {
 typedef int32_t (*MKP_enumerate_fn)(MKP_annotation_handle annotation, uint32_t id, uint16_t code,
                                     uintptr_t user);
 
+/* The private-data callback of the annotation file: called with the open
+   file (an HFILE) positioned after the annotation's data; its result is not
+   used. */
+typedef void (*MKP_file_fn)(int32_t file, uint32_t user);
+
 /* ---- The library ---- */
 
 /* Writes 1, 0 and 93; a bad later pointer answers -4 after the earlier
@@ -242,6 +247,33 @@ MKP_error_code MKP_dll_favor_speed(int32_t flag);
 /* A new annotation, or -1. The caller destroys it. */
 MKP_error_code MKP_annotation_create(void);
 MKP_error_code MKP_annotation_destroy(MKP_annotation_handle annotation);
+/* The annotation file. save_fd writes at the file's position (0, -15, -31;
+   without a callback the file is left after the header); save writes a
+   temporary file beside the name and renames it over the name (0, -12,
+   -15); open_fd reads at the file's position and open by name (-13 when it
+   cannot be opened): a new handle, or -1, -3, -14, -16, -31. A callback,
+   when given, is called with the file after the annotation's data. */
+MKP_error_code MKP_annotation_save_fd(MKP_annotation_handle annotation, int32_t file,
+                                      MKP_file_fn callback, uint32_t user);
+MKP_error_code MKP_annotation_save(MKP_annotation_handle annotation, const char* name,
+                                   MKP_file_fn callback, uint32_t user);
+MKP_error_code MKP_annotation_open_fd(int32_t file, MKP_file_fn callback, uint32_t user);
+MKP_error_code MKP_annotation_open(const char* name, MKP_file_fn callback, uint32_t user);
+/* The private clipboard format "Calvisto Markpen Toolkit". Delete and cut
+   record undo and send MKP_NOTIFY_DELETE; with nothing selected they do
+   nothing. Copy: 0, -1, -17. Paste: 0, -1, -17, -18 (nothing to paste),
+   -19 (a block not ours or that does not fit its size: nothing pasted);
+   the pasted objects become the selection. */
+MKP_error_code MKP_object_delete_selected(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+MKP_error_code MKP_object_delete(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                 uint32_t id);
+MKP_error_code MKP_object_copy_selected(MKP_annotation_handle annotation);
+MKP_error_code MKP_object_copy(MKP_annotation_handle annotation, uint32_t id);
+MKP_error_code MKP_object_cut_selected(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+MKP_error_code MKP_object_cut(MKP_annotation_handle annotation, WIN_TYPE(HWND) host, uint32_t id);
+MKP_error_code MKP_annotation_paste(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+MKP_error_code MKP_annotation_paste_available(MKP_annotation_handle annotation,
+                                              uint32_t* available);
 /* The page size in physical pixels (default 1700 x 2200); a width or height
    below 1 is refused with -45. */
 MKP_error_code MKP_annotation_physical_size(MKP_annotation_handle annotation, WIN_TYPE(SIZE)* size);

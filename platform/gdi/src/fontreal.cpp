@@ -24,9 +24,14 @@ int roundPositive(double v) {
 }
 
 // The height asked for, in device pixels (a cell of 16 for 0).
+// Heights above this many pixels are held to it, so that every metric stays
+// inside 32 bits.
+constexpr double kMaxDeviceHeight = 1 << 20;
+
 int deviceHeight(const LOGFONTA& font, double scaleY) {
     if (font.lfHeight == 0) return 16;
-    return std::max(1, roundPositive(std::abs(font.lfHeight) * std::abs(scaleY)));
+    const double asked = std::abs(double(font.lfHeight)) * std::abs(scaleY);
+    return std::max(1, roundPositive(std::min(asked, kMaxDeviceHeight)));
 }
 
 // The code page that reads a font's bytes (0: the symbol map).
@@ -155,7 +160,8 @@ std::shared_ptr<RealFont> RealFont::build(const FaceChoice& choice, const LOGFON
     }
     f->ppemX_ = f->ppemY_;
     if (font.lfWidth != 0) {
-        const int width = std::max(1, roundPositive(std::abs(font.lfWidth) * sx));
+        const int width = std::max(
+            1, roundPositive(std::min(std::abs(double(font.lfWidth)) * sx, kMaxDeviceHeight)));
         const int average = face.os2() != nullptr ? face.os2()->xAvgCharWidth : 0;
         if (average > 0) f->ppemX_ = std::max(1, roundPositive(double(width) * upem / average));
     }
