@@ -302,6 +302,14 @@ MKP_error_code MKP_annotation_DIB_handle_set(MKP_annotation_handle annotation,
                                              WIN_TYPE(HGLOBAL) dib);
 MKP_error_code MKP_annotation_DIB_pointer_set(MKP_annotation_handle annotation, const void* dib);
 MKP_error_code MKP_annotation_DDB_set(MKP_annotation_handle annotation, WIN_TYPE(HBITMAP) bitmap);
+/* Paints every object into the background image at page resolution: 0;
+   -42 without a background image; -23 for a DIB that cannot be drawn on or
+   that exceeds its global block; -24 for a DDB that is not a bitmap; -1. */
+MKP_error_code MKP_annotation_merge(MKP_annotation_handle annotation);
+/* The page as a Windows metafile, in a file (0, -20) or as a CF_METAFILEPICT
+   picture on the clipboard (0, -1, -17, -20); no selection frames. */
+MKP_error_code MKP_annotation_save_WMF(MKP_annotation_handle annotation, const char* name);
+MKP_error_code MKP_annotation_copy_WMF(MKP_annotation_handle annotation);
 /* Arrow-head size (physical units) and type (0 to 3) of new Arrows. */
 MKP_error_code MKP_annotation_arrow_set(MKP_annotation_handle annotation, uint16_t size,
                                         uint16_t type);

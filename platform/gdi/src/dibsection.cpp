@@ -36,9 +36,10 @@ void exportRow(const DibSection& s, const uint32_t* px, uint8_t* out) {
     }
     const int bits = s.layout.bitCount;
     std::memset(out, 0, s.layout.rowBytes);
-    uint32_t lastPx = ~0u, lastIndex = 0;
+    // The first pixel is always looked up: any value, ~0 too, is a colour.
+    uint32_t lastPx = 0, lastIndex = 0;
     for (int x = 0; x < w; ++x) {
-        if (px[x] != lastPx) {
+        if (x == 0 || px[x] != lastPx) {
             lastPx = px[x];
             lastIndex = nearestEntry(s.colours.data(), s.colours.size(), px[x]);
         }
