@@ -177,6 +177,20 @@ TEST(DibSections, TakeEveryHeaderForm) {
     SelectPalette(screen, HPALETTE(GetStockObject(DEFAULT_PALETTE).value), FALSE);
 }
 
+TEST(DibSections, WhiteAtTheStartOfARowStaysWhite) {
+    std::vector<uint8_t> header;
+    const BITMAPINFO* info = infoWithTable(header, 8, 1, 8, {kBlack, kWhite});
+    void* bits = nullptr;
+    Owned<HBITMAP> section(CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, HANDLE(), 0));
+    ASSERT_TRUE(section.h);
+    auto* p = static_cast<uint8_t*>(bits);
+    std::memset(p, 1, 8);
+    OwnedDc mem(CreateCompatibleDC(nullptr));
+    Selected s(mem, section.h);
+    SetPixel(mem, 4, 0, kBlack);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 8), (std::vector<uint8_t>{1, 1, 1, 1, 0, 1, 1, 1}));
+}
+
 TEST(DibSections, TwentyFourBitsAndRefusals) {
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), 3, -2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};  // top down
