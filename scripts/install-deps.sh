@@ -36,6 +36,7 @@ PACKAGES=(
   fonts-urw-base35
   pkgconf
   poppler-utils
+  libwmf-bin
   xdg-utils
 )
 

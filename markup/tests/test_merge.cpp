@@ -7,8 +7,11 @@
 #include <win/memory.h>
 #include <win/metafile.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,10 +187,31 @@ TEST_F(MergeTest, AMetafileFileHoldsTheObjectsAtPagePositionsAndNoSelectionFrame
     ASSERT_TRUE(metafile);
     const mkptest::Pixels p = played(metafile);
     DeleteMetaFile(metafile);
-    std::filesystem::remove(name);
     EXPECT_EQ(p.at(110, 101), 0x000000u);
     EXPECT_EQ(p.at(590, 101), 0x000000u);
     EXPECT_EQ(strayPlayed(p), 0);
+    // Another reader of the format (libwmf-bin) takes the file as well.
+    const std::string svg = name + ".svg";
+    const std::string command = "wmf2svg -o '" + svg + "' '" + name + "' >/dev/null 2>&1";
+    if (std::system("command -v wmf2svg >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(svg);
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        // One line of 500 pixels, nothing else (wmf2svg crops to what is drawn).
+        auto count = [&](const std::string& what) {
+            size_t n = 0;
+            for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("<line "), 1u) << text;
+        EXPECT_EQ(count("<rect") + count("<polygon") + count("<polyline") + count("<path"), 0u)
+            << text;
+        EXPECT_NE(text.find("width=\"501\""), std::string::npos) << text;
+        std::filesystem::remove(svg);
+    }
+    std::filesystem::remove(name);
 }
 
 TEST_F(MergeTest, AMetafileThatCannotBeWrittenIs20) {
