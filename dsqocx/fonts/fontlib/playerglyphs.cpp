@@ -273,8 +273,21 @@ int32_t FontPlayerGreyRowProc(int32_t y, int32_t x, int32_t count, const uint8_t
             CreateDIBitmap(inst->target, &info->bmiHeader, CBM_INIT, packed, info, DIB_RGB_COLORS);
         GlobalUnlock(inst->imageTable);
         if (bitmap) {
+            // Transparent text copies only the runs of ink: level 0 is the
+            // white of the work bitmaps, not a colour for the target.
             const HGDIOBJ old = SelectObject(inst->glyphDc, bitmap);
-            BitBlt(inst->target, x, y, count, 1, inst->glyphDc, 0, 0, SRCCOPY);
+            if (inst->options & ETO_OPAQUE) {
+                BitBlt(inst->target, x, y, count, 1, inst->glyphDc, 0, 0, SRCCOPY);
+            } else {
+                for (int32_t i = 0; i < count;) {
+                    while (i < count && values[i] == 0) ++i;
+                    const int32_t start = i;
+                    while (i < count && values[i] != 0) ++i;
+                    if (i > start)
+                        BitBlt(inst->target, x + start, y, i - start, 1, inst->glyphDc, start, 0,
+                               SRCCOPY);
+                }
+            }
             SelectObject(inst->glyphDc, old);
             DeleteObject(bitmap);
         }
