@@ -249,6 +249,24 @@ uint32_t selectFont(FontPlayerInstance* inst, LOGFONTA* lf) {
     return 0;
 }
 
+// A string of bytes drawn with the options given, or (null) with the
+// opaque option when the target's background mode is OPAQUE.
+uint32_t drawText(HGLOBAL handle, int32_t x, int32_t y, const uint32_t* options, const RECT* rect,
+                  const char* text, int32_t count, const int32_t* spacing) {
+    Call call(handle);
+    if (!call.locked()) return kPlayerBadInstance;
+    if (count <= 0) return 0;
+    if (call.rc != 0) return call.rc;
+    if (!call->target) return 0;
+    const Codes codes(call.get(), text, count);
+    if (codes.count() == 0) return 0;
+    const uint32_t drawOptions = options                             ? *options
+                                 : GetBkMode(call->target) == OPAQUE ? ETO_OPAQUE
+                                                                     : 0;
+    return FontPlayerDrawCodes(call.get(), x, y, drawOptions, rect, codes.data(), codes.count(),
+                               spacing);
+}
+
 }  // namespace
 
 void FontPlayerDropCreatedFont(PfrCore* core, const uint16_t* preferred) {
@@ -460,28 +478,11 @@ uint32_t FontPlayerGetCharWidths(HGLOBAL handle, uint32_t first, uint32_t last, 
 uint32_t FontPlayerExtTextOut(HGLOBAL handle, int32_t x, int32_t y, uint32_t options,
                               const RECT* rect, const char* text, int32_t count,
                               const int32_t* spacing) {
-    Call call(handle);
-    if (!call.locked()) return kPlayerBadInstance;
-    if (count <= 0) return 0;
-    if (call.rc != 0) return call.rc;
-    if (!call->target) return 0;
-    const Codes codes(call.get(), text, count);
-    if (codes.count() == 0) return 0;
-    return FontPlayerDrawCodes(call.get(), x, y, options, rect, codes.data(), codes.count(),
-                               spacing);
+    return drawText(handle, x, y, &options, rect, text, count, spacing);
 }
 
 uint32_t FontPlayerTextOut(HGLOBAL handle, int32_t x, int32_t y, const char* text, int32_t count) {
-    Call call(handle);
-    if (!call.locked()) return kPlayerBadInstance;
-    if (count <= 0) return 0;
-    if (call.rc != 0) return call.rc;
-    if (!call->target) return 0;
-    const Codes codes(call.get(), text, count);
-    if (codes.count() == 0) return 0;
-    const uint32_t options = GetBkMode(call->target) == OPAQUE ? ETO_OPAQUE : 0;
-    return FontPlayerDrawCodes(call.get(), x, y, options, nullptr, codes.data(), codes.count(),
-                               nullptr);
+    return drawText(handle, x, y, nullptr, nullptr, text, count, nullptr);
 }
 
 }  // extern "C"
