@@ -97,6 +97,9 @@ struct FontPlayerInstance {
     int16_t pixelSize, unitsPerEm;
     uint16_t createdFont;
     uint16_t hasCreated;
+    // The selected font's information, metrics in pixels (realising a font
+    // changes fontInfo, not this).
+    PlayerFontInfo selectedInfo;
 };
 
 // One realised face: kind 0 built and installed by the player, kind 1 an

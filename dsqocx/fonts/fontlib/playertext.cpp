@@ -243,7 +243,7 @@ uint32_t selectFont(FontPlayerInstance* inst, LOGFONTA* lf) {
     inst->pixelSize = static_cast<int16_t>(pixels);
     inst->unitsPerEm = static_cast<int16_t>(std::min(em, 0x7FFF));
     convertMetrics(&chosenInfo, pixels, em);
-    inst->fontInfo = chosenInfo;
+    inst->fontInfo = inst->selectedInfo = chosenInfo;
     inst->createdFont = created;
     inst->hasCreated = 1;
     return 0;
@@ -317,7 +317,7 @@ uint32_t FontPlayerDrawCodes(FontPlayerInstance* inst, int32_t x, int32_t y, uin
     const HGDIOBJ oldTargetPen = SelectObject(target, inst->textPen);
 
     const UINT align = GetTextAlign(target);
-    const PlayerFontInfo& f = inst->fontInfo;
+    const PlayerFontInfo& f = inst->selectedInfo;
     if ((align & TA_BASELINE) == TA_BASELINE) {
     } else if (align & TA_BOTTOM) {
         y -= f.descent;
@@ -444,7 +444,7 @@ uint32_t FontPlayerGetTextExtent(HGLOBAL handle, const char* text, int32_t count
                               static_cast<uint32_t>(codes.count()), codes.data(), &x, &y);
     if (size) {
         size->cx = x >> 16;
-        size->cy = call->fontInfo.height;
+        size->cy = call->selectedInfo.height;
     }
     return 0;
 }

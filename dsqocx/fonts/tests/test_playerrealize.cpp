@@ -257,6 +257,33 @@ TEST_F(Realize, ThirtyTwoCreatedFontsMakeRoomForTheBuilder) {
     EXPECT_EQ(FontPlayerReleaseFont(inst_, f), 0u);
 }
 
+TEST_F(Realize, AfterRealisingTheCoreDrawsBitmapsAgain) {
+    HGLOBAL r = add(dsqtest::assemblePfr(dsqtest::ttfFixtureDef(face_)));
+    ASSERT_TRUE(r);
+    gditest::OwnedDc screen(CreateScreenDC(120, 40, 32, 1));
+    gditest::OwnedDc dc(CreateCompatibleDC(screen));
+    gditest::Owned<HBITMAP> bitmap(CreateCompatibleBitmap(screen, 120, 40));
+    gditest::Selected keep(dc, bitmap.h);
+    const RECT all{0, 0, 120, 40};
+    ASSERT_EQ(FontPlayerBindDC(inst_, dc, &all), 0u);
+    LOGFONTA lf = fonttest::logFont("Test Sans PFR", -20);
+    ASSERT_EQ(FontPlayerSelectFont(inst_, &lf), 0u);
+
+    HGLOBAL f = FontPlayerRealizeFont(inst_, 0, 0, r, nullptr);
+    ASSERT_TRUE(f) << FontPlayerGetLastError(inst_);
+    auto* p = static_cast<FontPlayerInstance*>(GlobalLock(inst_));
+    EXPECT_EQ(p->core->output.mode, kPfrOutputBitmap);
+    GlobalUnlock(inst_);
+    gditest::fill(dc, 0, 0, 120, 40, RGB(255, 255, 255));
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetBkMode(dc, TRANSPARENT);
+    EXPECT_EQ(FontPlayerTextOut(inst_, 30, 4, "Hab", 3), 0u);
+    const RECT box = fonttest::inkBox(gditest::readDc(dc, 120, 40), 120, RGB(255, 255, 255));
+    EXPECT_GT(box.right - box.left, 20);
+    EXPECT_LT(box.bottom - box.top, 24);  // the selected size, not the builder's
+    EXPECT_EQ(FontPlayerReleaseFont(inst_, f), 0u);
+}
+
 TEST_F(Realize, StaleHandles) {
     HGLOBAL dead = FontPlayerOpen(nullptr);
     FontPlayerClose(dead);
