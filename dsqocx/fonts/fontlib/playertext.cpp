@@ -147,7 +147,7 @@ int32_t sourceOf(const PfrCore* core, uint32_t number) {
 
 uint32_t selectFont(FontPlayerInstance* inst, LOGFONTA* lf) {
     PfrCore* core = inst->core;
-    if (lf->lfWidth < 0) lf->lfWidth = -lf->lfWidth;
+    if (lf->lfWidth < 0) lf->lfWidth = lf->lfWidth == INT32_MIN ? INT32_MAX : -lf->lfWidth;
     FontCoreSelectSource(core, -1);
 
     // The face's fonts: an exact weight and italic match ends the walk; a
@@ -193,18 +193,18 @@ uint32_t selectFont(FontPlayerInstance* inst, LOGFONTA* lf) {
 
     // Pixel size: a negative height is the character height, a positive one
     // the cell height.
-    int32_t pixels = 0;
+    int64_t pixels = 0;
     if (lf->lfHeight < 0) {
-        pixels = -lf->lfHeight;
+        pixels = -int64_t{lf->lfHeight};
     } else if (chosenInfo.height > 0) {
-        pixels = static_cast<int32_t>(int64_t{chosenInfo.height - chosenInfo.internalLeading} *
-                                      lf->lfHeight / chosenInfo.height);
+        pixels = (int64_t{chosenInfo.height} - chosenInfo.internalLeading) * lf->lfHeight /
+                 chosenInfo.height;
     }
-    pixels = std::min(pixels, 0x7FFF);
-    int32_t horizontal = pixels;
+    pixels = std::clamp<int64_t>(pixels, 0, 0x7FFF);
+    int64_t horizontal = pixels;
     if (lf->lfWidth != 0) {
-        const int64_t w = (em / 2 + int64_t{pixels} * chosenInfo.averageWidth) / em;
-        if (w > 0) horizontal = static_cast<int32_t>(int64_t{lf->lfWidth} * pixels / w);
+        const int64_t w = (em / 2 + pixels * chosenInfo.averageWidth) / em;
+        if (w > 0) horizontal = std::min<int64_t>(int64_t{lf->lfWidth} * pixels / w, 0x7FFF);
     }
 
     FontCoreTransform t{};
@@ -218,10 +218,11 @@ uint32_t selectFont(FontPlayerInstance* inst, LOGFONTA* lf) {
     }
     const double angle = lf->lfEscapement * 3.1415926536 / 1800.0;
     const double c = std::cos(angle), s = std::sin(angle);
-    t.matrix[0] = fixedOf(horizontal * c);
-    t.matrix[1] = fixedOf(-horizontal * s);
-    t.matrix[2] = fixedOf(pixels * (oblique * c - s));
-    t.matrix[3] = fixedOf(-pixels * (c + oblique * s));
+    const double hs = static_cast<double>(horizontal), ps = static_cast<double>(pixels);
+    t.matrix[0] = fixedOf(hs * c);
+    t.matrix[1] = fixedOf(-hs * s);
+    t.matrix[2] = fixedOf(ps * (oblique * c - s));
+    t.matrix[3] = fixedOf(-ps * (c + oblique * s));
 
     uint16_t created = 0;
     if (!findCreated(inst, *lf, t, &created)) {
@@ -242,7 +243,7 @@ uint32_t selectFont(FontPlayerInstance* inst, LOGFONTA* lf) {
     if (inst->mapProc == FontPlayerDefaultCharMap) inst->mapUser = chosenInfo.charset;
     inst->pixelSize = static_cast<int16_t>(pixels);
     inst->unitsPerEm = static_cast<int16_t>(std::min(em, 0x7FFF));
-    convertMetrics(&chosenInfo, pixels, em);
+    convertMetrics(&chosenInfo, static_cast<int32_t>(pixels), em);
     inst->fontInfo = inst->selectedInfo = chosenInfo;
     inst->createdFont = created;
     inst->hasCreated = 1;
@@ -318,17 +319,19 @@ uint32_t FontPlayerDrawCodes(FontPlayerInstance* inst, int32_t x, int32_t y, uin
 
     const UINT align = GetTextAlign(target);
     const PlayerFontInfo& f = inst->selectedInfo;
+    int64_t baseline = y;
     if ((align & TA_BASELINE) == TA_BASELINE) {
     } else if (align & TA_BOTTOM) {
-        y -= f.descent;
+        baseline -= f.descent;
     } else {
-        y += f.ascent;
+        baseline += f.ascent;
     }
+    y = static_cast<int32_t>(std::clamp<int64_t>(baseline, INT32_MIN, INT32_MAX));
     int32_t penX = static_cast<int32_t>(static_cast<uint32_t>(x) << 16);
     int32_t penY = static_cast<int32_t>(static_cast<uint32_t>(y) << 16);
     inst->drawnLeft = 0x7FFF;
     inst->drawnRight = 0;
-    inst->drawnTop = static_cast<int16_t>(y - f.ascent);
+    inst->drawnTop = static_cast<int16_t>(int64_t{y} - f.ascent);
     inst->drawnBottom = static_cast<int16_t>(inst->drawnTop + f.height);
 
     int32_t rc = 0;
