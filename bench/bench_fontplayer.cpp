@@ -50,9 +50,7 @@ void realizeVsFreeType(benchmark::State& state) {
         return;
     }
     const std::vector<uint8_t> pfr = dsqtest::assemblePfr(dsqtest::ttfFixtureDef(face));
-    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, pfr.size());
-    std::memcpy(GlobalLock(mem), pfr.data(), pfr.size());
-    GlobalUnlock(mem);
+    HGLOBAL mem = dsqtest::movableCopy(pfr);
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);
     double oursSeconds = 0, theirsSeconds = 0;

@@ -66,9 +66,7 @@ class Realize : public ::testing::Test {
         if (window_) DestroyWindow(window_);
     }
     HGLOBAL add(const std::vector<uint8_t>& pfr) {
-        HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, pfr.size());
-        std::memcpy(GlobalLock(mem), pfr.data(), pfr.size());
-        GlobalUnlock(mem);
+        HGLOBAL mem = dsqtest::movableCopy(pfr);
         blocks_.push_back(mem);
         HGLOBAL r =
             FontPlayerAddFontResource(inst_, kPlayerSourceMemory, mem.value, 0, nullptr, nullptr);

@@ -76,9 +76,7 @@ class PlayerText : public ::testing::Test {
         DeleteDC(screen_);
     }
     void addResource(const std::vector<uint8_t>& pfr) {
-        HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, pfr.size());
-        std::memcpy(GlobalLock(mem), pfr.data(), pfr.size());
-        GlobalUnlock(mem);
+        HGLOBAL mem = dsqtest::movableCopy(pfr);
         blocks_.push_back(mem);
         HGLOBAL r =
             FontPlayerAddFontResource(inst_, kPlayerSourceMemory, mem.value, 0, nullptr, nullptr);
