@@ -63,6 +63,17 @@ RGBQUAD quadOf(COLORREF c) {
     return RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
 }
 
+// The rows [*first, *end) of a glyph of h rows at (x, y), w wide, that lie
+// on the work bitmaps; false when none of it does. Only those rows are made
+// into a bitmap (a glyph may be far larger than the device).
+bool visibleRows(const FontPlayerInstance* inst, int32_t x, int32_t y, int32_t w, int32_t h,
+                 int32_t* first, int32_t* end) {
+    if (x >= inst->workWidth || int64_t{x} + w <= 0) return false;
+    *first = std::max(0, -y);
+    *end = static_cast<int32_t>(std::min<int64_t>(h, int64_t{inst->workHeight} - y));
+    return *first < *end;
+}
+
 // Combines a bitmap into a work bitmap at (x, y) through the glyph DC.
 void combine(FontPlayerInstance* inst, HDC work, HBITMAP bitmap, int32_t x, int32_t y, int32_t w,
              int32_t h, DWORD rop) {
@@ -177,11 +188,16 @@ int32_t FontPlayerMonoGlyphProc(uint32_t position, uint32_t size, const uint8_t*
         inst->glyphDrawn = 1;
         extendArea(inst, x, y, w, h);
         // A clear bit is ink: it turns the mask white and leaves the text
-        // colour in the image.
-        if (const HBITMAP glyph = CreateBitmap((w + 15) & ~15, h, 1, 1, bits)) {
-            combine(inst, inst->maskDc, glyph, x, y, w, h, SRCPAINT);
-            combine(inst, inst->imageDc, glyph, x, y, w, h, SRCAND);
-            DeleteObject(glyph);
+        // colour in the image. Rows run top down, 16-bit aligned.
+        int32_t r0 = 0, r1 = 0;
+        const int32_t padded = (w + 15) & ~15;
+        if (visibleRows(inst, x, y, w, h, &r0, &r1)) {
+            const uint8_t* rows = bits + static_cast<size_t>(r0) * (padded / 8);
+            if (const HBITMAP glyph = CreateBitmap(padded, r1 - r0, 1, 1, rows)) {
+                combine(inst, inst->maskDc, glyph, x, y + r0, w, r1 - r0, SRCPAINT);
+                combine(inst, inst->imageDc, glyph, x, y + r0, w, r1 - r0, SRCAND);
+                DeleteObject(glyph);
+            }
         }
     }
     GlobalUnlock(handle);
@@ -201,6 +217,11 @@ int32_t FontPlayerGreyGlyphProc(uint32_t position, uint32_t size, const uint8_t*
         inst->glyphDrawn = 1;
         extendArea(inst, x, y, w, h);
         const int32_t row = rowPixels(inst->bitDepth, w);
+        // Rows run bottom up: the visible rows r0 to r1 - 1 (top down) are
+        // the bitmap's rows h - r1 to h - r0 - 1.
+        int32_t r0 = 0, r1 = 0;
+        if (!visibleRows(inst, x, y, w, h, &r0, &r1)) r0 = r1 = 0;
+        const uint8_t* rows = bits + static_cast<size_t>(h - r1) * (row * inst->bitDepth / 8);
         const struct {
             HGLOBAL table;
             HDC work;
@@ -208,16 +229,17 @@ int32_t FontPlayerGreyGlyphProc(uint32_t position, uint32_t size, const uint8_t*
         } passes[] = {{inst->maskTable, inst->maskDc, SRCPAINT},
                       {inst->imageTable, inst->imageDc, SRCAND}};
         for (const auto& p : passes) {
+            if (r0 >= r1) break;
             BITMAPINFO* info = lockTable(p.table);
             info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
             info->bmiHeader.biWidth = row;
-            info->bmiHeader.biHeight = h;  // bottom row first
+            info->bmiHeader.biHeight = r1 - r0;  // bottom row first
             info->bmiHeader.biSizeImage = 0;
             const HBITMAP glyph =
-                CreateDIBitmap(p.work, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
+                CreateDIBitmap(p.work, &info->bmiHeader, CBM_INIT, rows, info, DIB_RGB_COLORS);
             GlobalUnlock(p.table);
             if (!glyph) continue;
-            combine(inst, p.work, glyph, x, y, w, h, p.rop);
+            combine(inst, p.work, glyph, x, y + r0, w, r1 - r0, p.rop);
             DeleteObject(glyph);
         }
     }

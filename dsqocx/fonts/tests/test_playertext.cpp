@@ -130,60 +130,72 @@ COLORREF levelColour(int32_t v, int32_t depth) {
 
 TEST_F(PlayerText, GlyphsAtEveryDepthAreTheCoresBitmapsInTheTableColours) {
     const char* text = "Hamburg";
-    const int32_t count = 7, x0 = 6, baseline = 40, step = 32;
+    const int32_t count = 7, step = 32;
     const int32_t spacing[count] = {step, step, step, step, step, step, step};
-    bind();
-    select(logFont(-24));
-    for (int16_t depth : {1, 4, 8}) {
-        SCOPED_TRACE(depth);
-        ASSERT_EQ(FontPlayerSetBitDepth(inst_, depth), 0);
-        clear();
-        ASSERT_EQ(FontPlayerExtTextOut(inst_, x0, baseline, 0, nullptr, text, count, spacing), 0u);
+    // Bound to the device, glyphs near its edges reach the target directly
+    // and the others through the work bitmaps; unbound, every glyph comes
+    // from the cache and the passed rectangle cuts those across the edges.
+    const struct {
+        bool bound;
+        int32_t x0, baseline;
+    } cases[] = {{true, 6, 40}, {false, -10, 12}, {false, 20, 70}};
+    const RECT all{0, 0, kW, kH};
+    for (const auto& c : cases)
+        for (int16_t depth : {1, 4, 8}) {
+            SCOPED_TRACE(testing::Message() << depth << " " << c.baseline);
+            bind(c.bound);
+            select(logFont(-24));
+            ASSERT_EQ(FontPlayerSetBitDepth(inst_, depth), 0);
+            clear();
+            const int32_t x0 = c.x0, baseline = c.baseline;
+            ASSERT_EQ(FontPlayerExtTextOut(inst_, x0, baseline, c.bound ? 0 : ETO_CLIPPED, &all,
+                                           text, count, spacing),
+                      0u);
 
-        // The core's own glyphs of the same font at the same pens.
-        dsqtest::Canvas canvas;
-        canvas.depth = depth;
-        dsqtest::FontCoreHandle core;
-        ASSERT_EQ(dsqtest::openFontCore(pfr_, 200, false, 0, &canvas, core), 0);
-        ASSERT_EQ(FontCoreSelectFont(core.core, 0), 0);
-        uint32_t n = 0;
-        PfrFontInfo info{};
-        FontCoreTransform t{};
-        ASSERT_EQ(FontCoreGetFontInfo(core.core, &n, &info, &t), 0);
-        t.matrix[0] = 24 << 16;
-        t.matrix[1] = t.matrix[2] = 0;
-        t.matrix[3] = -(24 << 16);
-        uint16_t created = 0;
-        const std::string id = info.fontId;
-        ASSERT_EQ(FontCoreCreateFont(core.core, id.c_str(), info.outlineResolution, &t, &created),
-                  0);
-        ASSERT_EQ(FontCoreSelectFont(core.core, created), 0);
-        const int32_t identity[4] = {0x10000, 0, 0, 0x10000};
-        const int16_t clip[4] = {0, 0, kW, kH};
-        const FontCoreOutputSpec spec =
-            dsqtest::canvasSpec(depth == 1 ? 1 : 4, depth, identity, clip);
-        ASSERT_EQ(FontCoreSetOutput(core.core, &spec), 0);
-        for (int32_t i = 0; i < count; ++i) {
-            int32_t px = (x0 + step * i) << 16, py = baseline << 16;
-            ASSERT_EQ(FontCoreDrawChar(core.core, static_cast<uint8_t>(text[i]), &px, &py), 0);
-        }
-        ASSERT_GT(canvas.px.size(), 100u);
-
-        const std::vector<COLORREF> got = pixels();
-        int mismatches = 0, inked = 0;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                const auto it = canvas.px.find({x, y});
-                const COLORREF want =
-                    it == canvas.px.end() ? kPaper : levelColour(it->second, depth);
-                inked += it != canvas.px.end();
-                if (got[size_t(y) * kW + x] != want && mismatches++ < 5)
-                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex
-                                  << got[size_t(y) * kW + x] << " not " << want;
+            // The core's own glyphs of the same font at the same pens.
+            dsqtest::Canvas canvas;
+            canvas.depth = depth;
+            dsqtest::FontCoreHandle core;
+            ASSERT_EQ(dsqtest::openFontCore(pfr_, 200, false, 0, &canvas, core), 0);
+            ASSERT_EQ(FontCoreSelectFont(core.core, 0), 0);
+            uint32_t n = 0;
+            PfrFontInfo info{};
+            FontCoreTransform t{};
+            ASSERT_EQ(FontCoreGetFontInfo(core.core, &n, &info, &t), 0);
+            t.matrix[0] = 24 << 16;
+            t.matrix[1] = t.matrix[2] = 0;
+            t.matrix[3] = -(24 << 16);
+            uint16_t created = 0;
+            const std::string id = info.fontId;
+            ASSERT_EQ(
+                FontCoreCreateFont(core.core, id.c_str(), info.outlineResolution, &t, &created), 0);
+            ASSERT_EQ(FontCoreSelectFont(core.core, created), 0);
+            const int32_t identity[4] = {0x10000, 0, 0, 0x10000};
+            const int16_t clip[4] = {0, 0, c.bound ? int16_t(kW) : int16_t(0),
+                                     c.bound ? int16_t(kH) : int16_t(0)};
+            const FontCoreOutputSpec spec =
+                dsqtest::canvasSpec(depth == 1 ? 1 : 4, depth, identity, clip);
+            ASSERT_EQ(FontCoreSetOutput(core.core, &spec), 0);
+            for (int32_t i = 0; i < count; ++i) {
+                int32_t px = (x0 + step * i) << 16, py = baseline << 16;
+                ASSERT_EQ(FontCoreDrawChar(core.core, static_cast<uint8_t>(text[i]), &px, &py), 0);
             }
-        EXPECT_EQ(mismatches, 0);
-        EXPECT_GT(inked, 100);
-    }
+
+            const std::vector<COLORREF> got = pixels();
+            int mismatches = 0, inked = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const auto it = canvas.px.find({x, y});
+                    const COLORREF want =
+                        it == canvas.px.end() ? kPaper : levelColour(it->second, depth);
+                    inked += it != canvas.px.end();
+                    if (got[size_t(y) * kW + x] != want && mismatches++ < 5)
+                        ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex
+                                      << got[size_t(y) * kW + x] << " not " << want;
+                }
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_GT(inked, 50);
+        }
 }
 
 TEST_F(PlayerText, OpaqueTextPaintsTheBackgroundOverTheClippedArea) {
