@@ -260,8 +260,11 @@ int32_t FontPlayerSpanProc(int32_t y, int32_t firstX, int32_t endX, void* user) 
     HGLOBAL handle;
     FontPlayerInstance* inst = instanceOf(user, &handle);
     if (!inst) return 0;
-    MoveToEx(inst->target, firstX, y, nullptr);
-    LineTo(inst->target, endX, y);
+    // Rows off the device draw nothing.
+    if (y >= 0 && y < inst->vertRes) {
+        MoveToEx(inst->target, firstX, y, nullptr);
+        LineTo(inst->target, endX, y);
+    }
     GlobalUnlock(handle);
     return 0;
 }
@@ -272,6 +275,17 @@ int32_t FontPlayerGreyRowProc(int32_t y, int32_t x, int32_t count, const uint8_t
     HGLOBAL handle;
     FontPlayerInstance* inst = instanceOf(user, &handle);
     if (!inst) return 0;
+    // Only the part of the row on the device is made into a bitmap.
+    if (y < 0 || y >= inst->vertRes || x >= inst->horzRes || int64_t{x} + count <= 0) {
+        GlobalUnlock(handle);
+        return 0;
+    }
+    if (x < 0) {
+        values -= x;
+        count += x;
+        x = 0;
+    }
+    count = std::min(count, inst->horzRes - x);
     if (!inst->tablesValid) FontPlayerBuildColorTables(inst);
     const int32_t depth = inst->bitDepth;
     const int32_t row = rowPixels(depth, count);
