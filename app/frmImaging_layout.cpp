@@ -207,8 +207,7 @@ void leaveFullScreen() {
     showMenus({"mnuView", "mnuZoom", "mnuTools", "mnuHelp"}, true);
     checkFullScreenItems(false);
     buttons("FullScreen").SetValue(tbrUnpressed);
-    if (w.WindowState() == vbNormal)
-        w.Move(s.SavedLeft, s.SavedTop, s.SavedWidth, s.SavedHeight);
+    if (w.WindowState() == vbNormal) w.Move(s.SavedLeft, s.SavedTop, s.SavedWidth, s.SavedHeight);
 }
 
 // The screen's pointer is the wait cursor while it lives, the default after.

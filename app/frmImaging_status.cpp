@@ -39,7 +39,8 @@ int preparePageList(const DocumentRecord& d) {
     if (d.PageCount <= 1) return 0;
     if (!held) {
         list.Clear();
-        for (int page = 1; page <= d.PageCount; ++page) list.AddItem("Page " + std::to_string(page));
+        for (int page = 1; page <= d.PageCount; ++page)
+            list.AddItem("Page " + std::to_string(page));
     }
     list.SetListIndex(d.CurrentPage - 1);
     return kRowPixels * std::min<int>(d.PageCount, kMostPageRows);

@@ -30,8 +30,7 @@ class ShellTest : public QvimageTest {
     static void innerSize(float width, float height);
     // A document in a slot, in a tab of its own (the first document takes
     // the first tab), made current through a tab click.
-    qvimage::DocumentRecord& open(int slot, const char* type, int16_t pages,
-                                  bool readOnly = false);
+    qvimage::DocumentRecord& open(int slot, const char* type, int16_t pages, bool readOnly = false);
     // The record of the later procedures and menu handlers run since the
     // last call, which clears it.
     std::vector<std::string> taken();

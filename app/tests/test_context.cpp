@@ -44,24 +44,17 @@ TEST_F(ContextTest, TheEditMenuFollowsToolSelectionAndType) {
         bool readOnly;
         int16_t tool;
         bool selection, clipboard;
-        std::vector<bool> enabled;  // the five, in order
+        const char* enabled;  // the five, in order: 1 enabled
         bool enhance, modify;
     };
     const Case cases[] = {
-        {"read-only BMP with a selection", "BMP", true, 100, true, false,
-         {false, true, false, false, true}, true, false},
-        {"the drag tool", "BMP", false, 102, true, true, {false, false, false, false, false},
-         true, true},
-        {"the zoom tool", "TIF", false, 101, true, true, {false, false, false, false, false},
-         false, true},
-        {"TIF with a selection and clipboard data", "TIF", false, 100, true, true,
-         {true, true, true, false, true}, false, true},
-        {"TIF with nothing to paste", "TIF", false, 100, false, false,
-         {false, false, false, false, false}, false, true},
-        {"read-only TIF with clipboard data", "TIF", true, 100, true, true,
-         {false, true, false, false, true}, false, true},
-        {"writable JPG with a selection", "JPG", false, 100, true, true,
-         {true, true, false, true, true}, true, true},
+        {"read-only BMP, selection", "BMP", true, 100, true, false, "01001", true, false},
+        {"the drag tool", "BMP", false, 102, true, true, "00000", true, true},
+        {"the zoom tool", "TIF", false, 101, true, true, "00000", false, true},
+        {"TIF, selection, clipboard data", "TIF", false, 100, true, true, "11101", false, true},
+        {"TIF, nothing to paste", "TIF", false, 100, false, false, "00000", false, true},
+        {"read-only TIF, clipboard data", "TIF", true, 100, true, true, "01001", false, true},
+        {"writable JPG, selection", "JPG", false, 100, true, true, "11011", true, true},
     };
     int slot = 0;
     for (const Case& c : cases) {
@@ -79,7 +72,7 @@ TEST_F(ContextTest, TheEditMenuFollowsToolSelectionAndType) {
         });
         M("rcmnuModifyImage").SetEnabled(true);
         ShowEditPopupMenu(-1, -1);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(M(five[i]).Enabled(), c.enabled[size_t(i)]) << five[i];
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(M(five[i]).Enabled(), c.enabled[i] == '1') << five[i];
         EXPECT_EQ(M("rcmnuEnhanceRegion").Visible(), c.enhance);
         if (std::string(c.type) != "TIF") {
             EXPECT_EQ(M("rcmnuModifyImage").Enabled(), c.modify);

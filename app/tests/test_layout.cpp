@@ -242,8 +242,8 @@ TEST_F(FullScreenTest, EnteringAndLeavingGiveTheViewBack) {
         EXPECT_EQ(d.DisplayMode, 1);
         EXPECT_EQ(d.FitMode, 1);
         EXPECT_FALSE(strip().Visible());
-        EXPECT_EQ(edit(), (Box{0, 480, frmImaging.ScaleWidth(),
-                               frmImaging.ScaleHeight() - 480 - 330}));
+        EXPECT_EQ(edit(),
+                  (Box{0, 480, frmImaging.ScaleWidth(), frmImaging.ScaleHeight() - 480 - 330}));
         EXPECT_FALSE(frmImaging.ThumbContainer->Visible());
 
         SetFullScreenView();
@@ -303,8 +303,7 @@ TEST_F(FullScreenTest, SwitchingTabsKeepsTheFullScreenLayout) {
     pump();
     EXPECT_EQ(CurrentDocument, 2);
     EXPECT_FALSE(strip().Visible());
-    EXPECT_EQ(edit(), (Box{0, 480, frmImaging.ScaleWidth(),
-                           frmImaging.ScaleHeight() - 480 - 330}));
+    EXPECT_EQ(edit(), (Box{0, 480, frmImaging.ScaleWidth(), frmImaging.ScaleHeight() - 480 - 330}));
     SetFullScreenView();
     pump();
     EXPECT_EQ(DocumentTable[2].DisplayMode, 3) << "the saved mode goes to the current document";

@@ -28,7 +28,8 @@ class StatusTest : public qvimagetest::ShellTest {
 
     void clickPanel(const char* key, Qt::MouseButton button = Qt::LeftButton) {
         const Panel& p = panel(key);
-        const QPoint at(TwipsToPixelsX(p.Left() + p.Width() / 2), TwipsToPixelsY(bar().Height()) / 2);
+        const QPoint at(TwipsToPixelsX(p.Left() + p.Width() / 2),
+                        TwipsToPixelsY(bar().Height()) / 2);
         usertest::mousePress(bar().hWnd(), at, button);
         usertest::mouseRelease(bar().hWnd(), at, button);
         pump();
@@ -106,7 +107,8 @@ TEST_F(StatusTest, TheZoomListOpensOnTheLastLevelNotAboveTheZoom) {
         const char* zoom;
         const char* selected;
     };
-    const Case cases[] = {{"60 %", "50 %"}, {"5 %", "10 %"}, {"600 %", "600 %"}, {"100 %", "100 %"}};
+    const Case cases[] = {
+        {"60 %", "50 %"}, {"5 %", "10 %"}, {"600 %", "600 %"}, {"100 %", "100 %"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
         // As the zoom panel is written, and the panels laid out again.

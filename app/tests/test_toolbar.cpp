@@ -209,7 +209,8 @@ TEST_F(ToolbarTest, ArrowKeysScrollAndTurnPages) {
     // A one-page document: Ctrl+arrows turn nothing.
     d.PageCount = 1;
     d.CurrentPage = 1;
-    for (Qt::Key k : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}) key(k, Qt::ControlModifier);
+    for (Qt::Key k : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down})
+        key(k, Qt::ControlModifier);
     EXPECT_TRUE(taken().empty());
     // Page-API documents turn pages but scroll nothing here.
     DocumentRecord& dcx = open(2, "DCX", 4);
