@@ -1,9 +1,12 @@
 // The shell tests' fixture.
 #include "shell_test.h"
 
+#include <forms/help.h>
 #include <forms/loop.h>
 #include <forms/runtime.h>
 #include <forms/twips.h>
+
+#include <QApplication>
 
 #include "frmImaging_context.h"
 #include "frmImaging_layout.h"
@@ -94,6 +97,16 @@ std::vector<std::string> ShellTest::taken() {
 void ShellTest::recordMenu(const char* name) {
     const std::string call = std::string(name) + "_Click";
     M(name).Click = [this, call](int) { record_.push_back(call); };
+}
+
+QWidget* ShellTest::shownTopLevel(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+void ShellTest::closeHelp() {
+    win::WinHelp(win::HWND{}, "", win::HELP_QUIT, 0);
 }
 
 QPoint ShellTest::pixelsOf(float x, float y) {

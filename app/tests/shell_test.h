@@ -10,6 +10,7 @@
 #include <forms/menu.h>
 
 #include <QPoint>
+#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ class ShellTest : public QvimageTest {
     static win::forms::Button& B(const char* key) {
         return qvimage::frmImaging.Toolbar->Buttons(key);
     }
+    // The top-level widget of that object name that is shown, or null.
+    static QWidget* shownTopLevel(const char* name);
+    // Closes the help window.
+    static void closeHelp();
     // A control's place in pixels of its window's client area.
     static QPoint pixelsOf(float x, float y);
 

@@ -4,7 +4,6 @@
 #include <forms/runtime.h>
 #include <win/user.h>
 
-#include <QApplication>
 #include <QTextBrowser>
 
 #include "ctlcalls.h"
@@ -17,16 +16,10 @@ using namespace qvimage;
 using namespace win::forms;
 using qvimagetest::ControlCall;
 
-QWidget* shownTopLevel(const char* name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible()) return w;
-    return nullptr;
-}
-
 class ContextTest : public qvimagetest::ShellTest {
   protected:
     ~ContextTest() override {
-        win::WinHelp(win::HWND{}, "", win::HELP_QUIT, 0);
+        closeHelp();
         if (QWidget* p = shownTopLevel("WhatsThisPopup")) p->close();
     }
     // The document's page view, drawing only its visible part or not.

@@ -1,6 +1,7 @@
 // The status bar: the page panel's text and state, the popup list of pages
 // and of zoom levels (rows, height, place, selected entry), choosing from
 // it, the right click and losing the activation.
+#include <forms/form.h>
 #include <forms/twips.h>
 
 #include <QListWidget>
@@ -156,8 +157,14 @@ TEST_F(StatusTest, ARightClickOffersWhatsThisAndDeactivationHidesTheList) {
     EXPECT_EQ(WhatsThisTarget, static_cast<Control*>(&bar()));
     clickPanel("PageNum");
     ASSERT_TRUE(popup().Visible());
-    frmImaging.Deactivate();
+    // Another window of the program becomes the active one.
+    Form other("frmOther");
+    other.Show();
+    pump();
     EXPECT_FALSE(popup().Visible());
+    Unload(other);
+    frmImaging.Show();
+    pump();
     // Any drop-down menu hides it as well.
     clickPanel("PageNum");
     ASSERT_TRUE(popup().Visible());

@@ -6,7 +6,6 @@
 #include <forms/twips.h>
 #include <win/user.h>
 
-#include <QApplication>
 #include <QTextBrowser>
 #include <map>
 
@@ -22,16 +21,6 @@ namespace {
 using namespace qvimage;
 using namespace win::forms;
 using qvimagetest::ControlCall;
-
-QWidget* shownTopLevel(const char* name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible()) return w;
-    return nullptr;
-}
-
-void closeHelp() {
-    win::WinHelp(win::HWND{}, "", win::HELP_QUIT, 0);
-}
 
 class ToolbarTest : public qvimagetest::ShellTest {
   protected:
