@@ -207,7 +207,12 @@ void leaveFullScreen() {
     showMenus({"mnuView", "mnuZoom", "mnuTools", "mnuHelp"}, true);
     checkFullScreenItems(false);
     buttons("FullScreen").SetValue(tbrUnpressed);
-    if (w.WindowState() == vbNormal) w.Move(s.SavedLeft, s.SavedTop, s.SavedWidth, s.SavedHeight);
+    // A window that is not moved gets no Resize of its own: lay it out
+    // here, so that the tab strip and the areas come back.
+    if (w.WindowState() == vbNormal)
+        w.Move(s.SavedLeft, s.SavedTop, s.SavedWidth, s.SavedHeight);
+    else
+        frmImaging_Resize();
 }
 
 // The screen's pointer is the wait cursor while it lives, the default after.

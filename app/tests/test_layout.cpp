@@ -289,6 +289,8 @@ TEST_F(FullScreenTest, AMaximisedWindowStaysMaximised) {
     EXPECT_TRUE(win::GetWindowLongA(frmImaging.hWnd(), win::GWL_STYLE) & win::WS_MAXIMIZE);
     EXPECT_EQ(windowBox().left, before.left);
     EXPECT_EQ(windowBox().top, before.top);
+    EXPECT_TRUE(strip().Visible());
+    EXPECT_TRUE(frmImaging.EditContainer->Visible());
 }
 
 TEST_F(FullScreenTest, SwitchingTabsKeepsTheFullScreenLayout) {
