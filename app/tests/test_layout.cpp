@@ -313,3 +313,39 @@ TEST_F(FullScreenTest, SwitchingTabsKeepsTheFullScreenLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qvimage;
+
+class ResizeHidingTest : public qvimagetest::ShellTest {};
+
+TEST_F(ResizeHidingTest, TheAreasThatWouldFlickerAreHiddenByType) {
+    struct Case {
+        const char* type;
+        int16_t fitMode, displayMode;
+        bool editStays;
+    };
+    const Case cases[] = {
+        {"TIF", 5, 1, false}, {"AWD", 0, 1, false}, {"DSQ", 5, 1, false},
+        {"BMP", 0, 1, false}, {"BMP", 5, 1, true},  {"JPG", 5, 3, false},
+        {"GIF", 5, 1, true},  {"DCX", 1, 1, false}, {"ZWF", 0, 3, true},
+    };
+    FirstActivationDone = 0;  // the layout would show them again
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.fitMode));
+        DocumentTable[1] = DocumentRecord{};
+        DocumentTable[1].FileType = c.type;
+        DocumentTable[1].FitMode = c.fitMode;
+        DocumentTable[1].DisplayMode = c.displayMode;
+        CurrentDocument = 1;
+        frmImaging.EditContainer->SetVisible(true);
+        frmImaging.ThumbContainer->SetVisible(true);
+        frmImaging_Resize();
+        EXPECT_EQ(frmImaging.EditContainer->Visible(), c.editStays);
+        EXPECT_FALSE(frmImaging.ThumbContainer->Visible());
+    }
+    CurrentDocument = 0;
+}
+
+}  // namespace
