@@ -253,6 +253,20 @@ TEST_F(EditControl, FitsTheHeightOfAWideView) {
     }
 }
 
+TEST_F(EditControl, FitsAgainstTheRoundedPageSizeAndShowsThePhysicalSizeExactly) {
+    host(500, 700);
+    // 1000 x 1401 at 72 dpi: fit width gives 50 %, where the page is 700.5
+    // rows high, shown as 700 (a half to even): it fits, so no second round.
+    const std::string doc = path("tall.tif");
+    ASSERT_EQ(writeTaggedFile(doc, ZP_FILE_TIFF_LOSSLESS, 1, 1000, 1401, 72, 0), 0);
+    ASSERT_EQ(show(doc, 1).hr, S_OK);
+    ASSERT_EQ(call(d_, kEditFitTo, {i4(1), boolean(true)}).hr, S_OK);
+    EXPECT_FLOAT_EQ(zoom(), 50.0f);
+    // The physical size: 96 / 72 of the page, not truncated.
+    ASSERT_EQ(call(d_, kEditFitTo, {i4(3), boolean(true)}).hr, S_OK);
+    EXPECT_FLOAT_EQ(zoom(), static_cast<float>(9600.0 / 72));
+}
+
 TEST_F(EditControl, DrawsThePageAtTheZoomAndScrollsIt) {
     host(700, 600);
     ASSERT_EQ(show(fiveTiff(), 4).hr, S_OK);
@@ -283,6 +297,50 @@ TEST_F(EditControl, DrawsThePageAtTheZoomAndScrollsIt) {
     usertest::pump();
     EXPECT_EQ(shown().pixel(679, 10), qRgb(255, 255, 255));
     EXPECT_EQ(shown().pixel(680, 10), qRgb(128, 128, 128));
+}
+
+TEST_F(EditControl, ADragScrolledAsTheMainProgramDoesKeepsTheGrabbedPixelUnderThePointer) {
+    host(500, 700);
+    ASSERT_EQ(show(fiveTiff(), 4).hr, S_OK);
+    ASSERT_EQ(put(d_, kEditZoom, afxtest::r4(100.0f)).hr, S_OK);
+    ASSERT_EQ(call(d_, kEditScroll, {i4(0), i4(200)}).hr, S_OK);
+    ASSERT_EQ(call(d_, kEditScroll, {i4(2), i4(100)}).hr, S_OK);
+    usertest::pump();
+    // The first bar's top left corner (170, 168) of the page is at (70, -32):
+    // pixel (75, 20) is in the bar, (65, 20) left of it.
+    const QImage before = shown();
+    ASSERT_TRUE(dark(before.pixel(75, 20)));
+    ASSERT_FALSE(dark(before.pixel(65, 20)));
+    events_.clear();
+    usertest::mousePress(window(), QPoint(75, 20));
+    usertest::pump();
+    ASSERT_NE(last(kEditEventMouseDown), nullptr);
+    LONG lastX = last(kEditEventMouseDown)->args[2], lastY = last(kEditEventMouseDown)->args[3];
+    for (QPoint to : {QPoint(100, 60), QPoint(140, 110)}) {
+        usertest::mouseMove(window(), to);
+        usertest::pump();
+        const Event* move = last(kEditEventMouseMove);
+        ASSERT_NE(move, nullptr);
+        ASSERT_EQ(move->args[0], 1);
+        // The main program's answer to a move while the drag tool is on.
+        ASSERT_EQ(put(d_, kEditAutoRefresh, boolean(false)).hr, S_OK);
+        const LONG dx = move->args[2] - lastX, dy = move->args[3] - lastY;
+        ASSERT_EQ(call(d_, kEditScroll, {i4(dx < 0 ? 2 : 3), i4(std::abs(dx) / 15)}).hr, S_OK);
+        ASSERT_EQ(call(d_, kEditScroll, {i4(dy < 0 ? 0 : 1), i4(std::abs(dy) / 15)}).hr, S_OK);
+        lastX = move->args[2];
+        lastY = move->args[3];
+        ASSERT_EQ(call(d_, kEditRefresh).hr, S_OK);
+        ASSERT_EQ(put(d_, kEditAutoRefresh, boolean(true)).hr, S_OK);
+        usertest::pump();
+    }
+    usertest::mouseRelease(window(), QPoint(140, 110));
+    usertest::pump();
+    // The bar's corner moved with the pointer: by (65, 90).
+    const QImage after = shown();
+    EXPECT_TRUE(dark(after.pixel(140, 110)));
+    EXPECT_FALSE(dark(after.pixel(130, 110)));
+    EXPECT_FALSE(dark(after.pixel(140, 56)));
+    EXPECT_TRUE(dark(after.pixel(140, 60)));
 }
 
 TEST_F(EditControl, HoldsRepaintsWhileAutoRefreshIsOff) {
@@ -366,6 +424,89 @@ TEST_F(EditControl, SelectsCopiesCutsAndPastes) {
     EXPECT_EQ(wrong, 0);
 }
 
+TEST_F(EditControl, TurningShowingAndLettingGoRaiseTheRemovalOfTheSelection) {
+    host(500, 700);
+    const std::string doc = fiveTiff();
+    ASSERT_EQ(show(doc, 2).hr, S_OK);
+    struct Case {
+        const char* what;
+        DISPID method;
+    };
+    for (const Case& c : {Case{"turn", kEditRotateRight}, Case{"show", kEditDisplay},
+                          Case{"let go", kEditClearDisplay}}) {
+        ASSERT_EQ(show(doc, 2).hr, S_OK);
+        ASSERT_EQ(call(d_, kEditSetSelection, {i4(10), i4(20), i4(200), i4(400)}).hr, S_OK);
+        events_.clear();
+        ASSERT_EQ(call(d_, c.method).hr, S_OK) << c.what;
+        ASSERT_EQ(count(kEditEventSelection), 1) << c.what;
+        EXPECT_EQ(events_[0].id, kEditEventSelection) << c.what;
+        EXPECT_EQ(last(kEditEventSelection)->args, (std::vector<LONG>{0, 0, 0, 0})) << c.what;
+        // Nothing selected: nothing to tell.
+        events_.clear();
+        ASSERT_EQ(call(d_, c.method).hr, S_OK) << c.what;
+        EXPECT_EQ(count(kEditEventSelection), 0) << c.what;
+    }
+}
+
+TEST_F(EditControl, AnswersPasteOnlyForAWholeImageAndAPageToPasteInto) {
+    host(300, 300);
+    PackedDibFormat f;
+    f.width = 20;
+    f.height = 10;
+    f.bitCount = 24;
+    HGLOBAL good = CreatePackedDib(f);
+    ASSERT_TRUE(good);
+    auto put = [](HGLOBAL block) {
+        ASSERT_TRUE(OpenClipboard(HWND()));
+        EmptyClipboard();
+        ASSERT_TRUE(SetClipboardData(CF_DIB, block));
+        CloseClipboard();
+    };
+    put(good);
+    EXPECT_FALSE(call(d_, kEditCanPaste).asBool());
+    ASSERT_EQ(show(fiveTiff(), 1).hr, S_OK);
+    EXPECT_TRUE(call(d_, kEditCanPaste).asBool());
+    // A header that promises more rows than the block holds.
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 400;
+    header.biHeight = 400;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    HGLOBAL cut = GlobalAlloc(GMEM_MOVEABLE, sizeof header + 64);
+    ASSERT_TRUE(cut);
+    std::memcpy(GlobalLock(cut), &header, sizeof header);
+    GlobalUnlock(cut);
+    put(cut);
+    EXPECT_FALSE(call(d_, kEditCanPaste).asBool());
+    EXPECT_EQ(call(d_, kEditPaste).hr, DISP_E_EXCEPTION);
+}
+
+TEST_F(EditControl, TheMarkMembersTakeTheirArgumentsAndDoNothing) {
+    host(500, 700);
+    ASSERT_EQ(show(fiveTiff(), 1).hr, S_OK);
+    struct Case {
+        DISPID id;
+        std::vector<LONG> args;
+    };
+    const Case cases[] = {{kEditSaveMarks, {0, 2}},  {kEditShowPalette, {-1, 450, 10}},
+                          {kEditSelectTool, {0}},    {kEditHideMarks, {}},
+                          {kEditShowMarks, {}},      {kEditDeleteMarks, {}},
+                          {kEditMarkProperties, {}}, {kEditStamp, {}},
+                          {kEditMarkText, {10, 20}}};
+    events_.clear();
+    for (const Case& c : cases) {
+        std::vector<VARIANT> args;
+        for (LONG a : c.args) args.push_back(i4(a));
+        EXPECT_EQ(call(d_, c.id, args).hr, S_OK) << c.id;
+    }
+    EXPECT_TRUE(events_.empty());
+    EXPECT_FALSE(get(d_, kEditModified).asBool());
+    EXPECT_EQ(value(kEditAnnotationCount), 0);
+    ASSERT_EQ(call(d_, kEditHidePalette).hr, S_OK);
+    EXPECT_EQ(count(kEditEventPaletteHidden), 1);
+}
+
 TEST_F(EditControl, ALeftDragDrawsTheBandOnlyWhenSelectionIsAllowed) {
     host(500, 700);
     ASSERT_EQ(show(fiveTiff(), 1).hr, S_OK);
@@ -385,8 +526,50 @@ TEST_F(EditControl, ALeftDragDrawsTheBandOnlyWhenSelectionIsAllowed) {
     drag();
     ASSERT_EQ(count(kEditEventSelection), 1);
     EXPECT_EQ(last(kEditEventSelection)->args, (std::vector<LONG>{40, 60, 200, 400}));
-    // The band is drawn at the selection's edge.
-    EXPECT_TRUE(dark(shown().pixel(60, 20 + 210)) || dark(shown().pixel(60, 229)));
+    // The band is drawn dotted at the selection's edge: half the pixels of its bottom row.
+    const QImage band = shown();
+    int inked = 0;
+    for (int x = 20; x < 120; ++x) inked += dark(band.pixel(x, 229));
+    EXPECT_GE(inked, 45);
+    EXPECT_LE(inked, 55);
+}
+
+TEST_F(EditControl, TheBandInvertsWhatLiesBelowAndCountsBeyondTenPixelsOnThePage) {
+    host(500, 700);
+    ASSERT_EQ(show(fiveTiff(), 1).hr, S_OK);
+    ASSERT_EQ(put(d_, kEditSelectionAllowed, boolean(true)).hr, S_OK);
+    ASSERT_EQ(put(d_, kEditZoom, afxtest::r4(50.0f)).hr, S_OK);
+    usertest::pump();
+    auto drag = [&](QPoint from, QPoint to) {
+        clock_->advance(2000);
+        usertest::mousePress(window(), from);
+        usertest::mouseMove(window(), to);
+        usertest::mouseRelease(window(), to);
+        usertest::pump();
+    };
+    events_.clear();
+    drag(QPoint(300, 300), QPoint(310, 310));
+    EXPECT_EQ(count(kEditEventSelection), 0);
+    drag(QPoint(300, 300), QPoint(311, 305));
+    ASSERT_EQ(count(kEditEventSelection), 1);
+    EXPECT_EQ(last(kEditEventSelection)->args, (std::vector<LONG>{600, 600, 22, 10}));
+    // The right edge crosses the first bar (rows 84 to 111 at 50 %): white
+    // dots on the bar, dark dots below it.
+    drag(QPoint(50, 60), QPoint(200, 200));
+    ASSERT_EQ(count(kEditEventSelection), 3);  // the old one removed, the new one drawn
+    const QImage band = shown();
+    int whiteOnBar = 0, darkBelow = 0;
+    for (int y = 86; y < 110; ++y) whiteOnBar += !dark(band.pixel(199, y));
+    for (int y = 120; y < 198; ++y) darkBelow += dark(band.pixel(199, y));
+    EXPECT_GE(whiteOnBar, 9);
+    EXPECT_GE(darkBelow, 30);
+    EXPECT_TRUE(dark(band.pixel(205, 100)));
+    // At 10 % the page ends at 170 x 220: a press beside it draws nothing.
+    ASSERT_EQ(put(d_, kEditZoom, afxtest::r4(10.0f)).hr, S_OK);
+    ASSERT_EQ(call(d_, kEditSetSelection, {i4(0), i4(0), i4(0), i4(0)}).hr, S_OK);
+    events_.clear();
+    drag(QPoint(300, 400), QPoint(400, 500));
+    EXPECT_EQ(count(kEditEventSelection), 0);
 }
 
 TEST_F(EditControl, MouseAndKeyEventsCarryTwipsAndKeyCodes) {
