@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <win/clipboard.h>
+#include <win/cursor.h>
 #include <win/dib.h>
 #include <win/memory.h>
 #include <win/message.h>
@@ -570,6 +571,27 @@ TEST_F(EditControl, TheBandInvertsWhatLiesBelowAndCountsBeyondTenPixelsOnThePage
     events_.clear();
     drag(QPoint(300, 400), QPoint(400, 500));
     EXPECT_EQ(count(kEditEventSelection), 0);
+}
+
+TEST_F(EditControl, ShowsThePointerOfEachViewTool) {
+    host(500, 700);
+    ASSERT_EQ(show(fiveTiff(), 1).hr, S_OK);
+    const HCURSOR wait = LoadCursorA(HINSTANCE(), IDC_WAIT);
+    ASSERT_TRUE(wait);
+    ASSERT_EQ(put(d_, kEditCustomPointer, i4(static_cast<LONG>(wait.value))).hr, S_OK);
+    struct Case {
+        LONG pointer;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        {24, Qt::CrossCursor}, {23, Qt::SizeAllCursor}, {99, Qt::WaitCursor}, {1, Qt::ArrowCursor}};
+    int x = 100;
+    for (const Case& c : cases) {
+        ASSERT_EQ(put(d_, kEditPointer, i4(c.pointer)).hr, S_OK);
+        usertest::mouseMove(window(), QPoint(x += 10, 100));
+        usertest::pump();
+        EXPECT_EQ(WindowWidget(window())->cursor().shape(), c.shape) << c.pointer;
+    }
 }
 
 TEST_F(EditControl, MouseAndKeyEventsCarryTwipsAndKeyCodes) {
