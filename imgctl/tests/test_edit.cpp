@@ -127,6 +127,22 @@ class EditControl : public HostedControlTest {
         return ok;
     }
 
+    // A black 24-bit DIB of w x h, and a block put on the clipboard as CF_DIB.
+    static HGLOBAL blackDib(int w, int h) {
+        PackedDibFormat f;
+        f.width = w;
+        f.height = h;
+        f.bitCount = 24;
+        return CreatePackedDib(f);
+    }
+    static void toClipboard(HGLOBAL block) {
+        ASSERT_TRUE(block);
+        ASSERT_TRUE(OpenClipboard(HWND()));
+        EmptyClipboard();
+        ASSERT_TRUE(SetClipboardData(CF_DIB, block));
+        CloseClipboard();
+    }
+
     IDispatch* d_ = nullptr;
 };
 
@@ -396,16 +412,7 @@ TEST_F(EditControl, SelectsCopiesCutsAndPastes) {
     EXPECT_EQ(last(kEditEventSelection)->args, (std::vector<LONG>{0, 0, 0, 0}));
 
     // A 100 x 100 black image pasted at the selection's corner.
-    PackedDibFormat f;
-    f.width = 100;
-    f.height = 100;
-    f.bitCount = 24;
-    HGLOBAL blackDib = CreatePackedDib(f);
-    ASSERT_TRUE(blackDib);
-    ASSERT_TRUE(OpenClipboard(HWND()));
-    EmptyClipboard();
-    ASSERT_TRUE(SetClipboardData(CF_DIB, blackDib));
-    CloseClipboard();
+    toClipboard(blackDib(100, 100));
     EXPECT_TRUE(call(d_, kEditCanPaste).asBool());
     ASSERT_EQ(call(d_, kEditSetSelection, {i4(10), i4(20), i4(200), i4(400)}).hr, S_OK);
     ASSERT_EQ(call(d_, kEditPaste).hr, S_OK);
@@ -451,19 +458,7 @@ TEST_F(EditControl, TurningShowingAndLettingGoRaiseTheRemovalOfTheSelection) {
 
 TEST_F(EditControl, AnswersPasteOnlyForAWholeImageAndAPageToPasteInto) {
     host(300, 300);
-    PackedDibFormat f;
-    f.width = 20;
-    f.height = 10;
-    f.bitCount = 24;
-    HGLOBAL good = CreatePackedDib(f);
-    ASSERT_TRUE(good);
-    auto put = [](HGLOBAL block) {
-        ASSERT_TRUE(OpenClipboard(HWND()));
-        EmptyClipboard();
-        ASSERT_TRUE(SetClipboardData(CF_DIB, block));
-        CloseClipboard();
-    };
-    put(good);
+    toClipboard(blackDib(20, 10));
     EXPECT_FALSE(call(d_, kEditCanPaste).asBool());
     ASSERT_EQ(show(fiveTiff(), 1).hr, S_OK);
     EXPECT_TRUE(call(d_, kEditCanPaste).asBool());
@@ -478,7 +473,7 @@ TEST_F(EditControl, AnswersPasteOnlyForAWholeImageAndAPageToPasteInto) {
     ASSERT_TRUE(cut);
     std::memcpy(GlobalLock(cut), &header, sizeof header);
     GlobalUnlock(cut);
-    put(cut);
+    toClipboard(cut);
     EXPECT_FALSE(call(d_, kEditCanPaste).asBool());
     EXPECT_EQ(call(d_, kEditPaste).hr, DISP_E_EXCEPTION);
 }
