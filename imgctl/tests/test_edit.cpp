@@ -592,20 +592,46 @@ TEST_F(EditControl, ShowsThePointerOfEachViewTool) {
 TEST_F(EditControl, MouseAndKeyEventsCarryTwipsAndKeyCodes) {
     host(500, 700);
     ASSERT_EQ(show(fiveTiff(), 1).hr, S_OK);
-    events_.clear();
-    usertest::mousePress(window(), QPoint(30, 40));
-    usertest::pump();
-    const Event* down = last(kEditEventMouseDown);
-    ASSERT_NE(down, nullptr);
-    EXPECT_EQ(down->args, (std::vector<LONG>{1, 0, 450, 600}));
-    usertest::mouseRelease(window(), QPoint(30, 40));
-    usertest::pump();
-    ASSERT_NE(last(kEditEventMouseUp), nullptr);
-    usertest::keyPress(window(), Qt::Key_Delete);
-    usertest::pump();
-    const Event* key = last(kEditEventKeyDown);
-    ASSERT_NE(key, nullptr);
-    EXPECT_EQ(key->args[0], 46);
+    struct Press {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<LONG> args;
+    };
+    const Press presses[] = {{Qt::LeftButton, Qt::NoModifier, {1, 0, 450, 600}},
+                             {Qt::RightButton, Qt::NoModifier, {2, 0, 450, 600}},
+                             {Qt::LeftButton, Qt::ShiftModifier, {1, 1, 450, 600}}};
+    for (const Press& p : presses) {
+        clock_->advance(2000);
+        events_.clear();
+        usertest::mousePress(window(), QPoint(30, 40), p.button, p.modifiers);
+        usertest::mouseRelease(window(), QPoint(30, 40), p.button, p.modifiers);
+        usertest::pump();
+        ASSERT_NE(last(kEditEventMouseDown), nullptr);
+        EXPECT_EQ(last(kEditEventMouseDown)->args, p.args);
+        ASSERT_NE(last(kEditEventMouseUp), nullptr);
+        EXPECT_EQ(last(kEditEventMouseUp)->args, p.args);
+    }
+    // The keys the main program answers: Delete and Escape.
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<LONG> args;
+    };
+    const Key keys[] = {{Qt::Key_Delete, Qt::NoModifier, {46, 0}},
+                        {Qt::Key_Escape, Qt::NoModifier, {27, 0}},
+                        {Qt::Key_Delete, Qt::ShiftModifier, {46, 1}}};
+    for (const Key& k : keys) {
+        events_.clear();
+        // Shift goes down as a key of its own first, as on a keyboard.
+        const bool shift = k.modifiers.testFlag(Qt::ShiftModifier);
+        if (shift) usertest::keyPress(window(), Qt::Key_Shift, Qt::ShiftModifier);
+        usertest::keyPress(window(), k.key, k.modifiers);
+        usertest::keyRelease(window(), k.key, k.modifiers);
+        if (shift) usertest::keyRelease(window(), Qt::Key_Shift);
+        usertest::pump();
+        ASSERT_NE(last(kEditEventKeyDown), nullptr) << k.args[0];
+        EXPECT_EQ(last(kEditEventKeyDown)->args, k.args);
+    }
 }
 
 // ---- New files -----------------------------------------------------------------------------
