@@ -57,14 +57,6 @@ struct Fitting {
     }
 };
 
-// E's average width at 12 points, measured when E has no metrics yet.
-Fixed averageAt12(const FontDescriptorC& e) {
-    if (e.height != 0) return e.averageWidth;
-    FontDescriptorC measured(e);
-    measured.ComputeMetrics();
-    return measured.averageWidth;
-}
-
 }  // namespace
 
 win::HFONT FontManagerC::RealizeDeviceFont(RealizationMemo** memo, afx::Dc& dc,
@@ -120,7 +112,7 @@ win::HFONT FontManagerC::RealizeDeviceFont(RealizationMemo** memo, afx::Dc& dc,
             dc.SelectStockObject(win::SYSTEM_FONT);
             if (probe) win::DeleteObject(probe);
         } else {
-            wRef = FixedMul(averageAt12(effective), FixedDiv(size, 12 * kFixedOne));
+            wRef = FixedMul(effective.averageWidth, FixedDiv(size, 12 * kFixedOne));
         }
         haveRef = true;
         width = widthFor(scale);
@@ -139,7 +131,7 @@ win::HFONT FontManagerC::RealizeDeviceFont(RealizationMemo** memo, afx::Dc& dc,
             if (font) win::DeleteObject(font);
             font = again;
         } else {
-            wRef = FixedMul(averageAt12(effective), FixedDiv(size, 12 * kFixedOne));
+            wRef = FixedMul(effective.averageWidth, FixedDiv(size, 12 * kFixedOne));
         }
     }
     // 8. Its width ratio; a font that sets nothing is not fitted.
