@@ -7,3 +7,7 @@ foreach(name pfr_reader pfr_glyphs)
 endforeach()
 # The glyph program encoder against the reader: encode, decode, compare.
 qv_fuzz_target(pfr_encode SOURCES fuzz_pfr_encode.cpp LIBS dsqocx_fontlib dsqocx_fonts_testsupport)
+# Font descriptors of documents, read, written and read back. Seeds come from
+# dsqocx_fonts_write_descriptor_seeds
+# (dsqocx/fonts/tests/write_descriptor_seeds.cpp).
+qv_fuzz_target(font_descriptor SOURCES fuzz_font_descriptor.cpp LIBS dsqocx_all)
