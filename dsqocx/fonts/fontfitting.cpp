@@ -169,31 +169,25 @@ win::HFONT FontManagerC::RealizeDeviceFont(RealizationMemo** memo, afx::Dc& dc,
         narrow = kFixedOne;
         if (raster) offset = 0x51E;
     }
-    // 10. Height steps, three at most each way.
-    for (int steps = 0; height > 1 && r < lo && steps < 3; ++steps) {
-        win::HFONT trial = fit.create(height - 1, e, width);
+    // 10. Height steps, three at most each way: a step is kept when its
+    // ratio lies between the current one and the window's far bound.
+    auto step = [&](int32_t direction, Fixed low, Fixed high) {
+        win::HFONT trial = fit.create(height + direction, e, width);
         Fixed r2 = 0;
-        if (!fit.ratio(r2) || r2 < r || r2 > hi) {
+        if (!fit.ratio(r2) || r2 < low || r2 > high) {
             fit.reject(font, trial);
-            break;
+            return false;
         }
         if (font) win::DeleteObject(font);
         font = trial;
         r = r2;
-        --height;
-    }
-    for (int steps = 0; r > hi && steps < 3; ++steps) {
-        win::HFONT trial = fit.create(height + 1, e, width);
-        Fixed r2 = 0;
-        if (!fit.ratio(r2) || r2 < lo || r2 > r) {
-            fit.reject(font, trial);
-            break;
-        }
-        if (font) win::DeleteObject(font);
-        font = trial;
-        r = r2;
-        ++height;
-    }
+        height += direction;
+        return true;
+    };
+    int steps = 0;
+    while (height > 1 && r < lo && steps < 3 && step(-1, r, hi)) ++steps;
+    steps = 0;
+    while (r > hi && steps < 3 && step(+1, lo, r)) ++steps;
     // 11. One width correction at most.
     if (r > widen || r < narrow) {
         // Widening and narrowing scale the reference width alike.

@@ -12,6 +12,7 @@
 
 #include "core/bitset.h"
 #include "core/datacache.h"
+#include "core/model/object.h"
 #include "core/streams.h"
 #include "fonts/fontdescriptor.h"
 #include "fonts/fontlib/fontplayer.h"
@@ -147,15 +148,7 @@ uint32_t FontEngineC::PlayerRead(uint32_t, void* buffer, uint32_t n) {
     // Nothing raised crosses the player: a failing stream or a failed
     // allocation is a short read.
     try {
-        uint32_t count;
-        if (s.available >= n) {
-            std::memcpy(buffer, s.cursor, n);
-            s.cursor += n;
-            s.available -= n;
-            count = n;
-        } else {
-            count = s.Read(buffer, n);
-        }
+        const uint32_t count = ReadBytes(s, buffer, n);
         if (engine->loading_ && engine->fontDataCache_)
             engine->loading_->AppendBytes(buffer, count);
         return count;
@@ -169,13 +162,7 @@ uint32_t FontEngineC::RecorderWrite(uint32_t, const void* bytes, uint32_t n) {
     if (!engine || !engine->writeStream_) return 0;
     OutputStreamI& s = *engine->writeStream_;
     try {
-        if (s.space >= n) {
-            std::memcpy(s.cursor, bytes, n);
-            s.cursor += n;
-            s.space -= n;
-        } else {
-            s.Write(bytes, n);
-        }
+        WriteBytes(s, bytes, n);
     } catch (...) {
         return 0;
     }

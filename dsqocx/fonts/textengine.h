@@ -70,6 +70,11 @@ class FontEngineC : public TextEngineBaseC {
                                    int32_t reserved);
     // Measuring on the attribute DC.
     void GetTextExtent(win::SIZE& size, afx::Dc& dc, const char* text, int32_t length);
+    win::SIZE GetTextExtent(afx::Dc& dc, const char* text, int32_t length) {
+        win::SIZE size{};
+        GetTextExtent(size, dc, text, length);
+        return size;
+    }
     win::BOOL GetTextMetrics(afx::Dc& dc, win::TEXTMETRICA& metrics);
     win::BOOL GetCharWidths(afx::Dc& dc, uint32_t first, uint32_t last, win::INT* widths);
     // Drawing on the output DC.

@@ -129,8 +129,8 @@ TEST(FaceNameParser, Tokenizes) {
 }
 
 FontDescriptorC sample() {
-    FontDescriptorC d("Swiss 721 Bold Condensed BT", 700, true, true, false, kCharSetAnsi, 2, 1,
-                      3, 0x12345);
+    FontDescriptorC d("Swiss 721 Bold Condensed BT", 700, true, true, false, kCharSetAnsi, 2, 1, 3,
+                      0x12345);
     d.height = 0xD0000;
     d.ascent = 0xA0000;
     d.averageWidth = 0x60000;
@@ -279,9 +279,8 @@ TEST(FontDescriptor, ToLogFont) {
 
 TEST(FontDescriptor, CharacterSetsBothWays) {
     const std::pair<uint32_t, uint8_t> sets[] = {
-        {kCharSetAnsi, 0},       {kCharSetOem, 255},      {kCharSetSymbol, 2},
-        {kCharSetShiftJis, 128}, {kCharSetHangeul, 129},  {kCharSetBig5, 136},
-        {kCharSetGb2312, 134},
+        {kCharSetAnsi, 0},      {kCharSetOem, 255},  {kCharSetSymbol, 2},   {kCharSetShiftJis, 128},
+        {kCharSetHangeul, 129}, {kCharSetBig5, 136}, {kCharSetGb2312, 134},
     };
     for (const auto& [code, lf] : sets) {
         EXPECT_EQ(CharSetToLogFont(code), lf);

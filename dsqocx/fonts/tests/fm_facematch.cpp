@@ -52,9 +52,13 @@ TEST(FaceMatch, FamilyByAliasLookAlikeCutAndClass) {
     const Case cases[] = {
         {"alias", {"Helvetica", "Times"}, document("Times New Roman"), "Times"},
         {"alias order", {"Monaco", "Geneva", "Helvetica"}, document("Arial"), "Helvetica"},
-        {"look-alike", {"Triumvirate", "Newton Bold", "Helvetica"},
-         document("Swiss 721 BT", 0, 0, 700), "Newton Bold"},
-        {"cut then alias", {"Monaco", "Geneva", "Helvetica"}, document("Swiss 721 BT"),
+        {"look-alike",
+         {"Triumvirate", "Newton Bold", "Helvetica"},
+         document("Swiss 721 BT", 0, 0, 700),
+         "Newton Bold"},
+        {"cut then alias",
+         {"Monaco", "Geneva", "Helvetica"},
+         document("Swiss 721 BT"),
          "Helvetica"},
         {"cut look-alike", {"Helvetica", "ACaslon"}, document("Caslon 999"), "ACaslon"},
         {"look-alike too", {"Times", "Univers"}, document("Swiss 742 Medium"), "Univers"},
@@ -88,8 +92,8 @@ TEST(FaceMatch, BestFaceOfTheFamilyByScore) {
     };
     for (const Case& c : {Case{400, false, "Times"}, Case{700, false, "Times Bold"},
                           Case{600, true, "Times Bold Italic"}, Case{300, true, "Times Italic"}}) {
-        FontDescriptorC d("Times New Roman", c.weight, c.italic, false, false, kCharSetAnsi, 1,
-                          0, 0, 0x1000000);
+        FontDescriptorC d("Times New Roman", c.weight, c.italic, false, false, kCharSetAnsi, 1, 0,
+                          0, 0x1000000);
         d.height = 0xD0000;
         EXPECT_EQ(matched(list, d), c.face) << c.weight << " " << c.italic;
     }
@@ -113,14 +117,12 @@ TEST(FaceMatch, Score) {
         {"other pitch", face("Aa", 400, false, 2), face("Bb", 400, false, 1), base - 0x200000},
         {"width 0 in the candidate", face("Aa", 400, false, 1, 0, 3), face("Bb", 400, false, 1),
          base + 5 * 0x2AAAA},
-        {"width apart", face("Aa", 400, false, 1, 0, 1), face("Bb", 400, false, 1, 0, 7),
-         base + 0},
+        {"width apart", face("Aa", 400, false, 1, 0, 1), face("Bb", 400, false, 1, 0, 7), base + 0},
         {"weight", face("Aa", 0), face("Bb", 700), base - 250 * 2096 + 175 * 2096},
         {"italic", face("Aa", 400, true), face("Bb"), base - 0x80000},
         {"sample half", face("Aa"), face("Bb", 400, false, 1, 0, 0, 0x800000), base - 0x8000},
         {"sample far", face("Aa"), face("Bb", 400, false, 1, 0, 0, 0x3000000), base - 0x10000},
-        {"sample almost", face("Aa"), face("Bb", 400, false, 1, 0, 0, 0x1000000 + 0x1F0000),
-         base},
+        {"sample almost", face("Aa"), face("Bb", 400, false, 1, 0, 0, 0x1000000 + 0x1F0000), base},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trace);
@@ -141,10 +143,8 @@ TEST(FaceMatch, Score) {
 TEST(FaceMatch, DoubleByteFontsMatchAFamilyOfTheirCharacterSet) {
     HandList list({face("Gothic A", 400, false, 1, 0, 0, 0x1000000, kCharSetShiftJis),
                    face("Mincho B", 400, false, 1, 0, 0, 0x1000000, kCharSetShiftJis),
-                   face("Batang", 400, false, 1, 0, 0, 0x1000000, kCharSetHangeul),
-                   face("Times")});
-    FontDescriptorC d("Mincho B", 400, false, false, false, kCharSetShiftJis, 0, 0, 0,
-                      0x1000000);
+                   face("Batang", 400, false, 1, 0, 0, 0x1000000, kCharSetHangeul), face("Times")});
+    FontDescriptorC d("Mincho B", 400, false, false, false, kCharSetShiftJis, 0, 0, 0, 0x1000000);
     d.height = 0xD0000;
     EXPECT_EQ(matched(list, d), "Mincho B");
     FontDescriptorC k("Gungsuh", 400, false, false, false, kCharSetHangeul, 0, 0, 0, 0x1000000);
@@ -165,8 +165,7 @@ TEST(FaceMatch, CacheServesUnderlinedAndPlainAlikeAndStaysInBudget) {
     EXPECT_EQ(list.GetMatchCache().GetCount(), 1);
     // A hit leaves the entry unused, so that it can go.
     EXPECT_EQ(list.GetMatchCache().GetHead()->useCount, 0);
-    for (int i = 0; i < 80; ++i)
-        matched(list, document(("Zork" + std::to_string(i)).c_str(), 2));
+    for (int i = 0; i < 80; ++i) matched(list, document(("Zork" + std::to_string(i)).c_str(), 2));
     EXPECT_EQ(list.GetMatchCache().GetCount(), 60);
 }
 
@@ -193,8 +192,8 @@ TEST_F(PrivateFonts, DocumentsNamingTheCommonFacesGetTheStandIns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FontDescriptorC d(c.name, c.weight, false, true, false, kCharSetAnsi, c.familyClass, 0,
-                          0, 0);
+        FontDescriptorC d(c.name, c.weight, false, true, false, kCharSetAnsi, c.familyClass, 0, 0,
+                          0);
         FontDescriptorC out;
         manager.FindSubstitute(nullptr, d, out);
         EXPECT_EQ(out.faceName, c.face);

@@ -45,10 +45,10 @@ FontDescriptorC descriptor(const char* face, int16_t weight = 400, bool italic =
 }
 
 // Unicode of the Windows-1252 bytes 0x80 to 0x9F (0: undefined).
-constexpr uint16_t kHigh1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr uint16_t kHigh1252[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 TEST_F(Manager, MetricsAtTwelvePointsAreFreeTypesLinearValues) {
     FT_Library library;
@@ -122,13 +122,10 @@ TEST_F(Manager, FacesAreAvailableOnlyWhenReallyInstalled) {
         int32_t available;
     };
     const Case cases[] = {
-        {descriptor("DejaVu Sans"), 1},
-        {descriptor("DejaVu Sans", 700, true), 1},
-        {descriptor("DejaVu Sans", 900), 0},  // drawn in the bold face
-        {descriptor("DejaVu Sans Mono"), 1},
-        {descriptor("Arial"), 0},  // drawn in Liberation Sans
-        {descriptor("Courier"), 0},
-        {descriptor("Liberation Serif"), 1},
+        {descriptor("DejaVu Sans"), 1},      {descriptor("DejaVu Sans", 700, true), 1},
+        {descriptor("DejaVu Sans", 900), 0},                            // drawn in the bold face
+        {descriptor("DejaVu Sans Mono"), 1}, {descriptor("Arial"), 0},  // drawn in Liberation Sans
+        {descriptor("Courier"), 0},          {descriptor("Liberation Serif"), 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(manager.IsFaceAvailable(nullptr, c.d), c.available) << c.d.faceName;
@@ -204,8 +201,8 @@ TEST_F(Manager, TextWidths) {
     // Longer than 4096 characters: measured at 16 pixels.
     const std::string longText(5000, 'i');
     counter.reset();
-    const Fixed wide = manager.GetTextWidth(nullptr, d, 12 * kFixedOne, kFixedOne,
-                                            longText.c_str(), 5000, false);
+    const Fixed wide =
+        manager.GetTextWidth(nullptr, d, 12 * kFixedOne, kFixedOne, longText.c_str(), 5000, false);
     ASSERT_EQ(counter.fonts.size(), 1u);
     EXPECT_EQ(counter.fonts[0].lfHeight, -16);
     EXPECT_NEAR(wide, 5000.0 * m.widths['i'], 5000.0 * m.widths['i'] * 0.2);
@@ -232,8 +229,7 @@ class Fitting : public Manager {
                        FixedDiv(72 * kFixedOne, d.dpi * kFixedOne), kFixedOne};
     }
     // The sample alphabet's extent, in pixels, of a font at the height.
-    static int32_t sampleExtent(afx::Dc& dc, const char* face, int32_t height,
-                                int32_t width = 0) {
+    static int32_t sampleExtent(afx::Dc& dc, const char* face, int32_t height, int32_t width = 0) {
         win::LOGFONTA lf = fonttest::logFont(face, -height);
         lf.lfWidth = width;
         fonttest::Selected sel(dc.m_hDC, lf);
@@ -269,8 +265,8 @@ TEST_F(Fitting, NoSampleWidthCreatesOneUnfittedFont) {
     d.sampleWidth = 0;
     fmtest::EngineCounter counter;
     RealizationMemo* memo = nullptr;
-    win::HFONT f = manager.RealizeDeviceFont(&memo, dev.dc, dev.placement, d, d,
-                                             sizeFor(dev, 16), 0, kFixedOne, 0, false);
+    win::HFONT f = manager.RealizeDeviceFont(&memo, dev.dc, dev.placement, d, d, sizeFor(dev, 16),
+                                             0, kFixedOne, 0, false);
     ASSERT_TRUE(f);
     ASSERT_EQ(counter.fonts.size(), 1u);
     EXPECT_EQ(counter.fonts[0].lfHeight, -16);
@@ -299,8 +295,8 @@ TEST_F(Fitting, TheMemoServesTheSameDeviceKindAndResolutionOnly) {
     const FontDescriptorC d = documentFor(dev, 30, 1.02);
     RealizationMemo* memo = nullptr;
     fmtest::EngineCounter counter;
-    win::HFONT f = manager.RealizeDeviceFont(&memo, dev.dc, dev.placement, d, d,
-                                             sizeFor(dev, 30), 0, kFixedOne, 0, false);
+    win::HFONT f = manager.RealizeDeviceFont(&memo, dev.dc, dev.placement, d, d, sizeFor(dev, 30),
+                                             0, kFixedOne, 0, false);
     ASSERT_TRUE(f && memo);
     // Inside the window and no correction: one font.
     EXPECT_EQ(counter.fonts.size(), 1u);
@@ -340,9 +336,9 @@ TEST_F(Fitting, RotatedTextOfANonTrueTypeFaceIsFittedUpright) {
         FontDescriptorC d = documentFor(dev, 16, 0.90);
         d.flags = trueType ? kFontTrueType : 0;
         fmtest::EngineCounter counter;
-        win::HFONT f = manager.RealizeDeviceFont(nullptr, dev.dc, dev.placement, d, d,
-                                                 sizeFor(dev, 16), 30 * kFixedOne, kFixedOne, 0,
-                                                 false);
+        win::HFONT f =
+            manager.RealizeDeviceFont(nullptr, dev.dc, dev.placement, d, d, sizeFor(dev, 16),
+                                      30 * kFixedOne, kFixedOne, 0, false);
         ASSERT_TRUE(f);
         ASSERT_GE(counter.fonts.size(), 2u);
         for (size_t i = 0; i + 1 < counter.fonts.size(); ++i)
@@ -374,8 +370,7 @@ TEST_F(Fitting, HeightStepsAndWidthCorrectionsKeepToTheirWindows) {
             const FontDescriptorC d = documentFor(dev, height, r);
             fmtest::EngineCounter counter;
             win::HFONT f = manager.RealizeDeviceFont(nullptr, dev.dc, dev.placement, d, d,
-                                                     sizeFor(dev, height), 0, kFixedOne, 0,
-                                                     false);
+                                                     sizeFor(dev, height), 0, kFixedOne, 0, false);
             ASSERT_TRUE(f);
             const auto& fonts = counter.fonts;
             ASSERT_FALSE(fonts.empty());
@@ -420,8 +415,8 @@ TEST_F(Fitting, HeightStepsAndWidthCorrectionsKeepToTheirWindows) {
             // The kept height: its ratio inside the window, or the steps
             // stopped (three taken, or the next one tried and refused).
             const int32_t keptHeight = -kept.lfHeight;
-            const Fixed expected = FixedMul(FixedDiv(d.sampleWidth, 12 * kFixedOne),
-                                            sizeFor(dev, height));
+            const Fixed expected =
+                FixedMul(FixedDiv(d.sampleWidth, 12 * kFixedOne), sizeFor(dev, height));
             const Fixed ratio = FixedDiv(
                 expected, dev.placement.scaleX * sampleExtent(dev.dc, "DejaVu Sans", keptHeight));
             const bool inside = ratio >= w.lo && ratio <= w.hi;
@@ -492,8 +487,8 @@ TEST_F(Fitting, AFontThatSetsNothingIsNotFitted) {
     // A DC that is gone: no font is selected, nothing measures.
     win::DeleteDC(dev.dc.m_hDC);
     fmtest::EngineCounter counter;
-    win::HFONT f = manager.RealizeDeviceFont(nullptr, dev.dc, dev.placement, d, d,
-                                             sizeFor(dev, 16), 0, kFixedOne, 0, false);
+    win::HFONT f = manager.RealizeDeviceFont(nullptr, dev.dc, dev.placement, d, d, sizeFor(dev, 16),
+                                             0, kFixedOne, 0, false);
     EXPECT_FALSE(f);
     ASSERT_EQ(counter.fonts.size(), 1u);
     EXPECT_EQ(counter.fonts[0].lfWidth, 0);

@@ -15,9 +15,9 @@
 
 #include "fonts/fontdescriptor.h"
 #include "fonts/tests/ttfcheck.h"
-#include "fonts/textengine.h"
 #include "fonts/testsupport/dejavu.h"
 #include "fonts/testsupport/pfrassembler.h"
+#include "fonts/textengine.h"
 
 namespace fmtest {
 

@@ -50,8 +50,8 @@ BitSetC usedSet(std::initializer_list<int> codes) {
 }
 
 const FontDescriptorC& embedded() {
-    static const FontDescriptorC d("Test Sans PFR", 400, false, false, false, kCharSetAnsi, 2, 0,
-                                   0, 0);
+    static const FontDescriptorC d("Test Sans PFR", 400, false, false, false, kCharSetAnsi, 2, 0, 0,
+                                   0);
     return d;
 }
 
@@ -124,7 +124,6 @@ TEST_F(Engine, EmbeddedFontsLoadOncePerDescriptorAndUsedSet) {
     EXPECT_EQ(loaded.WriteBytes(out, cache), 1);
     ASSERT_EQ(out.Size(), pfr.size());
     EXPECT_EQ(std::memcmp(out.Data(), pfr.data(), pfr.size()), 0);
-
 
     const FontPlayerFont record = playerRecord(loaded.realizedFont);
     ASSERT_TRUE(exists(record.ttfName));

@@ -36,7 +36,8 @@ std::vector<uint8_t> unparsed(const FontDescriptorC& d, uint16_t extension) {
 
 void save(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -47,15 +48,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/font_descriptor/";
-    FontDescriptorC swiss("Swiss 721 Bold Condensed BT", 700, true, true, false, kCharSetAnsi, 2,
-                          1, 3, 0x2F0000);
+    FontDescriptorC swiss("Swiss 721 Bold Condensed BT", 700, true, true, false, kCharSetAnsi, 2, 1,
+                          3, 0x2F0000);
     swiss.height = 0xD0000;
     swiss.ascent = 0xA0000;
     for (int i = 0; i < 8; ++i) swiss.referenceWidths[i] = 0x60000 + i;
     FontDescriptorC times("Times New Roman", 400, false, false, true, kCharSetAnsi, 1, 1, 0, 0);
     FontDescriptorC mincho("@MS Mincho", 400, false, false, false, kCharSetShiftJis, 1, 2, 0, 0);
-    FontDescriptorC extra("Futura Extra Bold Ext Italic", 400, false, false, false,
-                          kCharSetSymbol, 5, 0, 0, 0);
+    FontDescriptorC extra("Futura Extra Bold Ext Italic", 400, false, false, false, kCharSetSymbol,
+                          5, 0, 0, 0);
     save(dir + "swiss", stored(swiss));
     save(dir + "times_unparsed", unparsed(times, 0));
     save(dir + "mincho", stored(mincho));
