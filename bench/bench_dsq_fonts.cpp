@@ -73,6 +73,9 @@ void metricsOfANewFace(benchmark::State& state) {
     FT_Done_FreeType(library);
 }
 
+// Realisations timed together, so that the clock's own cost does not count.
+constexpr int kBatch = 64;
+
 void realizationFromItsMemo(benchmark::State& state) {
     needGuiApplication();
     FontManagerC manager(nullptr, 0, 0);
@@ -86,13 +89,16 @@ void realizationFromItsMemo(benchmark::State& state) {
                                                  kFixedOne, 0, false);
     dc.SelectStockObject(win::SYSTEM_FONT);
     win::DeleteObject(first);
-    win::LOGFONTA lf{};
+    // The font the memo gives, as the manager describes it.
+    win::LOGFONTA lf;
+    d.ToLogFont(lf);
     lf.lfHeight = -memo->fittedHeight;
     lf.lfWidth = memo->width;
-    std::strcpy(lf.lfFaceName, kFace);
+    lf.lfOutPrecision = win::OUT_STROKE_PRECIS;
+    lf.lfQuality = win::PROOF_QUALITY;
     const win::HGDIOBJ stock = win::GetStockObject(win::SYSTEM_FONT);
     bench::timedVersus(
-        state, "createfont", sizeof lf,
+        state, "createfont", kBatch * sizeof lf,
         [&] {
             win::HFONT f = manager.RealizeDeviceFont(&memo, dc, placement, d, d, 12 * kFixedOne, 0,
                                                      kFixedOne, 0, false);

@@ -57,6 +57,29 @@ struct Fitting {
     }
 };
 
+// What a DC's device is does not change while the DC lives, and a handle
+// names one DC only (its generation changes when the slot is reused): the
+// answers for the last DC asked about are kept.
+struct DeviceKind {
+    uint32_t output = 0;
+    uint32_t attribute = 0;
+    bool raster = false;
+    int postScript = -1;  // not asked yet
+};
+
+DeviceKind& deviceKindOf(afx::Dc& dc) {
+    static DeviceKind last;
+    const uint32_t output = dc.m_hDC.value;
+    const uint32_t attribute = dc.m_hAttribDC ? dc.m_hAttribDC.value : output;
+    if (output != last.output || attribute != last.attribute || output == 0) {
+        last.output = output;
+        last.attribute = attribute;
+        last.raster = dc.GetDeviceCaps(win::TECHNOLOGY) == win::DT_RASPRINTER;
+        last.postScript = -1;
+    }
+    return last;
+}
+
 }  // namespace
 
 win::HFONT FontManagerC::RealizeDeviceFont(RealizationMemo** memo, afx::Dc& dc,
@@ -74,12 +97,16 @@ win::HFONT FontManagerC::RealizeDeviceFont(RealizationMemo** memo, afx::Dc& dc,
     int32_t height = FixedRound(FixedDiv(size, yDiv));
     const int32_t requested = height;
     // 3. Device kind.
-    const bool raster = dc.GetDeviceCaps(win::TECHNOLOGY) == win::DT_RASPRINTER;
+    DeviceKind& kind = deviceKindOf(dc);
+    const bool raster = kind.raster;
     bool postScript = false;
     if (memo && raster) {
-        const int32_t escape = win::EPSPRINTING;
-        postScript = dc.Escape(win::QUERYESCSUPPORT, 4, reinterpret_cast<const char*>(&escape),
-                               nullptr) != 0;
+        if (kind.postScript < 0) {
+            const int32_t escape = win::EPSPRINTING;
+            kind.postScript = dc.Escape(win::QUERYESCSUPPORT, 4,
+                                        reinterpret_cast<const char*>(&escape), nullptr) != 0;
+        }
+        postScript = kind.postScript != 0;
     }
     // 4. The memo of an earlier fitting.
     if (memo && *memo) {

@@ -101,11 +101,14 @@ win::HFONT FontManagerC::CreateDeviceFont(uint32_t, afx::Dc& dc, const FontDescr
         static const char* const kOldFaces[] = {"Helv",   "Tms Rmn", "MS Serif", "MS Sans Serif",
                                                 "Modern", "Script",  "Roman"};
         lf.lfOutPrecision = win::OUT_STROKE_PRECIS;
-        for (const char* f : kOldFaces)
-            if (std::strcmp(lf.lfFaceName, f) == 0) lf.lfOutPrecision = win::OUT_TT_PRECIS;
+        // Every old face begins with one of these letters.
+        if (lf.lfFaceName[0] != 0 && std::strchr("HTMSR", lf.lfFaceName[0]))
+            for (const char* f : kOldFaces)
+                if (std::strcmp(lf.lfFaceName, f) == 0) lf.lfOutPrecision = win::OUT_TT_PRECIS;
         lf.lfQuality = win::PROOF_QUALITY;
     }
-    if (std::strcmp(lf.lfFaceName, "Courier") == 0) std::strcpy(lf.lfFaceName, "Courier New");
+    if (lf.lfFaceName[0] == 'C' && std::strcmp(lf.lfFaceName, "Courier") == 0)
+        std::strcpy(lf.lfFaceName, "Courier New");
     FontEngineC* engine = GetFontEngine();
     return engine ? engine->CreateAndSelectFont(dc, d, lf, player, previous, reserved) : nullptr;
 }
