@@ -1,6 +1,7 @@
-// Writes the seed corpus of the fuzz target font_descriptor: descriptors in
-// their stored form, one or several to a file, with and without the parsed
-// mark, double-byte and vertical faces, and an extension.
+// Writes the seed corpora of the fuzz targets font_descriptor (descriptors
+// in their stored form, one or several to a file, with and without the
+// parsed mark, double-byte and vertical faces, and an extension) and
+// font_embedded (the fixture PFR font, alone and followed by other bytes).
 //   dsqocx_fonts_write_descriptor_seeds <fuzz/corpus folder>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +10,9 @@
 
 #include "core/streams.h"
 #include "fonts/fontdescriptor.h"
+#include "fonts/tests/ttfcheck.h"
+#include "fonts/testsupport/dejavu.h"
+#include "fonts/testsupport/pfrassembler.h"
 
 namespace {
 
@@ -65,5 +69,16 @@ int main(int argc, char** argv) {
     for (const auto& part : {unparsed(times, 3), stored(mincho)})
         three.insert(three.end(), part.begin(), part.end());
     save(dir + "three", three);
+
+    const std::string embedded = std::string(argv[1]) + "/font_embedded/";
+    dsqtest::DejaVuFace face;
+    if (!face.ok()) {
+        std::fprintf(stderr, "DejaVu Sans is missing\n");
+        return 1;
+    }
+    std::vector<uint8_t> pfr = dsqtest::assemblePfr(dsqtest::ttfFixtureDef(face));
+    save(embedded + "fixture", pfr);
+    pfr.insert(pfr.end(), {0x12, 0x34, 0x56, 0x78});
+    save(embedded + "fixture_then_more", pfr);
     return 0;
 }
