@@ -185,7 +185,8 @@ win::HFONT FontManagerC::RealizeDeviceFont(RealizationMemo** memo, afx::Dc& dc,
         hi = 0x1147A;
     }
     Fixed widen = kFixedMax, narrow = kFixedMin, offset = 0xA3D;
-    const int64_t deviation = static_cast<int64_t>(height) * std::abs(WrapSub(r, kFixedOne));
+    const int64_t deviation =
+        static_cast<int64_t>(height) * std::abs(static_cast<int64_t>(r) - kFixedOne);
     if (FixedRound(clampFixed(deviation)) > 4) {
         lo = -4000 * kFixedOne;
         hi = 4000 * kFixedOne;
