@@ -252,6 +252,11 @@ class Fitting : public Manager {
         const double size = FixedToDouble(dev.placement.scaleY) * height;
         return static_cast<Fixed>(std::lround(r * actual * 12.0 / size * 65536.0));
     }
+    // Selects the stock font back and deletes the realised one.
+    static void drop(Device& dev, win::HFONT font) {
+        dev.dc.SelectStockObject(win::SYSTEM_FONT);
+        if (font) win::DeleteObject(font);
+    }
     static Fixed sizeFor(const Device& dev, int32_t height) {
         return static_cast<Fixed>(static_cast<int64_t>(dev.placement.scaleY) * height);
     }
@@ -277,15 +282,13 @@ TEST_F(Fitting, NoSampleWidthCreatesOneUnfittedFont) {
     EXPECT_EQ(memo->width, 0);
     // Scaled: the width of the scale, still without fitting.
     counter.reset();
-    dev.dc.SelectStockObject(win::SYSTEM_FONT);
-    win::DeleteObject(f);
+    drop(dev, f);
     f = manager.RealizeDeviceFont(&memo, dev.dc, dev.placement, d, d, sizeFor(dev, 16), 0,
                                   2 * kFixedOne, 0, false);
     ASSERT_EQ(counter.fonts.size(), 1u);
     EXPECT_GT(counter.fonts[0].lfWidth, 0);
     EXPECT_EQ(memo->width, counter.fonts[0].lfWidth);
-    dev.dc.SelectStockObject(win::SYSTEM_FONT);
-    win::DeleteObject(f);
+    drop(dev, f);
     manager.FreeRealization(memo);
 }
 
@@ -301,8 +304,7 @@ TEST_F(Fitting, TheMemoServesTheSameDeviceKindAndResolutionOnly) {
     // Inside the window and no correction: one font.
     EXPECT_EQ(counter.fonts.size(), 1u);
     EXPECT_GT(counter.measures, 0);
-    dev.dc.SelectStockObject(win::SYSTEM_FONT);
-    win::DeleteObject(f);
+    drop(dev, f);
     // Pretend the fitting found other values: the memo's are taken.
     memo->fittedHeight = 28;
     memo->width = 9;
@@ -313,8 +315,7 @@ TEST_F(Fitting, TheMemoServesTheSameDeviceKindAndResolutionOnly) {
     EXPECT_EQ(counter.fonts[0].lfHeight, -28);
     EXPECT_EQ(counter.fonts[0].lfWidth, 9);
     EXPECT_EQ(counter.measures, 0);
-    dev.dc.SelectStockObject(win::SYSTEM_FONT);
-    win::DeleteObject(f);
+    drop(dev, f);
     // Another x resolution at the same height fits again.
     PortPlacement other = dev.placement;
     other.scaleX = other.scaleX / 2;
@@ -323,8 +324,7 @@ TEST_F(Fitting, TheMemoServesTheSameDeviceKindAndResolutionOnly) {
                                   false);
     EXPECT_GT(counter.measures, 0);
     EXPECT_EQ(memo->xDivisor, other.scaleX);
-    dev.dc.SelectStockObject(win::SYSTEM_FONT);
-    win::DeleteObject(f);
+    drop(dev, f);
     manager.FreeRealization(memo);
 }
 
@@ -344,8 +344,7 @@ TEST_F(Fitting, RotatedTextOfANonTrueTypeFaceIsFittedUpright) {
         for (size_t i = 0; i + 1 < counter.fonts.size(); ++i)
             EXPECT_EQ(counter.fonts[i].lfEscapement, trueType ? 300 : 0) << i;
         EXPECT_EQ(counter.fonts.back().lfEscapement, 300);
-        dev.dc.SelectStockObject(win::SYSTEM_FONT);
-        win::DeleteObject(f);
+        drop(dev, f);
     }
 }
 
@@ -424,8 +423,7 @@ TEST_F(Fitting, HeightStepsAndWidthCorrectionsKeepToTheirWindows) {
                                  (ratio < w.lo && tried.count(keptHeight - 1)) ||
                                  (ratio > w.hi && tried.count(keptHeight + 1));
             EXPECT_TRUE(inside || stopped) << FixedToDouble(ratio) << " at " << keptHeight;
-            dev.dc.SelectStockObject(win::SYSTEM_FONT);
-            win::DeleteObject(f);
+            drop(dev, f);
         }
     }
 }
@@ -474,8 +472,7 @@ TEST_F(Fitting, NarrowingAbove20PixelsOffsetsLessOnARasterPrinter) {
         EXPECT_EQ(memo->width, width);
         EXPECT_EQ(memo->rasterPrinter, c.onPrinter ? 1 : 0);
         EXPECT_EQ(memo->postScript, 0);
-        dev.dc.SelectStockObject(win::SYSTEM_FONT);
-        win::DeleteObject(f);
+        drop(dev, f);
         manager.FreeRealization(memo);
     }
 }
