@@ -63,7 +63,7 @@ TEST_F(Manager, MetricsAtTwelvePointsAreFreeTypesLinearValues) {
     manager.GetMetrics(nullptr, descriptor("DejaVu Sans"), 12 * kFixedOne, kFixedOne, m, false);
     EXPECT_NEAR(m.height, (os2->usWinAscent + os2->usWinDescent) * toFixed, 1.0);
     EXPECT_NEAR(m.ascent, os2->usWinAscent * toFixed, 1.0);
-    for (int code = 32; code < 256; ++code) {
+    for (int code = 0; code < 256; ++code) {
         const uint32_t unicode = code >= 0x80 && code < 0xA0 ? kHigh1252[code - 0x80] : code;
         const FT_UInt glyph = unicode ? FT_Get_Char_Index(face, unicode) : 0;
         FT_Fixed advance = 0;
