@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ctlcalls.h"
+#include "workspace/opendialog.h"
 
 namespace qvimage {
 
@@ -268,6 +269,7 @@ void FrmImaging::Design() {
     SetKeyPreview(true);
     Move(0, 0, 9600, 7200);
     designMenus();
+    Menu("mnuOpen").Click = [](int) { ShowOpenDialog(); };
 
     TabStrip = &Add<win::forms::TabStrip>("TabStrip");
     TabStrip->Move(45, 75, 9480, 6300);
@@ -318,6 +320,7 @@ void FrmImaging::Design() {
     ImgAdmin->SetVisible(false);
 
     designStatusBar();
+    CommonDialog1 = &Add<CommonDialog>("CommonDialog1");
 }
 
 void FrmImaging::designMenus() {

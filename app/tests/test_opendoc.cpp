@@ -1,0 +1,355 @@
+// Opening documents: slots and tabs, pages, read-only documents, the
+// refusals and the failure road, the record of a new document and the
+// document manager's roads.
+#include <fcntl.h>
+#include <forms/controlarray.h>
+#include <forms/runtime.h>
+#include <linux/fs.h>
+#include <pagewrap/korvanta.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fake_state.h"
+#include "frmImaging.h"
+#include "frmImaging_menus.h"
+#include "frmMKP.h"
+#include "langtext.h"
+#include "later_calls.h"
+#include "settings.h"
+#include "workspace/doctable.h"
+#include "workspace/odmareg.h"
+#include "workspace/opendoc.h"
+#include "workspace_test.h"
+
+namespace {
+
+using namespace qvimage;
+using namespace win::forms;
+
+constexpr int kZwf = 0, kTiff = 1, kPcx = 5, kDcx = 6, kBmp = 7, kJpeg = 8, kGif = 9;
+
+class OpenDocumentTest : public qvimagetest::WorkspaceTest {
+  protected:
+    Tabs& tabs() { return frmImaging.TabStrip->Tabs(); }
+    Tab& tabs(int i) { return frmImaging.TabStrip->Tabs(i); }
+    DocumentRecord& doc(int slot) { return DocumentTable.at(size_t(slot)); }
+};
+
+TEST_F(OpenDocumentTest, SlotsAndTabs) {
+    const std::string a = writeDocument("a.bmp", kBmp), b = writeDocument("b.bmp", kBmp),
+                      c = writeDocument("c.bmp", kBmp), d = writeDocument("d.bmp", kBmp);
+    open(a);
+    ASSERT_EQ(tabs().Count(), 1) << "the empty tab is reused";
+    EXPECT_EQ(tabs(1).Tag(), "1");
+    EXPECT_EQ(tabs(1).Key(), "ImgInfo1");
+    EXPECT_EQ(tabs(1).Caption(), "a.bmp");
+    EXPECT_EQ(tabs(1).ToolTipText(), a);
+    EXPECT_EQ(CurrentDocument, 1);
+    open(b);
+    open(c);
+    ASSERT_EQ(tabs().Count(), 3);
+    EXPECT_EQ(CurrentDocument, 3);
+    RemoveDocumentTab(1, 1);
+    open(d);
+    ASSERT_EQ(tabs().Count(), 3);
+    EXPECT_EQ(tabs(3).Tag(), "1");
+    EXPECT_EQ(tabs(3).Key(), "ImgInfo1");
+    EXPECT_EQ(tabs(3).Caption(), "d.bmp");
+    EXPECT_TRUE(tabs(3).Selected());
+    EXPECT_EQ(CurrentDocument, 1);
+    EXPECT_EQ(GetDocumentPath(1), d);
+    EXPECT_EQ(Screen.MousePointer(), 0);
+}
+
+TEST_F(OpenDocumentTest, FifteenTabsRefuseANewDocumentButNotAReplacement) {
+    for (int i = 1; i <= kMaxDocuments; ++i)
+        open(writeDocument("p" + std::to_string(i) + ".pcx", kPcx));
+    ASSERT_EQ(tabs().Count(), kMaxDocuments);
+    ASSERT_TRUE(ui_.boxes().empty());
+    open(writeDocument("one-more.pcx", kPcx));
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(boxText(0), "Cannot create any more tabs.  Please close a tab first.");
+    EXPECT_EQ(boxTitle(0), LoadLangString(904));
+    EXPECT_EQ(ui_.boxes()[0].request.icon, 0x40u);
+    EXPECT_EQ(tabs().Count(), kMaxDocuments);
+    EXPECT_EQ(Screen.MousePointer(), 0);
+
+    DocumentRecord& current = CurrentRecord();
+    CloseZPFile(current.FileHandle);
+    DeletePage(&current.PageHandle);
+    std::string again = GetDocumentPath(CurrentDocument);
+    OpenDocument(again, 1, 0, -1, 0, 0);
+    EXPECT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_NE(current.PageHandle, 0);
+    EXPECT_EQ(tabs().Count(), kMaxDocuments);
+}
+
+TEST_F(OpenDocumentTest, TheAskedPageOfATiff) {
+    const std::string tif = writeDocument("five.tif", kTiff, 5);
+    const std::pair<int16_t, int16_t> rows[] = {{0, 5}, {9, 5}, {2, 2}};
+    int slot = 0;
+    for (auto [asked, shown] : rows) {
+        open(tif, asked);
+        ++slot;
+        ASSERT_EQ(CurrentDocument, slot) << asked;
+        EXPECT_EQ(doc(slot).PageCount, 5);
+        EXPECT_EQ(doc(slot).CurrentPage, shown) << asked;
+        EXPECT_EQ(CallByDispId((*frmImaging.ImgEdit)(slot), kImgEditPage, vbGet).ToLong(), shown);
+        EXPECT_EQ(doc(slot).DisplayMode, Settings.DisplayFormat);
+    }
+    EXPECT_TRUE(ui_.boxes().empty());
+}
+
+TEST_F(OpenDocumentTest, ReadOnlyDocuments) {
+    const std::string zwf = writeDocument("locked.zwf", kZwf, 2);
+    ASSERT_EQ(chmod(zwf.c_str(), 0444), 0);
+    open(zwf);
+    ASSERT_EQ(CurrentDocument, 1);
+    EXPECT_EQ(doc(1).ReadOnly, -1);
+    EXPECT_FALSE(frmImaging.Menu("mnuSave").Enabled());
+
+    const std::string gif = writeDocument("pic.gif", kGif);
+    open(gif);
+    EXPECT_EQ(doc(2).ReadOnly, -1) << "a GIF is always read-only";
+    const std::string dsq = writeBytes("book.dsq", "DSQTEST 4 612 792\n");
+    open(dsq, 0);
+    ASSERT_EQ(CurrentDocument, 3);
+    EXPECT_EQ(doc(3).ReadOnly, -1) << "a DSQ is always read-only";
+    EXPECT_EQ(doc(3).PageCount, 4);
+    EXPECT_EQ(doc(3).CurrentPage, 4);
+    EXPECT_EQ(CallByDispId((*frmImaging.DsqEdit)(3), kDsqCurrentPage, vbGet).ToLong(), 3);
+    EXPECT_EQ(later_, (std::vector<std::string>{"LayoutDocumentView(3)", "ArrangeDsqView(3)"}));
+
+    const std::string bmp = writeDocument("plain.bmp", kBmp);
+    open(bmp);
+    EXPECT_EQ(doc(4).ReadOnly, 0);
+    EXPECT_TRUE(frmImaging.Menu("mnuSave").Enabled());
+}
+
+TEST_F(OpenDocumentTest, AReadWriteOpenRefusedFallsBackToReadOnly) {
+    const std::string zwf = writeDocument("refusing.zwf", kZwf);
+    // Writable by its mode bits, yet refused: a group write bit alone keeps
+    // out its owner, and for the superuser the file is made immutable.
+    ASSERT_EQ(chmod(zwf.c_str(), 0464), 0);
+    if (geteuid() == 0) {
+        const int fd = ::open(zwf.c_str(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    const int probe = ::open(zwf.c_str(), O_RDWR);
+    if (probe >= 0) {
+        ::close(probe);
+        GTEST_SKIP() << "no way to refuse a read/write open here";
+    }
+    open(zwf);
+    ASSERT_EQ(CurrentDocument, 1);
+    EXPECT_EQ(doc(1).ReadOnly, -1);
+    EXPECT_NE(doc(1).PageHandle, 0);
+    EXPECT_FALSE(frmImaging.Menu("mnuSave").Enabled());
+    EXPECT_TRUE(ui_.boxes().empty());
+    if (geteuid() == 0) {
+        const int fd = ::open(zwf.c_str(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+TEST_F(OpenDocumentTest, TheRecordOfANewDcx) {
+    Settings.FitTo = 2;
+    Settings.DisplayFormat = 3;
+    const std::string dcx = writeDocument("three.dcx", kDcx, 3);
+    open(dcx, 2);
+    const DocumentRecord& d = doc(1);
+    EXPECT_EQ(d.InUse, -1);
+    EXPECT_EQ(d.Directory, folder_);
+    EXPECT_EQ(d.FileName, "three.dcx");
+    EXPECT_EQ(d.FileType, "DCX");
+    EXPECT_EQ(d.OdmaDocId, "");
+    EXPECT_EQ(d.FitMode, 2);
+    EXPECT_EQ(d.ToolState, 100);
+    EXPECT_EQ(d.HasSelection, 0);
+    EXPECT_EQ(d.Modified, 0);
+    EXPECT_EQ(d.SegmentNumber, 1);
+    EXPECT_EQ(d.UndoPageHandle, 0);
+    EXPECT_EQ(d.RedoPageHandle, 0);
+    EXPECT_EQ(d.Zoom, 0.0f);
+    EXPECT_EQ(d.PageCount, 3);
+    EXPECT_EQ(d.DisplayMode, 3);
+    EXPECT_EQ(d.CurrentPage, 2);
+    EXPECT_EQ(d.ReadOnly, 0);
+    EXPECT_NE(d.FileHandle, 0);
+    ASSERT_NE(d.PageHandle, 0);
+    TyPageInfo info{};
+    info.size = sizeof info;
+    ASSERT_EQ(GetPageInfo(d.PageHandle, &info), 0);
+    EXPECT_EQ(info.width, 130) << "page 2 is shown";
+    EXPECT_EQ(d.PageInfo.width, 130);
+    EXPECT_EQ(d.PageInfo.height, 90);
+    EXPECT_TRUE(frmImaging.ImgThumb->Exists(1));
+    EXPECT_TRUE(frmImaging.picEdit->Exists(1));
+    EXPECT_EQ(mkpGet(1, kMkpHwndRedline).ToLong(), long((*frmImaging.picEdit)(1).hWnd().value));
+    EXPECT_EQ(mkpGet(1, kMkpMode).ToLong(), 2);
+}
+
+TEST_F(OpenDocumentTest, MissingEmptyAndUnknownFiles) {
+    Settings.ScannerPresent = -1;
+    Settings.ScanMode = 2;
+    const std::string missingGif = path("gone.gif");
+    open(missingGif);
+    const std::string emptyGif = writeBytes("empty.gif", "");
+    open(emptyGif);
+    open("a.xyz");
+    const std::string missingJpg = path("gone.jpg");  // JPG needs the enhanced scan mode
+    open(missingJpg);
+    ASSERT_EQ(ui_.boxes().size(), 4u);
+    EXPECT_EQ(boxText(0), "Could not find " + missingGif);
+    EXPECT_EQ(boxTitle(0), LoadLangString(923));
+    EXPECT_EQ(boxText(1), "Unrecognized image format in " + emptyGif);
+    EXPECT_EQ(boxTitle(1), LoadLangString(924));
+    EXPECT_EQ(boxText(2), "'a.xyz' is not a supported image file.");
+    EXPECT_EQ(boxTitle(2), LoadLangString(907));
+    EXPECT_EQ(boxText(3), "Could not find " + missingJpg);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(ui_.boxes()[i].request.icon, 0x30u) << i;
+
+    const std::string missingTif = path("new.tif");
+    ui_.pressButton(vbYes);
+    open(missingTif);
+    ASSERT_EQ(ui_.boxes().size(), 5u);
+    EXPECT_EQ(boxText(4), missingTif + " could not be found.  Do you wish to create it?");
+    EXPECT_EQ(boxTitle(4), LoadLangString(915));
+    EXPECT_EQ(later_.back(), "ShowScanDialog:" + missingTif + "(1, -1, 1)");
+    EXPECT_EQ(tabs().Count(), 1);
+    EXPECT_EQ(tabs(1).Tag(), "0");
+    EXPECT_EQ(CurrentDocument, 0);
+    EXPECT_EQ(Screen.MousePointer(), 0);
+}
+
+TEST_F(OpenDocumentTest, AnUnreadableFileLeavesNothingBehind) {
+    open(writeDocument("good.jpg", kJpeg));
+    const std::string bad = writeBytes("bad.bmp", "\x42\x4d\x13\x99\x07\xfe\x00\x21\x5a\xc3");
+    int32_t handleSeen = 0;
+    open(bad);
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(boxText(0), "Unrecognized image format in " + bad);
+    EXPECT_EQ(boxTitle(0), LoadLangString(931));
+    EXPECT_EQ(ui_.boxes()[0].request.icon, 0u);
+    handleSeen = doc(2).FileHandle;
+    EXPECT_EQ(doc(2).InUse, 0);
+    EXPECT_EQ(tabs().Count(), 1);
+    for (ControlArrayBase* a : std::initializer_list<ControlArrayBase*>{
+             frmImaging.picEdit, frmImaging.picHScroll, frmImaging.picVScroll})
+        EXPECT_FALSE(a->Exists(2)) << a->Name();
+    EXPECT_EQ(mkpGet(2, kMkpHwndRedline).ToLong(), 0);
+    if (handleSeen != 0) {
+        EXPECT_NE(CloseZPFile(handleSeen), 0) << "closed already";
+    }
+    EXPECT_EQ(Screen.MousePointer(), 0);
+    // A TIF that the imaging controls cannot read takes the same road.
+    const std::string badTif = writeBytes("bad.tif", "II*\x00garbage!");
+    open(badTif);
+    ASSERT_EQ(ui_.boxes().size(), 2u);
+    EXPECT_EQ(boxText(1), "Unrecognized image format in " + badTif);
+    EXPECT_FALSE(frmImaging.ImgEdit->Exists(2));
+    EXPECT_FALSE(frmImaging.ImgThumb->Exists(2));
+    EXPECT_EQ(tabs().Count(), 1);
+    EXPECT_EQ(CurrentDocument, 1);
+}
+
+TEST_F(OpenDocumentTest, CaptionsOfUntitledDocuments) {
+    open(writeDocument("~A1B2C3D4.bmp", kBmp));
+    EXPECT_EQ(tabs(1).Caption(), "Untitled1");
+    EXPECT_EQ(tabs(1).ToolTipText(), "Untitled1");
+}
+
+// ---- the document manager --------------------------------------------------
+
+class OdmaOpenTest : public OpenDocumentTest {
+  protected:
+    OdmaOpenTest() {
+        fakeOdmaState() = FakeOdmaState{};
+        win::HKEY key{};
+        win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, win::odmProviderKey, 0, nullptr, 0,
+                             win::KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        const std::string provider = ODMA_FAKE_PROVIDER;
+        win::RegSetValueExA(key, nullptr, 0, win::REG_SZ,
+                            reinterpret_cast<const win::BYTE*>(provider.data()),
+                            win::DWORD(provider.size() + 1));
+        win::RegCloseKey(key);
+    }
+    ~OdmaOpenTest() override { win::ODMUnRegisterApp(OdmaSession()); }
+};
+
+TEST_F(OdmaOpenTest, APathWithAnIdentifierKeepsIt) {
+    const std::string bmp = writeDocument("lib.bmp", kBmp);
+    open(bmp + " ::ODMA\\DMS\\42");
+    ASSERT_EQ(CurrentDocument, 1);
+    EXPECT_EQ(doc(1).OdmaDocId, "::ODMA\\DMS\\42");
+    EXPECT_EQ(GetDocumentPath(1), bmp);
+    EXPECT_EQ(tabs(1).Caption(), "ODMA:lib.bmp");
+    EXPECT_EQ(tabs(1).ToolTipText(), "::ODMA\\DMS\\42");
+    EXPECT_EQ(fakeOdmaState().call, "ODMRegisterApp") << "no document is asked for";
+    EXPECT_EQ(fakeOdmaState().appId, "VI Verediv");
+    EXPECT_EQ(fakeOdmaState().version, 100u);
+}
+
+TEST_F(OdmaOpenTest, ARefusedDocumentIsAskedForInViewMode) {
+    ASSERT_TRUE(RegisterOdma());
+    fakeOdmaState().status = win::ODM_E_ACCESS;
+    ui_.pressButton(vbYes);
+    open("::ODMA\\DMS\\7");
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(boxText(0), LoadLangString(1007));
+    EXPECT_EQ(boxTitle(0), LoadLangString(905));
+    EXPECT_EQ(ui_.boxes()[0].request.icon, 0x20u);
+    EXPECT_EQ(fakeOdmaState().call, "ODMOpenDoc");
+    EXPECT_EQ(fakeOdmaState().flags, win::ODM_VIEWMODE);
+    EXPECT_EQ(fakeOdmaState().docId, "::ODMA\\DMS\\7");
+    EXPECT_EQ(tabs(1).Tag(), "0") << "the second refusal stops silently";
+}
+
+TEST_F(OdmaOpenTest, AnIdentifierWhoseFileCannotBeOpenedIsReleased) {
+    ASSERT_TRUE(RegisterOdma());
+    const std::string bad = writeBytes("checkedout.bmp", "not a bitmap at all");
+    fakeOdmaState().text = bad;
+    open("::ODMA\\DMS\\9");
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(boxText(0), "Unrecognized image format in " + bad);
+    EXPECT_EQ(fakeOdmaState().call, "ODMCloseDoc");
+    EXPECT_EQ(fakeOdmaState().docId, "::ODMA\\DMS\\9");
+    EXPECT_EQ(CurrentDocument, 0);
+}
+
+TEST_F(OdmaOpenTest, AnotherApplicationsDocumentIsHandedBack) {
+    ASSERT_TRUE(RegisterOdma());
+    fakeOdmaState().text = path("letter.doc");
+    ui_.pressButton(vbOK);
+    open("::ODMA\\DMS\\3");
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(boxText(0), "::ODMA\\DMS\\3" + LoadLangString(1014) + "\r\n" + LoadLangString(1015) +
+                              "\r\n" + LoadLangString(1005));
+    EXPECT_EQ(boxTitle(0), LoadLangString(903));
+    EXPECT_EQ(fakeOdmaState().call, "ODMActivate");
+    EXPECT_EQ(fakeOdmaState().flags, 5u);
+}
+
+TEST_F(OdmaOpenTest, WithoutAProviderRegistrationIsTriedOnce) {
+    win::RegDeleteKeyA(win::HKEY_LOCAL_MACHINE, win::odmProviderKey);
+    EXPECT_FALSE(RegisterOdma());
+    EXPECT_EQ(OdmaHandle, -1);
+    fakeOdmaState().call.clear();
+    EXPECT_FALSE(RegisterOdma());
+    EXPECT_EQ(fakeOdmaState().call, "");
+    open(path("x.bmp ::ODMA\\DMS\\1"));
+    EXPECT_TRUE(ui_.boxes().empty()) << "stops silently";
+}
+
+}  // namespace

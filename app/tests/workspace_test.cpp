@@ -1,0 +1,104 @@
+// The workspace fixture.
+#include "workspace_test.h"
+
+#include <forms/controlarray.h>
+#include <forms/form.h>
+#include <forms/loop.h>
+#include <pagewrap/korvanta.h>
+#include <win/module.h>
+#include <win/odma.h>
+#include <win/registry.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "ctlcalls.h"
+#include "frmImaging.h"
+#include "frmImaging_menus.h"
+#include "frmMKP.h"
+#include "later_calls.h"
+#include "workspace/doctable.h"
+#include "workspace/opendoc.h"
+
+namespace qvimagetest {
+
+namespace {
+
+void registerModule(const char* path) {
+    win::HMODULE module = win::LoadLibraryA(path);
+    ASSERT_TRUE(module) << path;
+    auto reg =
+        reinterpret_cast<win::HRESULT (*)()>(win::GetProcAddress(module, "DllRegisterServer"));
+    ASSERT_TRUE(reg) << path;
+    EXPECT_EQ(reg(), win::S_OK) << path;
+}
+
+}  // namespace
+
+WorkspaceTest::WorkspaceTest() {
+    storeSettings();
+    qvimage::SetControlCallHook(nullptr);
+    win::forms::Unload(qvimage::frmImaging);
+    registerModule(IMGCTL_MODULE);
+    registerModule(MKP_DOUBLE);
+    registerModule(DSQ_DOUBLE);
+    win::forms::Load(qvimage::frmImaging);
+    qvimage::ConnectMenuHandlers();
+    qvimage::frmImaging.TabStrip->Tabs(1).SetTag("0");
+    qvimage::OdmaHandle = 0;
+    qvimage::LaterCallWatch = [this](const std::string& call) { later_.push_back(call); };
+    char pattern[] = "/tmp/qvws-XXXXXX";
+    folder_ = mkdtemp(pattern);
+}
+
+WorkspaceTest::~WorkspaceTest() {
+    for (auto& d : qvimage::DocumentTable) {
+        if (!d.InUse) continue;
+        if (d.FileHandle) CloseZPFile(d.FileHandle);
+        if (d.PageHandle) DeletePage(&d.PageHandle);
+    }
+    qvimage::LaterCallWatch = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+std::string WorkspaceTest::writeDocument(const std::string& name, int fileType, int pages) {
+    const std::string p = path(name);
+    int32_t file = 0;
+    EXPECT_EQ(OpenZPFile(p.c_str(), &file, 0, fileType, 0), 0) << name;
+    for (int i = 0; i < pages; ++i) {
+        int32_t page = 0;
+        EXPECT_EQ(CreateEmptyPage(&page, 120 + 10 * i, 90, 100, 100), 0);
+        EXPECT_EQ(FileAppendPage(file, page), 0) << name;
+        DeletePage(&page);
+    }
+    EXPECT_EQ(CloseZPFile(file), 0) << name;
+    return p;
+}
+
+std::string WorkspaceTest::writeBytes(const std::string& name, const std::string& bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+    return path(name);
+}
+
+void WorkspaceTest::open(std::string p, int16_t page, int16_t keepSelection) {
+    qvimage::OpenDocument(p, page, 0, 0, keepSelection, 0);
+}
+
+std::string WorkspaceTest::boxText(size_t i) const {
+    return i < ui_.boxes().size() ? ui_.boxes()[i].request.text : "<no box>";
+}
+std::string WorkspaceTest::boxTitle(size_t i) const {
+    return i < ui_.boxes().size() ? ui_.boxes()[i].request.caption : "<no box>";
+}
+
+win::forms::Variant WorkspaceTest::mkpGet(int slot, win::DISPID id) {
+    return win::forms::CallByDispId(qvimage::Mkp(slot), id, win::forms::vbGet);
+}
+win::forms::Variant WorkspaceTest::mkpCall(int slot, win::DISPID id,
+                                           std::initializer_list<win::forms::Variant> args) {
+    return win::forms::CallByDispId(qvimage::Mkp(slot), id, win::forms::vbMethod, args);
+}
+
+}  // namespace qvimagetest
