@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "fake_state.h"
 #include "frmImaging.h"
 #include "frmImaging_menus.h"
@@ -236,28 +238,35 @@ TEST_F(OpenDocumentTest, MissingEmptyAndUnknownFiles) {
 TEST_F(OpenDocumentTest, AnUnreadableFileLeavesNothingBehind) {
     open(writeDocument("good.jpg", kJpeg));
     const std::string bad = writeBytes("bad.bmp", "\x42\x4d\x13\x99\x07\xfe\x00\x21\x5a\xc3");
-    int32_t handleSeen = 0;
     open(bad);
     ASSERT_EQ(ui_.boxes().size(), 1u);
     EXPECT_EQ(boxText(0), "Unrecognized image format in " + bad);
     EXPECT_EQ(boxTitle(0), LoadLangString(931));
     EXPECT_EQ(ui_.boxes()[0].request.icon, 0u);
-    handleSeen = doc(2).FileHandle;
     EXPECT_EQ(doc(2).InUse, 0);
     EXPECT_EQ(tabs().Count(), 1);
     for (ControlArrayBase* a : std::initializer_list<ControlArrayBase*>{
              frmImaging.picEdit, frmImaging.picHScroll, frmImaging.picVScroll})
         EXPECT_FALSE(a->Exists(2)) << a->Name();
     EXPECT_EQ(mkpGet(2, kMkpHwndRedline).ToLong(), 0);
-    if (handleSeen != 0) {
-        EXPECT_NE(CloseZPFile(handleSeen), 0) << "closed already";
-    }
     EXPECT_EQ(Screen.MousePointer(), 0);
+
+    // A file that opens but whose page cannot be read is closed again.
+    const std::string cut = writeDocument("cut.pcx", kPcx);
+    ASSERT_EQ(truncate(cut.c_str(), 140), 0);
+    open(cut);
+    ASSERT_EQ(ui_.boxes().size(), 2u);
+    EXPECT_EQ(boxText(1), "Unrecognized image format in " + cut);
+    ASSERT_NE(doc(2).FileHandle, 0) << "the file opened";
+    EXPECT_EQ(CloseZPFile(doc(2).FileHandle), 9) << "closed already";
+    EXPECT_EQ(doc(2).PageHandle, 0);
+    EXPECT_EQ(doc(2).InUse, 0);
+
     // A TIF that the imaging controls cannot read takes the same road.
     const std::string badTif = writeBytes("bad.tif", "II*\x00garbage!");
     open(badTif);
-    ASSERT_EQ(ui_.boxes().size(), 2u);
-    EXPECT_EQ(boxText(1), "Unrecognized image format in " + badTif);
+    ASSERT_EQ(ui_.boxes().size(), 3u);
+    EXPECT_EQ(boxText(2), "Unrecognized image format in " + badTif);
     EXPECT_FALSE(frmImaging.ImgEdit->Exists(2));
     EXPECT_FALSE(frmImaging.ImgThumb->Exists(2));
     EXPECT_EQ(tabs().Count(), 1);
@@ -268,6 +277,33 @@ TEST_F(OpenDocumentTest, CaptionsOfUntitledDocuments) {
     open(writeDocument("~A1B2C3D4.bmp", kBmp));
     EXPECT_EQ(tabs(1).Caption(), "Untitled1");
     EXPECT_EQ(tabs(1).ToolTipText(), "Untitled1");
+}
+
+// Until the annotation and viewer controls exist, a page the program draws
+// opens without a layer and a DSQ document fails to open.
+class WithoutControlsTest : public qvimagetest::WorkspaceTest {
+  protected:
+    WithoutControlsTest() : WorkspaceTest(false) {}
+};
+
+TEST_F(WithoutControlsTest, PagesOpenAndDsqFails) {
+    const std::string zwf = writeDocument("plain.zwf", kZwf, 2);
+    std::ofstream(path("plain.mkp")) << "MKPTEST\n2 1 0 0 note\n";
+    open(zwf);
+    ASSERT_EQ(CurrentDocument, 1);
+    EXPECT_EQ(DocumentTable[1].PageCount, 2);
+    EXPECT_EQ(DocumentTable[1].AnnotationCount, 0);
+    EXPECT_NE(DocumentTable[1].PageHandle, 0);
+    EXPECT_TRUE(ui_.boxes().empty());
+    const std::string dsq = writeBytes("book.dsq", "DSQTEST 4 612 792\n");
+    open(dsq);
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(boxText(0), "Unrecognized image format in " + dsq);
+    EXPECT_EQ(boxTitle(0), LoadLangString(931));
+    EXPECT_FALSE(frmImaging.DsqEdit->Exists(2));
+    EXPECT_FALSE(frmImaging.DsqThumb->Exists(2));
+    EXPECT_EQ(frmImaging.TabStrip->Tabs().Count(), 1);
+    EXPECT_EQ(CurrentDocument, 1);
 }
 
 // ---- the document manager --------------------------------------------------

@@ -36,13 +36,15 @@ void registerModule(const char* path) {
 
 }  // namespace
 
-WorkspaceTest::WorkspaceTest() {
+WorkspaceTest::WorkspaceTest(bool doubles) {
     storeSettings();
     qvimage::SetControlCallHook(nullptr);
     win::forms::Unload(qvimage::frmImaging);
     registerModule(IMGCTL_MODULE);
-    registerModule(MKP_DOUBLE);
-    registerModule(DSQ_DOUBLE);
+    if (doubles) {
+        registerModule(MKP_DOUBLE);
+        registerModule(DSQ_DOUBLE);
+    }
     win::forms::Load(qvimage::frmImaging);
     qvimage::ConnectMenuHandlers();
     qvimage::frmImaging.TabStrip->Tabs(1).SetTag("0");

@@ -17,7 +17,8 @@ namespace qvimagetest {
 
 class WorkspaceTest : public QvimageTest {
   protected:
-    WorkspaceTest();
+    // doubles: the annotation and viewer doubles are registered as well.
+    explicit WorkspaceTest(bool doubles = true);
     ~WorkspaceTest() override;
 
     // A file in the fixture folder.

@@ -291,7 +291,6 @@ void abandon(int slot, DocumentRecord& d, int tabIndex, const std::string& path,
             unloadElement(f.DsqThumb, slot);
         } else {
             if (d.FileHandle != 0) CloseZPFile(d.FileHandle);
-            d.FileHandle = 0;
             if (d.PageHandle != 0) DeletePage(&d.PageHandle);
             if (type == "ZWF" || type == "DCX") unloadElement(f.ImgThumb, slot);
             unloadElement(f.picEdit, slot);
