@@ -114,18 +114,7 @@ TEST_F(OpenDialogTest, TheWalkStopsAtTheLimit) {
 
 class OdmaDialogTest : public OpenDialogTest {
   protected:
-    OdmaDialogTest() {
-        fakeOdmaState() = FakeOdmaState{};
-        win::HKEY key{};
-        win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, win::odmProviderKey, 0, nullptr, 0,
-                             win::KEY_ALL_ACCESS, nullptr, &key, nullptr);
-        const std::string provider = ODMA_FAKE_PROVIDER;
-        win::RegSetValueExA(key, nullptr, 0, win::REG_SZ,
-                            reinterpret_cast<const win::BYTE*>(provider.data()),
-                            win::DWORD(provider.size() + 1));
-        win::RegCloseKey(key);
-    }
-    ~OdmaDialogTest() override { win::ODMUnRegisterApp(OdmaSession()); }
+    OdmaDialogTest() { useFakeDocumentManager(); }
 };
 
 TEST_F(OdmaDialogTest, TheDocumentManagersAnswers) {

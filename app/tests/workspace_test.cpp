@@ -14,11 +14,13 @@
 #include <fstream>
 
 #include "ctlcalls.h"
+#include "fake_state.h"
 #include "frmImaging.h"
 #include "frmImaging_menus.h"
 #include "frmMKP.h"
 #include "later_calls.h"
 #include "workspace/doctable.h"
+#include "workspace/odmareg.h"
 #include "workspace/opendoc.h"
 
 namespace qvimagetest {
@@ -61,8 +63,22 @@ WorkspaceTest::~WorkspaceTest() {
         if (d.PageHandle) DeletePage(&d.PageHandle);
     }
     qvimage::LaterCallWatch = nullptr;
+    if (qvimage::OdmaHandle != 0 && qvimage::OdmaHandle != -1)
+        win::ODMUnRegisterApp(qvimage::OdmaSession());
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
+}
+
+void WorkspaceTest::useFakeDocumentManager() {
+    fakeOdmaState() = FakeOdmaState{};
+    win::HKEY key{};
+    win::RegCreateKeyExA(win::HKEY_LOCAL_MACHINE, win::odmProviderKey, 0, nullptr, 0,
+                         win::KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    const std::string provider = ODMA_FAKE_PROVIDER;
+    win::RegSetValueExA(key, nullptr, 0, win::REG_SZ,
+                        reinterpret_cast<const win::BYTE*>(provider.data()),
+                        win::DWORD(provider.size() + 1));
+    win::RegCloseKey(key);
 }
 
 std::string WorkspaceTest::writeDocument(const std::string& name, int fileType, int pages) {

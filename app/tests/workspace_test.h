@@ -40,6 +40,10 @@ class WorkspaceTest : public QvimageTest {
     win::forms::Variant mkpCall(int slot, win::DISPID id,
                                 std::initializer_list<win::forms::Variant> args);
 
+    // Names the scriptable fake provider as the document manager (its
+    // state fresh); the registration is let go at the end of the test.
+    void useFakeDocumentManager();
+
     std::vector<std::string> later_;  // calls of the later parts' procedures
     std::string folder_;
 };
