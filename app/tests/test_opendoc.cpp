@@ -12,6 +12,7 @@
 
 #include <fstream>
 
+#include "doubles/doubles.h"
 #include "fake_state.h"
 #include "frmImaging.h"
 #include "frmImaging_menus.h"
@@ -127,6 +128,17 @@ TEST_F(OpenDocumentTest, ReadOnlyDocuments) {
     open(bmp);
     EXPECT_EQ(doc(4).ReadOnly, 0);
     EXPECT_TRUE(frmImaging.Menu("mnuSave").Enabled());
+}
+
+TEST_F(OpenDocumentTest, TheEditMenuOfAnOpenDsqAsksTheViewer) {
+    open(writeBytes("find.dsq", "DSQTEST 2 612 792\n"));
+    ASSERT_EQ(CurrentDocument, 1);
+    CallByDispId((*frmImaging.DsqEdit)(1), qvdoubles::kDsqEnabled, vbLet, {"19 13"});
+    frmImaging.Menu("mnuEdit").Click(-1);
+    EXPECT_TRUE(frmImaging.Menu("mnuCopy").Enabled());
+    EXPECT_TRUE(frmImaging.Menu("mnuFindPrev").Enabled());
+    EXPECT_FALSE(frmImaging.Menu("mnuFindNext").Enabled());
+    EXPECT_FALSE(frmImaging.Menu("mnuGotoBook").Enabled());
 }
 
 TEST_F(OpenDocumentTest, AReadWriteOpenRefusedFallsBackToReadOnly) {
