@@ -38,7 +38,7 @@ class OpenDialogTest : public qvimagetest::WorkspaceTest {
 
 TEST_F(OpenDialogTest, TheDialogsSetUp) {
     Settings.OpenFileDirectory = folder_;
-    ShowOpenDialog();
+    frmImaging.Menu("mnuOpen").Click(-1);
     ASSERT_EQ(ui_.fileDialogs().size(), 1u);
     const CommonDialog& d = *frmImaging.CommonDialog1;
     EXPECT_EQ(d.Filter,

@@ -141,20 +141,28 @@ TEST_F(OpenDocumentTest, TheEditMenuOfAnOpenDsqAsksTheViewer) {
     EXPECT_FALSE(frmImaging.Menu("mnuGotoBook").Enabled());
 }
 
+// Sets or clears the immutable mark of a file (the superuser only).
+void setImmutable(const std::string& file, bool on) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(fd);
+}
+
 TEST_F(OpenDocumentTest, AReadWriteOpenRefusedFallsBackToReadOnly) {
     const std::string zwf = writeDocument("refusing.zwf", kZwf);
     // Writable by its mode bits, yet refused: a group write bit alone keeps
     // out its owner, and for the superuser the file is made immutable.
     ASSERT_EQ(chmod(zwf.c_str(), 0464), 0);
-    if (geteuid() == 0) {
-        const int fd = ::open(zwf.c_str(), O_RDONLY);
-        int flags = 0;
-        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0) ::close(fd);
-    }
+    struct Unmark {
+        std::string file;
+        ~Unmark() { setImmutable(file, false); }
+    } unmark{zwf};
+    if (geteuid() == 0) setImmutable(zwf, true);
     const int probe = ::open(zwf.c_str(), O_RDWR);
     if (probe >= 0) {
         ::close(probe);
@@ -166,15 +174,6 @@ TEST_F(OpenDocumentTest, AReadWriteOpenRefusedFallsBackToReadOnly) {
     EXPECT_NE(doc(1).PageHandle, 0);
     EXPECT_FALSE(frmImaging.Menu("mnuSave").Enabled());
     EXPECT_TRUE(ui_.boxes().empty());
-    if (geteuid() == 0) {
-        const int fd = ::open(zwf.c_str(), O_RDONLY);
-        int flags = 0;
-        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0) ::close(fd);
-    }
 }
 
 TEST_F(OpenDocumentTest, TheRecordOfANewDcx) {
