@@ -339,17 +339,36 @@ TEST_F(OdmaOpenTest, APathWithAnIdentifierKeepsIt) {
 
 TEST_F(OdmaOpenTest, ARefusedDocumentIsAskedForInViewMode) {
     ASSERT_TRUE(RegisterOdma());
-    fakeOdmaState().status = win::ODM_E_ACCESS;
+    const std::string bmp = writeDocument("viewonly.bmp", kBmp);
+    fakeOdmaState().text = bmp;
+    // Refused in modify mode, handed out in view mode.
+    fakeOdmaState().next = {win::ODM_E_ACCESS, win::ODM_SUCCESS};
     ui_.pressButton(vbYes);
-    open("::ODMA\\DMS\\7");
+    std::string asked = "::ODMA\\DMS\\7";
+    OpenDocument(asked, 1, 0, 0, 0, 0);
     ASSERT_EQ(ui_.boxes().size(), 1u);
     EXPECT_EQ(boxText(0), LoadLangString(1007));
     EXPECT_EQ(boxTitle(0), LoadLangString(905));
     EXPECT_EQ(ui_.boxes()[0].request.icon, 0x20u);
     EXPECT_EQ(fakeOdmaState().call, "ODMOpenDoc");
     EXPECT_EQ(fakeOdmaState().flags, win::ODM_VIEWMODE);
-    EXPECT_EQ(fakeOdmaState().docId, "::ODMA\\DMS\\7");
-    EXPECT_EQ(tabs(1).Tag(), "0") << "the second refusal stops silently";
+    EXPECT_EQ(asked, bmp) << "the path names the file handed out";
+    ASSERT_EQ(CurrentDocument, 1);
+    EXPECT_EQ(doc(1).OdmaDocId, "::ODMA\\DMS\\7");
+    EXPECT_EQ(tabs(1).Caption(), "ODMA:viewonly.bmp");
+
+    // Refused twice, or No: nothing opens and nothing more is said.
+    fakeOdmaState().next = {win::ODM_E_ACCESS, win::ODM_E_ACCESS};
+    ui_.pressButton(vbYes);
+    open("::ODMA\\DMS\\8");
+    fakeOdmaState().next = {win::ODM_E_ACCESS};
+    fakeOdmaState().call.clear();
+    ui_.pressButton(vbNo);
+    open("::ODMA\\DMS\\9");
+    EXPECT_EQ(ui_.boxes().size(), 3u);
+    EXPECT_EQ(fakeOdmaState().call, "ODMOpenDoc") << "no second call after No";
+    EXPECT_EQ(fakeOdmaState().flags, win::ODM_MODIFYMODE);
+    EXPECT_EQ(tabs().Count(), 1);
 }
 
 TEST_F(OdmaOpenTest, AnIdentifierWhoseFileCannotBeOpenedIsReleased) {
