@@ -246,6 +246,62 @@ TEST_F(OpenDocumentTest, MissingEmptyAndUnknownFiles) {
     EXPECT_EQ(Screen.MousePointer(), 0);
 }
 
+TEST_F(OpenDocumentTest, CreatingMissingFilesByScanning) {
+    Settings.ScannerPresent = -1;
+    Settings.ScanMode = 1;
+    // An empty file, or creating without asking, goes straight to scanning.
+    const std::string empty = writeBytes("empty.zwf", "");
+    open(empty);
+    EXPECT_TRUE(ui_.boxes().empty());
+    EXPECT_EQ(later_.at(1), "ShowScanDialog:" + empty + "(1, -1, 1)");
+    std::string missing = path("new.pcx");
+    OpenDocument(missing, 1, 0, 0, 0, -1);
+    EXPECT_TRUE(ui_.boxes().empty());
+    EXPECT_EQ(later_.back(), "ShowScanDialog:" + missing + "(1, -1, 1)");
+    // A type that scanning cannot make, without asking: text 1008.
+    std::string gif = path("new.gif");
+    OpenDocument(gif, 1, 0, 0, 0, -1);
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(boxText(0), LoadLangString(1008));
+    EXPECT_EQ(boxTitle(0), LoadLangString(906));
+    // Declined while replacing: the tab's document is closed.
+    open(writeDocument("kept.bmp", kBmp));
+    later_.clear();
+    std::string gone = path("gone.tif");
+    ui_.pressButton(vbNo);
+    OpenDocument(gone, 1, 1, -1, 0, 0);
+    EXPECT_EQ(later_, (std::vector<std::string>{"UnloadSplash()", "CloseDocument(1, -1, 0, -1)"}));
+}
+
+TEST_F(OpenDocumentTest, ReopeningInPlace) {
+    const std::string tif = writeDocument("grow.tif", kTiff, 2);
+    open(tif, 2);
+    const std::string bmp = writeDocument("same.bmp", kBmp);
+    open(bmp);
+    ASSERT_EQ(CurrentDocument, 2);
+    DocumentRecord& d = doc(2);
+    CloseZPFile(d.FileHandle);
+    DeletePage(&d.PageHandle);
+    d.Modified = -1;
+    later_.clear();
+    std::string again = bmp;
+    OpenDocument(again, 1, 0, -1, 0, 0);
+    EXPECT_EQ(tabs().Count(), 2);
+    EXPECT_EQ(d.Modified, -1) << "the record is not set up again";
+    EXPECT_NE(d.PageHandle, 0);
+    EXPECT_TRUE(later_.empty()) << "a BMP is shown again through the tab";
+
+    frmImaging.TabStrip->Tabs(1).SetSelected(true);
+    ActivateTab();
+    ASSERT_EQ(CurrentDocument, 1);
+    writeDocument("grow.tif", kTiff, 4);
+    std::string tifAgain = tif;
+    OpenDocument(tifAgain, 3, 0, -1, 0, 0);
+    EXPECT_EQ(doc(1).PageCount, 4) << "counted again";
+    EXPECT_EQ(doc(1).CurrentPage, 3);
+    EXPECT_EQ(later_, (std::vector<std::string>{"GoToPage(3)"}));
+}
+
 TEST_F(OpenDocumentTest, AnUnreadableFileLeavesNothingBehind) {
     open(writeDocument("good.jpg", kJpeg));
     const std::string bad = writeBytes("bad.bmp", "\x42\x4d\x13\x99\x07\xfe\x00\x21\x5a\xc3");
