@@ -1,6 +1,7 @@
-// Procedures of the program's later parts that the document workspace
-// calls; each does nothing until its own part fills it in. One line each,
-// in alphabetical order.
+// Procedures of the document workspace and of scanning that the shell calls
+// before their own parts fill them in. Until then each one does nothing but
+// tell the recorder that it ran. One declaration a line, in alphabetical
+// order.
 #ifndef APP_LATER_CALLS_H
 #define APP_LATER_CALLS_H
 
@@ -10,33 +11,30 @@
 
 namespace qvimage {
 
-// Tests watch the calls: each procedure passes its name and arguments, as
-// "Name(a, b)", when a watcher is set.
-extern std::function<void(const std::string& call)> LaterCallWatch;
+// Each call below is told to the recorder as its name and arguments, for
+// example "GoToPage(3)" (null: nobody listens).
+using LaterCallRecorder = std::function<void(const std::string& call)>;
+void SetLaterCallRecorder(LaterCallRecorder recorder);
 
-// The document tabs' procedures, which the tabs' own part makes; until it
-// lands, workspace/tabs_interim.cpp holds their basic steps.
-// Makes the selected tab's document current.
-void ActivateTab();
-// Removes tab tabIndex and frees the slot (the last tab becomes the empty tab).
-void RemoveDocumentTab(int16_t tabIndex, int16_t slot);
-// Shows or hides the view controls of the slot.
-void ShowDocumentControls(int16_t slot, int16_t visible);
+// The annotation tools are shown.
+extern int16_t AnnotationToolsVisible;
 
-// Places the DSQ views of the slot.
+// clang-format off
 void ArrangeDsqView(int16_t slot);
-// Closes the document of the tab (unload its controls, ask to save, release it in its library).
-void CloseDocument(int16_t tabIndex, int16_t unloadControls, int16_t askSave, int16_t release);
-// Shows page `page` of the current document.
-void GoToPage(int16_t page);
-// Turns the annotation tools of the current document off.
+int16_t CloseDocument(int16_t& TabIndex, int16_t& UnloadControls, int16_t& AskSave, int16_t& CloseExternal);
+void GoToPage(int16_t& page);
 void HideAnnotationTools();
-// Places the document views of the slot.
 void LayoutDocumentView(int16_t slot);
-// The scan dialog for a path (pageMode 1 new file); True when it scanned.
-int16_t ShowScanDialog(std::string& path, int16_t pageMode, int16_t showBrowse, int16_t page);
-// Closes the splash window when it is up.
+void mnuScanNewFile_Click();
+void mnuZoomPer_Click(int16_t index);
+void RotatePageLeft();
+void RotatePageRight();
+void SendDocument();
+void SetViewTool(int16_t& tool);
+int16_t ShowScanDialog(std::string& Path, int16_t PageMode, int16_t ShowBrowse, int16_t CurrentPage);
+void ShowZoomStatus();
 void UnloadSplash();
+// clang-format on
 
 }  // namespace qvimage
 

@@ -14,6 +14,7 @@ PACKAGES=(
   libbenchmark-dev
   clang-14
   libclang-rt-14-dev
+  lld
   zlib1g-dev
   libtiff-dev
   libgif-dev

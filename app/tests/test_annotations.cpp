@@ -7,6 +7,7 @@
 
 #include "doubles/doubles.h"
 #include "frmImaging.h"
+#include "frmImaging_tabs.h"
 #include "frmMKP.h"
 #include "later_calls.h"
 #include "workspace/doctable.h"

@@ -6,6 +6,7 @@
 
 #include "fake_state.h"
 #include "frmImaging.h"
+#include "frmImaging_tabs.h"
 #include "langtext.h"
 #include "later_calls.h"
 #include "settings.h"
@@ -80,11 +81,9 @@ TEST_F(OpenDialogTest, SeveralFilesOpenAfterTheOthers) {
     open(writeDocument("second.bmp", kBmp));
     for (const char* n : {"x.bmp", "y.bmp", "z.bmp"}) writeDocument(n, kBmp);
     std::vector<int> selectedAt;
-    // The strip's Click as the tabs' part has it: a new tab's document is made current.
-    frmImaging.TabStrip->Click = [&](int) {
-        const Tab& tab = frmImaging.TabStrip->SelectedItem();
-        selectedAt.push_back(tab.Index());
-        if (tab.Tag() != std::to_string(CurrentDocument)) ActivateTab();
+    frmImaging.TabStrip->Click = [&, click = frmImaging.TabStrip->Click.handler()](int i) {
+        selectedAt.push_back(frmImaging.TabStrip->SelectedItem().Index());
+        click(i);
     };
     choose({"x.bmp", "y.bmp", "z.bmp"});
     ShowOpenDialog();

@@ -16,6 +16,7 @@
 #include "fake_state.h"
 #include "frmImaging.h"
 #include "frmImaging_menus.h"
+#include "frmImaging_tabs.h"
 #include "frmMKP.h"
 #include "langtext.h"
 #include "later_calls.h"
@@ -122,7 +123,10 @@ TEST_F(OpenDocumentTest, ReadOnlyDocuments) {
     EXPECT_EQ(doc(3).PageCount, 4);
     EXPECT_EQ(doc(3).CurrentPage, 4);
     EXPECT_EQ(CallByDispId((*frmImaging.DsqEdit)(3), kDsqCurrentPage, vbGet).ToLong(), 3);
-    EXPECT_EQ(later_, (std::vector<std::string>{"LayoutDocumentView(3)", "ArrangeDsqView(3)"}));
+    const std::vector<std::string> placed = callsOf({"LayoutDocumentView", "ArrangeDsqView"});
+    ASSERT_GE(placed.size(), 4u);
+    EXPECT_EQ(placed[2], "LayoutDocumentView(3)") << "the DSQ views are placed as they are made";
+    EXPECT_EQ(placed[3], "ArrangeDsqView(3)");
 
     const std::string bmp = writeDocument("plain.bmp", kBmp);
     open(bmp);
@@ -239,7 +243,7 @@ TEST_F(OpenDocumentTest, MissingEmptyAndUnknownFiles) {
     ASSERT_EQ(ui_.boxes().size(), 5u);
     EXPECT_EQ(boxText(4), missingTif + " could not be found.  Do you wish to create it?");
     EXPECT_EQ(boxTitle(4), LoadLangString(915));
-    EXPECT_EQ(later_.back(), "ShowScanDialog:" + missingTif + "(1, -1, 1)");
+    EXPECT_EQ(later_.back(), "ShowScanDialog(" + missingTif + ",1,-1,1)");
     EXPECT_EQ(tabs().Count(), 1);
     EXPECT_EQ(tabs(1).Tag(), "0");
     EXPECT_EQ(CurrentDocument, 0);
@@ -253,11 +257,11 @@ TEST_F(OpenDocumentTest, CreatingMissingFilesByScanning) {
     const std::string empty = writeBytes("empty.zwf", "");
     open(empty);
     EXPECT_TRUE(ui_.boxes().empty());
-    EXPECT_EQ(later_.at(1), "ShowScanDialog:" + empty + "(1, -1, 1)");
+    EXPECT_EQ(later_.at(1), "ShowScanDialog(" + empty + ",1,-1,1)");
     std::string missing = path("new.pcx");
     OpenDocument(missing, 1, 0, 0, 0, -1);
     EXPECT_TRUE(ui_.boxes().empty());
-    EXPECT_EQ(later_.back(), "ShowScanDialog:" + missing + "(1, -1, 1)");
+    EXPECT_EQ(later_.back(), "ShowScanDialog(" + missing + ",1,-1,1)");
     // A type that scanning cannot make, without asking: text 1008.
     std::string gif = path("new.gif");
     OpenDocument(gif, 1, 0, 0, 0, -1);
@@ -270,7 +274,8 @@ TEST_F(OpenDocumentTest, CreatingMissingFilesByScanning) {
     std::string gone = path("gone.tif");
     ui_.pressButton(vbNo);
     OpenDocument(gone, 1, 1, -1, 0, 0);
-    EXPECT_EQ(later_, (std::vector<std::string>{"UnloadSplash()", "CloseDocument(1, -1, 0, -1)"}));
+    EXPECT_EQ(callsOf({"UnloadSplash", "CloseDocument", "ShowScanDialog"}),
+              (std::vector<std::string>{"UnloadSplash()", "CloseDocument(1,-1,0,-1)"}));
 }
 
 TEST_F(OpenDocumentTest, ReopeningInPlace) {
@@ -289,11 +294,13 @@ TEST_F(OpenDocumentTest, ReopeningInPlace) {
     EXPECT_EQ(tabs().Count(), 2);
     EXPECT_EQ(d.Modified, -1) << "the record is not set up again";
     EXPECT_NE(d.PageHandle, 0);
-    EXPECT_TRUE(later_.empty()) << "a BMP is shown again through the tab";
+    EXPECT_TRUE(callsOf({"GoToPage"}).empty()) << "a BMP is shown again through the tab";
+    EXPECT_EQ(callsOf({"SetViewTool"}), std::vector<std::string>{"SetViewTool(100)"});
 
     frmImaging.TabStrip->Tabs(1).SetSelected(true);
     ActivateTab();
     ASSERT_EQ(CurrentDocument, 1);
+    later_.clear();
     writeDocument("grow.tif", kTiff, 4);
     std::string tifAgain = tif;
     OpenDocument(tifAgain, 3, 0, -1, 0, 0);

@@ -17,6 +17,7 @@
 #include "fake_state.h"
 #include "frmImaging.h"
 #include "frmImaging_menus.h"
+#include "frmImaging_tabs.h"
 #include "frmMKP.h"
 #include "later_calls.h"
 #include "workspace/doctable.h"
@@ -49,9 +50,11 @@ WorkspaceTest::WorkspaceTest(bool doubles) {
     }
     win::forms::Load(qvimage::frmImaging);
     qvimage::ConnectMenuHandlers();
+    qvimage::ConnectTabHandlers();
+    qvimage::AnnotationToolsVisible = 0;
     qvimage::frmImaging.TabStrip->Tabs(1).SetTag("0");
     qvimage::OdmaHandle = 0;
-    qvimage::LaterCallWatch = [this](const std::string& call) { later_.push_back(call); };
+    qvimage::SetLaterCallRecorder([this](const std::string& call) { later_.push_back(call); });
     char pattern[] = "/tmp/qvws-XXXXXX";
     folder_ = mkdtemp(pattern);
 }
@@ -62,7 +65,7 @@ WorkspaceTest::~WorkspaceTest() {
         if (d.FileHandle) CloseZPFile(d.FileHandle);
         if (d.PageHandle) DeletePage(&d.PageHandle);
     }
-    qvimage::LaterCallWatch = nullptr;
+    qvimage::SetLaterCallRecorder(nullptr);
     if (qvimage::OdmaHandle != 0 && qvimage::OdmaHandle != -1)
         win::ODMUnRegisterApp(qvimage::OdmaSession());
     std::error_code ec;
@@ -102,6 +105,14 @@ std::string WorkspaceTest::writeBytes(const std::string& name, const std::string
 
 void WorkspaceTest::open(std::string p, int16_t page, int16_t keepSelection) {
     qvimage::OpenDocument(p, page, 0, 0, keepSelection, 0);
+}
+
+std::vector<std::string> WorkspaceTest::callsOf(std::initializer_list<const char*> names) const {
+    std::vector<std::string> out;
+    for (const std::string& call : later_)
+        for (const char* name : names)
+            if (call.rfind(std::string(name) + "(", 0) == 0) out.push_back(call);
+    return out;
 }
 
 std::string WorkspaceTest::boxText(size_t i) const {

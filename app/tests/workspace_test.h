@@ -44,6 +44,9 @@ class WorkspaceTest : public QvimageTest {
     // state fresh); the registration is let go at the end of the test.
     void useFakeDocumentManager();
 
+    // The recorded calls of the later parts' procedures of these names.
+    std::vector<std::string> callsOf(std::initializer_list<const char*> names) const;
+
     std::vector<std::string> later_;  // calls of the later parts' procedures
     std::string folder_;
 };

@@ -12,6 +12,7 @@
 
 #include "ctlcalls.h"
 #include "frmImaging.h"
+#include "frmImaging_tabs.h"
 #include "frmMKP.h"
 #include "helpers.h"
 #include "langtext.h"
@@ -157,7 +158,7 @@ bool creatableByScanning(const std::string& type) {
 
 // Step 4: a missing or empty file; true when scanning made it.
 bool createMissing(std::string& path, std::string& type, long long length, const std::string& id,
-                   int16_t tabIndex, int16_t replace, int16_t createWithoutAsking) {
+                   int16_t& tabIndex, int16_t replace, int16_t createWithoutAsking) {
     UnloadSplash();
     if (!creatableByScanning(type)) {
         if (createWithoutAsking)
@@ -177,7 +178,10 @@ bool createMissing(std::string& path, std::string& type, long long length, const
         type = GetFileType(path);
         return true;
     }
-    if (replace) CloseDocument(tabIndex, -1, 0, -1);
+    if (replace) {
+        int16_t unload = -1, ask = 0, release = -1;
+        CloseDocument(tabIndex, unload, ask, release);
+    }
     releaseOdma(id);
     return false;
 }
@@ -388,9 +392,10 @@ void OpenDocument(std::string& path, int16_t page, int16_t tabIndex, int16_t rep
     }
 
     if (replace) {
-        if (isOneOf(type, {"ZWF", "TIF", "DCX"}))
-            GoToPage(d.CurrentPage);
-        else
+        if (isOneOf(type, {"ZWF", "TIF", "DCX"})) {
+            int16_t shown = d.CurrentPage;
+            GoToPage(shown);
+        } else
             ActivateTab();
     } else if (!keepSelection) {
         tab->SetSelected(true);
