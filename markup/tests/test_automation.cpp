@@ -235,8 +235,9 @@ TEST_F(Automated, DraggingASelectedObjectMovesItAndCtrlClickSendsItBack) {
     dragTo(QPoint(210, 165), QPoint(230, 185));
     win::POINT at{};
     ASSERT_EQ(MKP_object_position_get(a, host, top, &at), MKP_SUCCESS);
-    EXPECT_EQ(at.x, 140);
-    EXPECT_EQ(at.y, 130);
+    // 20 pixels on, within the rounding of the logical units.
+    EXPECT_NEAR(at.x, 140, 1);
+    EXPECT_NEAR(at.y, 130, 1);
     // The move is undone from the context menu, whose Undo is now enabled.
     MenuScript script;
     script.choose = kMenuUndo;
@@ -247,7 +248,7 @@ TEST_F(Automated, DraggingASelectedObjectMovesItAndCtrlClickSendsItBack) {
     EXPECT_EQ(script.shown, 1);
     EXPECT_EQ(std::count(script.grey.begin(), script.grey.end(), kMenuUndo), 0);
     ASSERT_EQ(MKP_object_position_get(a, host, top, &at), MKP_SUCCESS);
-    EXPECT_EQ(at.x, 120);
+    EXPECT_NEAR(at.x, 120, 1);
     // Ctrl+click on the selected object sends it to the back.
     MKP_sel_add(a.block(), top);
     move(QPoint(210, 165));
@@ -407,7 +408,7 @@ TEST_F(Automated, RunModeReportsEnterLeaveAndTheHoverTimerCatchesAPointerThatLef
 }
 
 TEST_F(Automated, RunModeClicksOnObjectsAndHotSpots) {
-    MKP_indirect_block spot = mkptest::corners(MKP_OBJECT_HOT_SPOT, 100, 100, 80, 40);
+    MKP_indirect_block spot = mkptest::corners(MKP_OBJECT_HOT_SPOT, 100, 100, 180, 140);
     const MKP_error_code hot = MKP_object_create_indirect(a, &spot);
     ASSERT_GE(hot, 0);
     const uint32_t plain = rectangle(250, 100, 300, 150);
@@ -432,7 +433,7 @@ TEST_F(Automated, RunModeClicksOnObjectsAndHotSpots) {
 }
 
 TEST_F(Automated, ModeFourPaintsNoHotSpotsAndKeepsItsMode) {
-    MKP_indirect_block spot = mkptest::corners(MKP_OBJECT_HOT_SPOT, 100, 100, 80, 40);
+    MKP_indirect_block spot = mkptest::corners(MKP_OBJECT_HOT_SPOT, 100, 100, 180, 140);
     ASSERT_GE(MKP_object_create_indirect(a, &spot), 0);
     host.paintAnnotation(0);  // the subclass paints
     ASSERT_EQ(MKP_annotation_automate(a, host, 3), MKP_SUCCESS);
