@@ -5,8 +5,8 @@
 // and button notifications on the virtual clock, paint-only modes, two
 // annotations on one host, and the host's subclass chain.
 #include <gtest/gtest.h>
-#include <win/system.h>
 #include <win/module.h>
+#include <win/system.h>
 #include <win/timer.h>
 #include <win/ui_script.h>
 #include <win/user_qt.h>
@@ -227,6 +227,56 @@ TEST_F(Automated, CursorsOverASelectedObjectAndItsHandles) {
     EXPECT_NE(classCursor(), cursor(106));
 }
 
+TEST_F(Automated, ALineShowsTheEndPointCursorOverItsEnds) {
+    MKP_indirect_block b{sizeof b, MKP_OBJECT_LINE, 50, 50, 200, 150};
+    const MKP_error_code id = MKP_object_create_indirect(a, &b);
+    ASSERT_GE(id, 0);
+    MKP_sel_add(a.block(), uint32_t(id));
+    RECT frame{};
+    uint16_t kind = 0;
+    ASSERT_EQ(MKP_store_frame_get(a.block(), uint32_t(id), &kind, &frame), MKP_SUCCESS);
+    const POINT p1 = MKP_view_to_device(a.block(), {frame.left, frame.top});
+    const POINT p2 = MKP_view_to_device(a.block(), {frame.right, frame.bottom});
+    RECT handles[8];
+    const int n = MKP_sel_handles(a.block(), kind, {p1.x, p1.y, p2.x, p2.y}, handles);
+    ASSERT_EQ(n, 2);
+    for (int k = 0; k < n; ++k) {
+        move(QPoint((handles[k].left + handles[k].right) / 2,
+                    (handles[k].top + handles[k].bottom) / 2));
+        EXPECT_EQ(classCursor(), cursor(406)) << k;
+    }
+}
+
+TEST_F(Automated, ASecondClickInTimeOpensTheTextEditor) {
+    MKP_object_text_set_next(a, "abc");
+    MKP_indirect_block b = mkptest::corners(MKP_OBJECT_TEXT, 100, 100, 220, 140);
+    const MKP_error_code id = MKP_object_create_indirect(a, &b);
+    ASSERT_GE(id, 0);
+    MKP_sel_add(a.block(), uint32_t(id));
+    move(QPoint(150, 120));
+    dragTo(QPoint(150, 120), QPoint(150, 120));
+    uint32_t time = 0, doubleClick = 0;
+    MKP_sel_click_get(a.block(), &time, &doubleClick);
+    ASSERT_GT(doubleClick, 10u);
+    AdvanceVirtualTimerClock(doubleClick / 2);
+    move(QPoint(151, 121));
+    bool editing = false;
+    drag(QPoint(151, 121), {
+                               [&] { usertest::mouseRelease(host, QPoint(151, 121)); },
+                               [&] {
+                                   // The editor runs: the keyboard is its.
+                                   editing = GetFocus() != host && GetFocus() != HWND();
+                                   usertest::mousePress(host, QPoint(350, 250));
+                               },
+                               [&] { usertest::mouseRelease(host, QPoint(350, 250)); },
+                           });
+    EXPECT_TRUE(editing);
+    // Nothing moved.
+    POINT at{};
+    ASSERT_EQ(MKP_object_position_get(a, host, uint32_t(id), &at), MKP_SUCCESS);
+    EXPECT_NEAR(at.x, 100, 1);
+}
+
 TEST_F(Automated, DraggingASelectedObjectMovesItAndCtrlClickSendsItBack) {
     const uint32_t below = rectangle(100, 100, 200, 160);
     const uint32_t top = rectangle(120, 110, 220, 170);
@@ -432,6 +482,25 @@ TEST_F(Automated, RunModeClicksOnObjectsAndHotSpots) {
     EXPECT_EQ(listener.notes[0].id, plain);
 }
 
+TEST_F(Automated, RunModeActivatesAButtonReleasedOverItAndKeepsTheHostsCursor) {
+    const MKP_indirect_block b = mkptest::corners(MKP_OBJECT_BUTTON, 100, 100, 180, 140);
+    const MKP_error_code id = MKP_object_create_indirect(a, &b);
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(MKP_annotation_automate(a, host, 2), MKP_SUCCESS);
+    const HCURSOR own = classCursor();
+    move(QPoint(120, 115));
+    EXPECT_EQ(classCursor(), own);
+    listener.notes.clear();
+    drag(QPoint(120, 115), {[&] { usertest::mouseRelease(host, QPoint(121, 116)); }});
+    ASSERT_EQ(listener.events(), std::vector<WPARAM>{MKP_NOTIFY_ACTIVATE});
+    EXPECT_EQ(listener.notes[0].id, uint32_t(id));
+    // Released off it: no Activate.
+    listener.notes.clear();
+    drag(QPoint(120, 115), {[&] { usertest::mouseMove(host, QPoint(300, 250)); },
+                            [&] { usertest::mouseRelease(host, QPoint(300, 250)); }});
+    for (WPARAM e : listener.events()) EXPECT_NE(e, WPARAM(MKP_NOTIFY_ACTIVATE));
+}
+
 TEST_F(Automated, ModeFourPaintsNoHotSpotsAndKeepsItsMode) {
     MKP_indirect_block spot = mkptest::corners(MKP_OBJECT_HOT_SPOT, 100, 100, 180, 140);
     ASSERT_GE(MKP_object_create_indirect(a, &spot), 0);
@@ -482,6 +551,7 @@ LRESULT passOn(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, 
 }
 
 TEST(AutomatedHost, TheHostsChainAndItsDestruction) {
+    UseVirtualTimerClock(0);
     mkptest::Owned a;
     const int32_t hosts = MKP_auto_host_count();
     {
@@ -490,8 +560,13 @@ TEST(AutomatedHost, TheHostsChainAndItsDestruction) {
         // Another subclass goes on before automation starts and comes off
         // before it ends.
         ASSERT_TRUE(SetWindowSubclass(host, passOn, 7, reinterpret_cast<DWORD_PTR>(&seen)));
-        ASSERT_EQ(MKP_annotation_automate(a, host, 1), MKP_SUCCESS);
+        ASSERT_EQ(MKP_annotation_automate(a, host, 2), MKP_SUCCESS);
         ASSERT_TRUE(RemoveWindowSubclass(host, passOn, 7));
+        // The pointer over an object starts the hover timer.
+        MKP_indirect_block b = mkptest::corners(MKP_OBJECT_RECTANGLE, 10, 10, 100, 60);
+        ASSERT_GE(MKP_object_create_indirect(a, &b), 0);
+        usertest::mouseMove(host, QPoint(50, 30));
+        mkptest::Host::pump();
         SendMessageA(host, WM_USER + 1, 0, 0);
         EXPECT_EQ(seen, 0);
         ASSERT_EQ(MKP_annotation_automate(a, host, 0), MKP_SUCCESS);
@@ -502,10 +577,8 @@ TEST(AutomatedHost, TheHostsChainAndItsDestruction) {
             if (message == WM_TIMER && wParam == kHoverTimer) ++timers;
             return false;
         });
-        UseVirtualTimerClock(0);
         AdvanceVirtualTimerClock(1000);
         mkptest::Host::pump();
-        UseSystemTimerClock();
         EXPECT_EQ(timers, 0);
         // A host destroyed while automated leaves no record behind.
         ASSERT_EQ(MKP_annotation_automate(a, host, 2), MKP_SUCCESS);
@@ -521,6 +594,7 @@ TEST(AutomatedHost, TheHostsChainAndItsDestruction) {
     }
     EXPECT_EQ(MKP_auto_host_count(), hosts);
     SendMessageA(host, WM_MOUSEMOVE, 0, 0);
+    UseSystemTimerClock();
 }
 
 }  // namespace
