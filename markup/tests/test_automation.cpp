@@ -407,6 +407,34 @@ TEST_F(Automated, TheCaptionDragsTheToolboxAndTheSystemBoxCloses) {
     ClientToScreen(box, &square);
     EXPECT_EQ(SendMessageA(box, WM_NCHITTEST, 0, MAKELPARAM(strip.x, strip.y)), HTCAPTION);
     EXPECT_NE(SendMessageA(box, WM_NCHITTEST, 0, MAKELPARAM(square.x, square.y)), HTCAPTION);
+    // A drag on the strip moves the window; a click in the box does not.
+    POINT press{c + 10, c / 2};
+    ClientToScreen(box, &press);
+    auto dragTo = [&](int dx, int dy) {
+        POINT p{press.x + dx, press.y + dy};
+        ScreenToClient(box, &p);
+        return QPoint(p.x, p.y);
+    };
+    usertest::mousePress(box, QPoint(c + 10, c / 2));
+    {
+        usertest::Script script({[&] { usertest::mouseMove(box, dragTo(30, 20)); },
+                                 [&] { usertest::mouseRelease(box, dragTo(30, 20)); }});
+        while (!script.done()) mkptest::Host::pump();
+    }
+    mkptest::Host::pump();
+    RECT moved{};
+    GetWindowRect(box, &moved);
+    EXPECT_EQ(moved.left, before.left + 30);
+    EXPECT_EQ(moved.top, before.top + 20);
+    MenuScript dismiss;
+    SetUiScript(&dismiss);
+    usertest::click(box, QPoint(c / 2, c / 2));
+    mkptest::Host::pump();
+    SetUiScript(nullptr);
+    EXPECT_EQ(dismiss.shown, 1);  // the system-box menu
+    RECT still{};
+    GetWindowRect(box, &still);
+    EXPECT_EQ(still.left, moved.left);
     // A double click in the system box hides it; so does the menu's Close.
     SendMessageA(box, WM_LBUTTONDBLCLK, 0, MAKELPARAM(c / 2, c / 2));
     EXPECT_FALSE(IsWindowVisible(box));
@@ -414,9 +442,10 @@ TEST_F(Automated, TheCaptionDragsTheToolboxAndTheSystemBoxCloses) {
     EXPECT_TRUE(IsWindowVisible(box));
     SendMessageA(box, WM_COMMAND, kToolboxClose, 0);
     EXPECT_FALSE(IsWindowVisible(box));
+    // Shown again at a point, it goes there.
     RECT after{};
     GetWindowRect(box, &after);
-    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.left, 420);
 }
 
 TEST_F(Automated, SettingTheModeInForceChangesNothing) {
