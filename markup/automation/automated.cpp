@@ -8,12 +8,12 @@
 #include <win/gdi.h>
 #include <win/input.h>
 #include <win/kernel.h>
-#include <win/system.h>
 #include <win/menu.h>
 #include <win/message.h>
 #include <win/paint.h>
 #include <win/region.h>
 #include <win/subclass.h>
+#include <win/system.h>
 #include <win/timer.h>
 #include <win/update.h>
 #include <win/user.h>
@@ -55,39 +55,29 @@ MKP_list* hosts() {
 }
 uint32_t nextNumber = 1;
 
-AutomatedHost* hostByNumber(uint32_t number) {
-    MKP_list_iterator it;
-    void* data = nullptr;
-    for (int more = MKP_list_first(hosts(), &it, &data); more;
-         more = MKP_list_next(hosts(), &it, &data)) {
-        auto* h = static_cast<AutomatedHost*>(data);
-        if (h->number == number) return h;
+// The first host record the test takes, or null.
+template <class Test>
+AutomatedHost* firstHost(Test test) {
+    for (MKP_list_cell* c = hosts()->header->head; c != nullptr; c = c->next) {
+        auto* h = static_cast<AutomatedHost*>(c->data);
+        if (test(h)) return h;
     }
     return nullptr;
 }
 
 AutomatedHost* findHost(win::HWND host) {
-    if (AutomatedHost* h = hostByNumber(win::GetPropA(host, kHostProperty).value);
+    const uint32_t number = win::GetPropA(host, kHostProperty).value;
+    if (AutomatedHost* h = firstHost([&](AutomatedHost* h) { return h->number == number; });
         h != nullptr && h->host == host) {
         return h;
     }
-    MKP_list_iterator it;
-    void* data = nullptr;
-    for (int more = MKP_list_first(hosts(), &it, &data); more;
-         more = MKP_list_next(hosts(), &it, &data)) {
-        auto* h = static_cast<AutomatedHost*>(data);
-        if (h->host == host) return h;
-    }
-    return nullptr;
+    return firstHost([&](AutomatedHost* h) { return h->host == host; });
 }
 
 AutomatedAnnotation* recordOf(AutomatedHost* h, MKP_annotation_handle annotation) {
     if (h == nullptr) return nullptr;
-    MKP_list_iterator it;
-    void* data = nullptr;
-    for (int more = MKP_list_first(h->annotations, &it, &data); more;
-         more = MKP_list_next(h->annotations, &it, &data)) {
-        auto* r = static_cast<AutomatedAnnotation*>(data);
+    for (MKP_list_cell* c = h->annotations->header->head; c != nullptr; c = c->next) {
+        auto* r = static_cast<AutomatedAnnotation*>(c->data);
         if (r->annotation == annotation) return r;
     }
     return nullptr;
@@ -97,12 +87,8 @@ AutomatedAnnotation* recordOf(AutomatedHost* h, MKP_annotation_handle annotation
 // handler runs: each is found again by its handle).
 std::vector<MKP_annotation_handle> handlesOf(AutomatedHost* h) {
     std::vector<MKP_annotation_handle> out;
-    MKP_list_iterator it;
-    void* data = nullptr;
-    for (int more = MKP_list_first(h->annotations, &it, &data); more;
-         more = MKP_list_next(h->annotations, &it, &data)) {
-        out.push_back(static_cast<AutomatedAnnotation*>(data)->annotation);
-    }
+    for (MKP_list_cell* c = h->annotations->header->head; c != nullptr; c = c->next)
+        out.push_back(static_cast<AutomatedAnnotation*>(c->data)->annotation);
     return out;
 }
 
@@ -803,12 +789,9 @@ win::HMENU MKP_auto_menu_get(Annotation* ann, win::HWND host) noexcept {
 }
 
 void MKP_auto_annotation_destroyed(Annotation* ann) noexcept {
-    MKP_list_iterator it;
-    void* data = nullptr;
     std::vector<AutomatedHost*> emptied;
-    for (int more = MKP_list_first(hosts(), &it, &data); more;
-         more = MKP_list_next(hosts(), &it, &data)) {
-        auto* h = static_cast<AutomatedHost*>(data);
+    for (MKP_list_cell* c = hosts()->header->head; c != nullptr; c = c->next) {
+        auto* h = static_cast<AutomatedHost*>(c->data);
         if (AutomatedAnnotation* r = recordOf(h, ann->self)) {
             removeFrom(h->annotations, r);
             destroyRecord(r);

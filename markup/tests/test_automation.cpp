@@ -116,6 +116,18 @@ class Automated : public ::testing::Test {
         EXPECT_GE(id, 0);
         return uint32_t(id);
     }
+    // A selected Text "abc" clicked once: the click selects it alone and
+    // starts a click record.
+    uint32_t clickedText() {
+        MKP_object_text_set_next(a, "abc");
+        MKP_indirect_block b = mkptest::corners(MKP_OBJECT_TEXT, 100, 100, 220, 140);
+        const MKP_error_code id = MKP_object_create_indirect(a, &b);
+        EXPECT_GE(id, 0);
+        MKP_sel_add(a.block(), uint32_t(id));
+        move(QPoint(150, 120));
+        dragTo(QPoint(150, 120), QPoint(150, 120));
+        return uint32_t(id);
+    }
     HWND toolbox() {
         HWND w{};
         MKP_annotation_automated_toolbox_get(a, &w);
@@ -248,13 +260,7 @@ TEST_F(Automated, ALineShowsTheEndPointCursorOverItsEnds) {
 }
 
 TEST_F(Automated, ASecondClickInTimeOpensTheTextEditor) {
-    MKP_object_text_set_next(a, "abc");
-    MKP_indirect_block b = mkptest::corners(MKP_OBJECT_TEXT, 100, 100, 220, 140);
-    const MKP_error_code id = MKP_object_create_indirect(a, &b);
-    ASSERT_GE(id, 0);
-    MKP_sel_add(a.block(), uint32_t(id));
-    move(QPoint(150, 120));
-    dragTo(QPoint(150, 120), QPoint(150, 120));
+    const uint32_t id = clickedText();
     uint32_t time = 0, doubleClick = 0;
     MKP_sel_click_get(a.block(), &time, &doubleClick);
     ASSERT_GT(doubleClick, 10u);
@@ -273,7 +279,7 @@ TEST_F(Automated, ASecondClickInTimeOpensTheTextEditor) {
     EXPECT_TRUE(editing);
     // Nothing moved.
     POINT at{};
-    ASSERT_EQ(MKP_object_position_get(a, host, uint32_t(id), &at), MKP_SUCCESS);
+    ASSERT_EQ(MKP_object_position_get(a, host, id, &at), MKP_SUCCESS);
     EXPECT_NEAR(at.x, 100, 1);
 }
 
@@ -331,14 +337,7 @@ TEST_F(Automated, TheContextMenuGreysWhatCannotBeDone) {
 }
 
 TEST_F(Automated, ASecondClickOnASelectedTextOpensTheEditorOnlyInTime) {
-    MKP_object_text_set_next(a, "abc");
-    MKP_indirect_block b = mkptest::corners(MKP_OBJECT_TEXT, 100, 100, 220, 140);
-    const MKP_error_code id = MKP_object_create_indirect(a, &b);
-    ASSERT_GE(id, 0);
-    MKP_sel_add(a.block(), uint32_t(id));
-    move(QPoint(150, 120));
-    // The first click selects it and starts a click record.
-    dragTo(QPoint(150, 120), QPoint(150, 120));
+    clickedText();
     uint32_t time = 0, doubleClick = 0;
     MKP_sel_click_get(a.block(), &time, &doubleClick);
     EXPECT_EQ(time, GetTickCount());
