@@ -712,13 +712,12 @@ MKP_error_code MKP_auto_mode_set(Annotation* ann, win::HWND host, uint16_t mode)
         } else if (r->menu) {
             win::DestroyMenu(r->menu);
         }
-        const win::HWND notify = r->notify;
+        // Cleared: the control names its window again after each switch.
         *r = AutomatedAnnotation{};
         r->annotation = ann->self;
         r->mode = mode;
         r->cursor_state = 0;
         r->under = kNoObject;
-        r->notify = notify;
         if (mode == 1) {
             r->menu = buildMenu();
             r->tool_state = kToolSelect;

@@ -81,9 +81,14 @@ class Automated : public ::testing::Test {
   protected:
     void SetUp() override {
         UseVirtualTimerClock(1000);
-        ASSERT_EQ(MKP_annotation_automate(a, host, 1), MKP_SUCCESS);
-        MKP_auto_notify_window_set(a.block(), host, listener.window);
+        ASSERT_EQ(automate(1), MKP_SUCCESS);
         host.paintAnnotation(a);
+    }
+    // Switches the mode and names the listener, as the control does.
+    MKP_error_code automate(uint16_t mode) {
+        const MKP_error_code result = MKP_annotation_automate(a, host, mode);
+        MKP_auto_notify_window_set(a.block(), host, listener.window);
+        return result;
     }
     void TearDown() override {
         mkptest::releaseButtons(host);
@@ -464,7 +469,7 @@ TEST_F(Automated, SettingTheModeInForceChangesNothing) {
 
 TEST_F(Automated, RunModeReportsEnterLeaveAndTheHoverTimerCatchesAPointerThatLeft) {
     const uint32_t id = rectangle(100, 100, 200, 160);
-    ASSERT_EQ(MKP_annotation_automate(a, host, 2), MKP_SUCCESS);
+    ASSERT_EQ(automate(2), MKP_SUCCESS);
     move(QPoint(150, 130));
     ASSERT_EQ(listener.events(), std::vector<WPARAM>{MKP_NOTIFY_ENTER});
     EXPECT_EQ(listener.notes[0].id, id);
@@ -490,7 +495,7 @@ TEST_F(Automated, RunModeClicksOnObjectsAndHotSpots) {
     const MKP_error_code hot = MKP_object_create_indirect(a, &spot);
     ASSERT_GE(hot, 0);
     const uint32_t plain = rectangle(250, 100, 300, 150);
-    ASSERT_EQ(MKP_annotation_automate(a, host, 2), MKP_SUCCESS);
+    ASSERT_EQ(automate(2), MKP_SUCCESS);
     move(QPoint(120, 115));
     EXPECT_EQ(classCursor(), cursor(402));
     listener.notes.clear();
@@ -514,7 +519,7 @@ TEST_F(Automated, RunModeActivatesAButtonReleasedOverItAndKeepsTheHostsCursor) {
     const MKP_indirect_block b = mkptest::corners(MKP_OBJECT_BUTTON, 100, 100, 180, 140);
     const MKP_error_code id = MKP_object_create_indirect(a, &b);
     ASSERT_GE(id, 0);
-    ASSERT_EQ(MKP_annotation_automate(a, host, 2), MKP_SUCCESS);
+    ASSERT_EQ(automate(2), MKP_SUCCESS);
     const HCURSOR own = classCursor();
     move(QPoint(120, 115));
     EXPECT_EQ(classCursor(), own);
