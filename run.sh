@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset and runs the main job:
-# the viewer qvimage (its arguments are the viewer's). "./run.sh bench ..."
-# runs the benchmark suite instead: every program listed in
+# Installs what is missing, builds what the job needs with the release preset
+# and runs the main job: the viewer qvimage (its arguments are the viewer's).
+# "./run.sh bench ..." runs the benchmark suite instead: every program listed in
 # build/release/bench/programs.txt, each writing its own output to
 # build/release/bench-results/<program>.txt, then one summary table of the
 # ratios to memcpy and their goals.
@@ -15,11 +15,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j"${QV_JOBS:-$(nproc)}"
-
+# Only what the job needs: the viewer, or the benchmark programs.
 if [ "${1:-}" != bench ]; then
+    cmake --build --preset release -j"${QV_JOBS:-$(nproc)}" --target qvimage
     exec build/release/app/qvimage "$@"
 fi
+cmake --build --preset release -j"${QV_JOBS:-$(nproc)}" --target benchmarks
 shift
 
 bin=build/release/bench

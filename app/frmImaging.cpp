@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ctlcalls.h"
+#include "frmImaging_context.h"
 
 namespace qvimage {
 
@@ -318,6 +319,8 @@ void FrmImaging::Design() {
     ImgAdmin->SetVisible(false);
 
     designStatusBar();
+    designStatusPopup();
+    designWhatsThis();
 }
 
 void FrmImaging::designMenus() {
@@ -363,6 +366,24 @@ void FrmImaging::designStatusBar() {
         p.SetAlignment(sbrCenter);
         p.SetAutoSize(sbrContents);
     }
+}
+
+// The popup list over the page and zoom panels, hidden until one is clicked.
+void FrmImaging::designStatusPopup() {
+    picStatusBar = &Add<PictureBox>("picStatusBar");
+    picStatusBar->SetBorderStyle(0);
+    picStatusBar->SetBackColor(vbWindowBackground);
+    picStatusBar->SetForeColor(vbWindowText);
+    picStatusBar->SetVisible(false);
+    lstStatusBar = &Add<ListBox>("lstStatusBar", picStatusBar);
+}
+
+void FrmImaging::designWhatsThis() {
+    Toolbar->SetWhatsThisHelpID(kHelpToolbar);
+    StatusBar->SetWhatsThisHelpID(kHelpStatusBar);
+    TabStrip->SetWhatsThisHelpID(kHelpTabStrip);
+    ImgEdit->Element(0).SetWhatsThisHelpID(kHelpBlankImageView);
+    picEdit->Element(0).SetWhatsThisHelpID(kHelpBlankPageView);
 }
 
 }  // namespace qvimage

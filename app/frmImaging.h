@@ -41,6 +41,8 @@ class FrmImaging final : public win::forms::Form {
     win::forms::ControlArray<win::forms::HScrollBar>* picHScroll = nullptr;
     win::forms::ControlArray<win::forms::VScrollBar>* picVScroll = nullptr;
     win::forms::PictureBox* picCoverCorner = nullptr;
+    win::forms::PictureBox* picStatusBar = nullptr;
+    win::forms::ListBox* lstStatusBar = nullptr;
 
   protected:
     void Design() override;
@@ -49,6 +51,8 @@ class FrmImaging final : public win::forms::Form {
     void designMenus();
     void designToolbar();
     void designStatusBar();
+    void designStatusPopup();
+    void designWhatsThis();
 };
 
 // The one main window.

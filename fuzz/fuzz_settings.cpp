@@ -1,7 +1,8 @@
 // The settings key from outside: arbitrary bytes for each of its values and
 // for the window position text, through LoadSettings and
-// RestoreWindowPosition. The values are set through one open handle and
-// never committed, so the registry root stays in memory. Every limited
+// RestoreWindowPosition. The values are set through one open handle, which
+// is closed (committing its changes) and opened again every 1,024 inputs so
+// that its pending changes do not pile up in memory. Every limited
 // field must come out within its limits and the window must be placed by
 // the rules.
 #include <forms/form.h>
@@ -53,6 +54,13 @@ void checkPlacement(const std::string& text) {
     if (!centred && !placed) fail(("window outside the rules: " + text).c_str());
 }
 
+void openSettingsKey() {
+    if (win::RegCreateKeyExA(win::HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0,
+                             win::KEY_ALL_ACCESS, nullptr, &settingsKey,
+                             nullptr) != win::ERROR_SUCCESS)
+        fail("no settings key");
+}
+
 // Once per process (the replay driver has no initialiser call).
 void initialise() {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -78,10 +86,7 @@ void initialise() {
     };
     static thread_local EndAtExit endAtExit;
     (void)endAtExit;
-    if (win::RegCreateKeyExA(win::HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0,
-                             win::KEY_ALL_ACCESS, nullptr, &settingsKey,
-                             nullptr) != win::ERROR_SUCCESS)
-        fail("no settings key");
+    openSettingsKey();
 }
 
 }  // namespace
@@ -89,6 +94,11 @@ void initialise() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (initialise(), true);
     (void)ready;
+    static unsigned inputs = 0;
+    if (++inputs % 1024 == 0) {
+        win::RegCloseKey(settingsKey);
+        openSettingsKey();
+    }
     const std::vector<std::string> texts = settingsfuzz::split(data, size);
     for (size_t i = 0; i < settingsfuzz::kValueNames.size(); ++i) {
         const char* name = settingsfuzz::kValueNames[i];

@@ -1,0 +1,39 @@
+// Procedures of the document workspace and of scanning that the shell calls
+// before their own parts fill them in. Until then each one does nothing but
+// tell the recorder that it ran. One declaration a line, in alphabetical
+// order.
+#ifndef APP_LATER_CALLS_H
+#define APP_LATER_CALLS_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qvimage {
+
+// Each call below is told to the recorder as its name and arguments, for
+// example "GoToPage(3)" (null: nobody listens).
+using LaterCallRecorder = std::function<void(const std::string& call)>;
+void SetLaterCallRecorder(LaterCallRecorder recorder);
+
+// The annotation tools are shown.
+extern int16_t AnnotationToolsVisible;
+
+// clang-format off
+void ArrangeDsqView(int16_t slot);
+int16_t CloseDocument(int16_t& TabIndex, int16_t& UnloadControls, int16_t& AskSave, int16_t& CloseExternal);
+void GoToPage(int16_t& page);
+void HideAnnotationTools();
+void LayoutDocumentView(int16_t slot);
+void mnuScanNewFile_Click();
+void mnuZoomPer_Click(int16_t index);
+void RotatePageLeft();
+void RotatePageRight();
+void SendDocument();
+void SetViewTool(int16_t& tool);
+void ShowZoomStatus();
+// clang-format on
+
+}  // namespace qvimage
+
+#endif
