@@ -116,8 +116,8 @@ void destroyRecord(AutomatedAnnotation* r) {
     MKP_mem_free(r);
 }
 
-win::LRESULT CALLBACK_hostProc(win::HWND, win::UINT, win::WPARAM, win::LPARAM, win::UINT_PTR,
-                               win::DWORD_PTR);
+win::LRESULT hostProc(win::HWND, win::UINT, win::WPARAM, win::LPARAM, win::UINT_PTR,
+                      win::DWORD_PTR);
 
 void removeFrom(MKP_list* list, void* data) {
     for (MKP_list_cell* c = list->header->head; c != nullptr; c = c->next) {
@@ -132,7 +132,7 @@ void dropHost(AutomatedHost* h, bool windowAlive) {
     stopHover(h);
     if (windowAlive) {
         setClassCursor(h->host, h->cursor);
-        win::RemoveWindowSubclass(h->host, CALLBACK_hostProc, kSubclassId);
+        win::RemoveWindowSubclass(h->host, hostProc, kSubclassId);
         win::RemovePropA(h->host, kHostProperty);
     }
     removeFrom(hosts(), h);
@@ -601,8 +601,8 @@ bool keyHandling(AutomatedHost* h, win::UINT message, win::WPARAM key) {
     return false;
 }
 
-win::LRESULT CALLBACK_hostProc(win::HWND host, win::UINT message, win::WPARAM wParam,
-                               win::LPARAM lParam, win::UINT_PTR, win::DWORD_PTR) {
+win::LRESULT hostProc(win::HWND host, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
+                      win::UINT_PTR, win::DWORD_PTR) {
     AutomatedHost* h = findHost(host);
     if (h == nullptr) return win::DefSubclassProc(host, message, wParam, lParam);
     switch (message) {
@@ -699,7 +699,7 @@ MKP_error_code MKP_auto_mode_set(Annotation* ann, win::HWND host, uint16_t mode)
             h->host = host;
             h->number = nextNumber++;
             h->cursor = win::HCURSOR(uint32_t(win::GetClassLongPtrA(host, win::GCLP_HCURSOR)));
-            win::SetWindowSubclass(host, CALLBACK_hostProc, kSubclassId, 0);
+            win::SetWindowSubclass(host, hostProc, kSubclassId, 0);
             win::SetPropA(host, kHostProperty, win::HANDLE(h->number));
         }
         AutomatedAnnotation* r = recordOf(h, ann->self);
