@@ -6,7 +6,9 @@
 #ifndef DSQ_FONTS_FONTLIB_PFRCORE_H
 #define DSQ_FONTS_FONTLIB_PFRCORE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace dsq {
 
@@ -654,18 +656,82 @@ GlyphCache* GlyphCacheCreate(void* block, uint32_t size);
 void GlyphCacheSetParams(GlyphCache* cache, int32_t enabled, uint16_t minimum, uint8_t polarity,
                          uint16_t alignment, uint8_t rowOrder, uint8_t depth);
 void GlyphCacheFlush(PfrCore* core);
-uint32_t GlyphCacheFind(const GlyphCache* cache, uint16_t font, uint16_t code);
 uint32_t GlyphCacheAlloc(GlyphCache* cache, uint32_t bytes);
 bool GlyphCacheEvictOldest(GlyphCache* cache);
 void GlyphCacheFree(GlyphCache* cache, uint32_t offset, uint32_t bytes);
 uint32_t GlyphCacheRowBytes(const GlyphCache* cache, uint32_t width);
-GlyphCacheEntry GlyphCacheEntryAt(const GlyphCache* cache, uint32_t offset);
-void GlyphCacheStoreEntry(GlyphCache* cache, uint32_t offset, const GlyphCacheEntry& e);
 // The entry of (font, code), made newest, or rendered into the cache; 0
 // with *rc set when it could not be rendered (7 also when the entry does
 // not fit).
 uint32_t GlyphCacheGet(PfrCore* core, uint16_t font, uint16_t code, int32_t* rc);
-void GlyphCacheTouch(GlyphCache* cache, uint32_t offset);
+
+// The lookup and ageing of a cached draw, inline: a hit costs a few loads
+// and stores.
+inline uint32_t GlyphCacheBucketOf(uint16_t font, uint16_t code) {
+    return (uint32_t{font} * 16 + code) & (kGlyphCacheBuckets - 1);
+}
+inline const uint8_t* GlyphCacheBytes(const GlyphCache* cache) {
+    return reinterpret_cast<const uint8_t*>(cache);
+}
+inline uint32_t GlyphCacheField(const GlyphCache* cache, uint32_t offset, size_t field) {
+    uint32_t v;
+    std::memcpy(&v, GlyphCacheBytes(cache) + offset + field, 4);
+    return v;
+}
+inline void GlyphCacheSetField(GlyphCache* cache, uint32_t offset, size_t field, uint32_t v) {
+    std::memcpy(reinterpret_cast<uint8_t*>(cache) + offset + field, &v, 4);
+}
+inline GlyphCacheEntry GlyphCacheEntryAt(const GlyphCache* cache, uint32_t offset) {
+    GlyphCacheEntry e;
+    std::memcpy(&e, GlyphCacheBytes(cache) + offset, sizeof e);
+    return e;
+}
+inline void GlyphCacheStoreEntry(GlyphCache* cache, uint32_t offset, const GlyphCacheEntry& e) {
+    std::memcpy(reinterpret_cast<uint8_t*>(cache) + offset, &e, sizeof e);
+}
+inline uint32_t GlyphCacheFind(const GlyphCache* cache, uint16_t font, uint16_t code) {
+    const uint32_t key = uint32_t{font} | uint32_t{code} << 16;
+    static_assert(offsetof(GlyphCacheEntry, code) == offsetof(GlyphCacheEntry, font) + 2);
+    for (uint32_t o = cache->bucket[GlyphCacheBucketOf(font, code)]; o != 0;) {
+        if (GlyphCacheField(cache, o, offsetof(GlyphCacheEntry, font)) == key) return o;
+        o = GlyphCacheField(cache, o, offsetof(GlyphCacheEntry, next));
+    }
+    return 0;
+}
+// Takes the entry at `offset` out of the age list (its links in `e`).
+inline void GlyphCacheUnlinkAge(GlyphCache* cache, const GlyphCacheEntry& e) {
+    if (e.newer) {
+        GlyphCacheSetField(cache, e.newer, offsetof(GlyphCacheEntry, older), e.older);
+    } else {
+        cache->newest = e.older;
+    }
+    if (e.older) {
+        GlyphCacheSetField(cache, e.older, offsetof(GlyphCacheEntry, newer), e.newer);
+    } else {
+        cache->oldest = e.newer;
+    }
+}
+// Makes the entry at `o` the newest, its links set in `e`.
+inline void GlyphCacheLinkNewest(GlyphCache* cache, uint32_t o, GlyphCacheEntry& e) {
+    e.newer = 0;
+    e.older = cache->newest;
+    if (cache->newest) {
+        GlyphCacheSetField(cache, cache->newest, offsetof(GlyphCacheEntry, newer), o);
+    } else {
+        cache->oldest = o;
+    }
+    cache->newest = o;
+}
+inline void GlyphCacheTouch(GlyphCache* cache, uint32_t offset) {
+    if (cache->newest == offset) return;
+    GlyphCacheEntry e;
+    e.newer = GlyphCacheField(cache, offset, offsetof(GlyphCacheEntry, newer));
+    e.older = GlyphCacheField(cache, offset, offsetof(GlyphCacheEntry, older));
+    GlyphCacheUnlinkAge(cache, e);
+    GlyphCacheLinkNewest(cache, offset, e);
+    GlyphCacheSetField(cache, offset, offsetof(GlyphCacheEntry, newer), e.newer);
+    GlyphCacheSetField(cache, offset, offsetof(GlyphCacheEntry, older), e.older);
+}
 
 // One-bit, grey and style stages (monoraster.cpp, greyraster.cpp,
 // strokebold.cpp).
