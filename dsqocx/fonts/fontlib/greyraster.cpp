@@ -499,7 +499,7 @@ void greyCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t dep
             (xLow >> P) > s.rightLimit + 1)
             return greyLine(core, p3);
     }
-    PfrSubdivideCurve(core, PfrPackPoint(s.lineX, s.curY), p1, p2, p3, depth, greyLine);
+    pfrSubdivide<greyLine>(core, PfrPackPoint(s.lineX, s.curY), p1, p2, p3, depth);
 }
 
 void greyEndContour(PfrCore* core) {

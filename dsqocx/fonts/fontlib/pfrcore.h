@@ -6,6 +6,7 @@
 #ifndef DSQ_FONTS_FONTLIB_PFRCORE_H
 #define DSQ_FONTS_FONTLIB_PFRCORE_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -783,6 +784,66 @@ inline int32_t pfrInterpolate(const PfrAxisHints& h, int32_t R, int32_t v) {
     const int32_t last = h.segments - 1;
     while (k < last && h.breakpoint[k] < v) ++k;
     return static_cast<int32_t>((int64_t{h.slope[k]} * v + h.offset[k]) >> R);
+}
+
+// The halvings of a curve of depth `depth` (0 and 1 give one piece).
+inline int32_t pfrHalvings(int32_t depth) {
+    return std::max(std::min(depth, 16) - 1, 0);
+}
+
+// A cubic curve split in halves `halvings` times, x and y side by side:
+// `line` takes the midpoint and the end of every piece in order. The same
+// rounding as a split of each axis on its own.
+template <class Line>
+inline void pfrSplitCurve(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                          int32_t x3, int32_t y3, int32_t halvings, Line&& line) {
+    typedef int32_t Pair __attribute__((vector_size(8)));
+    struct Piece {
+        Pair v[4];
+        int32_t level;
+    };
+    Piece stack[17];
+    int32_t top = 0;
+    Pair v0 = {x0, y0}, v1 = {x1, y1}, v2 = {x2, y2}, v3 = {x3, y3};
+    int32_t level = 0;
+    const Pair two = {2, 2}, four = {4, 4};
+    for (;;) {
+        while (level < halvings) {
+            const Pair s01 = v0 + v1, s12 = v1 + v2, s23 = v2 + v3;
+            const Pair t = s01 + s12, u = s12 + s23;
+            const Pair m = (t + u + four) >> 3;
+            Piece& r = stack[top++];
+            r.v[0] = m;
+            r.v[1] = (u + two) >> 2;
+            r.v[2] = s23 >> 1;
+            r.v[3] = v3;
+            r.level = ++level;
+            v1 = s01 >> 1;
+            v2 = (t + two) >> 2;
+            v3 = m;
+        }
+        const Pair mid = (v0 + 3 * (v1 + v2) + v3 + four) >> 3;
+        line(mid[0], mid[1]);
+        line(v3[0], v3[1]);
+        if (top == 0) return;
+        const Piece& r = stack[--top];
+        v0 = r.v[0];
+        v1 = r.v[1];
+        v2 = r.v[2];
+        v3 = r.v[3];
+        level = r.level;
+    }
+}
+
+// PfrSubdivideCurve with the line procedure known here, so that a fixed
+// depth's pieces go to it inline.
+template <void (*Line)(PfrCore*, uint32_t)>
+inline void pfrSubdivide(PfrCore* core, uint32_t start, uint32_t c1, uint32_t c2, uint32_t end,
+                         int32_t depth) {
+    if (depth < 0) return PfrSubdivideCurve(core, start, c1, c2, end, depth, Line);
+    pfrSplitCurve(PfrPointX(start), PfrPointY(start), PfrPointX(c1), PfrPointY(c1), PfrPointX(c2),
+                  PfrPointY(c2), PfrPointX(end), PfrPointY(end), pfrHalvings(depth),
+                  [core](int32_t x, int32_t y) { Line(core, PfrPackPoint(x, y)); });
 }
 
 }  // namespace dsq
