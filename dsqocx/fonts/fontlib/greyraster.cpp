@@ -341,15 +341,19 @@ void walkPart(PfrCore* core, int32_t xs, int32_t ys, int64_t dx, int64_t dy, int
 }
 
 // The walk of a line from the current point (its start) to (x1, y1) in
-// the neighbour beyond one side of the cell (x: the right or left one),
-// when both cells lie in the band's rows and left of the margin column;
-// false (nothing done) otherwise.
-bool crossOnce(PfrCore* core, int32_t x1, int32_t y1, bool x) {
+// the neighbour beyond one side of the cell, when both cells lie in the
+// band's rows and left of the margin column; false (nothing done)
+// otherwise.
+bool crossOnce(PfrCore* core, int32_t x1, int32_t y1) {
     PfrRasterState& s = core->raster;
     if (s.overflow) return false;
     const int32_t P = core->xf.P, p = core->xf.pixel;
     const int32_t x0 = s.curX, y0 = s.curY;
     const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
+    // Beyond a side as the walk sees it: along the line's direction.
+    const bool x = (dx > 0 && x1 > s.cellX + p) || (dx < 0 && x1 < s.cellX);
+    const bool y = (dy > 0 && y1 > s.cellY + p) || (dy < 0 && y1 < s.cellY);
+    if (x == y) return false;
     const int32_t low = s.low << P, high = (s.low + s.rows - 1) << P,
                   right = (s.rightLimit + 1) << P;
     if (s.cellY < low || s.cellY > high || s.cellX > right) return false;
@@ -456,15 +460,13 @@ void greyLine(PfrCore* core, uint32_t point) {
     // steps of the walk without its margins.
     const int32_t p = core->xf.pixel;
     if (x >= s.leftEdge && s.lineX == s.curX) {
-        const bool outX = x > s.cellX + p || x < s.cellX;
-        const bool outY = y > s.cellY + p || y < s.cellY;
-        if (!outX && !outY) {
+        if (x >= s.cellX && x <= s.cellX + p && y >= s.cellY && y <= s.cellY + p) {
             s.area += (int64_t{y} + s.curY - 2 * int64_t{s.cellY}) * (int64_t{x} - s.curX);
             s.curX = s.lineX = x;
             s.curY = y;
             return;
         }
-        if (outX != outY && crossOnce(core, x, y, outX)) return;
+        if (crossOnce(core, x, y)) return;
     }
     walkLine(core, x, y);
 }
