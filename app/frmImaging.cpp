@@ -321,6 +321,12 @@ void FrmImaging::Design() {
     designStatusBar();
     designStatusPopup();
     designWhatsThis();
+
+    SubClass = &AddArray<win::forms::SubClass>("SubClass");
+    SubClass->Add(0);
+    Timer1 = &Add<win::forms::Timer>("Timer1");
+    Timer1->SetInterval(250);
+    Timer1->SetEnabled(false);
 }
 
 void FrmImaging::designMenus() {

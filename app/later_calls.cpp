@@ -14,6 +14,18 @@ LaterCallRecorder& recorder() {
 void told(const std::string& call) {
     if (recorder()) recorder()(call);
 }
+std::map<std::string, std::string>& answers() {
+    static std::map<std::string, std::string> a;
+    return a;
+}
+std::string answer(const std::string& call, const std::string& fallback) {
+    auto it = answers().find(call);
+    return it == answers().end() ? fallback : it->second;
+}
+int16_t answer(const std::string& call, int16_t fallback) {
+    auto it = answers().find(call);
+    return it == answers().end() ? fallback : static_cast<int16_t>(std::stoi(it->second));
+}
 std::string n(int value) {
     return std::to_string(value);
 }
@@ -23,16 +35,31 @@ void SetLaterCallRecorder(LaterCallRecorder r) {
     recorder() = std::move(r);
 }
 
+void SetLaterCallAnswers(std::map<std::string, std::string> a) {
+    answers() = std::move(a);
+}
+
 int16_t AnnotationToolsVisible = 0;
+int16_t ScanRunning = 0;
 
 // clang-format off
 void ArrangeDsqView(int16_t slot) { told("ArrangeDsqView(" + n(slot) + ")"); }
-int16_t CloseDocument(int16_t& TabIndex, int16_t& UnloadControls, int16_t& AskSave, int16_t& CloseExternal) { told("CloseDocument(" + n(TabIndex) + "," + n(UnloadControls) + "," + n(AskSave) + "," + n(CloseExternal) + ")"); return 0; }
+int16_t CloseDocument(int16_t& TabIndex, int16_t& UnloadControls, int16_t& AskSave, int16_t& CloseExternal) { told("CloseDocument(" + n(TabIndex) + "," + n(UnloadControls) + "," + n(AskSave) + "," + n(CloseExternal) + ")"); return answer("CloseDocument", int16_t{0}); }
+void frmImgScan_StartScan() { told("frmImgScan.StartScan()"); }
 void GoToPage(int16_t& page) { told("GoToPage(" + n(page) + ")"); }
+int16_t HasMapiProfile() { told("HasMapiProfile()"); return answer("HasMapiProfile", int16_t{0}); }
 void HideAnnotationTools() { told("HideAnnotationTools()"); }
 void LayoutDocumentView(int16_t slot) { told("LayoutDocumentView(" + n(slot) + ")"); }
+void LoadFrmMKP() { told("LoadFrmMKP()"); }
+void mnuClose_Click() { told("mnuClose_Click()"); }
 void mnuScanNewFile_Click() { told("mnuScanNewFile_Click()"); }
 void mnuZoomPer_Click(int16_t index) { told("mnuZoomPer_Click(" + n(index) + ")"); }
+void OpenDocument(std::string& Path, int16_t& Page, int16_t& TabIndex, int16_t& Replace, int16_t& KeepSelection, int16_t& CreateWithoutAsking) { told("OpenDocument(" + Path + "," + n(Page) + "," + n(TabIndex) + "," + n(Replace) + "," + n(KeepSelection) + "," + n(CreateWithoutAsking) + ")"); }
+void PrintDocument() { told("PrintDocument()"); }
+std::string ReadScannerName() { told("ReadScannerName()"); return answer("ReadScannerName", std::string("No Scanner")); }
+void ReassertAssociations() { told("ReassertAssociations()"); }
+int16_t RegisterOdma() { told("RegisterOdma()"); return answer("RegisterOdma", int16_t{0}); }
+void RegisterScanButtonApp() { told("RegisterScanButtonApp()"); }
 void RotatePageLeft() { told("RotatePageLeft()"); }
 void RotatePageRight() { told("RotatePageRight()"); }
 void SendDocument() { told("SendDocument()"); }

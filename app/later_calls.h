@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace qvimage {
@@ -15,18 +16,34 @@ namespace qvimage {
 // example "GoToPage(3)" (null: nobody listens).
 using LaterCallRecorder = std::function<void(const std::string& call)>;
 void SetLaterCallRecorder(LaterCallRecorder recorder);
+// What the calls below that answer something answer, by name (tests): a
+// number as text for the 16-bit answers. Without one they answer their
+// default. An empty map clears them.
+void SetLaterCallAnswers(std::map<std::string, std::string> answers);
 
 // The annotation tools are shown.
 extern int16_t AnnotationToolsVisible;
+// A scan waits for the user's choice in its own message loop.
+extern int16_t ScanRunning;
 
 // clang-format off
 void ArrangeDsqView(int16_t slot);
 int16_t CloseDocument(int16_t& TabIndex, int16_t& UnloadControls, int16_t& AskSave, int16_t& CloseExternal);
+void frmImgScan_StartScan();
 void GoToPage(int16_t& page);
+int16_t HasMapiProfile();
 void HideAnnotationTools();
 void LayoutDocumentView(int16_t slot);
+void LoadFrmMKP();
+void mnuClose_Click();
 void mnuScanNewFile_Click();
 void mnuZoomPer_Click(int16_t index);
+void OpenDocument(std::string& Path, int16_t& Page, int16_t& TabIndex, int16_t& Replace, int16_t& KeepSelection, int16_t& CreateWithoutAsking);
+void PrintDocument();
+std::string ReadScannerName();
+void ReassertAssociations();
+int16_t RegisterOdma();
+void RegisterScanButtonApp();
 void RotatePageLeft();
 void RotatePageRight();
 void SendDocument();
