@@ -61,7 +61,8 @@ DdeCommand ParseExecute(const std::string& command, std::string& argument) {
     argument.clear();
     ExecuteTokens t;
     if (!TokenizeExecute(command, t)) return DdeCommand::Refused;
-    const std::string& c = t.Token[0];
+    std::string c = t.Token[0];
+    for (char& ch : c) ch = upperChar(ch);
     if (c == "AUTOCLOSE") return DdeCommand::AutoClose;
     if (c == "BRINGTOFRONT") return DdeCommand::BringToFront;
     if (c == "SCANNEW") return DdeCommand::ScanNew;
