@@ -2,6 +2,8 @@
 // recorder that they ran.
 #include "later_calls.h"
 
+#include <forms/error.h>
+
 #include <utility>
 
 namespace qvimage {
@@ -11,12 +13,16 @@ LaterCallRecorder& recorder() {
     static LaterCallRecorder r;
     return r;
 }
-void told(const std::string& call) {
-    if (recorder()) recorder()(call);
-}
 std::map<std::string, std::string>& answers() {
     static std::map<std::string, std::string> a;
     return a;
+}
+void told(const std::string& call) {
+    if (recorder()) recorder()(call);
+    // "error N" as a call's answer makes it fail with that error.
+    auto it = answers().find(call.substr(0, call.find('(')));
+    if (it != answers().end() && it->second.starts_with("error "))
+        win::forms::RaiseError(std::stol(it->second.substr(6)), "Failed: " + it->first);
 }
 std::string answer(const std::string& call, const std::string& fallback) {
     auto it = answers().find(call);

@@ -18,7 +18,8 @@ using LaterCallRecorder = std::function<void(const std::string& call)>;
 void SetLaterCallRecorder(LaterCallRecorder recorder);
 // What the calls below that answer something answer, by name (tests): a
 // number as text for the 16-bit answers. Without one they answer their
-// default. An empty map clears them.
+// default; the answer "error N" makes a call fail with error N. An empty
+// map clears them.
 void SetLaterCallAnswers(std::map<std::string, std::string> answers);
 
 // The annotation tools are shown.
