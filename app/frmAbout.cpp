@@ -72,11 +72,10 @@ void FrmAbout::SetProgramName() {
     });
     guarded([&] {
         using win::forms::App;
-        lblProgramRelease->SetCaption(lblProgramRelease->Caption() + "  - Version: " +
-                                      std::to_string(App.Major()) + "." +
-                                      std::to_string(App.Minor()) + "  (Build " +
-                                      std::to_string(App.Revision()) + ")" + "\r\n" +
-                                      "Program Location: " + path);
+        lblProgramRelease->SetCaption(
+            lblProgramRelease->Caption() + "  - Version: " + std::to_string(App.Major()) + "." +
+            std::to_string(App.Minor()) + "  (Build " + std::to_string(App.Revision()) + ")" +
+            "\r\n" + "Program Location: " + path);
     });
 }
 
@@ -84,19 +83,21 @@ void frmAbout_Load() {
     FrmAbout& f = frmAbout;
     const float py = win::forms::TwipsPerPixelY();
     guarded([&] {
-        f.lblProgramRelease->Move(f.picSplash->Left(), f.picSplash->Top() + f.picSplash->Height() + 5 * py,
+        f.lblProgramRelease->Move(f.picSplash->Left(),
+                                  f.picSplash->Top() + f.picSplash->Height() + 5 * py,
                                   f.picSplash->Width());
     });
     guarded([&] {
         const float right = f.picSplash->Left() + f.picSplash->Width();
-        f.Line1->Move(f.Line1->Left(), f.lblProgramRelease->Top() + f.lblProgramRelease->Height() + 2 * py,
+        f.Line1->Move(f.Line1->Left(),
+                      f.lblProgramRelease->Top() + f.lblProgramRelease->Height() + 2 * py,
                       right - f.Line1->Left());
     });
     guarded([&] {
         f.cmdOK->Move(f.picSplash->Left() + f.picSplash->Width() - f.cmdOK->Width(),
                       f.Line1->Top() + 5 * py);
-        f.lblTessary->Move(f.picSplash->Left(), f.cmdOK->Top(), f.cmdOK->Left() - f.picSplash->Left(),
-                           f.cmdOK->Height());
+        f.lblTessary->Move(f.picSplash->Left(), f.cmdOK->Top(),
+                           f.cmdOK->Left() - f.picSplash->Left(), f.cmdOK->Height());
     });
     guarded([&] {
         const float frameW = f.Width() - f.ScaleWidth(), frameH = f.Height() - f.ScaleHeight();

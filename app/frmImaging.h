@@ -6,8 +6,8 @@
 #define APP_FRMIMAGING_H
 
 #include <forms/comctl.h>
-#include <forms/ddelink.h>
 #include <forms/controls.h>
+#include <forms/ddelink.h>
 #include <forms/form.h>
 #include <forms/hosted.h>
 #include <forms/menu.h>

@@ -6,9 +6,9 @@
 #include <forms/form.h>
 #include <forms/loop.h>
 #include <forms/subclass.h>
+#include <strings.h>
 
 #include <cctype>
-#include <strings.h>
 
 #include "forward_calls.h"
 #include "frmImaging.h"
@@ -128,35 +128,35 @@ void frmImaging_LinkExecute(const std::string& CmdStr, int& Cancel) {
                         command == DdeCommand::Print || command == DdeCommand::Send))
         return;
     switch (command) {
-    case DdeCommand::Refused:
-        return;
-    case DdeCommand::AutoClose:
-        W().AutoClose = -1;
-        break;
-    case DdeCommand::LoadImageFile:
-        W().PendingOpen.FromDde = -1;
-        W().PendingOpen.Count = 1;
-        W().PendingOpen.Names[0] = argument;
-        (*W().SubClass)(0).SetProperty(win::forms::kSubClassDeferred, kDeferredOpen);
-        break;
-    case DdeCommand::FindTab:
-        if (!findTab(argument)) return;
-        break;
-    case DdeCommand::BringToFront:
-        restoreAndFocus();
-        break;
-    case DdeCommand::ScanNew:
-        if (!frmProgress.Visible())
-            W().Timer1->SetEnabled(true);
-        else if (frmProgress.ScannerWait)
-            frmProgress.CommandPressed = 3;
-        break;
-    case DdeCommand::Print:
-        runThenClose(PrintDocument);
-        break;
-    case DdeCommand::Send:
-        runThenClose(SendDocument);
-        break;
+        case DdeCommand::Refused:
+            return;
+        case DdeCommand::AutoClose:
+            W().AutoClose = -1;
+            break;
+        case DdeCommand::LoadImageFile:
+            W().PendingOpen.FromDde = -1;
+            W().PendingOpen.Count = 1;
+            W().PendingOpen.Names[0] = argument;
+            (*W().SubClass)(0).SetProperty(win::forms::kSubClassDeferred, kDeferredOpen);
+            break;
+        case DdeCommand::FindTab:
+            if (!findTab(argument)) return;
+            break;
+        case DdeCommand::BringToFront:
+            restoreAndFocus();
+            break;
+        case DdeCommand::ScanNew:
+            if (!frmProgress.Visible())
+                W().Timer1->SetEnabled(true);
+            else if (frmProgress.ScannerWait)
+                frmProgress.CommandPressed = 3;
+            break;
+        case DdeCommand::Print:
+            runThenClose(PrintDocument);
+            break;
+        case DdeCommand::Send:
+            runThenClose(SendDocument);
+            break;
     }
     Cancel = 0;
 }

@@ -25,7 +25,16 @@ struct ExecuteTokens {
 // kMaxTokenLength bytes.
 bool TokenizeExecute(const std::string& command, ExecuteTokens& tokens);
 
-enum class DdeCommand { Refused, AutoClose, LoadImageFile, FindTab, BringToFront, ScanNew, Print, Send };
+enum class DdeCommand {
+    Refused,
+    AutoClose,
+    LoadImageFile,
+    FindTab,
+    BringToFront,
+    ScanNew,
+    Print,
+    Send
+};
 // The command of an execute string and its argument (the file name of
 // LOADIMAGEFILE, the identifier of FINDTAB). Refused for anything else, for
 // a string the tokenizer refuses and for LOADIMAGEFILE without a quoted

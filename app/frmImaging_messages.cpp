@@ -124,17 +124,17 @@ void openPending() {
 void SubClass_Message(int Index, win::HWND hWnd, win::UINT Msg, win::WPARAM wParam,
                       win::LPARAM lParam, win::LRESULT& Result, bool& Skip) {
     switch (Msg) {
-    case win::WM_PAINT:
-        onPaint(hWnd, Result);
-        break;
-    case win::WM_GETMINMAXINFO:
-        onMinMaxInfo(lParam, Result, Skip);
-        break;
-    case win::WM_DROPFILES:
-        onDropFiles(Index, wParam, Result, Skip);
-        break;
-    default:
-        break;
+        case win::WM_PAINT:
+            onPaint(hWnd, Result);
+            break;
+        case win::WM_GETMINMAXINFO:
+            onMinMaxInfo(lParam, Result, Skip);
+            break;
+        case win::WM_DROPFILES:
+            onDropFiles(Index, wParam, Result, Skip);
+            break;
+        default:
+            break;
     }
 }
 
@@ -149,8 +149,8 @@ void OpenPendingFiles(int, long Value) {
 
 void ConnectMessageHandlers() {
     win::forms::SubClass& s = (*W().SubClass)(0);
-    s.Message = [](int i, win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l,
-                   win::LRESULT& r, bool& skip) { SubClass_Message(i, h, m, w, l, r, skip); };
+    s.Message = [](int i, win::HWND h, win::UINT m, win::WPARAM w, win::LPARAM l, win::LRESULT& r,
+                   bool& skip) { SubClass_Message(i, h, m, w, l, r, skip); };
     s.Deferred = [](int i, long v) { OpenPendingFiles(i, v); };
 }
 

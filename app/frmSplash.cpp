@@ -40,8 +40,8 @@ win::forms::Picture SplashPicture(int width, int height) {
     f.setPixelSize(std::max(10, height / 9));
     f.setBold(true);
     p.setFont(f);
-    p.drawText(QRect(x0 + pw + 24, 0, width - x0 - pw - 32, height), Qt::AlignVCenter | Qt::AlignLeft,
-               "Quorvane\nImaging");
+    p.drawText(QRect(x0 + pw + 24, 0, width - x0 - pw - 32, height),
+               Qt::AlignVCenter | Qt::AlignLeft, "Quorvane\nImaging");
     p.end();
     return win::forms::Picture(image);
 }

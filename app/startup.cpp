@@ -36,9 +36,10 @@ int secondStart(const std::vector<std::string>& arguments, const CommandLineRequ
     const std::vector<std::string> commands =
         ClientExecuteStrings(arguments, r, currentFolder(), &unsendable);
     if (unsendable)
-        std::fputs("qvimage: a file name with a double quote cannot be handed to the running "
-                   "instance; its other requests are sent\n",
-                   stderr);
+        std::fputs(
+            "qvimage: a file name with a double quote cannot be handed to the running "
+            "instance; its other requests are sent\n",
+            stderr);
     SendToRunningInstance(commands);
     return 0;
 }

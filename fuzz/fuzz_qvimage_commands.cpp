@@ -59,8 +59,7 @@ void execute(const std::string& text) {
     if (argument.size() > kMaxTokenLength) fail("argument beyond its bound");
     if (text.size() > kMaxExecuteLength && command != DdeCommand::Refused)
         fail("an overlong string was taken");
-    if (command != DdeCommand::LoadImageFile && command != DdeCommand::FindTab &&
-        !argument.empty())
+    if (command != DdeCommand::LoadImageFile && command != DdeCommand::FindTab && !argument.empty())
         fail("an argument for a command without one");
 
     frmImaging.AutoClose = 0;
@@ -75,8 +74,7 @@ void execute(const std::string& text) {
     }
     const bool changed = frmImaging.AutoClose != 0 || frmImaging.PendingOpen.Count != 0 ||
                          frmImaging.Timer1->Enabled() || !calls.empty();
-    if (command == DdeCommand::Refused && (cancel == 0 || changed))
-        fail("a refused command acted");
+    if (command == DdeCommand::Refused && (cancel == 0 || changed)) fail("a refused command acted");
     for (const std::string& c : calls)
         if (c != "PrintDocument()" && c != "SendDocument()" && c != "mnuClose_Click()")
             fail("a command ran something else");
@@ -124,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t at = 0;
         while (at <= rest.size() && !rest.empty()) {
             const size_t nul = rest.find('\0', at);
-            args.push_back(rest.substr(at, nul == std::string::npos ? std::string::npos : nul - at));
+            args.push_back(
+                rest.substr(at, nul == std::string::npos ? std::string::npos : nul - at));
             if (nul == std::string::npos) break;
             at = nul + 1;
         }

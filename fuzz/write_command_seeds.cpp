@@ -33,8 +33,7 @@ int main(int argc, char** argv) {
     };
     int n = 0;
     for (const std::string& e : executes)
-        std::ofstream(folder + "/execute-" + std::to_string(++n), std::ios::binary)
-            << '\0' << e;
+        std::ofstream(folder + "/execute-" + std::to_string(++n), std::ios::binary) << '\0' << e;
     n = 0;
     for (const auto& line : lines) {
         std::ofstream out(folder + "/line-" + std::to_string(++n), std::ios::binary);

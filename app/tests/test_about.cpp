@@ -53,9 +53,9 @@ class AboutTest : public qvimagetest::QvimageTest {
 TEST_F(AboutTest, TheReleaseLabelHoldsDateVersionAndLocation) {
     datedProgram();
     Load(frmAbout);
-    EXPECT_EQ(frmAbout.lblProgramRelease->Caption(),
-              "Release Date: 08/14/97  - Version: 5.1  (Build 29)\r\nProgram Location: " +
-                  program_);
+    EXPECT_EQ(
+        frmAbout.lblProgramRelease->Caption(),
+        "Release Date: 08/14/97  - Version: 5.1  (Build 29)\r\nProgram Location: " + program_);
     EXPECT_EQ(frmAbout.Caption(), "About Quorvane Imaging");
     Unload(frmAbout);
 }

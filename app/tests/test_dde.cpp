@@ -21,7 +21,8 @@ TEST(DdeParse, CommandsAndTheirArguments) {
         DdeCommand command;
         const char* argument;
     } const cases[] = {
-        {"[loadimagefile(\"/home/u/A b\\c.tif\")]", DdeCommand::LoadImageFile, "/home/u/A b\\c.tif"},
+        {"[loadimagefile(\"/home/u/A b\\c.tif\")]", DdeCommand::LoadImageFile,
+         "/home/u/A b\\c.tif"},
         {"[LOADIMAGEFILE(\"\")]", DdeCommand::LoadImageFile, ")]"},
         {"[LOADIMAGEFILE(/home/u/a.tif)]", DdeCommand::Refused, ""},
         {"[LOADIMAGEFILE]", DdeCommand::Refused, ""},
@@ -194,7 +195,8 @@ TEST_F(DdeTest, WhileAScanWaitsDocumentCommandsAreRefused) {
     ScanRunning = -1;
     frmProgress.Shown = true;
     frmProgress.ScannerWait = -1;
-    for (const char* text : {"[LOADIMAGEFILE(\"/a.tif\")]", "[FINDTAB(\"x\")]", "[PRINT]", "[SEND]"})
+    for (const char* text :
+         {"[LOADIMAGEFILE(\"/a.tif\")]", "[FINDTAB(\"x\")]", "[PRINT]", "[SEND]"})
         EXPECT_FALSE(execute(text)) << text;
     EXPECT_TRUE(execute("[AUTOCLOSE]"));
     EXPECT_TRUE(execute("[BRINGTOFRONT]"));

@@ -153,10 +153,10 @@ TEST_F(LifeTest, FirstActivationOpensTheFileAndLoadsTheWindowsOnce) {
     EXPECT_TRUE(frmProgress.Loaded);
     EXPECT_FALSE(frmProgress.Visible());
     EXPECT_FALSE(frmSplash.IsLoaded());
-    EXPECT_EQ(after("LayoutDocumentView(0)"),
-              (std::vector<std::string>{"LayoutDocumentView(0)", "ArrangeDsqView(0)",
-                                        "OpenDocument(/home/u/a b.tif,1,0,0,0,-1)",
-                                        "LoadFrmMKP()"}));
+    EXPECT_EQ(
+        after("LayoutDocumentView(0)"),
+        (std::vector<std::string>{"LayoutDocumentView(0)", "ArrangeDsqView(0)",
+                                  "OpenDocument(/home/u/a b.tif,1,0,0,0,-1)", "LoadFrmMKP()"}));
     record_.clear();
     frmProgress.Shown = true;
     frmImaging.Activate();

@@ -37,10 +37,12 @@ class MessagesTest : public qvimagetest::ShellTest {
     void drop(const std::vector<std::string>& names) {
         QMimeData data;
         QList<QUrl> urls;
-        for (const std::string& n : names) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(n)));
+        for (const std::string& n : names)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(n)));
         data.setUrls(urls);
         QWidget* widget = win::WindowWidget(frmImaging.hWnd());
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(widget, &enter);
         ASSERT_TRUE(enter.isAccepted());
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
