@@ -29,12 +29,15 @@
 #include "frmImaging_tabs.h"
 #include "frmImaging_texts.h"
 #include "frmImaging_toolbar.h"
+#include "frmMKP.h"
 #include "frmSplash.h"
 #include "helpers.h"
 #include "langtext.h"
 #include "later_calls.h"
 #include "settings.h"
 #include "workspace/doctable.h"
+#include "workspace/odmareg.h"
+#include "workspace/opendoc.h"
 
 namespace qvimage {
 
@@ -211,12 +214,11 @@ void frmImaging_Activate() {
     skipping([] {
         if (W().DocID.empty()) return;
         std::string path = W().DocID;
-        int16_t page = 1, tabIndex = 0, replace = 0, keep = 0, create = -1;
-        OpenDocument(path, page, tabIndex, replace, keep, create);
+        OpenDocument(path, 1, 0, 0, 0, -1);
     });
     skipping([] { UnloadSplash(); });
     skipping([] { win::DragAcceptFiles(W().hWnd(), win::TRUE); });
-    skipping([] { LoadFrmMKP(); });
+    skipping([] { win::forms::Load(frmMKP); });
     skipping([] {
         if (!W().ShowScanNew) return;
         win::forms::DoEvents();
@@ -246,9 +248,7 @@ void frmImaging_Unload(int& Cancel) {
         }
     }
     skipping([] {
-        if (RegisterOdma())
-            win::ODMUnRegisterApp(
-                reinterpret_cast<win::ODMHANDLE>(static_cast<intptr_t>(OdmaHandle)));
+        if (RegisterOdma()) win::ODMUnRegisterApp(OdmaSession());
     });
     skipping([] { EndInstance(); });
     skipping([] { saveWindowPosition(); });

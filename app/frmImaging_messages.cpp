@@ -21,6 +21,7 @@
 #include "helpers.h"
 #include "later_calls.h"
 #include "workspace/doctable.h"
+#include "workspace/opendoc.h"
 
 namespace qvimage {
 
@@ -105,10 +106,7 @@ void openPending() {
     for (std::string name : names) {
         if (isShortcut(name)) name = resolveShortcut(name);
         if (name.empty()) continue;
-        int16_t page = 1, tabIndex = 0, replace = 0;
-        int16_t keep = documentsOpen ? -1 : 0;
-        int16_t create = fromDde;
-        OpenDocument(name, page, tabIndex, replace, keep, create);
+        OpenDocument(name, 1, 0, 0, documentsOpen ? -1 : 0, fromDde);
         W().Refresh();
     }
     win::forms::Tabs& all = W().TabStrip->Tabs();

@@ -56,20 +56,18 @@ void GoToPage(int16_t& page) { told("GoToPage(" + n(page) + ")"); }
 int16_t HasMapiProfile() { told("HasMapiProfile()"); return answer("HasMapiProfile", int16_t{0}); }
 void HideAnnotationTools() { told("HideAnnotationTools()"); }
 void LayoutDocumentView(int16_t slot) { told("LayoutDocumentView(" + n(slot) + ")"); }
-void LoadFrmMKP() { told("LoadFrmMKP()"); }
 void mnuClose_Click() { told("mnuClose_Click()"); }
 void mnuScanNewFile_Click() { told("mnuScanNewFile_Click()"); }
 void mnuZoomPer_Click(int16_t index) { told("mnuZoomPer_Click(" + n(index) + ")"); }
-void OpenDocument(std::string& Path, int16_t& Page, int16_t& TabIndex, int16_t& Replace, int16_t& KeepSelection, int16_t& CreateWithoutAsking) { told("OpenDocument(" + Path + "," + n(Page) + "," + n(TabIndex) + "," + n(Replace) + "," + n(KeepSelection) + "," + n(CreateWithoutAsking) + ")"); }
 void PrintDocument() { told("PrintDocument()"); }
 std::string ReadScannerName() { told("ReadScannerName()"); return answer("ReadScannerName", std::string("No Scanner")); }
 void ReassertAssociations() { told("ReassertAssociations()"); }
-int16_t RegisterOdma() { told("RegisterOdma()"); return answer("RegisterOdma", int16_t{0}); }
 void RegisterScanButtonApp() { told("RegisterScanButtonApp()"); }
 void RotatePageLeft() { told("RotatePageLeft()"); }
 void RotatePageRight() { told("RotatePageRight()"); }
 void SendDocument() { told("SendDocument()"); }
 void SetViewTool(int16_t& tool) { told("SetViewTool(" + n(tool) + ")"); }
+int16_t ShowScanDialog(std::string& Path, int16_t PageMode, int16_t ShowBrowse, int16_t CurrentPage) { told("ShowScanDialog(" + Path + "," + n(PageMode) + "," + n(ShowBrowse) + "," + n(CurrentPage) + ")"); return 0; }
 void ShowZoomStatus() { told("ShowZoomStatus()"); }
 // clang-format on
 

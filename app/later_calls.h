@@ -35,20 +35,18 @@ void GoToPage(int16_t& page);
 int16_t HasMapiProfile();
 void HideAnnotationTools();
 void LayoutDocumentView(int16_t slot);
-void LoadFrmMKP();
 void mnuClose_Click();
 void mnuScanNewFile_Click();
 void mnuZoomPer_Click(int16_t index);
-void OpenDocument(std::string& Path, int16_t& Page, int16_t& TabIndex, int16_t& Replace, int16_t& KeepSelection, int16_t& CreateWithoutAsking);
 void PrintDocument();
 std::string ReadScannerName();
 void ReassertAssociations();
-int16_t RegisterOdma();
 void RegisterScanButtonApp();
 void RotatePageLeft();
 void RotatePageRight();
 void SendDocument();
 void SetViewTool(int16_t& tool);
+int16_t ShowScanDialog(std::string& Path, int16_t PageMode, int16_t ShowBrowse, int16_t CurrentPage);
 void ShowZoomStatus();
 // clang-format on
 

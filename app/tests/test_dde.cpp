@@ -8,6 +8,7 @@
 #include "frmImaging_dde.h"
 #include "frmImaging_messages.h"
 #include "later_calls.h"
+#include "settings.h"
 #include "shell_test.h"
 
 namespace {
@@ -87,6 +88,7 @@ class DdeTest : public qvimagetest::ShellTest {
 };
 
 TEST_F(DdeTest, LoadImageFileOpensFromTheDeferredEventAfterTheTransaction) {
+    Settings.ScannerPresent = -1;  // a missing file is made by scanning
     frmImaging.SetWindowState(vbMinimized);
     pump();
     ASSERT_TRUE(execute("[loadimagefile(\"/home/u/A b\\c.tif\")]"));
@@ -96,7 +98,12 @@ TEST_F(DdeTest, LoadImageFileOpensFromTheDeferredEventAfterTheTransaction) {
     EXPECT_TRUE(taken().empty()) << "nothing opens inside the transaction";
     pump();
     EXPECT_EQ(frmImaging.WindowState(), vbNormal);
-    EXPECT_EQ(taken(), std::vector<std::string>{"OpenDocument(/home/u/A b\\c.tif,1,0,0,0,-1)"});
+    // Created without a question.
+    EXPECT_TRUE(ui_.boxes().empty());
+    std::vector<std::string> scans;
+    for (const std::string& c : taken())
+        if (c.starts_with("ShowScanDialog")) scans.push_back(c);
+    EXPECT_EQ(scans, std::vector<std::string>{"ShowScanDialog(/home/u/A b\\c.tif,1,-1,1)"});
 }
 
 TEST_F(DdeTest, EmptyQuotedNameGivesTheRestOfTheString) {

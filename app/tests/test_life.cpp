@@ -13,6 +13,7 @@
 #include "frmImaging.h"
 #include "frmImaging_layout.h"
 #include "frmImaging_life.h"
+#include "frmMKP.h"
 #include "frmSplash.h"
 #include "later_calls.h"
 #include "qvimage_test.h"
@@ -148,15 +149,18 @@ TEST_F(LifeTest, AFailingLoadStepShowsTheApplicationLoadBox) {
 
 TEST_F(LifeTest, FirstActivationOpensTheFileAndLoadsTheWindowsOnce) {
     storeSettings();
+    SetLaterCallAnswers({{"ReadScannerName", "Flatbed One"}});
     start("/home/u/a b.tif", 0, 0, 0, 0);
     EXPECT_EQ(FirstActivationDone, -1);
     EXPECT_TRUE(frmProgress.Loaded);
     EXPECT_FALSE(frmProgress.Visible());
     EXPECT_FALSE(frmSplash.IsLoaded());
-    EXPECT_EQ(
-        after("LayoutDocumentView(0)"),
-        (std::vector<std::string>{"LayoutDocumentView(0)", "ArrangeDsqView(0)",
-                                  "OpenDocument(/home/u/a b.tif,1,0,0,0,-1)", "LoadFrmMKP()"}));
+    // A missing file is made by scanning, without a question.
+    EXPECT_EQ(after("LayoutDocumentView(0)"),
+              (std::vector<std::string>{"LayoutDocumentView(0)", "ArrangeDsqView(0)",
+                                        "ShowScanDialog(/home/u/a b.tif,1,-1,1)"}));
+    EXPECT_TRUE(ui_.boxes().empty());
+    EXPECT_TRUE(frmMKP.IsLoaded());
     record_.clear();
     frmProgress.Shown = true;
     frmImaging.Activate();
@@ -170,21 +174,19 @@ TEST_F(LifeTest, RequestsOfTheStart) {
         std::vector<std::string> calls;
         bool stays;
     } const cases[] = {
-        {-1, 0, 0, 0, {"LoadFrmMKP()", "mnuScanNewFile_Click()"}, true},
-        {0, -1, -1, 0, {"LoadFrmMKP()", "PrintDocument()", "SendDocument()"}, true},
-        {0, -1, 0, -1, {"LoadFrmMKP()", "PrintDocument()"}, false},
-        {-1, 0, 0, -1, {"LoadFrmMKP()", "mnuScanNewFile_Click()"}, true},
-        {0, 0, 0, -1, {"LoadFrmMKP()"}, true},
+        {-1, 0, 0, 0, {"ArrangeDsqView(0)", "mnuScanNewFile_Click()"}, true},
+        {0, -1, -1, 0, {"ArrangeDsqView(0)", "PrintDocument()", "SendDocument()"}, true},
+        {0, -1, 0, -1, {"ArrangeDsqView(0)", "PrintDocument()"}, false},
+        {-1, 0, 0, -1, {"ArrangeDsqView(0)", "mnuScanNewFile_Click()"}, true},
+        {0, 0, 0, -1, {"ArrangeDsqView(0)"}, true},
     };
     storeSettings();
     for (const Case& c : cases) {
         record_.clear();
         FirstActivationDone = 0;
         start("", c.scanNew, c.print, c.send, c.autoClose);
-        std::vector<std::string> calls = after("LoadFrmMKP()");
-        calls.erase(std::remove(calls.begin(), calls.end(), "RegisterOdma()"), calls.end());
-        EXPECT_EQ(calls, c.calls);
-        EXPECT_FALSE(called("OpenDocument(,1,0,0,0,-1)")) << "no name, no open";
+        EXPECT_EQ(after("ArrangeDsqView(0)"), c.calls);
+        EXPECT_TRUE(ui_.boxes().empty()) << "no name, no open";
         EXPECT_EQ(frmImaging.IsLoaded(), c.stays);
         UnloadAllForms();
     }

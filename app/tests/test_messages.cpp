@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "frmImaging_messages.h"
+#include "langtext.h"
 #include "later_calls.h"
 #include "shell_test.h"
 
@@ -49,8 +50,15 @@ class MessagesTest : public qvimagetest::ShellTest {
         QApplication::sendEvent(widget, &event);
         pump();
     }
-    static std::string opened(const std::string& name, int keep) {
-        return "OpenDocument(" + name + ",1,0,0," + std::to_string(keep) + ",0)";
+    // The names the open procedure was given, in order: each missing file
+    // is reported with its name.
+    std::vector<std::string> tried() const {
+        const std::string missing = LoadLangString(1022);
+        std::vector<std::string> names;
+        for (const auto& b : ui_.boxes())
+            if (b.request.text.starts_with(missing))
+                names.push_back(b.request.text.substr(missing.size()));
+        return names;
     }
     static std::vector<std::string> names(int count) {
         std::vector<std::string> n;
@@ -61,9 +69,7 @@ class MessagesTest : public qvimagetest::ShellTest {
 
 TEST_F(MessagesTest, TwentyFilesOnTheEmptyWindowTryTheFirstSixteen) {
     drop(names(20));
-    std::vector<std::string> expected;
-    for (const std::string& n : names(16)) expected.push_back(opened(n, 0));
-    EXPECT_EQ(taken(), expected);
+    EXPECT_EQ(tried(), names(16));
     EXPECT_EQ(frmImaging.PendingOpen.Count, 16);
     EXPECT_EQ(frmImaging.PendingOpen.FromDde, 0);
     Tabs& tabs = frmImaging.TabStrip->Tabs();
@@ -74,8 +80,7 @@ TEST_F(MessagesTest, ThreeFilesWithFourteenTabsTryTwo) {
     for (int slot = 1; slot <= 14; ++slot) open(slot, "TIF", 1);
     taken();
     drop(names(3));
-    const std::vector<std::string> n = names(2);
-    EXPECT_EQ(taken(), (std::vector<std::string>{opened(n[0], -1), opened(n[1], -1)}));
+    EXPECT_EQ(tried(), names(2));
     EXPECT_TRUE(frmImaging.TabStrip->Tabs(14).Selected()) << "the last tab";
 }
 
@@ -83,12 +88,12 @@ TEST_F(MessagesTest, ShortcutsOpenTheirTargetAndABrokenOneNothing) {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     const std::string target = folder + "/target.tif";
-    std::ofstream(target) << "x";
+    std::ofstream{target};  // empty: reported as unrecognised, with its name
     ASSERT_EQ(::symlink(target.c_str(), (folder + "/good.lnk").c_str()), 0);
     ASSERT_EQ(::symlink((folder + "/gone.tif").c_str(), (folder + "/broken.lnk").c_str()), 0);
     drop({folder + "/good.lnk", folder + "/broken.lnk"});
-    EXPECT_EQ(taken(), std::vector<std::string>{opened(target, 0)});
-    EXPECT_TRUE(ui_.boxes().empty());
+    ASSERT_EQ(ui_.boxes().size(), 1u);
+    EXPECT_EQ(ui_.boxes()[0].request.text, LoadLangString(1012) + target);
 }
 
 TEST_F(MessagesTest, ALongNameArrivesWhole) {
@@ -98,7 +103,7 @@ TEST_F(MessagesTest, ALongNameArrivesWhole) {
     name += ".tif";
     ASSERT_EQ(name.size(), 300u);
     drop({name});
-    EXPECT_EQ(taken(), std::vector<std::string>{opened(name, 0)});
+    EXPECT_EQ(tried(), std::vector<std::string>{name});
 }
 
 TEST_F(MessagesTest, TheBorderStopsAtFourHundredPixels) {

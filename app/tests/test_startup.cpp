@@ -1,7 +1,7 @@
 // The start of the built program offscreen with folders of the test's own:
 // a second start hands its requests to the instance that runs (this test,
 // holding the instance lock and serving the topic) and ends; a first start
-// of a store never written seeds it and runs its requests; and Main ending
+// of a store never written seeds it, prints and ends; and Main ending
 // with status 1 without the settings key.
 #include <fcntl.h>
 #include <forms/form.h>
@@ -149,7 +149,7 @@ TEST_F(StartupTest, ASecondStartEndsWhenTheInstanceNeverAnswers) {
 TEST_F(StartupTest, AFirstStartSeedsTheStoreAndEndsAfterPrinting) {
     const std::string store = dir_.path().toStdString() + "/store";
     ScopedEnv storeDir("QV_REGISTRY_DIR", store);
-    EXPECT_EQ(waitServing(spawn({"/PRINT", "/AUTOCLOSE", "/FILE=x.tif"})), 0);
+    EXPECT_EQ(waitServing(spawn({"/PRINT", "/AUTOCLOSE"})), 0);
     EXPECT_TRUE(std::filesystem::exists(store) && !std::filesystem::is_empty(store))
         << "the store is seeded";
 }
