@@ -275,6 +275,7 @@ void FrmImaging::Design() {
     TabStrip = &Add<win::forms::TabStrip>("TabStrip");
     TabStrip->Move(45, 75, 9480, 6300);
     TabStrip->Tabs().Add({}, {}, "(Empty)");
+    TabStrip->Tabs(1).SetTag("0");
 
     MenuLine = &Add<Frame>("MenuLine");
     MenuLine->Move(0, 0, 9600, 15);

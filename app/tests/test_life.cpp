@@ -71,16 +71,20 @@ class LifeTest : public qvimagetest::QvimageTest {
         auto it = std::find(record_.rbegin(), record_.rend(), first);
         return {it == record_.rend() ? record_.end() : std::prev(it.base()), record_.end()};
     }
+    // The one message box shown: critical, with that text and title.
+    void expectOnlyCriticalBox(const std::string& text, const std::string& title) const {
+        ASSERT_EQ(ui_.boxes().size(), 1u);
+        EXPECT_EQ(ui_.boxes()[0].request.text, text);
+        EXPECT_EQ(ui_.boxes()[0].request.caption, title);
+        EXPECT_EQ(ui_.boxes()[0].request.style & 0xF0u, 16u);
+    }
     std::vector<std::string> record_;
 };
 
 TEST_F(LifeTest, WithoutTheSettingsKeyTheLoadEndsEverything) {
     frmSplash.Show();
     Load(frmImaging);
-    ASSERT_EQ(ui_.boxes().size(), 1u);
-    EXPECT_EQ(ui_.boxes()[0].request.text, "This application has not been installed properly.");
-    EXPECT_EQ(ui_.boxes()[0].request.caption, "Installation");
-    EXPECT_EQ(ui_.boxes()[0].request.style & 0xF0u, 16u);
+    expectOnlyCriticalBox("This application has not been installed properly.", "Installation");
     EXPECT_FALSE(frmImaging.IsLoaded());
     EXPECT_EQ(Forms.Count(), 0);
     EXPECT_FALSE(called("ReadScannerName()")) << "nothing after the settings";
@@ -138,10 +142,7 @@ TEST_F(LifeTest, AFailingLoadStepShowsTheApplicationLoadBox) {
     SetLaterCallAnswers({{"ReadScannerName", "error 7"}});
     frmSplash.Show();
     Load(frmImaging);
-    ASSERT_EQ(ui_.boxes().size(), 1u);
-    EXPECT_EQ(ui_.boxes()[0].request.text, "(7) - Failed: ReadScannerName");
-    EXPECT_EQ(ui_.boxes()[0].request.caption, "Application Load");
-    EXPECT_EQ(ui_.boxes()[0].request.style & 0xF0u, 16u);
+    expectOnlyCriticalBox("(7) - Failed: ReadScannerName", "Application Load");
     EXPECT_FALSE(frmSplash.IsLoaded());
     EXPECT_TRUE(frmImaging.Menu("mnuScan").Visible()) << "the later steps are skipped";
     EXPECT_FALSE(called("HasMapiProfile()"));
