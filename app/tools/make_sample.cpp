@@ -47,9 +47,9 @@ QImage textPage(int number) {
     body.setPixelSize(15);
     body.setBold(false);
     p.setFont(body);
-    const char* words[] = {"scanned", "pages", "are", "kept", "as", "images,", "viewed,",
-                           "annotated", "and", "printed;", "this", "text", "is", "drawn",
-                           "by", "the", "sample", "tool."};
+    const char* words[] = {"scanned", "pages",     "are", "kept",     "as",     "images,",
+                           "viewed,", "annotated", "and", "printed;", "this",   "text",
+                           "is",      "drawn",     "by",  "the",      "sample", "tool."};
     int y = 170;
     for (int line = 0; y < kHeight - 90; ++line, y += 24) {
         QString text;
@@ -63,7 +63,7 @@ QImage colourPage() {
     QImage page(kWidth, kHeight, QImage::Format_RGB888);
     page.fill(Qt::white);
     QPainter p(&page);
-    const QColor colours[] = {QColor(200, 30, 30), QColor(30, 150, 60), QColor(30, 60, 190),
+    const QColor colours[] = {QColor(200, 30, 30),  QColor(30, 150, 60),  QColor(30, 60, 190),
                               QColor(230, 190, 20), QColor(140, 40, 160), QColor(20, 160, 170)};
     for (int i = 0; i < 6; ++i) p.fillRect(80 + i * 115, 160, 100, 700, colours[i]);
     p.setPen(Qt::black);
