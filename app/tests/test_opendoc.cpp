@@ -257,7 +257,7 @@ TEST_F(OpenDocumentTest, CreatingMissingFilesByScanning) {
     const std::string empty = writeBytes("empty.zwf", "");
     open(empty);
     EXPECT_TRUE(ui_.boxes().empty());
-    EXPECT_EQ(later_.at(1), "ShowScanDialog(" + empty + ",1,-1,1)");
+    EXPECT_EQ(later_.back(), "ShowScanDialog(" + empty + ",1,-1,1)");
     std::string missing = path("new.pcx");
     OpenDocument(missing, 1, 0, 0, 0, -1);
     EXPECT_TRUE(ui_.boxes().empty());
