@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ctlcalls.h"
+#include "frmGenPrefs.h"
 
 namespace qvimage {
 
@@ -318,6 +319,7 @@ void FrmImaging::Design() {
     ImgAdmin->SetVisible(false);
 
     designStatusBar();
+    Menu("mnuPreferences").Click = [](int) { mnuPreferences_Click(); };
 }
 
 void FrmImaging::designMenus() {

@@ -38,6 +38,8 @@ PACKAGES=(
   poppler-utils
   libwmf-bin
   xdg-utils
+  libglib2.0-dev
+  shared-mime-info
 )
 
 say() { echo "install-deps: $*" >&2; }
