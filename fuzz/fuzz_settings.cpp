@@ -75,7 +75,7 @@ void initialise() {
             .string();
     std::filesystem::create_directories(store);
     setenv("QV_REGISTRY_DIR", store.c_str(), 1);
-    const std::filesystem::path desktop = std::filesystem::path(store) / "desktop";
+    static const std::filesystem::path desktop = std::filesystem::path(store) / "desktop";
     std::filesystem::create_directories(desktop / "data" / "applications");
     std::filesystem::create_directories(desktop / "config");
     std::filesystem::create_directories(desktop / "system");
@@ -104,6 +104,8 @@ void initialise() {
         ~EndAtExit() {
             win::forms::Unload(frmImaging);
             delete app;
+            std::error_code e;
+            std::filesystem::remove_all(desktop, e);
         }
     };
     static thread_local EndAtExit endAtExit;
@@ -138,29 +140,42 @@ std::set<std::string> typesStoredTrue() {
     return types;
 }
 
+// The remembered choices, set through one open handle as the settings are;
+// at the start of each input another program is the default of every type.
 void fuzzAssociations(const std::vector<std::string>& texts) {
-    win::RegDeleteKeyA(win::HKEY_CURRENT_USER, kFileAssociationsKey);
-    win::HKEY key{};
-    if (win::RegCreateKeyExA(win::HKEY_CURRENT_USER, kFileAssociationsKey, 0, nullptr, 0,
-                             win::KEY_ALL_ACCESS, nullptr, &key, nullptr) != win::ERROR_SUCCESS)
-        fail("no associations key");
+    static win::HKEY key = [] {
+        win::HKEY k{};
+        if (win::RegCreateKeyExA(win::HKEY_CURRENT_USER, kFileAssociationsKey, 0, nullptr, 0,
+                                 win::KEY_ALL_ACCESS, nullptr, &k, nullptr) != win::ERROR_SUCCESS)
+            fail("no associations key");
+        for (const FileType& t : kFileTypes)
+            g_app_info_set_as_default_for_type(otherViewer, t.mimeType, nullptr);
+        return k;
+    }();
+    for (;;) {
+        char name[512];
+        win::DWORD nameSize = sizeof name;
+        if (win::RegEnumValueA(key, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
+                win::ERROR_SUCCESS ||
+            win::RegDeleteValueA(key, name) != win::ERROR_SUCCESS)
+            break;
+    }
     const size_t first = settingsfuzz::kValueNames.size() + 1;
     for (size_t i = first; i + 1 < texts.size() && i < first + 40; i += 2)
         win::RegSetValueExA(key, texts[i].c_str(), 0, win::REG_SZ,
                             reinterpret_cast<const win::BYTE*>(texts[i + 1].data()),
                             static_cast<win::DWORD>(texts[i + 1].size()));
-    win::RegCloseKey(key);
-    std::set<std::string> types;
-    for (const FileType& t : kFileTypes)
-        if (types.insert(t.mimeType).second)
-            g_app_info_set_as_default_for_type(otherViewer, t.mimeType, nullptr);
     const std::set<std::string> allowed = typesStoredTrue();
     ReassertAssociations();
+    std::set<std::string> types;
+    for (const FileType& t : kFileTypes) types.insert(t.mimeType);
     for (const std::string& type : types) {
         GAppInfo* app = g_app_info_get_default_for_type(type.c_str(), FALSE);
         const bool ours = app && std::string(g_app_info_get_id(app)) == kProgramClass;
         if (app) g_object_unref(app);
-        if (ours && !allowed.count(type)) fail(("taken without a stored True: " + type).c_str());
+        if (!ours) continue;
+        if (!allowed.count(type)) fail(("taken without a stored True: " + type).c_str());
+        g_app_info_set_as_default_for_type(otherViewer, type.c_str(), nullptr);
     }
 }
 

@@ -37,9 +37,9 @@ PACKAGES=(
   pkgconf
   poppler-utils
   libwmf-bin
-  xdg-utils
   libglib2.0-dev
   shared-mime-info
+  xdg-utils
 )
 
 say() { echo "install-deps: $*" >&2; }

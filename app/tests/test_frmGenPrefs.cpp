@@ -34,6 +34,37 @@ class GenPrefsGeneral : public qvimagetest::GenPrefsTest {
     win::forms::Event<>::Handler saved_ = frmImaging.Resize.handler();
 };
 
+TEST_F(GenPrefsGeneral, OpensWithTheLanguageTextsAndTheCurrentSettings) {
+    loadSettings({{"ThumbRows", "3"}, {"ShowStatusBar", "False"}, {"DisplayFormat", "2"},
+                  {"FaxPrinter", "Office Fax"}});
+    std::vector<std::string> texts;
+    int rows = -1, statusBar = -1;
+    bool thumbsOnly = false, folderShown = true;
+    std::string fax;
+    runDialog({[&] {
+                   FrmGenPrefs& d = frmGenPrefs;
+                   texts = {d.Caption(), d.tbsOptions->Tabs(1).Caption(),
+                            d.tbsOptions->Tabs(3).Caption(), d.tbsOptions->Tabs(5).Caption(),
+                            d.cmdOK->Caption(), (*d.opgZoomOpen)(4).Caption(),
+                            d.chkAssociate->Caption(), d.Frame3->Caption()};
+                   rows = d.cboThumbRows->ListIndex();
+                   statusBar = d.chkStatusBar->Value();
+                   thumbsOnly = (*d.opgThumbs)(2).Value();
+                   folderShown = d.chkFolder->Visible();
+                   fax = d.cboPrinter->Text() + "/" + std::to_string(d.cboPrinter->ListCount());
+               },
+               [] { press(Qt::Key_Escape); }});
+    const std::vector<std::string> expected = {"Options", "General", "File Types", "Fax", "&OK",
+                                               "Custom", "Always associate these file types",
+                                               "Display thumbnails"};
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(statusBar, 0);
+    EXPECT_TRUE(thumbsOnly);
+    EXPECT_FALSE(folderShown);
+    EXPECT_EQ(fax, "Office Fax/1");
+}
+
 TEST_F(GenPrefsGeneral, ZoomLevelsAreStoredSortedAndCaptionTheZoomMenu) {
     loadSettings();
     const char* typed[] = {"600", "10", "75", "5", "100", "25", "50", "400", "150"};
