@@ -35,7 +35,9 @@ class GenPrefsGeneral : public qvimagetest::GenPrefsTest {
 };
 
 TEST_F(GenPrefsGeneral, OpensWithTheLanguageTextsAndTheCurrentSettings) {
-    loadSettings({{"ThumbRows", "3"}, {"ShowStatusBar", "False"}, {"DisplayFormat", "2"},
+    loadSettings({{"ThumbRows", "3"},
+                  {"ShowStatusBar", "False"},
+                  {"DisplayFormat", "2"},
                   {"FaxPrinter", "Office Fax"}});
     std::vector<std::string> texts;
     int rows = -1, statusBar = -1;
@@ -43,10 +45,14 @@ TEST_F(GenPrefsGeneral, OpensWithTheLanguageTextsAndTheCurrentSettings) {
     std::string fax;
     runDialog({[&] {
                    FrmGenPrefs& d = frmGenPrefs;
-                   texts = {d.Caption(), d.tbsOptions->Tabs(1).Caption(),
-                            d.tbsOptions->Tabs(3).Caption(), d.tbsOptions->Tabs(5).Caption(),
-                            d.cmdOK->Caption(), (*d.opgZoomOpen)(4).Caption(),
-                            d.chkAssociate->Caption(), d.Frame3->Caption()};
+                   texts = {d.Caption(),
+                            d.tbsOptions->Tabs(1).Caption(),
+                            d.tbsOptions->Tabs(3).Caption(),
+                            d.tbsOptions->Tabs(5).Caption(),
+                            d.cmdOK->Caption(),
+                            (*d.opgZoomOpen)(4).Caption(),
+                            d.chkAssociate->Caption(),
+                            d.Frame3->Caption()};
                    rows = d.cboThumbRows->ListIndex();
                    statusBar = d.chkStatusBar->Value();
                    thumbsOnly = (*d.opgThumbs)(2).Value();
@@ -54,8 +60,13 @@ TEST_F(GenPrefsGeneral, OpensWithTheLanguageTextsAndTheCurrentSettings) {
                    fax = d.cboPrinter->Text() + "/" + std::to_string(d.cboPrinter->ListCount());
                },
                [] { press(Qt::Key_Escape); }});
-    const std::vector<std::string> expected = {"Options", "General", "File Types", "Fax", "&OK",
-                                               "Custom", "Always associate these file types",
+    const std::vector<std::string> expected = {"Options",
+                                               "General",
+                                               "File Types",
+                                               "Fax",
+                                               "&OK",
+                                               "Custom",
+                                               "Always associate these file types",
                                                "Display thumbnails"};
     EXPECT_EQ(texts, expected);
     EXPECT_EQ(rows, 2);

@@ -118,8 +118,9 @@ bool PressTabKey(Form& form, int keyCode, int shift, Control* from) {
     std::vector<Control*> order;
     for (Control* c : form.Controls())
         if (c == from || takesTabFocus(c)) order.push_back(c);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const Control* a, const Control* b) { return a->TabIndex() < b->TabIndex(); });
+    std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+        return a->TabIndex() < b->TabIndex();
+    });
     if (order.empty() || (order.size() == 1 && order[0] == from)) return true;
     const auto at = std::find(order.begin(), order.end(), from);
     const std::ptrdiff_t n = std::ptrdiff_t(order.size());
