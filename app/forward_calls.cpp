@@ -5,7 +5,6 @@ namespace qvimage {
 
 FrmProgressCalls frmProgress;
 
-void HideStatusPopup() {}
 void UpdateScanMenu() {}
 void FrmProgressCalls::HideForm() {}
 

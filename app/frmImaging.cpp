@@ -8,6 +8,8 @@
 
 #include "ctlcalls.h"
 #include "frmGenPrefs.h"
+#include "frmImaging_context.h"
+#include "workspace/opendialog.h"
 
 namespace qvimage {
 
@@ -269,6 +271,7 @@ void FrmImaging::Design() {
     SetKeyPreview(true);
     Move(0, 0, 9600, 7200);
     designMenus();
+    Menu("mnuOpen").Click = [](int) { ShowOpenDialog(); };
 
     TabStrip = &Add<win::forms::TabStrip>("TabStrip");
     TabStrip->Move(45, 75, 9480, 6300);
@@ -319,6 +322,9 @@ void FrmImaging::Design() {
     ImgAdmin->SetVisible(false);
 
     designStatusBar();
+    CommonDialog1 = &Add<CommonDialog>("CommonDialog1");
+    designStatusPopup();
+    designWhatsThis();
     Menu("mnuPreferences").Click = [](int) { mnuPreferences_Click(); };
 }
 
@@ -365,6 +371,24 @@ void FrmImaging::designStatusBar() {
         p.SetAlignment(sbrCenter);
         p.SetAutoSize(sbrContents);
     }
+}
+
+// The popup list over the page and zoom panels, hidden until one is clicked.
+void FrmImaging::designStatusPopup() {
+    picStatusBar = &Add<PictureBox>("picStatusBar");
+    picStatusBar->SetBorderStyle(0);
+    picStatusBar->SetBackColor(vbWindowBackground);
+    picStatusBar->SetForeColor(vbWindowText);
+    picStatusBar->SetVisible(false);
+    lstStatusBar = &Add<ListBox>("lstStatusBar", picStatusBar);
+}
+
+void FrmImaging::designWhatsThis() {
+    Toolbar->SetWhatsThisHelpID(kHelpToolbar);
+    StatusBar->SetWhatsThisHelpID(kHelpStatusBar);
+    TabStrip->SetWhatsThisHelpID(kHelpTabStrip);
+    ImgEdit->Element(0).SetWhatsThisHelpID(kHelpBlankImageView);
+    picEdit->Element(0).SetWhatsThisHelpID(kHelpBlankPageView);
 }
 
 }  // namespace qvimage

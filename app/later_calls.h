@@ -1,15 +1,45 @@
-// Named procedures of the program that later parts fill in; until then they
-// do nothing. One line each, in alphabetical order.
+// Procedures of the document workspace and of scanning that the shell calls
+// before their own parts fill them in. Until then each one does nothing but
+// tell the recorder that it ran. One declaration a line, in alphabetical
+// order.
 #ifndef APP_LATER_CALLS_H
 #define APP_LATER_CALLS_H
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
 namespace qvimage {
 
-void GetScanDefaults();         // the Options dialog's Scanner page: fills it
-void LoadAnnotationDefaults();  // the Options dialog's Annotations page: fills it
-void SaveAnnotationDefaults();  // the Options dialog's Annotations page: stores it
-void SetFaxDefaults();          // the Options dialog's Fax page: takes the printer
-void SetScannerDefaults();      // the Options dialog's Scanner page: stores the mode
+// Each call below is told to the recorder as its name and arguments, for
+// example "GoToPage(3)" (null: nobody listens).
+using LaterCallRecorder = std::function<void(const std::string& call)>;
+void SetLaterCallRecorder(LaterCallRecorder recorder);
+
+// The annotation tools are shown.
+extern int16_t AnnotationToolsVisible;
+
+// clang-format off
+void ArrangeDsqView(int16_t slot);
+int16_t CloseDocument(int16_t& TabIndex, int16_t& UnloadControls, int16_t& AskSave, int16_t& CloseExternal);
+void GetScanDefaults();
+void GoToPage(int16_t& page);
+void HideAnnotationTools();
+void LayoutDocumentView(int16_t slot);
+void LoadAnnotationDefaults();
+void mnuScanNewFile_Click();
+void mnuZoomPer_Click(int16_t index);
+void RotatePageLeft();
+void RotatePageRight();
+void SaveAnnotationDefaults();
+void SendDocument();
+void SetFaxDefaults();
+void SetScannerDefaults();
+void SetViewTool(int16_t& tool);
+int16_t ShowScanDialog(std::string& Path, int16_t PageMode, int16_t ShowBrowse, int16_t CurrentPage);
+void ShowZoomStatus();
+void UnloadSplash();
+// clang-format on
 
 }  // namespace qvimage
 

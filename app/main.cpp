@@ -9,8 +9,13 @@
 #include <QApplication>
 
 #include "frmImaging.h"
+#include "frmImaging_context.h"
+#include "frmImaging_layout.h"
 #include "frmImaging_menus.h"
+#include "frmImaging_status.h"
+#include "frmImaging_tabs.h"
 #include "frmImaging_texts.h"
+#include "frmImaging_toolbar.h"
 #include "regseed.h"
 #include "settings.h"
 #include "workspace/doctable.h"
@@ -38,6 +43,12 @@ int main(int argc, char** argv) {
 
     win::forms::Load(frmImaging);
     ConnectMenuHandlers();
+    ConnectLayoutHandlers();
+    ConnectTabHandlers();
+    ConnectToolbarHandlers();
+    ConnectStatusHandlers();
+    ConnectContextHandlers();
+    win::forms::App.SetHelpFile(win::forms::App.Path() + "\\QVIMAGE.HLP");
     if (!LoadSettings(-1)) return 0;
     DocumentRecord& empty = DocumentTable[0];
     empty.InUse = -1;
@@ -49,6 +60,8 @@ int main(int argc, char** argv) {
     LocalizeMainWindow();
     RestoreWindowPosition(frmImaging, Settings.WindowPosition);
     frmImaging.Show();
+    FirstActivationDone = -1;
+    frmImaging_Resize();
     UpdateMenus();
     EnableDocumentMenus(0);
     const int code = win::forms::Run();

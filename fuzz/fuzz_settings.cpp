@@ -1,7 +1,8 @@
 // The settings key from outside: arbitrary bytes for each of its values and
 // for the window position text, through LoadSettings and
-// RestoreWindowPosition. The values are set through one open handle and
-// never committed, so the registry root stays in memory. Every limited
+// RestoreWindowPosition. The values are set through one open handle, which
+// is closed (committing its changes) and opened again every 1,024 inputs so
+// that its pending changes do not pile up in memory. Every limited
 // field must come out within its limits and the window must be placed by
 // the rules. Then arbitrary value names and data for the remembered
 // file-type choices, through ReassertAssociations, in desktop folders of
@@ -66,6 +67,13 @@ void checkPlacement(const std::string& text) {
     if (!centred && !placed) fail(("window outside the rules: " + text).c_str());
 }
 
+void openSettingsKey() {
+    if (win::RegCreateKeyExA(win::HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0,
+                             win::KEY_ALL_ACCESS, nullptr, &settingsKey,
+                             nullptr) != win::ERROR_SUCCESS)
+        fail("no settings key");
+}
+
 // Once per process (the replay driver has no initialiser call).
 void initialise() {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -110,10 +118,16 @@ void initialise() {
     };
     static thread_local EndAtExit endAtExit;
     (void)endAtExit;
-    if (win::RegCreateKeyExA(win::HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0,
-                             win::KEY_ALL_ACCESS, nullptr, &settingsKey,
+    openSettingsKey();
+}
+
+win::HKEY associationsKey{};
+
+void openAssociationsKey() {
+    if (win::RegCreateKeyExA(win::HKEY_CURRENT_USER, kFileAssociationsKey, 0, nullptr, 0,
+                             win::KEY_ALL_ACCESS, nullptr, &associationsKey,
                              nullptr) != win::ERROR_SUCCESS)
-        fail("no settings key");
+        fail("no associations key");
 }
 
 // The remembered choices as the key holds them now: which types may go to
@@ -143,15 +157,14 @@ std::set<std::string> typesStoredTrue() {
 // The remembered choices, set through one open handle as the settings are;
 // at the start of each input another program is the default of every type.
 void fuzzAssociations(const std::vector<std::string>& texts) {
-    static win::HKEY key = [] {
-        win::HKEY k{};
-        if (win::RegCreateKeyExA(win::HKEY_CURRENT_USER, kFileAssociationsKey, 0, nullptr, 0,
-                                 win::KEY_ALL_ACCESS, nullptr, &k, nullptr) != win::ERROR_SUCCESS)
-            fail("no associations key");
+    static const bool ready = [] {
+        openAssociationsKey();
         for (const FileType& t : kFileTypes)
             g_app_info_set_as_default_for_type(otherViewer, t.mimeType, nullptr);
-        return k;
+        return true;
     }();
+    (void)ready;
+    const win::HKEY key = associationsKey;
     for (;;) {
         char name[512];
         win::DWORD nameSize = sizeof name;
@@ -184,6 +197,15 @@ void fuzzAssociations(const std::vector<std::string>& texts) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (initialise(), true);
     (void)ready;
+    static unsigned inputs = 0;
+    if (++inputs % 1024 == 0) {
+        win::RegCloseKey(settingsKey);
+        openSettingsKey();
+        if (associationsKey) {
+            win::RegCloseKey(associationsKey);
+            openAssociationsKey();
+        }
+    }
     const std::vector<std::string> texts = settingsfuzz::split(data, size, true);
     for (size_t i = 0; i < settingsfuzz::kValueNames.size(); ++i) {
         const char* name = settingsfuzz::kValueNames[i];

@@ -14,6 +14,7 @@ PACKAGES=(
   libbenchmark-dev
   clang-14
   libclang-rt-14-dev
+  lld
   zlib1g-dev
   libtiff-dev
   libgif-dev
@@ -33,6 +34,7 @@ PACKAGES=(
   python3-fonttools
   fonts-liberation2
   fonts-dejavu-core
+  fonts-dejavu-extra
   fonts-urw-base35
   pkgconf
   poppler-utils

@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <win/clipboard.h>
+#include <win/cursor.h>
 #include <win/dib.h>
 #include <win/memory.h>
 #include <win/message.h>
@@ -124,6 +125,22 @@ class EditControl : public HostedControlTest {
         }
         CloseClipboard();
         return ok;
+    }
+
+    // A black 24-bit DIB of w x h, and a block put on the clipboard as CF_DIB.
+    static HGLOBAL blackDib(int w, int h) {
+        PackedDibFormat f;
+        f.width = w;
+        f.height = h;
+        f.bitCount = 24;
+        return CreatePackedDib(f);
+    }
+    static void toClipboard(HGLOBAL block) {
+        ASSERT_TRUE(block);
+        ASSERT_TRUE(OpenClipboard(HWND()));
+        EmptyClipboard();
+        ASSERT_TRUE(SetClipboardData(CF_DIB, block));
+        CloseClipboard();
     }
 
     IDispatch* d_ = nullptr;
@@ -253,6 +270,20 @@ TEST_F(EditControl, FitsTheHeightOfAWideView) {
     }
 }
 
+TEST_F(EditControl, FitsAgainstTheRoundedPageSizeAndShowsThePhysicalSizeExactly) {
+    host(500, 700);
+    // 1000 x 1401 at 72 dpi: fit width gives 50 %, where the page is 700.5
+    // rows high, shown as 700 (a half to even): it fits, so no second round.
+    const std::string doc = path("tall.tif");
+    ASSERT_EQ(writeTaggedFile(doc, ZP_FILE_TIFF_LOSSLESS, 1, 1000, 1401, 72, 0), 0);
+    ASSERT_EQ(show(doc, 1).hr, S_OK);
+    ASSERT_EQ(call(d_, kEditFitTo, {i4(1), boolean(true)}).hr, S_OK);
+    EXPECT_FLOAT_EQ(zoom(), 50.0f);
+    // The physical size: 96 / 72 of the page, not truncated.
+    ASSERT_EQ(call(d_, kEditFitTo, {i4(3), boolean(true)}).hr, S_OK);
+    EXPECT_FLOAT_EQ(zoom(), static_cast<float>(9600.0 / 72));
+}
+
 TEST_F(EditControl, DrawsThePageAtTheZoomAndScrollsIt) {
     host(700, 600);
     ASSERT_EQ(show(fiveTiff(), 4).hr, S_OK);
@@ -283,6 +314,50 @@ TEST_F(EditControl, DrawsThePageAtTheZoomAndScrollsIt) {
     usertest::pump();
     EXPECT_EQ(shown().pixel(679, 10), qRgb(255, 255, 255));
     EXPECT_EQ(shown().pixel(680, 10), qRgb(128, 128, 128));
+}
+
+TEST_F(EditControl, ADragScrolledAsTheMainProgramDoesKeepsTheGrabbedPixelUnderThePointer) {
+    host(500, 700);
+    ASSERT_EQ(show(fiveTiff(), 4).hr, S_OK);
+    ASSERT_EQ(put(d_, kEditZoom, afxtest::r4(100.0f)).hr, S_OK);
+    ASSERT_EQ(call(d_, kEditScroll, {i4(0), i4(200)}).hr, S_OK);
+    ASSERT_EQ(call(d_, kEditScroll, {i4(2), i4(100)}).hr, S_OK);
+    usertest::pump();
+    // The first bar's top left corner (170, 168) of the page is at (70, -32):
+    // pixel (75, 20) is in the bar, (65, 20) left of it.
+    const QImage before = shown();
+    ASSERT_TRUE(dark(before.pixel(75, 20)));
+    ASSERT_FALSE(dark(before.pixel(65, 20)));
+    events_.clear();
+    usertest::mousePress(window(), QPoint(75, 20));
+    usertest::pump();
+    ASSERT_NE(last(kEditEventMouseDown), nullptr);
+    LONG lastX = last(kEditEventMouseDown)->args[2], lastY = last(kEditEventMouseDown)->args[3];
+    for (QPoint to : {QPoint(100, 60), QPoint(140, 110)}) {
+        usertest::mouseMove(window(), to);
+        usertest::pump();
+        const Event* move = last(kEditEventMouseMove);
+        ASSERT_NE(move, nullptr);
+        ASSERT_EQ(move->args[0], 1);
+        // The main program's answer to a move while the drag tool is on.
+        ASSERT_EQ(put(d_, kEditAutoRefresh, boolean(false)).hr, S_OK);
+        const LONG dx = move->args[2] - lastX, dy = move->args[3] - lastY;
+        ASSERT_EQ(call(d_, kEditScroll, {i4(dx < 0 ? 2 : 3), i4(std::abs(dx) / 15)}).hr, S_OK);
+        ASSERT_EQ(call(d_, kEditScroll, {i4(dy < 0 ? 0 : 1), i4(std::abs(dy) / 15)}).hr, S_OK);
+        lastX = move->args[2];
+        lastY = move->args[3];
+        ASSERT_EQ(call(d_, kEditRefresh).hr, S_OK);
+        ASSERT_EQ(put(d_, kEditAutoRefresh, boolean(true)).hr, S_OK);
+        usertest::pump();
+    }
+    usertest::mouseRelease(window(), QPoint(140, 110));
+    usertest::pump();
+    // The bar's corner moved with the pointer: by (65, 90).
+    const QImage after = shown();
+    EXPECT_TRUE(dark(after.pixel(140, 110)));
+    EXPECT_FALSE(dark(after.pixel(130, 110)));
+    EXPECT_FALSE(dark(after.pixel(140, 56)));
+    EXPECT_TRUE(dark(after.pixel(140, 60)));
 }
 
 TEST_F(EditControl, HoldsRepaintsWhileAutoRefreshIsOff) {
@@ -337,16 +412,7 @@ TEST_F(EditControl, SelectsCopiesCutsAndPastes) {
     EXPECT_EQ(last(kEditEventSelection)->args, (std::vector<LONG>{0, 0, 0, 0}));
 
     // A 100 x 100 black image pasted at the selection's corner.
-    PackedDibFormat f;
-    f.width = 100;
-    f.height = 100;
-    f.bitCount = 24;
-    HGLOBAL blackDib = CreatePackedDib(f);
-    ASSERT_TRUE(blackDib);
-    ASSERT_TRUE(OpenClipboard(HWND()));
-    EmptyClipboard();
-    ASSERT_TRUE(SetClipboardData(CF_DIB, blackDib));
-    CloseClipboard();
+    toClipboard(blackDib(100, 100));
     EXPECT_TRUE(call(d_, kEditCanPaste).asBool());
     ASSERT_EQ(call(d_, kEditSetSelection, {i4(10), i4(20), i4(200), i4(400)}).hr, S_OK);
     ASSERT_EQ(call(d_, kEditPaste).hr, S_OK);
@@ -364,6 +430,77 @@ TEST_F(EditControl, SelectsCopiesCutsAndPastes) {
             wrong += black[size_t(y) * w + x] != expected;
         }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(EditControl, TurningShowingAndLettingGoRaiseTheRemovalOfTheSelection) {
+    host(500, 700);
+    const std::string doc = fiveTiff();
+    ASSERT_EQ(show(doc, 2).hr, S_OK);
+    struct Case {
+        const char* what;
+        DISPID method;
+    };
+    for (const Case& c : {Case{"turn", kEditRotateRight}, Case{"show", kEditDisplay},
+                          Case{"let go", kEditClearDisplay}}) {
+        ASSERT_EQ(show(doc, 2).hr, S_OK);
+        ASSERT_EQ(call(d_, kEditSetSelection, {i4(10), i4(20), i4(200), i4(400)}).hr, S_OK);
+        events_.clear();
+        ASSERT_EQ(call(d_, c.method).hr, S_OK) << c.what;
+        ASSERT_EQ(count(kEditEventSelection), 1) << c.what;
+        EXPECT_EQ(events_[0].id, kEditEventSelection) << c.what;
+        EXPECT_EQ(last(kEditEventSelection)->args, (std::vector<LONG>{0, 0, 0, 0})) << c.what;
+        // Nothing selected: nothing to tell.
+        events_.clear();
+        ASSERT_EQ(call(d_, c.method).hr, S_OK) << c.what;
+        EXPECT_EQ(count(kEditEventSelection), 0) << c.what;
+    }
+}
+
+TEST_F(EditControl, AnswersPasteOnlyForAWholeImageAndAPageToPasteInto) {
+    host(300, 300);
+    toClipboard(blackDib(20, 10));
+    EXPECT_FALSE(call(d_, kEditCanPaste).asBool());
+    ASSERT_EQ(show(fiveTiff(), 1).hr, S_OK);
+    EXPECT_TRUE(call(d_, kEditCanPaste).asBool());
+    // A header that promises more rows than the block holds.
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = 400;
+    header.biHeight = 400;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    HGLOBAL cut = GlobalAlloc(GMEM_MOVEABLE, sizeof header + 64);
+    ASSERT_TRUE(cut);
+    std::memcpy(GlobalLock(cut), &header, sizeof header);
+    GlobalUnlock(cut);
+    toClipboard(cut);
+    EXPECT_FALSE(call(d_, kEditCanPaste).asBool());
+    EXPECT_EQ(call(d_, kEditPaste).hr, DISP_E_EXCEPTION);
+}
+
+TEST_F(EditControl, TheMarkMembersTakeTheirArgumentsAndDoNothing) {
+    host(500, 700);
+    ASSERT_EQ(show(fiveTiff(), 1).hr, S_OK);
+    struct Case {
+        DISPID id;
+        std::vector<LONG> args;
+    };
+    const Case cases[] = {{kEditSaveMarks, {0, 2}},  {kEditShowPalette, {-1, 450, 10}},
+                          {kEditSelectTool, {0}},    {kEditHideMarks, {}},
+                          {kEditShowMarks, {}},      {kEditDeleteMarks, {}},
+                          {kEditMarkProperties, {}}, {kEditStamp, {}},
+                          {kEditMarkText, {10, 20}}};
+    events_.clear();
+    for (const Case& c : cases) {
+        std::vector<VARIANT> args;
+        for (LONG a : c.args) args.push_back(i4(a));
+        EXPECT_EQ(call(d_, c.id, args).hr, S_OK) << c.id;
+    }
+    EXPECT_TRUE(events_.empty());
+    EXPECT_FALSE(get(d_, kEditModified).asBool());
+    EXPECT_EQ(value(kEditAnnotationCount), 0);
+    ASSERT_EQ(call(d_, kEditHidePalette).hr, S_OK);
+    EXPECT_EQ(count(kEditEventPaletteHidden), 1);
 }
 
 TEST_F(EditControl, ALeftDragDrawsTheBandOnlyWhenSelectionIsAllowed) {
@@ -385,27 +522,116 @@ TEST_F(EditControl, ALeftDragDrawsTheBandOnlyWhenSelectionIsAllowed) {
     drag();
     ASSERT_EQ(count(kEditEventSelection), 1);
     EXPECT_EQ(last(kEditEventSelection)->args, (std::vector<LONG>{40, 60, 200, 400}));
-    // The band is drawn at the selection's edge.
-    EXPECT_TRUE(dark(shown().pixel(60, 20 + 210)) || dark(shown().pixel(60, 229)));
+    // The band is drawn dotted at the selection's edge: half the pixels of its bottom row.
+    const QImage band = shown();
+    int inked = 0;
+    for (int x = 20; x < 120; ++x) inked += dark(band.pixel(x, 229));
+    EXPECT_GE(inked, 45);
+    EXPECT_LE(inked, 55);
+}
+
+TEST_F(EditControl, TheBandInvertsWhatLiesBelowAndCountsBeyondTenPixelsOnThePage) {
+    host(500, 700);
+    ASSERT_EQ(show(fiveTiff(), 1).hr, S_OK);
+    ASSERT_EQ(put(d_, kEditSelectionAllowed, boolean(true)).hr, S_OK);
+    ASSERT_EQ(put(d_, kEditZoom, afxtest::r4(50.0f)).hr, S_OK);
+    usertest::pump();
+    auto drag = [&](QPoint from, QPoint to) {
+        clock_->advance(2000);
+        usertest::mousePress(window(), from);
+        usertest::mouseMove(window(), to);
+        usertest::mouseRelease(window(), to);
+        usertest::pump();
+    };
+    events_.clear();
+    drag(QPoint(300, 300), QPoint(310, 310));
+    EXPECT_EQ(count(kEditEventSelection), 0);
+    drag(QPoint(300, 300), QPoint(311, 305));
+    ASSERT_EQ(count(kEditEventSelection), 1);
+    EXPECT_EQ(last(kEditEventSelection)->args, (std::vector<LONG>{600, 600, 22, 10}));
+    // The right edge crosses the first bar (rows 84 to 111 at 50 %): white
+    // dots on the bar, dark dots below it.
+    drag(QPoint(50, 60), QPoint(200, 200));
+    ASSERT_EQ(count(kEditEventSelection), 3);  // the old one removed, the new one drawn
+    const QImage band = shown();
+    int whiteOnBar = 0, darkBelow = 0;
+    for (int y = 86; y < 110; ++y) whiteOnBar += !dark(band.pixel(199, y));
+    for (int y = 120; y < 198; ++y) darkBelow += dark(band.pixel(199, y));
+    EXPECT_GE(whiteOnBar, 9);
+    EXPECT_GE(darkBelow, 30);
+    EXPECT_TRUE(dark(band.pixel(205, 100)));
+    // At 10 % the page ends at 170 x 220: a press beside it draws nothing.
+    ASSERT_EQ(put(d_, kEditZoom, afxtest::r4(10.0f)).hr, S_OK);
+    ASSERT_EQ(call(d_, kEditSetSelection, {i4(0), i4(0), i4(0), i4(0)}).hr, S_OK);
+    events_.clear();
+    drag(QPoint(300, 400), QPoint(400, 500));
+    EXPECT_EQ(count(kEditEventSelection), 0);
+}
+
+TEST_F(EditControl, ShowsThePointerOfEachViewTool) {
+    host(500, 700);
+    ASSERT_EQ(show(fiveTiff(), 1).hr, S_OK);
+    const HCURSOR wait = LoadCursorA(HINSTANCE(), IDC_WAIT);
+    ASSERT_TRUE(wait);
+    ASSERT_EQ(put(d_, kEditCustomPointer, i4(static_cast<LONG>(wait.value))).hr, S_OK);
+    struct Case {
+        LONG pointer;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        {24, Qt::CrossCursor}, {23, Qt::SizeAllCursor}, {99, Qt::WaitCursor}, {1, Qt::ArrowCursor}};
+    int x = 100;
+    for (const Case& c : cases) {
+        ASSERT_EQ(put(d_, kEditPointer, i4(c.pointer)).hr, S_OK);
+        usertest::mouseMove(window(), QPoint(x += 10, 100));
+        usertest::pump();
+        EXPECT_EQ(WindowWidget(window())->cursor().shape(), c.shape) << c.pointer;
+    }
 }
 
 TEST_F(EditControl, MouseAndKeyEventsCarryTwipsAndKeyCodes) {
     host(500, 700);
     ASSERT_EQ(show(fiveTiff(), 1).hr, S_OK);
-    events_.clear();
-    usertest::mousePress(window(), QPoint(30, 40));
-    usertest::pump();
-    const Event* down = last(kEditEventMouseDown);
-    ASSERT_NE(down, nullptr);
-    EXPECT_EQ(down->args, (std::vector<LONG>{1, 0, 450, 600}));
-    usertest::mouseRelease(window(), QPoint(30, 40));
-    usertest::pump();
-    ASSERT_NE(last(kEditEventMouseUp), nullptr);
-    usertest::keyPress(window(), Qt::Key_Delete);
-    usertest::pump();
-    const Event* key = last(kEditEventKeyDown);
-    ASSERT_NE(key, nullptr);
-    EXPECT_EQ(key->args[0], 46);
+    struct Press {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<LONG> args;
+    };
+    const Press presses[] = {{Qt::LeftButton, Qt::NoModifier, {1, 0, 450, 600}},
+                             {Qt::RightButton, Qt::NoModifier, {2, 0, 450, 600}},
+                             {Qt::LeftButton, Qt::ShiftModifier, {1, 1, 450, 600}}};
+    for (const Press& p : presses) {
+        clock_->advance(2000);
+        events_.clear();
+        usertest::mousePress(window(), QPoint(30, 40), p.button, p.modifiers);
+        usertest::mouseRelease(window(), QPoint(30, 40), p.button, p.modifiers);
+        usertest::pump();
+        ASSERT_NE(last(kEditEventMouseDown), nullptr);
+        EXPECT_EQ(last(kEditEventMouseDown)->args, p.args);
+        ASSERT_NE(last(kEditEventMouseUp), nullptr);
+        EXPECT_EQ(last(kEditEventMouseUp)->args, p.args);
+    }
+    // The keys the main program answers: Delete and Escape.
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<LONG> args;
+    };
+    const Key keys[] = {{Qt::Key_Delete, Qt::NoModifier, {46, 0}},
+                        {Qt::Key_Escape, Qt::NoModifier, {27, 0}},
+                        {Qt::Key_Delete, Qt::ShiftModifier, {46, 1}}};
+    for (const Key& k : keys) {
+        events_.clear();
+        // Shift goes down as a key of its own first, as on a keyboard.
+        const bool shift = k.modifiers.testFlag(Qt::ShiftModifier);
+        if (shift) usertest::keyPress(window(), Qt::Key_Shift, Qt::ShiftModifier);
+        usertest::keyPress(window(), k.key, k.modifiers);
+        usertest::keyRelease(window(), k.key, k.modifiers);
+        if (shift) usertest::keyRelease(window(), Qt::Key_Shift);
+        usertest::pump();
+        ASSERT_NE(last(kEditEventKeyDown), nullptr) << k.args[0];
+        EXPECT_EQ(last(kEditEventKeyDown)->args, k.args);
+    }
 }
 
 // ---- New files -----------------------------------------------------------------------------

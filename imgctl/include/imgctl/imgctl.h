@@ -153,7 +153,7 @@ enum : win::DISPID {
     kEditSave = 322,             // void (): the page into the control's file
     kEditScroll = 323,           // void (direction 0 up 1 down 2 left 3 right, pixels)
     kEditZoomToSelection = 330,  // void ()
-    kEditSaveMarks = 336,        // void ()
+    kEditSaveMarks = 336,        // void ([option], [mark option])
     kEditHideMarks = 340,        // void ()
     kEditShowMarks = 341,        // void ()
     kEditSaveAs = 343,           // void (name, file type, [page type], [compression], [setting])

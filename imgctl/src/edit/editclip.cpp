@@ -67,7 +67,18 @@ void ImgEdit::CutSelected() {
 }
 
 BOOL ImgEdit::CanPaste() {
-    return IsClipboardFormatAvailable(CF_DIB);
+    if (!page_.get() || !IsClipboardFormatAvailable(CF_DIB)) return FALSE;
+    // Only a whole image can be pasted.
+    OpenedClipboard clipboard(GetHwnd());
+    if (!clipboard.open()) return TRUE;
+    HANDLE data = GetClipboardData(CF_DIB);
+    if (!data) return FALSE;
+    const size_t size = GlobalSize(HGLOBAL(data.value));
+    const void* block = GlobalLock(HGLOBAL(data.value));
+    if (!block) return FALSE;
+    const bool whole = dibIsWhole(block, size);
+    GlobalUnlock(HGLOBAL(data.value));
+    return whole ? TRUE : FALSE;
 }
 
 void ImgEdit::Paste() {

@@ -14,12 +14,25 @@ namespace imgctl {
 
 using namespace win;
 
+namespace {
+
+bool wholeLayout(const void* block, size_t size, DibLayout* layout) {
+    return block != nullptr && GetDibLayout(block, size, DIB_RGB_COLORS, layout) &&
+           layout->bitsOffset <= size && layout->imageBytes <= size - layout->bitsOffset &&
+           layout->entryBytes != 2;
+}
+
+}  // namespace
+
+bool dibIsWhole(const void* block, size_t size) {
+    DibLayout layout;
+    return wholeLayout(block, size, &layout);
+}
+
 Status pasteDib(int32_t page, const void* block, size_t size, int32_t x, int32_t y) {
     const std::string what = "Cannot paste";
     DibLayout layout;
-    if (block == nullptr || !GetDibLayout(block, size, DIB_RGB_COLORS, &layout) ||
-        layout.bitsOffset > size || layout.imageBytes > size - layout.bitsOffset ||
-        layout.entryBytes == 2) {
+    if (!wholeLayout(block, size, &layout)) {
         return failure(ZP_ERR_BAD_VALUE, what + ": the clipboard's image is damaged");
     }
     ZP_PAGEINFO_S info{};

@@ -14,6 +14,8 @@ namespace imgctl {
 // image type and clipped to it (nothing when (x, y) lies outside). Fails
 // (5) for a block that is not a whole DIB.
 Status pasteDib(int32_t page, const void* block, size_t size, int32_t x, int32_t y);
+// Whether the packed DIB of size bytes is whole, one pasteDib can put into a page.
+bool dibIsWhole(const void* block, size_t size);
 
 }  // namespace imgctl
 

@@ -7,6 +7,8 @@
 #include <zpage/zpage.h>
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "common/printchoice.h"
 #include "edit/imgedit.h"
@@ -56,6 +58,7 @@ void ImgEdit::Print(LONG first, LONG last, LONG format, BOOL, const VARIANT& dev
     }
     std::string name, driverName, portName;
     const DEVMODEA* devMode = nullptr;
+    std::vector<uint8_t> settings;
     const PrintChoice& choice = sharedPrintChoice();
     if (device.vt == VT_BSTR) {
         name = textOf(device);
@@ -66,7 +69,16 @@ void ImgEdit::Print(LONG first, LONG last, LONG format, BOOL, const VARIANT& dev
         driverName = choice.driver;
         portName = choice.port;
         if (choice.devMode.size() >= kDevModeMinSize) {
-            devMode = reinterpret_cast<const DEVMODEA*>(choice.devMode.data());
+            // The copies chosen, whether the dialog kept them in the settings or not.
+            settings = choice.devMode;
+            DEVMODEA dm{};
+            std::memcpy(&dm, settings.data(), std::min(settings.size(), sizeof dm));
+            if (choice.copies > 1 && (!(dm.dmFields & DM_COPIES) || dm.dmCopies < choice.copies)) {
+                dm.dmFields |= DM_COPIES;
+                dm.dmCopies = static_cast<SHORT>(std::min<int32_t>(choice.copies, 0x7FFF));
+                std::memcpy(settings.data(), &dm, std::min(settings.size(), sizeof dm));
+            }
+            devMode = reinterpret_cast<const DEVMODEA*>(settings.data());
         }
     } else {
         defaultPrinter(&name, &driverName, &portName);

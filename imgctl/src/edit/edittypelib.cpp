@@ -31,6 +31,8 @@ const TypeLibParam kPrintParams[] = {{"StartPage", VT_I4},
                                      {"Driver", VT_VARIANT, nullptr, kOpt},
                                      {"Port", VT_VARIANT, nullptr, kOpt}};
 const TypeLibParam kFitParams[] = {{"Option", VT_I4}, {"Repaint", VT_VARIANT, nullptr, kOpt}};
+const TypeLibParam kBurnParams[] = {{"Option", VT_VARIANT, nullptr, kOpt},
+                                    {"MarkOption", VT_VARIANT, nullptr, kOpt}};
 const TypeLibParam kTextParams[] = {{"Left", VT_VARIANT, nullptr, kOpt},
                                     {"Top", VT_VARIANT, nullptr, kOpt}};
 
@@ -70,7 +72,7 @@ const TypeLibMember kMembers[] = {
     {kEditSave, "Save", M, VT_VOID},
     {kEditScroll, "ScrollImage", M, VT_VOID, nullptr, kScrollParams},
     {kEditZoomToSelection, "ZoomToSelection", M, VT_VOID},
-    {kEditSaveMarks, "BurnInAnnotations", M, VT_VOID},
+    {kEditSaveMarks, "BurnInAnnotations", M, VT_VOID, nullptr, kBurnParams},
     {kEditHideMarks, "HideAnnotationGroup", M, VT_VOID},
     {kEditShowMarks, "ShowAnnotationGroup", M, VT_VOID},
     {kEditSaveAs, "SaveAs", M, VT_VOID, nullptr, kSaveAsParams},

@@ -5,6 +5,7 @@
 #include <win/cursor.h>
 #include <win/dc.h>
 #include <win/draw.h>
+#include <win/gdiobj.h>
 #include <win/geometry.h>
 #include <win/input.h>
 #include <win/message.h>
@@ -33,6 +34,8 @@ constexpr int kTwipsPerPixel = 15;
 constexpr int kLineStep = 16;
 constexpr float kMaxZoom = 6500.0f;
 constexpr float kMaxSelectionZoom = 600.0f;
+// A band counts once the pointer is more than this many pixels from the press.
+constexpr int kBandThreshold = 10;
 
 SHORT shiftOf(bool shift, bool control) {
     SHORT s = 0;
@@ -129,7 +132,8 @@ const afx::DispatchEntry ImgEdit::kDispatch[] = {
     afx::dispMethod<&ImgEdit::SaveToFile, VT_EMPTY>(kEditSave, "Save"),
     afx::dispMethod<&ImgEdit::Scroll, VT_EMPTY, VT_I4, VT_I4>(kEditScroll, "ScrollImage"),
     afx::dispMethod<&ImgEdit::ZoomToSelection, VT_EMPTY>(kEditZoomToSelection, "ZoomToSelection"),
-    afx::dispMethod<&ImgEdit::NoMarks, VT_EMPTY>(kEditSaveMarks, "BurnInAnnotations"),
+    afx::dispMethod<&ImgEdit::BurnInMarks, VT_EMPTY, VT_VARIANT, VT_VARIANT>(
+        kEditSaveMarks, "BurnInAnnotations", 2),
     afx::dispMethod<&ImgEdit::NoMarks, VT_EMPTY>(kEditHideMarks, "HideAnnotationGroup"),
     afx::dispMethod<&ImgEdit::NoMarks, VT_EMPTY>(kEditShowMarks, "ShowAnnotationGroup"),
     afx::dispMethod<&ImgEdit::SaveToNewFile, VT_EMPTY, VT_BSTR, VT_I4, VT_VARIANT, VT_VARIANT,
@@ -266,9 +270,9 @@ void ImgEdit::Display() {
     readFacts();
     facts_.compression = compression;
     modified_ = false;
-    selection_ = RECT{0, 0, 0, 0};
     banding_ = false;
     scrollX_ = scrollY_ = 0;
+    dropSelection();
     relayout();
     FireEvent(kEditEventPageDisplayed);
 }
@@ -283,9 +287,9 @@ void ImgEdit::ClearDisplay() {
     file_.close();
     facts_ = EditPageFacts{};
     modified_ = false;
-    selection_ = RECT{0, 0, 0, 0};
     banding_ = false;
     scrollX_ = scrollY_ = 0;
+    dropSelection();
     relayout();
 }
 
@@ -302,14 +306,16 @@ void ImgEdit::FitTo(LONG mode, const VARIANT& repaint) {
     const double pageW = facts_.width, pageH = facts_.height;
     if (pageW <= 0 || pageH <= 0 || view.cx <= 0 || view.cy <= 0) return;
     const double bar = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
+    // The page's size at a zoom, rounded as it is shown.
+    auto scaled = [](double pixels, float z) { return std::nearbyint(pixels * z / 100.0); };
     auto fitWidth = [&] {
         float z = fixTenth(view.cx / pageW);
-        if (pageH * z / 100.0 > view.cy) z = fixTenth((view.cx - bar) / pageW);
+        if (scaled(pageH, z) > view.cy) z = fixTenth((view.cx - bar) / pageW);
         return z;
     };
     auto fitHeight = [&] {
         float z = fixTenth(view.cy / pageH);
-        if (pageW * z / 100.0 > view.cx) z = fixTenth((view.cy - barH) / pageH);
+        if (scaled(pageW, z) > view.cx) z = fixTenth((view.cy - barH) / pageH);
         return z;
     };
     float z = zoom_;
@@ -327,7 +333,7 @@ void ImgEdit::FitTo(LONG mode, const VARIANT& repaint) {
             HDC screen = GetDC(HWND());
             const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
             if (screen) ReleaseDC(HWND(), screen);
-            z = fixTenth(static_cast<double>(dpi) / (facts_.xDpi > 0 ? facts_.xDpi : 96));
+            z = static_cast<float>(dpi * 100.0 / (facts_.xDpi > 0 ? facts_.xDpi : 96));
             break;
         }
     }
@@ -494,7 +500,7 @@ void ImgEdit::rotate(int32_t angle) {
     needPage("Cannot turn the page");
     const int32_t r = ZP_Rotate(page_.get(), angle, nullptr);
     if (r != 0) raise(pageFailure(r, "Cannot turn the page"));
-    selection_ = RECT{0, 0, 0, 0};
+    dropSelection();
     changed();
 }
 
@@ -516,6 +522,13 @@ void ImgEdit::fireSelection() {
     const RECT& s = selection_;
     FireEvent(kEditEventSelection, static_cast<LONG>(s.left), static_cast<LONG>(s.top),
               static_cast<LONG>(s.right - s.left), static_cast<LONG>(s.bottom - s.top));
+}
+
+// Removes the selection, telling the container when there was one.
+void ImgEdit::dropSelection() {
+    const bool had = selection_.right > selection_.left && selection_.bottom > selection_.top;
+    selection_ = RECT{0, 0, 0, 0};
+    if (had) fireSelection();
 }
 
 void ImgEdit::SetSelection(LONG left, LONG top, LONG width, LONG height) {
@@ -561,6 +574,7 @@ bool ImgEdit::toPage(int x, int y, POINT* p) const {
 RECT ImgEdit::selectionOnScreen() const {
     RECT s = selection_;
     if (banding_) {
+        if (!bandShown_) return RECT{0, 0, 0, 0};
         s = RECT{std::min(bandStart_.x, bandEnd_.x), std::min(bandStart_.y, bandEnd_.y),
                  std::max(bandStart_.x, bandEnd_.x), std::max(bandStart_.y, bandEnd_.y)};
     }
@@ -577,13 +591,18 @@ RECT ImgEdit::selectionOnScreen() const {
 void ImgEdit::drawBand(HDC dc) {
     const RECT r = selectionOnScreen();
     if (r.right <= r.left || r.bottom <= r.top) return;
-    HBRUSH brush = CreateSolidBrush(0x000000);
-    const RECT sides[] = {{r.left, r.top, r.right, r.top + 1},
-                          {r.left, r.bottom - 1, r.right, r.bottom},
-                          {r.left, r.top, r.left + 1, r.bottom},
-                          {r.right - 1, r.top, r.right, r.bottom}};
-    for (const RECT& side : sides) FillRect(dc, &side, brush);
-    DeleteObject(brush);
+    // A dotted outline that inverts what lies below, as the page view draws it.
+    HPEN pen = CreatePen(PS_DOT, 1, 0x000000);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const int oldRop = SetROP2(dc, R2_NOTXORPEN);
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SetROP2(dc, oldRop);
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
 }
 
 void ImgEdit::OnDraw(HDC dc, const RECT&, const RECT& invalid) {
@@ -605,15 +624,18 @@ void ImgEdit::mouseEvent(DISPID id, int button, WPARAM wParam, LPARAM lParam) {
 LRESULT ImgEdit::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
     SetFocus(GetHwnd());
     mouseEvent(kEditEventMouseDown, 1, wParam, lParam);
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    const SIZE s = shownSize();
     POINT p;
-    if (selectionAllowed_ && toPage(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), &p)) {
+    // A band starts only on the page, not on the background beside it.
+    if (selectionAllowed_ && x + scrollX_ < s.cx && y + scrollY_ < s.cy && toPage(x, y, &p)) {
         SetCapture(GetHwnd());
-        const bool hadSelection = selection_.right > selection_.left;
         banding_ = true;
+        bandShown_ = false;
+        pressedAt_ = POINT{x, y};
         bandStart_ = bandEnd_ = p;
-        selection_ = RECT{0, 0, 0, 0};
         invalidate();
-        if (hadSelection) fireSelection();
+        dropSelection();
     }
     return 0;
 }
@@ -624,9 +646,11 @@ LRESULT ImgEdit::OnMouseMove(WPARAM wParam, LPARAM lParam) {
                        : (wParam & MK_MBUTTON) != 0 ? 4
                                                     : 0;
     mouseEvent(kEditEventMouseMove, button, wParam, lParam);
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     POINT p;
-    if (banding_ && toPage(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), &p)) {
+    if (banding_ && toPage(x, y, &p)) {
         bandEnd_ = p;
+        bandShown_ = bandBeyondThreshold(x, y);
         invalidate();
     }
     return 0;
@@ -635,10 +659,15 @@ LRESULT ImgEdit::OnMouseMove(WPARAM wParam, LPARAM lParam) {
 LRESULT ImgEdit::OnLButtonUp(WPARAM wParam, LPARAM lParam) {
     mouseEvent(kEditEventMouseUp, 1, wParam, lParam);
     if (!banding_) return 0;
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     POINT p;
-    if (toPage(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), &p)) bandEnd_ = p;
+    if (toPage(x, y, &p)) bandEnd_ = p;
     banding_ = false;
     ReleaseCapture();
+    if (!bandBeyondThreshold(x, y)) {
+        invalidate();
+        return 0;
+    }
     const RECT r{std::min(bandStart_.x, bandEnd_.x), std::min(bandStart_.y, bandEnd_.y),
                  std::max(bandStart_.x, bandEnd_.x), std::max(bandStart_.y, bandEnd_.y)};
     invalidate();
@@ -647,6 +676,11 @@ LRESULT ImgEdit::OnLButtonUp(WPARAM wParam, LPARAM lParam) {
         fireSelection();
     }
     return 0;
+}
+
+bool ImgEdit::bandBeyondThreshold(int x, int y) const {
+    return std::abs(x - pressedAt_.x) > kBandThreshold ||
+           std::abs(y - pressedAt_.y) > kBandThreshold;
 }
 
 LRESULT ImgEdit::OnRButtonDown(WPARAM wParam, LPARAM lParam) {

@@ -91,6 +91,7 @@ class ImgEdit : public afx::ControlBase {
     void HidePalette();
     void SelectTool(win::LONG) {}
     void NoMarks() {}
+    void BurnInMarks(const win::VARIANT&, const win::VARIANT&) {}
     void MarkText(const win::VARIANT&, const win::VARIANT&) {}
 
     // Messages.
@@ -123,6 +124,8 @@ class ImgEdit : public afx::ControlBase {
     void invalidate();
     void rotate(int32_t angle);
     void fireSelection();
+    void dropSelection();
+    bool bandBeyondThreshold(int x, int y) const;
     bool toPage(int x, int y, win::POINT* p) const;
     win::RECT selectionOnScreen() const;
     void mouseEvent(win::DISPID id, int button, win::WPARAM wParam, win::LPARAM lParam);
@@ -148,7 +151,9 @@ class ImgEdit : public afx::ControlBase {
     // The selection in page pixels (empty: none) and the band being drawn.
     win::RECT selection_{0, 0, 0, 0};
     bool banding_ = false;
+    bool bandShown_ = false;  // moved far enough from the press to count
     win::POINT bandStart_{0, 0}, bandEnd_{0, 0};
+    win::POINT pressedAt_{0, 0};  // the press in window pixels
 
     friend struct EditSaver;
 };
