@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ctlcalls.h"
+#include "frmGenPrefs.h"
 #include "frmImaging_context.h"
 #include "workspace/opendialog.h"
 
@@ -331,6 +332,7 @@ void FrmImaging::Design() {
     Timer1 = &Add<win::forms::Timer>("Timer1");
     Timer1->SetInterval(250);
     Timer1->SetEnabled(false);
+    Menu("mnuPreferences").Click = [](int) { mnuPreferences_Click(); };
 }
 
 void FrmImaging::designMenus() {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ctlcalls.h"
+#include "fileassoc.h"
 #include "forward_calls.h"
 #include "frmAbout.h"
 #include "frmImaging.h"
