@@ -186,58 +186,10 @@ extern "C" int32_t RecorderOpen(RecorderContext** out, void* area, uint32_t size
     return kRecOk;
 }
 
-// The font and glyph intake land with the next recorder stage; until then
-// the entry points keep their state checks and refuse.
-extern "C" int32_t RecorderBeginFont(RecorderContext* rc, const char*, const void*, RecFontDescProc,
-                                     RecCharLookupProc, RecGlyphProc, uint16_t*) {
-    if (!idle(rc)) return kRecBadState;
-    return kRecBadState;
-}
-
-extern "C" int32_t RecorderAddCharacter(RecorderContext* rc, uint32_t, void*, uint32_t) {
-    if (!idle(rc) || !(rc->state & kRecFontBegun)) return kRecBadState;
-    return kRecBadState;
-}
-
 extern "C" int32_t RecorderSetHintOptions(RecorderContext* rc, const uint16_t* options) {
     if (!isOpen(rc) || !(rc->state & kRecOutlineGlyph)) return kRecBadState;
     if (rc->state & kRecGlyphSound) rc->hintOptions = options ? *options : 0;
     return kRecOk;
-}
-
-namespace {
-
-// The outline entry points: refused outside an outline glyph, ignored once
-// the glyph is no longer sound.
-int32_t outlineGate(RecorderContext* rc, bool needsMove) {
-    if (!isOpen(rc) || !(rc->state & kRecOutlineGlyph)) return kRecBadState;
-    if (!(rc->state & kRecGlyphSound)) return -100;
-    if (needsMove && rc->beforeFirstContour) return kRecNoMove;
-    return kRecBadState;
-}
-int32_t outlineAnswer(int32_t gate) {
-    return gate == -100 ? kRecOk : gate;
-}
-
-}  // namespace
-
-extern "C" int32_t RecorderMoveTo(RecorderContext* rc, int16_t, int16_t) {
-    return outlineAnswer(outlineGate(rc, false));
-}
-extern "C" int32_t RecorderLineTo(RecorderContext* rc, int16_t, int16_t) {
-    return outlineAnswer(outlineGate(rc, true));
-}
-extern "C" int32_t RecorderQuadTo(RecorderContext* rc, int16_t, int16_t, int16_t, int16_t) {
-    return outlineAnswer(outlineGate(rc, true));
-}
-extern "C" int32_t RecorderCubicTo(RecorderContext* rc, int16_t, int16_t, int16_t, int16_t, int16_t,
-                                   int16_t) {
-    return outlineAnswer(outlineGate(rc, true));
-}
-
-extern "C" int32_t RecorderBitmapGlyph(RecorderContext* rc, const void*, const void*) {
-    if (!isOpen(rc) || !(rc->state & kRecBitmapGlyph)) return kRecBadState;
-    return kRecBadState;
 }
 
 extern "C" int32_t RecorderEndFontData(RecorderContext* rc) {
@@ -491,7 +443,8 @@ int32_t spillEverything(RecorderContext* rc) {
     rc->highLowWater = rc->high;
     rc->physical = nullptr;
     rc->current = nullptr;
-    void* shared = rc->shared;
+    // The sharing records lie in the regions given back below: the tree
+    // starts afresh.
     rc->shared = nullptr;
     PhysicalFont** plink = &rc->physical;
     PhysicalFont* current = nullptr;
@@ -516,7 +469,7 @@ int32_t spillEverything(RecorderContext* rc) {
     for (PhysicalFont* f = rc->physical; f; f = f->next) {
         if (int32_t code = readChars(rc, f)) return code;
         if (int32_t code = readBitmaps(rc, f)) return code;
-        f->savedShared = f == current ? shared : nullptr;
+        f->savedShared = nullptr;
         if (int32_t code = saveRegion(rc, f)) return code;
     }
     const uint32_t logicalCount = logicalOff / sizeof(LogicalFont);
