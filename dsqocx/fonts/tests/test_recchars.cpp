@@ -158,8 +158,11 @@ TEST(Intake, PolygonCornersAllOneWay) {
 
 TEST(Intake, SquareInsideSquareWhicheverComesFirst) {
     const auto outer = box(0, 0, 1000, 1000);
-    std::vector<OutlineOp> inner = {
-        {'M', {200, 200}}, {'L', {200, 800}}, {'L', {800, 800}}, {'L', {800, 200}}, {'L', {200, 200}}};
+    std::vector<OutlineOp> inner = {{'M', {200, 200}},
+                                    {'L', {200, 800}},
+                                    {'L', {800, 800}},
+                                    {'L', {800, 200}},
+                                    {'L', {200, 200}}};
     for (bool outerFirst : {true, false}) {
         Taken k;
         k.feed(outerFirst ? outer : inner);

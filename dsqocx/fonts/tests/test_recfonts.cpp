@@ -37,7 +37,11 @@ TEST(RecorderFonts, DescriptionChecks) {
         int32_t code;
     };
     const Case cases[] = {
-        {"blue count 3", [](GlyphSource& s) { s.blues = {0, 10, 20}; }, kRecBadBlueCount},
+        {"blue count 3",
+         [](GlyphSource& s) {
+             s.blues = {0, 10, 20};
+         },
+         kRecBadBlueCount},
         {"accuracy 40",
          [](GlyphSource& s) {
              s.presets = false;
