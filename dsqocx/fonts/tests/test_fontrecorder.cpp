@@ -13,6 +13,7 @@
 #include <iterator>
 #include <set>
 
+#include "capturecheck.h"
 #include "fonts/fontlib/pfrformat.h"
 #include "fonts/fontlib/recorder/fontrecorder.h"
 #include "fonts/testsupport/coredriver.h"
@@ -26,48 +27,6 @@ namespace {
 using namespace dsq;
 using namespace dsqtest;
 namespace fs = std::filesystem;
-
-// A private configuration of the DejaVu fonts narrowed to the files given.
-class DejaVuOnly {
-  public:
-    explicit DejaVuOnly(std::set<std::string> keep) : fonts_(qvtest::PrivateFontConfig::DejaVu) {
-        fonttest::needGuiApplication();
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(fonts_.folder() + "/fonts", ec))
-            if (!keep.count(e.path().filename().string())) fs::remove(e.path(), ec);
-        FcInitReinitialize();
-    }
-    bool ok() const { return fonts_.ok(); }
-
-  private:
-    qvtest::PrivateFontConfig fonts_;
-};
-
-struct Recorded {
-    int32_t code = -1;
-    std::vector<uint8_t> bytes;
-};
-
-// Records the DC's font into a memory block.
-Recorded recordMemory(win::HDC dc, uint32_t options = 0, const void* chars = nullptr,
-                      uint32_t count = 0, int32_t kind = 1) {
-    Recorded out;
-    FontRecorderHandle h = FontRecorderOpen();
-    if (!h) return out;
-    win::HGLOBAL block{};
-    uint32_t size = 0;
-    out.code =
-        FontRecorderRecordFont(h, dc, nullptr, options, 1, reinterpret_cast<uintptr_t>(&block),
-                               reinterpret_cast<uintptr_t>(&size), chars, count, kind, nullptr);
-    if (out.code == 0 && block) {
-        auto* p = static_cast<const uint8_t*>(win::GlobalLock(block));
-        out.bytes.assign(p, p + size);
-        win::GlobalUnlock(block);
-        win::GlobalFree(block);
-    }
-    FontRecorderClose(h);
-    return out;
-}
 
 struct Opened {
     TestUser user;

@@ -302,10 +302,14 @@ bool PfrMatchGlyph(RecorderContext* rc, const PfrGlyphRecord* s, const PfrGlyphR
         }
     }
     if ((r & 10) && a->match == 0 && s->kind == 0 && g->kind == 0) {
-        const int64_t sx = (int64_t{gw} << 16) / sw, sy = (int64_t{gh} << 16) / sh;
+        // The scales and positions are tested as the compound element
+        // carries them: scales in 4.12, positions in whole units.
+        const int64_t sx = ((int64_t{gw} << 16) / sw) & ~int64_t{15};
+        const int64_t sy = ((int64_t{gh} << 16) / sh) & ~int64_t{15};
         if (sx <= 0x10000 && sy <= 0x10000 && sx > 0 && sy > 0) {
-            const int64_t tx = (int64_t{g->bbox[0]} << 16) - s->bbox[0] * sx;
-            const int64_t ty = (int64_t{g->bbox[1]} << 16) - s->bbox[1] * sy;
+            auto whole = [](int64_t v) { return (v + 0x8000) & ~int64_t{0xFFFF}; };
+            const int64_t tx = whole((int64_t{g->bbox[0]} << 16) - s->bbox[0] * sx);
+            const int64_t ty = whole((int64_t{g->bbox[1]} << 16) - s->bbox[1] * sy);
             if (compareSimple(sx, tx, sy, ty)) {
                 *a = CompoundElement{static_cast<int32_t>(sx),
                                      static_cast<int32_t>(tx),
