@@ -175,4 +175,54 @@ TEST_F(Capture, TheThreeOutputsGiveTheSameBytes) {
     FontRecorderClose(h);
 }
 
+// The spill files of this process in the private temporary folder.
+std::vector<std::string> spillFiles() {
+    char folder[win::MAX_PATH];
+    std::vector<std::string> out;
+    if (win::GetTempPathA(win::MAX_PATH, folder) == 0) return out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().rfind("SCR", 0) == 0) out.push_back(e.path().string());
+    return out;
+}
+
+std::vector<std::string> gSeenSpill;
+uint32_t watchSpill(uintptr_t, const void*, uint32_t count) {
+    if (gSeenSpill.empty()) gSeenSpill = spillFiles();
+    return count;
+}
+
+TEST_F(Capture, SpillFileLivesInThePrivateFolderUntilTheEnd) {
+    DejaVuOnly fonts({"DejaVuSans.ttf"});
+    fonttest::Selected font(dc_, fonttest::logFont("DejaVu Sans", -12));
+    const std::vector<std::string> before = spillFiles();
+    FontRecorderHandle h = FontRecorderOpen();
+    gSeenSpill.clear();
+    // Strikes of 200 pixels per em outgrow the work area.
+    const uint16_t sizes[] = {72}, resolutions[] = {200};
+    const FontRecorderStrikeRequest strikes{1, 0, 1, sizes, 1, resolutions};
+    const char text[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    ASSERT_EQ(
+        0, FontRecorderRecordFont(h, dc_, &strikes, 0, 0, reinterpret_cast<uintptr_t>(watchSpill),
+                                  0, nullptr, 0, 1, nullptr));
+    // A product of size and resolution of 32768 or more is refused.
+    const uint16_t big[] = {328};
+    const FontRecorderStrikeRequest tooBig{1, 0, 1, big, 1, big + 0};
+    EXPECT_EQ(kRecBadStrikes, FontRecorderRecordFont(h, dc_, &tooBig, kFontRecorderListOnly, 0,
+                                                     reinterpret_cast<uintptr_t>(watchSpill), 0,
+                                                     text, 26, 1, nullptr));
+    FontRecorderClose(h);
+    // A spill file was open while the block was written, and is gone now.
+    EXPECT_GT(gSeenSpill.size(), before.size());
+    EXPECT_EQ(before, spillFiles());
+}
+
+TEST_F(Capture, TwoRecordingsGiveTheSameBytes) {
+    DejaVuOnly fonts({"DejaVuSans.ttf"});
+    fonttest::Selected font(dc_, fonttest::logFont("DejaVu Sans", -12));
+    const Recorded a = recordMemory(dc_), b = recordMemory(dc_);
+    ASSERT_EQ(0, a.code);
+    EXPECT_EQ(a.bytes, b.bytes);
+}
+
 }  // namespace

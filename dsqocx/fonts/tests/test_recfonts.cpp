@@ -183,4 +183,28 @@ TEST(RecorderFonts, StrikesOfPlainAxisAlignedFontsOnly) {
     EXPECT_EQ(2u, used);
 }
 
+// Flat zones: the rounded bottom and top of DejaVu Sans's 'o' (2048 units
+// per em) become y entries of their own, below and above its stems.
+TEST(RecorderFonts, MeasuredRoundGlyphHasItsFlatZones) {
+    DejaVuFace face;
+    ASSERT_TRUE(face.ok());
+    TestRecorder t;
+    ASSERT_EQ(0, t.open(200000));
+    GlyphSource s;
+    s.outlineResolution = s.metricsResolution = 2048;
+    s.blues = {-29, 0};
+    s.description.stdVStem = 1;
+    SourceGlyph o;
+    ASSERT_TRUE(dejavuGlyph(face, 'o', &o));
+    s.glyphs['o'] = o;
+    ASSERT_EQ(0, beginSource(t, s, "F", plainLogical()));
+    HintRecord h;
+    ASSERT_EQ(0, RecorderMeasureCharacter(t.rc, 'o', &h));
+    ASSERT_GE(h.y.primary, 2);
+    EXPECT_EQ(-29, h.y.entries[0].coordinate);
+    EXPECT_EQ(1147, h.y.entries[h.y.primary - 1].coordinate);
+    EXPECT_EQ(0, RecorderMeasureCharacter(t.rc, 'q', &h));
+    EXPECT_EQ(0, h.y.total);
+}
+
 }  // namespace
