@@ -7,3 +7,8 @@ foreach(name pfr_reader pfr_glyphs)
 endforeach()
 # The glyph program encoder against the reader: encode, decode, compare.
 qv_fuzz_target(pfr_encode SOURCES fuzz_pfr_encode.cpp LIBS dsqocx_fontlib dsqocx_fonts_testsupport)
+# The recorder core with random glyph procedures and bitmap glyphs in small
+# work areas: every block written opens and every character decodes. Seeds
+# come from dsqocx_fonts_write_seeds.
+qv_fuzz_target(recorder_outlines SOURCES fuzz_recorder_outlines.cpp LIBS dsqocx_fontlib
+  dsqocx_fonts_testsupport)

@@ -99,7 +99,15 @@ struct FontRecorderInstance {
 
 extern "C" {
 
+// Handles are returned as the plain 32-bit value a C caller sees.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 FontRecorderHandle FontRecorderOpen();
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 int32_t FontRecorderClose(FontRecorderHandle recorder);
 int32_t FontRecorderRecordFont(FontRecorderHandle recorder, win::HDC dc,
                                const FontRecorderStrikeRequest* strikes, uint32_t options,
