@@ -118,4 +118,23 @@ TEST(GlyphSharing, ContourGroupsUpToFiveAreCompound) {
     }
 }
 
+// The sharing records go to the spill store with everything else in spill
+// mode 2 and come back: a glyph repeated after that still finds its string.
+TEST(GlyphSharing, RecordsSurviveSpillModeTwo) {
+    Sharing k;
+    const RecorderCharacter* a = k.add('a', hexagon());
+    k.add('b', hexagon(1, 3));
+    k.add('c', hexagon(2));
+    const uint32_t offset = a->stringOffset, size = a->stringSize;
+    ASSERT_EQ(0, RecorderMakeRoom(k.t.rc));
+    ASSERT_EQ(0, RecorderMakeRoom(k.t.rc));
+    ASSERT_EQ(2, k.t.rc->memoryMode & kRecSpillModeMask);
+    const int32_t sectionSize = k.t.rc->glyphSectionSize;
+    const RecorderCharacter* d = k.add('d', hexagon());
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(offset, d->stringOffset);
+    EXPECT_EQ(size, d->stringSize);
+    EXPECT_EQ(sectionSize, k.t.rc->glyphSectionSize);
+}
+
 }  // namespace

@@ -5,9 +5,9 @@
 // <folder>/<target>/seed-<n>.
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
         }
         if (n == 0) {
             // 40000 bytes, 1000 units, no strikes, two glyphs of five steps.
-            const uint8_t head[] = {34, 0, 0, 2, 65, 5, 0, 0, 0, 0, 0, 1, 0x03, 0xE8, 0, 0, 1,
-                                    0x03, 0xE8, 0x02, 0xBC, 1, 0, 0, 0x02, 0xBC, 1, 0, 0, 0, 0};
+            const uint8_t head[] = {34, 0,    0,    2,    65, 5, 0,    0,    0,    0,    0,
+                                    1,  0x03, 0xE8, 0,    0,  1, 0x03, 0xE8, 0x02, 0xBC, 1,
+                                    0,  0,    0x02, 0xBC, 1,  0, 0,    0,    0};
             std::copy(std::begin(head), std::end(head), bytes.begin());
         }
         std::ofstream out(rec / ("seed-" + std::to_string(n)), std::ios::binary);

@@ -404,8 +404,57 @@ int32_t spillGlyphStrings(RecorderContext* rc) {
     return kRecOk;
 }
 
+// A chain member of the sharing list in the spill store: its `lower` field.
+PfrGlyphRecord* const kChainMember = reinterpret_cast<PfrGlyphRecord*>(uintptr_t{1});
+
+// Writes the sharing tree as one list in ascending signature order, each
+// node followed by the records of its chain; the number of records.
+int32_t writeShared(RecorderContext* rc, uint32_t* count) {
+    *count = 0;
+    PfrGlyphRecord* list =
+        treeToList(static_cast<PfrGlyphRecord*>(rc->shared), static_cast<PfrGlyphRecord*>(nullptr));
+    rc->shared = list;
+    for (PfrGlyphRecord* node = list; node; node = node->higher) {
+        for (PfrGlyphRecord* r = node; r; r = r->same) {
+            PfrGlyphRecord copy = *r;
+            copy.lower = r == node ? nullptr : kChainMember;
+            if (int32_t code =
+                    SpillWriteSection(rc, kSectionShared, &copy, sizeof copy, *count * sizeof copy))
+                return code;
+            ++*count;
+        }
+    }
+    return kRecOk;
+}
+
+// Reads the sharing list back into the top region, as far as there is room.
+int32_t readShared(RecorderContext* rc, uint32_t count, void** out) {
+    PfrGlyphRecord* head = nullptr;
+    PfrGlyphRecord** tail = &head;
+    PfrGlyphRecord* chain = nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto* r = static_cast<PfrGlyphRecord*>(RecHighAlloc(rc, sizeof(PfrGlyphRecord)));
+        if (!r) break;
+        if (int32_t code = readSection(rc, kSectionShared, r, sizeof *r, i * sizeof *r))
+            return code;
+        const bool member = r->lower == kChainMember;
+        r->lower = r->higher = r->same = nullptr;
+        if (member && chain) {
+            chain->same = r;
+        } else {
+            *tail = r;
+            tail = &r->higher;
+        }
+        chain = r;
+    }
+    *out = head;
+    return kRecOk;
+}
+
 int32_t spillEverything(RecorderContext* rc) {
     const uint16_t currentRef = rc->current ? rc->current->reference : 0xFFFF;
+    uint32_t sharedCount = 0;
+    if (int32_t code = writeShared(rc, &sharedCount)) return code;
     // Logical fonts, grouped by physical font.
     uint32_t logicalOff = 0, idOff = 0, bitmapOff = 0, physOff = 0;
     int16_t physCount = 0;
@@ -443,8 +492,6 @@ int32_t spillEverything(RecorderContext* rc) {
     rc->highLowWater = rc->high;
     rc->physical = nullptr;
     rc->current = nullptr;
-    // The sharing records lie in the regions given back below: the tree
-    // starts afresh.
     rc->shared = nullptr;
     PhysicalFont** plink = &rc->physical;
     PhysicalFont* current = nullptr;
@@ -470,6 +517,9 @@ int32_t spillEverything(RecorderContext* rc) {
         if (int32_t code = readChars(rc, f)) return code;
         if (int32_t code = readBitmaps(rc, f)) return code;
         f->savedShared = nullptr;
+        if (f == current) {
+            if (int32_t code = readShared(rc, sharedCount, &f->savedShared)) return code;
+        }
         if (int32_t code = saveRegion(rc, f)) return code;
     }
     const uint32_t logicalCount = logicalOff / sizeof(LogicalFont);
