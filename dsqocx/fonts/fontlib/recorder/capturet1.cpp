@@ -72,24 +72,14 @@ int32_t describe(const char*, void* description, uint32_t user) {
 
 int32_t CaptureType1Begin(FontRecorderInstance* r, RecorderContext* rc, uint16_t* logical) {
     TEXTMETRICA tm{};
-    char face[32] = {};
-    if (!GetTextMetricsA(r->dc, &tm) || !GetTextFaceA(r->dc, 32, face))
-        return kFontRecorderNotOutline;
-    LogicalFontDescription& l = r->logical;
-    std::memset(&l, 0, sizeof l);
-    l.matrix[0] = l.matrix[3] = 0x10000;
     LOGFONTA lf{};
-    lf.lfHeight = -1000;
-    lf.lfWeight = tm.tmWeight;
-    lf.lfItalic = tm.tmItalic;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_TT_PRECIS;
-    std::memcpy(lf.lfFaceName, face, sizeof face);
+    if (!CaptureStart(r, 1000, &tm, &lf)) return kFontRecorderNotOutline;
+    LogicalFontDescription& l = r->logical;
     if (!CaptureSelectRecordingFont(r, lf)) return kFontRecorderNotOutline;
     int32_t own = 1;
     if (auto available =
             reinterpret_cast<AtmFontAvailableProc>(GetProcAddress(r->atm, "ATMFontAvailable16")))
-        available(face, tm.tmWeight, tm.tmItalic, 0, 0, &own);
+        available(lf.lfFaceName, tm.tmWeight, tm.tmItalic, 0, 0, &own);
     char suffixes[16];
     int32_t weight = tm.tmWeight;
     if (!own && tm.tmWeight > 500) {

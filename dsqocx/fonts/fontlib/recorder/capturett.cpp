@@ -200,6 +200,21 @@ void* CaptureLookup(uint32_t code, uint32_t user) {
     return r->characterCell;
 }
 
+bool CaptureStart(FontRecorderInstance* r, int32_t em, TEXTMETRICA* tm, LOGFONTA* lf) {
+    char face[32] = {};
+    if (!GetTextMetricsA(r->dc, tm) || !GetTextFaceA(r->dc, 32, face)) return false;
+    std::memset(&r->logical, 0, sizeof r->logical);
+    r->logical.matrix[0] = r->logical.matrix[3] = 0x10000;
+    std::memset(lf, 0, sizeof *lf);
+    lf->lfHeight = -em;
+    lf->lfWeight = tm->tmWeight;
+    lf->lfItalic = tm->tmItalic;
+    lf->lfCharSet = DEFAULT_CHARSET;
+    lf->lfOutPrecision = OUT_TT_PRECIS;
+    std::memcpy(lf->lfFaceName, face, sizeof face);
+    return true;
+}
+
 bool CaptureSelectRecordingFont(FontRecorderInstance* r, const LOGFONTA& font) {
     r->recordingLogFont = font;
     r->recordingFont = CreateFontIndirectA(&font);
@@ -248,9 +263,8 @@ int32_t CaptureBeginFonts(FontRecorderInstance* r, RecorderContext* rc, const TE
 
 int32_t CaptureTrueTypeBegin(FontRecorderInstance* r, RecorderContext* rc, uint16_t* logical) {
     TEXTMETRICA tm{};
-    char face[32] = {};
-    if (!GetTextMetricsA(r->dc, &tm) || !GetTextFaceA(r->dc, 32, face))
-        return kFontRecorderNotOutline;
+    LOGFONTA lf{};
+    if (!CaptureStart(r, 2048, &tm, &lf)) return kFontRecorderNotOutline;
     const UINT size = GetOutlineTextMetricsA(r->dc, 0, nullptr);
     if (size < sizeof(OUTLINETEXTMETRICA)) return kFontRecorderNotOutline;
     auto* otm = reinterpret_cast<OUTLINETEXTMETRICA*>(new (std::nothrow) uint8_t[size]);
@@ -261,15 +275,6 @@ int32_t CaptureTrueTypeBegin(FontRecorderInstance* r, RecorderContext* rc, uint1
     delete[] reinterpret_cast<uint8_t*>(otm);
     if (got == 0) return kFontRecorderNotOutline;
     LogicalFontDescription& l = r->logical;
-    std::memset(&l, 0, sizeof l);
-    l.matrix[0] = l.matrix[3] = 0x10000;
-    LOGFONTA lf{};
-    lf.lfHeight = -2048;
-    lf.lfWeight = tm.tmWeight;
-    lf.lfItalic = tm.tmItalic;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_TT_PRECIS;
-    std::memcpy(lf.lfFaceName, face, sizeof face);
     int32_t weight = tm.tmWeight;
     if (tm.tmWeight > 500 && !(selection & 0x20)) {
         // The bold is the player's: the outlines recorded are the regular

@@ -130,6 +130,9 @@ FontRecorderInstance* FontRecorderRunning(uint32_t user);
 // Each builds the physical and logical font of the DC's font and begins it.
 int32_t CaptureTrueTypeBegin(FontRecorderInstance* r, RecorderContext* rc, uint16_t* logical);
 int32_t CaptureType1Begin(FontRecorderInstance* r, RecorderContext* rc, uint16_t* logical);
+// Reads the DC font's metrics, resets the logical font description and
+// prepares the recording font's record at an em of `em` units.
+bool CaptureStart(FontRecorderInstance* r, int32_t em, win::TEXTMETRICA* tm, win::LOGFONTA* lf);
 // Makes the recording font from `font` and selects it (kept in the instance).
 bool CaptureSelectRecordingFont(FontRecorderInstance* r, const win::LOGFONTA& font);
 // The auxiliary data (face name and the metrics `tm`, with `weight` in the
