@@ -5,8 +5,11 @@ namespace qvimage {
 
 FrmProgressCalls frmProgress;
 
-void HideStatusPopup() {}
 void UpdateScanMenu() {}
 void FrmProgressCalls::HideForm() {}
+void FrmProgressCalls::Load() {
+    Loaded = true;
+}
+void FrmProgressCalls::ZOrder() {}
 
 }  // namespace qvimage

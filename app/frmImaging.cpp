@@ -7,6 +7,8 @@
 #include <map>
 
 #include "ctlcalls.h"
+#include "frmImaging_context.h"
+#include "workspace/opendialog.h"
 
 namespace qvimage {
 
@@ -268,10 +270,12 @@ void FrmImaging::Design() {
     SetKeyPreview(true);
     Move(0, 0, 9600, 7200);
     designMenus();
+    Menu("mnuOpen").Click = [](int) { ShowOpenDialog(); };
 
     TabStrip = &Add<win::forms::TabStrip>("TabStrip");
     TabStrip->Move(45, 75, 9480, 6300);
     TabStrip->Tabs().Add({}, {}, "(Empty)");
+    TabStrip->Tabs(1).SetTag("0");
 
     MenuLine = &Add<Frame>("MenuLine");
     MenuLine->Move(0, 0, 9600, 15);
@@ -318,6 +322,15 @@ void FrmImaging::Design() {
     ImgAdmin->SetVisible(false);
 
     designStatusBar();
+    CommonDialog1 = &Add<CommonDialog>("CommonDialog1");
+    designStatusPopup();
+    designWhatsThis();
+
+    SubClass = &AddArray<win::forms::SubClass>("SubClass");
+    SubClass->Add(0);
+    Timer1 = &Add<win::forms::Timer>("Timer1");
+    Timer1->SetInterval(250);
+    Timer1->SetEnabled(false);
 }
 
 void FrmImaging::designMenus() {
@@ -363,6 +376,24 @@ void FrmImaging::designStatusBar() {
         p.SetAlignment(sbrCenter);
         p.SetAutoSize(sbrContents);
     }
+}
+
+// The popup list over the page and zoom panels, hidden until one is clicked.
+void FrmImaging::designStatusPopup() {
+    picStatusBar = &Add<PictureBox>("picStatusBar");
+    picStatusBar->SetBorderStyle(0);
+    picStatusBar->SetBackColor(vbWindowBackground);
+    picStatusBar->SetForeColor(vbWindowText);
+    picStatusBar->SetVisible(false);
+    lstStatusBar = &Add<ListBox>("lstStatusBar", picStatusBar);
+}
+
+void FrmImaging::designWhatsThis() {
+    Toolbar->SetWhatsThisHelpID(kHelpToolbar);
+    StatusBar->SetWhatsThisHelpID(kHelpStatusBar);
+    TabStrip->SetWhatsThisHelpID(kHelpTabStrip);
+    ImgEdit->Element(0).SetWhatsThisHelpID(kHelpBlankImageView);
+    picEdit->Element(0).SetWhatsThisHelpID(kHelpBlankPageView);
 }
 
 }  // namespace qvimage

@@ -12,3 +12,11 @@ qv_fuzz_target(pfr_encode SOURCES fuzz_pfr_encode.cpp LIBS dsqocx_fontlib dsqocx
 # come from dsqocx_fonts_write_seeds.
 qv_fuzz_target(recorder_outlines SOURCES fuzz_recorder_outlines.cpp LIBS dsqocx_fontlib
   dsqocx_fonts_testsupport)
+# Font descriptors of documents, read, written and read back. Seeds of it and
+# of font_embedded come from dsqocx_fonts_write_descriptor_seeds
+# (dsqocx/fonts/tests/write_descriptor_seeds.cpp).
+qv_fuzz_target(font_descriptor SOURCES fuzz_font_descriptor.cpp LIBS dsqocx_all)
+# Fonts a document carries, loaded by the text engine into the font player
+# from outside bytes.
+qv_fuzz_target(font_embedded SOURCES fuzz_font_embedded.cpp LIBS dsqocx_all Qt6::Gui
+  qv_sanitizer_options)

@@ -34,6 +34,7 @@ PACKAGES=(
   python3-fonttools
   fonts-liberation2
   fonts-dejavu-core
+  fonts-dejavu-extra
   fonts-urw-base35
   pkgconf
   poppler-utils

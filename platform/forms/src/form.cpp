@@ -176,7 +176,9 @@ LRESULT FormRouting::form(Form& f, HWND hwnd, UINT message, WPARAM wParam, LPARA
             return 0;
         case WM_SETCURSOR:
         case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
         case WM_KEYUP:
+        case WM_SYSKEYUP:
         case WM_CHAR:
             return client(f, hwnd, message, wParam, lParam);
         default:

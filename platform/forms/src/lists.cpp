@@ -144,7 +144,7 @@ ListBox::ListBox(Form& form, std::string name, int index, Control* container, in
     : ListControl(form, std::move(name), index, container), multiSelect_(multiSelect) {
     if (multiSelect < vbMultiSelectNone || multiSelect > vbMultiSelectExtended)
         RaiseError(vbErrInvalidProperty);
-    DWORD s = WS_CHILD | WS_TABSTOP | WS_BORDER | LBS_NOTIFY | LBS_HASSTRINGS;
+    DWORD s = WS_CHILD | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS;
     if (multiSelect == vbMultiSelectSimple) s |= LBS_MULTIPLESEL;
     if (multiSelect == vbMultiSelectExtended) s |= LBS_EXTENDEDSEL;
     AttachWindow(CreateWindowExA(0, WC_LISTBOXA, "", s, 0, 0, 120, 97, ParentWindow(),
