@@ -7,6 +7,11 @@ foreach(name pfr_reader pfr_glyphs)
 endforeach()
 # The glyph program encoder against the reader: encode, decode, compare.
 qv_fuzz_target(pfr_encode SOURCES fuzz_pfr_encode.cpp LIBS dsqocx_fontlib dsqocx_fonts_testsupport)
+# The recorder core with random glyph procedures and bitmap glyphs in small
+# work areas: every block written opens and every character decodes. Seeds
+# come from dsqocx_fonts_write_seeds.
+qv_fuzz_target(recorder_outlines SOURCES fuzz_recorder_outlines.cpp LIBS dsqocx_fontlib
+  dsqocx_fonts_testsupport)
 # Font descriptors of documents, read, written and read back. Seeds of it and
 # of font_embedded come from dsqocx_fonts_write_descriptor_seeds
 # (dsqocx/fonts/tests/write_descriptor_seeds.cpp).
