@@ -22,10 +22,6 @@ Fixed normalize(int64_t a) {
 
 }  // namespace
 
-Fixed NormalizeAngle(Fixed a) {
-    return normalize(a);
-}
-
 FontStateC::FontStateC() {
     classTag = kTagFontState;
 }
@@ -36,7 +32,7 @@ FontStateC::FontStateC(const char* faceName, int16_t weight, bool italic, bool u
     : description(faceName, weight, italic, underline, strikeOut, charSetCode, 0, 0, 0, 0),
       size(fontSize),
       secondSize(second),
-      angle(NormalizeAngle(fontAngle)) {
+      angle(normalize(fontAngle)) {
     classTag = kTagFontState;
 }
 
@@ -45,7 +41,7 @@ FontStateC::FontStateC(const FontDescriptorC& d, Fixed fontSize, Fixed second, F
     : description(d),
       size(fontSize),
       secondSize(second),
-      angle(NormalizeAngle(fontAngle)),
+      angle(normalize(fontAngle)),
       scale(fontScale) {
     classTag = kTagFontState;
 }

@@ -29,9 +29,6 @@ class FontStateReaderI;
 // The font id of a state that carries its own description.
 inline constexpr uint16_t kOwnFontId = 0xFFFF;
 
-// The angle put into [0, 360) degrees.
-Fixed NormalizeAngle(Fixed angle);
-
 class FontStateC : public GraphicStateI {
   public:
     // An empty description, 12 points, second size 0, angle 0, scale 1.0.
