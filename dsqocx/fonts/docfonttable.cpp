@@ -28,9 +28,11 @@ DocFontEntryC::DocFontEntryC(const FontDescriptorC& d, int16_t id, DocFontTableC
     : description(d), fontId(id), table(owner) {}
 
 DocFontEntryC::~DocFontEntryC() {
-    if (cell != nullptr) {
-        if (FontManagerI* manager = GetFontManager()) manager->FreeRealization(cell);
-    }
+    if (cell == nullptr) return;
+    if (FontManagerI* manager = GetFontManager())
+        manager->FreeRealization(cell);
+    else
+        delete cell;  // the manager's release, which has gone before the document
 }
 
 void DocFontEntryC::Read(InputStreamI& stream) {

@@ -29,6 +29,7 @@
 #include "fonts/fontstate.h"
 #include "fonts/tests/fm_support.h"
 #include "fonts/textengine.h"
+#include "render/port/testsupport/recordingport.h"
 
 namespace {
 
@@ -483,6 +484,12 @@ TEST_F(DocFonts, TheDocumentsFontIsPlayedTheInstalledFaceUsedAndAMissingOneRepla
     EXPECT_EQ(m.height, direct.height);
     EXPECT_EQ(std::vector<Fixed>(m.widths, m.widths + 256),
               std::vector<Fixed>(direct.widths, direct.widths + 256));
+    // The drawing port measures its font state through the same road.
+    RecordingPortC port;
+    played->Draw(port);
+    EXPECT_EQ(port.fontSize, played->size);
+    EXPECT_EQ(port.GetFontMetrics().height, m.height);
+    EXPECT_EQ(port.GetFontMetrics().widths['W'], m.widths['W']);
 
     auto* installed = dynamic_cast<FontStateC*>(doc.list.GetFont(4));
     ASSERT_NE(installed, nullptr);
