@@ -52,9 +52,7 @@ class SeekingFile : public testsupport::MemoryFileC {
 };
 
 Bytes written(ObjectC& object) {
-    MemoryOutputStreamC out;
-    object.Write(out);
-    return {out.Data(), out.Data() + out.Size()};
+    return testsupport::Written(object);
 }
 
 // A resource block: u16 n, then each object's tag and record.

@@ -3,6 +3,7 @@
 // used-character set, as the harness takes them) and runs of selector bytes
 // and records, all written by the viewer's own classes.
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,10 @@
 using namespace dsq;
 using Bytes = std::vector<uint8_t>;
 using testsupport::ByteBuilder;
+using testsupport::SaveSeed;
+using testsupport::Written;
 
 namespace {
-
-Bytes written(ObjectC& object) {
-    MemoryOutputStreamC out;
-    object.Write(out);
-    return {out.Data(), out.Data() + out.Size()};
-}
 
 FontDescriptorC face(const char* name, int16_t weight, bool italic) {
     return FontDescriptorC(name, weight, italic, false, false, kCharSetAnsi, 2, 1, 5,
@@ -42,11 +39,11 @@ Bytes fontBlock(bool longHeaders) {
     ByteBuilder b;
     b.u16(3);
     FontDescriptorC played = face("Test Sans PFR", 400, false);
-    b.bytes(written(played)).u16(1);
+    b.bytes(Written(played)).u16(1);
     FontDescriptorC bold = face("DejaVu Sans Bold", 700, false);
-    b.bytes(written(bold)).u16(0xFFFF);
+    b.bytes(Written(bold)).u16(0xFFFF);
     FontDescriptorC italic = face("Futura Medium Italic", 500, true);
-    b.bytes(written(italic)).u16(longHeaders ? 0x8000 : 2);
+    b.bytes(Written(italic)).u16(longHeaders ? 0x8000 : 2);
     return b.data();
 }
 
@@ -62,7 +59,7 @@ Bytes resourceBlock() {
     StyledPenResourceC styled;
     GraphicStateI* objects[] = {&first, &second, &third, &own, &pen, &fill, &styled, &first};
     b.u16(static_cast<uint16_t>(std::size(objects)));
-    for (GraphicStateI* o : objects) b.u16(o->classTag).bytes(written(*o));
+    for (GraphicStateI* o : objects) b.u16(o->classTag).bytes(Written(*o));
     return b.data();
 }
 
@@ -79,7 +76,7 @@ Bytes document(bool longHeaders) {
     b.u16(static_cast<uint16_t>(resources.size())).bytes(resources);
     BitSetC used(longHeaders ? 8 : 256);
     for (int c = 0; c < used.BitCount(); c += 3) used.Bytes()[c / 8] |= uint8_t(1 << (c % 8));
-    b.bytes(written(used));
+    b.bytes(Written(used));
     return b.data();
 }
 
@@ -88,9 +85,9 @@ Bytes recordRun() {
     FontStateC own(face("Liberation Serif", 400, true), 11 * kFixedOne, 0, 450 * kFixedOne,
                    kFixedOne);
     FontStateC bound = boundState(3, 14 * kFixedOne, 0);
-    b.u8(0).bytes(written(own)).u8(3).bytes(written(bound));
+    b.u8(0).bytes(Written(own)).u8(3).bytes(Written(bound));
     FontDescriptorC d = face("DejaVu Sans Mono", 400, false);
-    b.u8(1).bytes(written(d));
+    b.u8(1).bytes(Written(d));
     TextStyleC style;
     style.fontState = own;
     style.textColour = {1, 2, 3};
@@ -98,16 +95,8 @@ Bytes recordRun() {
     style.name = "Reviewer";
     style.styleValue = 7;
     style.styleFlags = 0x0B;
-    b.u8(2).bytes(written(style));
+    b.u8(2).bytes(Written(style));
     return b.data();
-}
-
-bool save(const std::string& folder, const char* name, const Bytes& bytes) {
-    const std::string path = folder + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
@@ -118,10 +107,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    const bool ok =
-        save(folder, "document", document(false)) &&
-        save(folder, "document-long-headers", document(true)) &&
-        save(folder, "empty-headers", ByteBuilder().u16(6).fill(6, 0).u16(4).fill(4, 0).data()) &&
-        save(folder, "records", recordRun());
+    const bool ok = SaveSeed(folder, "document", document(false)) &&
+                    SaveSeed(folder, "document-long-headers", document(true)) &&
+                    SaveSeed(folder, "empty-headers",
+                             ByteBuilder().u16(6).fill(6, 0).u16(4).fill(4, 0).data()) &&
+                    SaveSeed(folder, "records", recordRun());
     return ok ? 0 : 1;
 }
