@@ -108,6 +108,8 @@ GraphicObjectI* DocFontListC::GetFont(uint16_t index) {
 
 GraphicObjectI* DocFontListC::FindOrAddFont(GraphicObjectI* object) {
     if (object == nullptr) return nullptr;
+    // Ours from here on, also when reading a block fails.
+    std::unique_ptr<GraphicObjectI, DeleteObject> owned(object);
     auto* resource = dynamic_cast<GraphicStateI*>(object);
     if (resource != nullptr && resource->useCount == kPrivateUse) resource->useCount = 0;
     const int32_t last = std::max(entryCount - kMergeWindow, 0);
@@ -115,7 +117,7 @@ GraphicObjectI* DocFontListC::FindOrAddFont(GraphicObjectI* object) {
         GraphicObjectI* entry = GetEntry(static_cast<uint16_t>(i));
         if (entry == nullptr || typeid(*entry) != typeid(*object) || !entry->IsEqual(*object))
             continue;
-        Delete(object);
+        owned.reset();
         if (auto* shared = dynamic_cast<GraphicStateI*>(entry)) ++shared->useCount;
         return entry;
     }
@@ -125,7 +127,7 @@ GraphicObjectI* DocFontListC::FindOrAddFont(GraphicObjectI* object) {
     }
     if (entries.size() == entries.capacity()) entries.reserve(entries.size() + kEntryGrowth);
     entries.resize(static_cast<size_t>(entryCount), nullptr);
-    entries.push_back(object);
+    entries.push_back(owned.release());
     ++entryCount;
     if (object->classTag == kTagFontState) {
         if (auto* state = dynamic_cast<FontStateC*>(object))

@@ -263,6 +263,8 @@ TEST(DocFontList, ABadBlockIsAnInvalidFile) {
     const Bytes whole = resourceBlock({pen(0), pen(1)});
     const Bytes cut(whole.begin(), whole.end() - 2);
     Document doc(header(2, 2, 0, 0, 0), {cut}, {});
+    // The list owns what it is handed, also when the search fails.
+    EXPECT_THROW(doc.list.FindOrAddFont(pen(9)), CFileException);
     EXPECT_THROW(doc.list.GetEntry(0), CFileException);
     Document unknown(header(2, 2, 0, 0, 0), {ByteBuilder().u16(1).u16(0xE123).data()}, {});
     EXPECT_THROW(unknown.list.GetEntry(0), CFileException);
