@@ -265,7 +265,10 @@ TEST(DocFontList, ABadBlockIsAnInvalidFile) {
     Document doc(header(2, 2, 0, 0, 0), {cut}, {});
     // The list owns what it is handed, also when the search fails.
     EXPECT_THROW(doc.list.FindOrAddFont(pen(9)), CFileException);
-    EXPECT_THROW(doc.list.GetEntry(0), CFileException);
+    // What was read before the failure stays; the slot after it fails again.
+    EXPECT_NE(doc.list.GetEntry(0), nullptr);
+    EXPECT_THROW(doc.list.GetEntry(1), CFileException);
+    EXPECT_EQ(doc.list.Count(), 2);
     Document unknown(header(2, 2, 0, 0, 0), {ByteBuilder().u16(1).u16(0xE123).data()}, {});
     EXPECT_THROW(unknown.list.GetEntry(0), CFileException);
 }
