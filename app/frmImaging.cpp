@@ -8,6 +8,7 @@
 
 #include "ctlcalls.h"
 #include "frmImaging_context.h"
+#include "workspace/opendialog.h"
 
 namespace qvimage {
 
@@ -269,6 +270,7 @@ void FrmImaging::Design() {
     SetKeyPreview(true);
     Move(0, 0, 9600, 7200);
     designMenus();
+    Menu("mnuOpen").Click = [](int) { ShowOpenDialog(); };
 
     TabStrip = &Add<win::forms::TabStrip>("TabStrip");
     TabStrip->Move(45, 75, 9480, 6300);
@@ -319,6 +321,7 @@ void FrmImaging::Design() {
     ImgAdmin->SetVisible(false);
 
     designStatusBar();
+    CommonDialog1 = &Add<CommonDialog>("CommonDialog1");
     designStatusPopup();
     designWhatsThis();
 }

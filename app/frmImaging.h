@@ -6,6 +6,7 @@
 #define APP_FRMIMAGING_H
 
 #include <forms/comctl.h>
+#include <forms/commondialog.h>
 #include <forms/controls.h>
 #include <forms/form.h>
 #include <forms/hosted.h>
@@ -41,6 +42,7 @@ class FrmImaging final : public win::forms::Form {
     win::forms::ControlArray<win::forms::HScrollBar>* picHScroll = nullptr;
     win::forms::ControlArray<win::forms::VScrollBar>* picVScroll = nullptr;
     win::forms::PictureBox* picCoverCorner = nullptr;
+    win::forms::CommonDialog* CommonDialog1 = nullptr;
     win::forms::PictureBox* picStatusBar = nullptr;
     win::forms::ListBox* lstStatusBar = nullptr;
 

@@ -37,7 +37,9 @@ void RotatePageLeft() { told("RotatePageLeft()"); }
 void RotatePageRight() { told("RotatePageRight()"); }
 void SendDocument() { told("SendDocument()"); }
 void SetViewTool(int16_t& tool) { told("SetViewTool(" + n(tool) + ")"); }
+int16_t ShowScanDialog(std::string& Path, int16_t PageMode, int16_t ShowBrowse, int16_t CurrentPage) { told("ShowScanDialog(" + Path + "," + n(PageMode) + "," + n(ShowBrowse) + "," + n(CurrentPage) + ")"); return 0; }
 void ShowZoomStatus() { told("ShowZoomStatus()"); }
+void UnloadSplash() { told("UnloadSplash()"); }
 // clang-format on
 
 }  // namespace qvimage

@@ -31,7 +31,9 @@ void RotatePageLeft();
 void RotatePageRight();
 void SendDocument();
 void SetViewTool(int16_t& tool);
+int16_t ShowScanDialog(std::string& Path, int16_t PageMode, int16_t ShowBrowse, int16_t CurrentPage);
 void ShowZoomStatus();
+void UnloadSplash();
 // clang-format on
 
 }  // namespace qvimage

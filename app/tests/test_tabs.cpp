@@ -60,7 +60,7 @@ TEST_F(TabsTest, RemovingATabSelectsItsNeighbour) {
     EXPECT_FALSE(DocumentTable[2].InUse);
     EXPECT_EQ(frmImaging.TabStrip->Width(), width);
     EXPECT_TRUE(M("mnuClose").Enabled() && M("mnuReload").Enabled());
-    EXPECT_EQ(frmImaging.StatusBar->Panels("Help").Text(), "/docs\\Doc3.DCX");
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Help").Text(), "/docs/Doc3.DCX");
 
     RemoveDocumentTab(2, 3);
     pump();
@@ -95,7 +95,7 @@ TEST_F(TabsTest, ClickingTheSelectedTabRunsNothingAnotherActivatesIt) {
     clickTab(tabs(1));
     EXPECT_EQ(CurrentDocument, 1);
     EXPECT_EQ(taken().back(), "SetViewTool(100)");
-    EXPECT_EQ(frmImaging.StatusBar->Panels("Help").Text(), "/docs\\Doc1.TIF");
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Help").Text(), "/docs/Doc1.TIF");
 }
 
 TEST_F(TabsTest, ARightClickOnTheSelectedTabOffersToCloseIt) {
@@ -106,7 +106,7 @@ TEST_F(TabsTest, ARightClickOnTheSelectedTabOffersToCloseIt) {
     ui_.pressButton(win::IDNO);
     clickTab(tabs(2), Qt::RightButton);
     ASSERT_EQ(ui_.boxes().size(), 1u);
-    EXPECT_EQ(ui_.boxes()[0].request.text, "Close /docs\\Doc2.BMP");
+    EXPECT_EQ(ui_.boxes()[0].request.text, "Close /docs/Doc2.BMP");
     EXPECT_EQ(ui_.boxes()[0].request.caption, "Close Tab");
     EXPECT_TRUE(taken().empty());
     EXPECT_EQ(tabs().Count(), 3);

@@ -61,8 +61,18 @@ inline DocumentRecord& CurrentRecord() {
     return DocumentTable[static_cast<size_t>(CurrentDocument)];
 }
 
-// Directory + "\" + FileName of the slot.
+// Directory + "/" + FileName of the slot.
 std::string GetDocumentPath(int slot);
+
+// The slot a new document takes: 1 while no document is open, else the
+// lowest slot from 1 whose InUse is False; 0 when every slot is taken.
+int16_t NewDocumentSlot();
+// The tab texts of an open slot: caption and tooltip ("ODMA:" + name with
+// the identifier; "Untitled" + slot for a "~" name; else the name and the
+// full path), and the key "ImgInfo" + slot.
+std::string DocumentTabCaption(int slot);
+std::string DocumentTabToolTip(int slot);
+std::string DocumentTabKey(int slot);
 
 }  // namespace qvimage
 

@@ -5,6 +5,8 @@
 #ifndef DSQ_FONTS_TESTS_TTFCHECK_H
 #define DSQ_FONTS_TESTS_TTFCHECK_H
 
+#include <win/memory.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -185,6 +187,16 @@ inline const TableEntry* findTable(const std::vector<TableEntry>& t, const char*
     for (const auto& e : t)
         if (e.tag == tag) return &e;
     return nullptr;
+}
+
+// A copy of bytes in a movable global block (the caller frees it).
+inline win::HGLOBAL movableCopy(const std::vector<uint8_t>& bytes) {
+    win::HGLOBAL mem = win::GlobalAlloc(win::GMEM_MOVEABLE, bytes.size());
+    if (mem) {
+        std::memcpy(win::GlobalLock(mem), bytes.data(), bytes.size());
+        win::GlobalUnlock(mem);
+    }
+    return mem;
 }
 
 }  // namespace dsqtest

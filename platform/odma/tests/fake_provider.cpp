@@ -12,11 +12,19 @@ FakeOdmaState& state() {
     return fakeOdmaState();
 }
 
+// The scripted answer of this call.
+ODMSTATUS answerStatus() {
+    if (state().next.empty()) return state().status;
+    const ODMSTATUS s = state().next.front();
+    state().next.pop_front();
+    return s;
+}
+
 ODMSTATUS record(const char* call, ODMHANDLE handle, LPSTR docId) {
     state().call = call;
     state().gotHandle = handle;
     state().docId = docId ? docId : "";
-    return state().status;
+    return answerStatus();
 }
 
 // Writes the scripted text, whatever its length (the dispatcher's buffer is
@@ -45,7 +53,7 @@ __attribute__((visibility("default"))) ODMSTATUS ODMRegisterApp(ODMHANDLE* handl
     state().envData = envData;
     state().reserved = reserved;
     if (handle) *handle = state().handle;
-    return state().status;
+    return answerStatus();
 }
 __attribute__((visibility("default"))) void ODMUnRegisterApp(ODMHANDLE handle) {
     record("ODMUnRegisterApp", handle, nullptr);

@@ -5,11 +5,14 @@
 
 #include <win/odma.h>
 
+#include <deque>
 #include <string>
 
 struct FakeOdmaState {
     // Answers.
     win::ODMSTATUS status = 0;
+    // Answers of the next calls, in order, before `status` serves again.
+    std::deque<win::ODMSTATUS> next;
     std::string text;  // the identifier or file name the provider writes
     win::ODMHANDLE handle = reinterpret_cast<win::ODMHANDLE>(0x5157);
     // The last call.
