@@ -42,16 +42,11 @@ void DocFontListC::Attach(ChunkContainerC* resources, ChunkContainerC* fontData)
 }
 
 void DocFontListC::ReadHeader(InputStreamI& stream) {
-    uint16_t length = 0, count = 0, perBlock = 0, first = 0;
-    ReadU16(stream, length);
-    ReadU16(stream, count);
-    ReadU16(stream, perBlock);
-    ReadU16(stream, first);
-    if (length > 6) stream.Skip(length - 6u);
-    if (count > 0 && perBlock == 0) ThrowInvalidFile();
-    entryCount = count;
-    entriesPerBlock = perBlock;
-    firstChunk = first;
+    uint16_t fields[3] = {};
+    ReadBlockHeader(stream, fields, 3);
+    entryCount = fields[0];
+    entriesPerBlock = fields[1];
+    firstChunk = fields[2];
     fontTable.ReadHeader(stream);
 }
 

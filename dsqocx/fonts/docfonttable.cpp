@@ -124,15 +124,19 @@ void DocFontTableC::Attach(ChunkContainerC* descriptors, ChunkContainerC* fontDa
         entries.resize(static_cast<size_t>(fontCount), nullptr);
 }
 
-void DocFontTableC::ReadHeader(InputStreamI& stream) {
-    uint16_t length = 0, count = 0, perBlock = 0;
+void ReadBlockHeader(InputStreamI& stream, uint16_t* fields, uint32_t n) {
+    uint16_t length = 0;
     ReadU16(stream, length);
-    ReadU16(stream, count);
-    ReadU16(stream, perBlock);
-    if (length > 4) stream.Skip(length - 4u);
-    if (count > 0 && perBlock == 0) ThrowInvalidFile();
-    fontCount = count;
-    fontsPerBlock = perBlock;
+    for (uint32_t i = 0; i < n; ++i) ReadU16(stream, fields[i]);
+    if (length > 2 * n) stream.Skip(length - 2 * n);
+    if (fields[0] > 0 && fields[1] == 0) ThrowInvalidFile();
+}
+
+void DocFontTableC::ReadHeader(InputStreamI& stream) {
+    uint16_t fields[2] = {};
+    ReadBlockHeader(stream, fields, 2);
+    fontCount = fields[0];
+    fontsPerBlock = fields[1];
 }
 
 void DocFontTableC::WriteHeader(OutputStreamI& stream) {

@@ -35,6 +35,12 @@ struct RealizationMemo;
 // A data chunk that names no PFR data (any value with bit 15 set does too).
 inline constexpr uint16_t kNoDataChunk = 0xFFFF;
 
+// Reads a header of the resource list or the font table: u16 length L,
+// the n u16 fields (a count, the objects per block, ...), then L - 2n bytes
+// skipped. A count (field 0) above 0 with no objects per block (field 1) is
+// an invalid file.
+void ReadBlockHeader(InputStreamI& stream, uint16_t* fields, uint32_t n);
+
 class DocFontEntryC : public ObjectC {
   public:
     // An empty description, no data chunk, font id -1.
