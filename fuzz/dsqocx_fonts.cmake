@@ -20,3 +20,8 @@ qv_fuzz_target(font_descriptor SOURCES fuzz_font_descriptor.cpp LIBS dsqocx_all)
 # from outside bytes.
 qv_fuzz_target(font_embedded SOURCES fuzz_font_embedded.cpp LIBS dsqocx_all Qt6::Gui
   qv_sanitizer_options)
+# The document's resource list, font table and used-character set, and runs
+# of font states, descriptors and text styles. Seeds come from
+# dsqocx_fonts_write_docfont_seeds (dsqocx/fonts/tests/write_docfont_seeds.cpp).
+qv_fuzz_target(dsq_fonts SOURCES fuzz_dsq_fonts.cpp LIBS dsqocx_all dsqocx_testsupport
+  dsqocx_render_testsupport)
