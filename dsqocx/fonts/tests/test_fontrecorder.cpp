@@ -16,6 +16,7 @@
 #include "capturecheck.h"
 #include "fonts/fontlib/pfrformat.h"
 #include "fonts/fontlib/recorder/fontrecorder.h"
+#include "fonts/fontlib/ttfbuild.h"
 #include "fonts/testsupport/coredriver.h"
 #include "fonts/testsupport/dejavu.h"
 #include "fonts/testsupport/fontcanvas.h"
@@ -70,6 +71,33 @@ TEST_F(Capture, BoldFromTheRegularFaceIsTheRecordersStyle) {
     EXPECT_EQ(51, o.transform.thickness);
     EXPECT_EQ(0x10000, o.transform.matrix[0]);
     EXPECT_EQ(0, o.transform.matrix[2]);
+}
+
+// What the recorder writes of the font is what the player and the
+// TrueType builder read back: the face name and the DC's own text metrics.
+TEST_F(Capture, TheFontInformationReadsBackAsTheDcsMetrics) {
+    DejaVuOnly fonts({"DejaVuSans.ttf"});
+    ASSERT_TRUE(fonts.ok());
+    fonttest::Selected font(dc_, fonttest::logFont("DejaVu Sans", -40, 400));
+    win::TEXTMETRICA tm{};
+    ASSERT_TRUE(win::GetTextMetricsA(dc_, &tm));
+    const Recorded r = recordMemory(dc_, kFontRecorderListOnly, "A", 1);
+    ASSERT_EQ(0, r.code);
+    Opened o;
+    ASSERT_TRUE(openBlock(r.bytes, o));
+    TtfAuxItems items;
+    TtfReadAuxItems(o.info.aux, o.info.auxSize, &items);
+    EXPECT_STREQ("DejaVu Sans", items.faceName);
+    ASSERT_TRUE(items.hasInfo);
+    EXPECT_EQ(tm.tmAscent, items.info.ascent);
+    EXPECT_EQ(tm.tmDescent, items.info.descent);
+    EXPECT_EQ(tm.tmHeight, items.info.height);
+    EXPECT_EQ(tm.tmInternalLeading, items.info.internalLeading);
+    EXPECT_EQ(tm.tmAveCharWidth, items.info.averageWidth);
+    EXPECT_EQ(tm.tmMaxCharWidth, items.info.maximumWidth);
+    EXPECT_EQ(400, items.info.weight);
+    EXPECT_EQ(0, items.info.charset);  // Windows Latin, not a symbol font
+    EXPECT_EQ(tm.tmPitchAndFamily, items.info.pitchFamily);
 }
 
 TEST_F(Capture, ObliqueSyntheticOrOfItsOwn) {
