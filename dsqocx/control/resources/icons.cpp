@@ -429,14 +429,22 @@ constexpr size_t kIconCount = std::size(kGrids);
 // mask bit.
 std::array<uint8_t, 3> letterColour(char c) {
     switch (c) {
-        case 'w': return {255, 255, 255};
-        case 'd': return {128, 128, 128};
-        case 's': return {192, 192, 192};
-        case 'r': return {0, 0, 255};
-        case 'y': return {0, 255, 255};
-        case 'g': return {0, 160, 0};
-        case 'b': return {224, 64, 0};
-        default: return {0, 0, 0};
+        case 'w':
+            return {255, 255, 255};
+        case 'd':
+            return {128, 128, 128};
+        case 's':
+            return {192, 192, 192};
+        case 'r':
+            return {0, 0, 255};
+        case 'y':
+            return {0, 255, 255};
+        case 'g':
+            return {0, 160, 0};
+        case 'b':
+            return {224, 64, 0};
+        default:
+            return {0, 0, 0};
     }
 }
 
@@ -445,8 +453,8 @@ std::array<uint8_t, 3> letterColour(char c) {
 std::vector<uint8_t> iconBytes(std::string_view rows) {
     constexpr uint32_t colourStride = (kSide * 24 + 31) / 32 * 4;
     constexpr uint32_t maskStride = (kSide + 31) / 32 * 4;
-    const win::BITMAPINFOHEADER header{sizeof header, kSide, 2 * kSide, 1, 24, win::BI_RGB,
-                                       0, 0, 0, 0, 0};
+    const win::BITMAPINFOHEADER header{
+        sizeof header, kSide, 2 * kSide, 1, 24, win::BI_RGB, 0, 0, 0, 0, 0};
     std::vector<uint8_t> bytes(sizeof header + (colourStride + maskStride) * kSide);
     std::memcpy(bytes.data(), &header, sizeof header);
     uint8_t* colour = bytes.data() + sizeof header;
@@ -480,9 +488,9 @@ const IconResources kIcons;
 
 template <size_t... I>
 constexpr auto makeEntries(std::index_sequence<I...>) {
-    return std::array<win::ResourceEntry, sizeof...(I)>{win::ResourceEntry(
-        win::RT_ICON, kGrids[I].id, kIcons.bytes[I].data(),
-        static_cast<win::DWORD>(kIcons.bytes[I].size()))...};
+    return std::array<win::ResourceEntry, sizeof...(I)>{
+        win::ResourceEntry(win::RT_ICON, kGrids[I].id, kIcons.bytes[I].data(),
+                           static_cast<win::DWORD>(kIcons.bytes[I].size()))...};
 }
 
 const std::array<win::ResourceEntry, kIconCount> kEntries =
