@@ -4,11 +4,11 @@
 #include "render/raster/itemicon.h"
 
 #include <afx/dc.h>
-#include <afx/wnd.h>
 #include <win/bitblt.h>
 #include <win/cursor.h>
 #include <win/gdi.h>
 #include <win/metrics.h>
+#include <win/module.h>
 #include <win/paint.h>
 
 #include <memory>
@@ -29,8 +29,9 @@ int buttonHeight() {
     return win::GetSystemMetrics(win::SM_CYICON) + kMargin;
 }
 
+// The icons are the module's own resources.
 void drawIcon(win::HDC dc, int x, int y, uint16_t id) {
-    const win::HICON icon = win::LoadIconA(afx::AfxGetResourceHandle(), win::MAKEINTRESOURCEA(id));
+    const win::HICON icon = win::LoadIconA(win::ThisModule(), win::MAKEINTRESOURCEA(id));
     if (icon) win::DrawIcon(dc, x, y, icon);
 }
 
