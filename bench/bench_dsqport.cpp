@@ -128,8 +128,8 @@ struct Page {
     int dpi, w, h;
     Fixed scale;
     std::vector<Word> words;
-    std::vector<QRect> rects;                     // points
-    std::vector<std::vector<QPointF>> paths;      // 10 curves: 31 points
+    std::vector<QRect> rects;                    // points
+    std::vector<std::vector<QPointF>> paths;     // 10 curves: 31 points
     std::vector<std::vector<QPointF>> polygons;  // points
     double px(double points) const { return points * dpi / 72.0; }
 };
@@ -197,7 +197,8 @@ void drawPage(benchmark::State& state, int dpi, int families) {
     for (const Page::Word& w : page.words) {
         QGlyphRun run;
         run.setRawFont(raw);
-        const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromLatin1(w.text.c_str()));
+        const QList<quint32> glyphs =
+            raw.glyphIndexesForString(QString::fromLatin1(w.text.c_str()));
         run.setGlyphIndexes(glyphs);
         QList<QPointF> positions;
         qreal at = 0;
@@ -222,7 +223,8 @@ void drawPage(benchmark::State& state, int dpi, int families) {
     std::vector<QPolygon> qpolygons;
     for (const auto& pts : page.polygons) {
         QPolygon q;
-        for (const QPointF& p : pts) q << QPoint(int(std::lround(page.px(p.x()))), int(std::lround(page.px(p.y()))));
+        for (const QPointF& p : pts)
+            q << QPoint(int(std::lround(page.px(p.x()))), int(std::lround(page.px(p.y()))));
         qpolygons.push_back(q);
     }
     QImage qimage(1000, 1000, QImage::Format_RGB888);
@@ -254,8 +256,7 @@ void drawPage(benchmark::State& state, int dpi, int families) {
                                    int32_t(w.text.size()), -1, 0, 0, nullptr, 0);
         },
         [&] {
-            if (families & kImage)
-                painter.drawImage(QRect(0, 0, page.w / 2, page.h / 2), qimage);
+            if (families & kImage) painter.drawImage(QRect(0, 0, page.w / 2, page.h / 2), qimage);
             painter.setPen(qpen);
             painter.setBrush(qbrush);
             if (families & kRects)
@@ -285,8 +286,8 @@ const int registered = [] {
         const char* name;
         int families;
     };
-    const Named families[] = {{"", kAll},          {"/text", kText},       {"/rects", kRects},
-                              {"/paths", kPaths},  {"/polygons", kPolygons}, {"/image", kImage}};
+    const Named families[] = {{"", kAll},         {"/text", kText},         {"/rects", kRects},
+                              {"/paths", kPaths}, {"/polygons", kPolygons}, {"/image", kImage}};
     for (int dpi : {96, 300})
         for (const Named& f : families) {
             const std::string name =

@@ -19,19 +19,6 @@ constexpr win::COLORREF packed(RgbColor c) {
     return win::RGB(c.red, c.green, c.blue);
 }
 
-// Releases a scratch block when the scope ends.
-class ScratchHold {
-  public:
-    ScratchHold(ScratchBufferC& buffer, void* block) : buffer_(buffer), block_(block) {}
-    ~ScratchHold() { buffer_.Release(block_); }
-    ScratchHold(const ScratchHold&) = delete;
-    ScratchHold& operator=(const ScratchHold&) = delete;
-
-  private:
-    ScratchBufferC& buffer_;
-    void* block_;
-};
-
 }  // namespace
 
 bool GdiDrawPortC::onePixel(const Box* bounds, const RgbColor* colour) {

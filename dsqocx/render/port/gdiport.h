@@ -55,6 +55,19 @@ const RgbColor* SystemColour(int32_t index);
 void CaptureButtonColours();
 void CaptureButtonTextColour();
 
+// Gives a block of the scratch buffer back when the scope ends.
+class ScratchHold {
+  public:
+    ScratchHold(ScratchBufferC& buffer, void* block) : buffer_(buffer), block_(block) {}
+    ~ScratchHold() { buffer_.Release(block_); }
+    ScratchHold(const ScratchHold&) = delete;
+    ScratchHold& operator=(const ScratchHold&) = delete;
+
+  private:
+    ScratchBufferC& buffer_;
+    void* block_;
+};
+
 class GdiDrawPortC : public DrawPortI {
   public:
     // A port on the DC object (not owned) with a placement; align asks for
@@ -241,6 +254,11 @@ class GdiDrawPortC : public DrawPortI {
     // The pattern and hatch brackets around a fill.
     RgbColor openBrackets(bool& pattern, bool& hatch);
     void closeBrackets(bool pattern, bool hatch, RgbColor kept);
+    template <typename Call>
+    void drawShape(Call call);
+    // Arc, Pie or Chord of the box from the start radial to the end radial.
+    void radialShape(win::BOOL (afx::Dc::*call)(int, int, int, int, int, int, int, int),
+                     const Box& box, const Point& start, const Point& end);
     // Slot 10 and 37 after the area is known.
     void fillWithColour(const Box& rect, RgbColor colour, bool exact, bool bySize);
     // Draws one pixel when the bounds are no larger than one; answers

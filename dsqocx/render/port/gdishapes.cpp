@@ -48,20 +48,16 @@ void GdiDrawPortC::closeBrackets(bool pattern, bool hatch, RgbColor kept) {
 }
 
 void GdiDrawPortC::DrawRect(const Box& rect) {
-    if (!lineSelected) SelectLine();
-    if (!fillSelected) SelectFill();
-    Prologue();
-    bool pattern, hatch;
-    const RgbColor kept = openBrackets(pattern, hatch);
-    Extent e = PageToDeviceRect(rect);
-    if (lineState != nullptr && lineState->style == kPenNone) {
-        e.right = WrapAdd(e.right, 1);
-        e.bottom = WrapAdd(e.bottom, 1);
-    }
-    e.right = std::max(e.right, WrapAdd(e.left, 2));
-    e.bottom = std::max(e.bottom, WrapAdd(e.top, 2));
-    dc->Rectangle(e.left, e.top, e.right, e.bottom);
-    closeBrackets(pattern, hatch, kept);
+    drawShape([&] {
+        Extent e = PageToDeviceRect(rect);
+        if (lineState != nullptr && lineState->style == kPenNone) {
+            e.right = WrapAdd(e.right, 1);
+            e.bottom = WrapAdd(e.bottom, 1);
+        }
+        e.right = std::max(e.right, WrapAdd(e.left, 2));
+        e.bottom = std::max(e.bottom, WrapAdd(e.top, 2));
+        dc->Rectangle(e.left, e.top, e.right, e.bottom);
+    });
 }
 
 void GdiDrawPortC::DrawDeviceRect(const Extent& rect) {
@@ -83,60 +79,52 @@ void GdiDrawPortC::FillDeviceArea(int32_t x, int32_t y, int32_t width, int32_t h
 void GdiDrawPortC::DrawArc(const Box& box, const Point& start, const Point& end) {
     if (!lineSelected) SelectLine();
     Prologue();
-    const Extent e = PageToDeviceRect(box);
-    const Point s = PageToDevicePoint(start);
-    const Point t = PageToDevicePoint(end);
-    dc->Arc(e.left, e.top, e.right, e.bottom, s.x, s.y, t.x, t.y);
+    radialShape(&afx::Dc::Arc, box, start, end);
+}
+
+// The outlined and filled shapes: both selections, the prologue, then the
+// GDI call inside the brackets.
+template <typename Call>
+void GdiDrawPortC::drawShape(Call call) {
+    if (!lineSelected) SelectLine();
+    if (!fillSelected) SelectFill();
+    Prologue();
+    bool pattern, hatch;
+    const RgbColor kept = openBrackets(pattern, hatch);
+    call();
+    closeBrackets(pattern, hatch, kept);
 }
 
 void GdiDrawPortC::DrawRoundRect(const Box& rect, const Point& corner) {
-    if (!lineSelected) SelectLine();
-    if (!fillSelected) SelectFill();
-    Prologue();
-    bool pattern, hatch;
-    const RgbColor kept = openBrackets(pattern, hatch);
-    const Extent e = PageToDeviceRect(rect);
-    const int32_t w = FixedRound(FixedDiv(corner.x, placement.scaleX));
-    const int32_t h = FixedRound(FixedDiv(corner.y, placement.scaleY));
-    dc->RoundRect(e.left, e.top, e.right, e.bottom, w, h);
-    closeBrackets(pattern, hatch, kept);
+    drawShape([&] {
+        const Extent e = PageToDeviceRect(rect);
+        const int32_t w = FixedRound(FixedDiv(corner.x, placement.scaleX));
+        const int32_t h = FixedRound(FixedDiv(corner.y, placement.scaleY));
+        dc->RoundRect(e.left, e.top, e.right, e.bottom, w, h);
+    });
 }
 
 void GdiDrawPortC::DrawEllipse(const Box& rect) {
-    if (!lineSelected) SelectLine();
-    if (!fillSelected) SelectFill();
-    Prologue();
-    bool pattern, hatch;
-    const RgbColor kept = openBrackets(pattern, hatch);
-    const Extent e = PageToDeviceRect(rect);
-    dc->Ellipse(e.left, e.top, e.right, e.bottom);
-    closeBrackets(pattern, hatch, kept);
+    drawShape([&] {
+        const Extent e = PageToDeviceRect(rect);
+        dc->Ellipse(e.left, e.top, e.right, e.bottom);
+    });
 }
 
 void GdiDrawPortC::DrawPie(const Box& box, const Point& start, const Point& end) {
-    if (!lineSelected) SelectLine();
-    if (!fillSelected) SelectFill();
-    Prologue();
-    bool pattern, hatch;
-    const RgbColor kept = openBrackets(pattern, hatch);
-    const Extent e = PageToDeviceRect(box);
-    const Point s = PageToDevicePoint(start);
-    const Point t = PageToDevicePoint(end);
-    dc->Pie(e.left, e.top, e.right, e.bottom, s.x, s.y, t.x, t.y);
-    closeBrackets(pattern, hatch, kept);
+    drawShape([&] { radialShape(&afx::Dc::Pie, box, start, end); });
 }
 
 void GdiDrawPortC::DrawChord(const Box& box, const Point& start, const Point& end) {
-    if (!lineSelected) SelectLine();
-    if (!fillSelected) SelectFill();
-    Prologue();
-    bool pattern, hatch;
-    const RgbColor kept = openBrackets(pattern, hatch);
+    drawShape([&] { radialShape(&afx::Dc::Chord, box, start, end); });
+}
+
+void GdiDrawPortC::radialShape(win::BOOL (afx::Dc::*call)(int, int, int, int, int, int, int, int),
+                               const Box& box, const Point& start, const Point& end) {
     const Extent e = PageToDeviceRect(box);
     const Point s = PageToDevicePoint(start);
     const Point t = PageToDevicePoint(end);
-    dc->Chord(e.left, e.top, e.right, e.bottom, s.x, s.y, t.x, t.y);
-    closeBrackets(pattern, hatch, kept);
+    (dc->*call)(e.left, e.top, e.right, e.bottom, s.x, s.y, t.x, t.y);
 }
 
 void GdiDrawPortC::fillWithColour(const Box& rect, RgbColor colour, bool exact, bool bySize) {

@@ -42,19 +42,6 @@ bool isLead(const char* text, int32_t i, int32_t length) {
     return i + 1 < length && win::IsDBCSLeadByte(static_cast<uint8_t>(text[i]));
 }
 
-// Releases a scratch block when the scope ends.
-class ScratchHold {
-  public:
-    ScratchHold(ScratchBufferC& buffer, void* block) : buffer_(buffer), block_(block) {}
-    ~ScratchHold() { buffer_.Release(block_); }
-    ScratchHold(const ScratchHold&) = delete;
-    ScratchHold& operator=(const ScratchHold&) = delete;
-
-  private:
-    ScratchBufferC& buffer_;
-    void* block_;
-};
-
 win::INT* acquireInts(ScratchBufferC& scratch, int32_t n) {
     return static_cast<win::INT*>(
         scratch.Acquire(static_cast<uint32_t>(std::max(n, 1)) * sizeof(win::INT)));

@@ -24,16 +24,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kRed = 0xFF0000;
 
-// A port whose drawing slots are all the GDI port's own.
-class Port : public GdiDrawPortC {
-  public:
-    explicit Port(afx::Dc& d, DrawPortKind k = DrawPortKind::Screen)
-        : GdiDrawPortC(&d, kUnitPlacement, k, 0, true, 0, 0) {}
-    void Hook() override {}
-    int32_t DriverAccepts(int32_t) override { return 0; }
-    int32_t QueryDriverEscape() override { return 0; }
-    int16_t CallDriverEscape(DriverRecord&) override { return 0; }
-};
+using Port = DrawingPort;
 
 uint32_t rgb(RgbColor c) {
     return uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
@@ -271,14 +262,9 @@ TEST_F(Drawing, PolygonBreaksLeaveTheirEdgesWithoutOutline) {
 }
 
 TEST_F(Drawing, PolygonBreaksOnAPrinterDrawAsAPolygon) {
-    win::RecordingDevice d;
-    d.width = d.height = 64;
-    const win::HDC hdc = win::CreateRecordingDC(d);
-    afx::Dc printer;
-    printer.Attach(hdc);
+    RecordingPrinter printer(64);
     {
-        Port p(printer, DrawPortKind::Printer);
-        p.SetPlacement(kUnitPlacement);
+        Port p(printer.dc, DrawPortKind::Printer);
         FillResourceC red;
         red.colour = {255, 0, 0};
         p.SetFillState(&red, true);
@@ -287,8 +273,6 @@ TEST_F(Drawing, PolygonBreaksOnAPrinterDrawAsAPolygon) {
         p.DrawPolygonWithBreaks(pts, 4, breaks, 1, nullptr);
         EXPECT_EQ(p.fillOutlinePen, 0);
     }
-    printer.Detach();
-    win::DeleteDC(hdc);
 }
 
 TEST_F(Drawing, OpenSubpathIsFilledClosedAndStrokedOpen) {
@@ -476,41 +460,30 @@ TEST_F(Drawing, PaletteScreenDrawsDeepImagesFromAnEightBitCopy) {
 }
 
 TEST_F(Drawing, PrinterDrawsTheImageFromItsOwnBits) {
-    win::RecordingDevice d;
-    d.width = d.height = 64;
-    const win::HDC hdc = win::CreateRecordingDC(d);
-    afx::Dc printer;
-    printer.Attach(hdc);
+    RecordingPrinter printer(64);
     {
-        Port p(printer, DrawPortKind::Printer);
-        p.SetPlacement(kUnitPlacement);
+        Port p(printer.dc, DrawPortKind::Printer);
         EXPECT_FALSE(p.NeedsImageConversion());
         auto bitmap = solidBitmap(5, 3, {255, 0, 0});
         EXPECT_EQ(p.ConvertImage(*bitmap), nullptr);
         p.DrawImage(*bitmap, nullptr, {0, 0, 5, 3}, B(2, 4, 10, 6), 2);
-        win::RecordedStretch r{};
-        ASSERT_EQ(win::GetRecordedStretches(hdc, &r, 1), 1);
+        const auto stretches = printer.Stretches();
+        ASSERT_EQ(stretches.size(), 1u);
+        const win::RecordedStretch& r = stretches[0];
         EXPECT_EQ(r.bitCount, 24);
         EXPECT_EQ(r.rop, 0x8800C6u);
         EXPECT_EQ(r.stretchMode, win::COLORONCOLOR);
         EXPECT_EQ((std::array{r.xDest, r.yDest, r.wDest, r.hDest}), (std::array{2, 4, 10, 6}));
         EXPECT_EQ((std::array{r.xSrc, r.ySrc, r.wSrc, r.hSrc}), (std::array{0, 0, 5, 3}));
     }
-    printer.Detach();
-    win::DeleteDC(hdc);
 }
 
 TEST_F(Drawing, AndHighlightOnPrintersFollowsTheTechnology) {
     for (const char* technology : {"PDF", "LaserWriter"}) {
-        win::RecordingDevice d;
-        d.width = d.height = 32;
-        d.technology = technology;
-        const win::HDC hdc = win::CreateRecordingDC(d);
-        afx::Dc printer;
-        printer.Attach(hdc);
+        RecordingPrinter printer(32, technology);
+        const win::HDC hdc = printer.hdc;
         {
-            Port p(printer, DrawPortKind::Printer);
-            p.SetPlacement(kUnitPlacement);
+            Port p(printer.dc, DrawPortKind::Printer);
             win::PatBlt(hdc, 0, 0, 4, 32, win::BLACKNESS);
             const RgbColor yellow{255, 255, 0};
             p.AndRectWithColour(B(0, 0, 32, 32), &yellow);
@@ -520,8 +493,6 @@ TEST_F(Drawing, AndHighlightOnPrintersFollowsTheTechnology) {
             EXPECT_EQ(page.At(10, 10), pdf ? 0xFFFF00u : kWhite) << technology;
             EXPECT_EQ(page.At(1, 10), kBlack) << technology;
         }
-        printer.Detach();
-        win::DeleteDC(hdc);
     }
 }
 

@@ -15,14 +15,9 @@
 namespace dsq::testing {
 namespace {
 
-class Port : public GdiDrawPortC {
+class Port : public DrawingPort {
   public:
-    explicit Port(afx::Dc& d, DrawPortKind k = DrawPortKind::Screen)
-        : GdiDrawPortC(&d, kUnitPlacement, k, 0, true, 0, 0) {}
-    void Hook() override {}
-    int32_t DriverAccepts(int32_t) override { return 0; }
-    int32_t QueryDriverEscape() override { return 0; }
-    int16_t CallDriverEscape(DriverRecord&) override { return 0; }
+    using DrawingPort::DrawingPort;
 
     // A width table of the given widths (every other byte 6), as if the
     // font had supplied it.
@@ -253,6 +248,14 @@ TEST_F(EngineText, DoubleByteCharactersAreMeasuredAsPairs) {
     EXPECT_EQ(pos[2] / kFixedOne, pair);
     EXPECT_GT(width, 0);
     win::SetACP(before);
+}
+
+TEST_F(EngineText, SwitchingToTheSameFontStateMakesOneFont) {
+    const int32_t before = port.fontsMade;
+    for (int i = 0; i < 100; ++i) port.SetFontState(asState(upright), true);
+    port.DrawText(P(5, 40), "ab", 2, -1, 0, 0, nullptr, 0);
+    port.DrawText(P(5, 40), "cd", 2, -1, 0, 0, nullptr, 0);
+    EXPECT_EQ(port.fontsMade - before, 1);
 }
 
 TEST_F(EngineText, ExtentIsInPageUnits) {

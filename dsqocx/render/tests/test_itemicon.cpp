@@ -13,15 +13,7 @@ namespace {
 
 constexpr uint32_t kYellow = 0xFFFF00;  // the note icon's paper
 
-class Port : public GdiDrawPortC {
-  public:
-    explicit Port(afx::Dc& d, DrawPortKind k = DrawPortKind::Screen)
-        : GdiDrawPortC(&d, kUnitPlacement, k, 0, true, 0, 0) {}
-    void Hook() override {}
-    int32_t DriverAccepts(int32_t) override { return 0; }
-    int32_t QueryDriverEscape() override { return 0; }
-    int16_t CallDriverEscape(DriverRecord&) override { return 0; }
-};
+using Port = DrawingPort;
 
 // The bounds of the pixels of one colour: {left, top, right, bottom}, right
 // and bottom inclusive; left -1 when there are none.
@@ -72,17 +64,13 @@ TEST(ItemIcon, SunkenButtonShowsTheIconOnePixelLowerAndFurtherRight) {
 }
 
 TEST(ItemIcon, PrinterGetsAnEightBitImageWithoutEdges) {
-    win::RecordingDevice d;
-    d.width = d.height = 64;
-    const win::HDC hdc = win::CreateRecordingDC(d);
-    afx::Dc printer;
-    printer.Attach(hdc);
+    RecordingPrinter printer(64);
     {
-        Port port(printer, DrawPortKind::Printer);
-        port.SetPlacement(kUnitPlacement);
+        Port port(printer.dc, DrawPortKind::Printer);
         ItemIconC(400).Draw(port, B(4, 4, 38, 38), 1);
-        win::RecordedStretch r{};
-        ASSERT_EQ(win::GetRecordedStretches(hdc, &r, 1), 1);
+        const auto stretches = printer.Stretches();
+        ASSERT_EQ(stretches.size(), 1u);
+        const win::RecordedStretch& r = stretches[0];
         EXPECT_EQ(r.bitCount, 8);
         EXPECT_EQ(r.dibWidth, 38);
         EXPECT_EQ(r.dibHeight, 38);
@@ -90,13 +78,11 @@ TEST(ItemIcon, PrinterGetsAnEightBitImageWithoutEdges) {
         EXPECT_EQ((std::array{r.xDest, r.yDest, r.wDest, r.hDest}), (std::array{4, 4, 38, 38}));
     }
     Canvas page{64, 64};
-    win::BitBlt(page.hdc, 0, 0, 64, 64, hdc, 0, 0, win::SRCCOPY);
+    win::BitBlt(page.hdc, 0, 0, 64, 64, printer.hdc, 0, 0, win::SRCCOPY);
     // White inside the black frame where a raised edge would be shadow.
     EXPECT_EQ(page.At(4 + 36, 4 + 20), 0xFFFFFFu);
     EXPECT_EQ(page.At(4 + 35, 4 + 20), 0xFFFFFFu);
     EXPECT_EQ(page.At(4, 4 + 20), 0u);
-    printer.Detach();
-    win::DeleteDC(hdc);
 }
 
 TEST(ItemIcon, SmallBoxesShrinkTheWholeButton) {
