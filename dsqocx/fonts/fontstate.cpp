@@ -166,6 +166,12 @@ class FontStateReaderC final : public FontStateReaderI {
                            const PortPlacement& placement) const override {
         return state.RealizeFont(dc, placement);
     }
+    Fixed GetAngle(const FontStateC& state) const override { return state.angle; }
+    int32_t GetFlags(const FontStateC& state) const override { return state.GetFlags(); }
+    FontStateC* NewUprightState(const FontStateC& state) const override {
+        return new FontStateC(state.description, state.size, state.secondSize, 0, state.scale);
+    }
+    void DeleteState(FontStateC* state) const override { delete state; }
 };
 
 const FontStateReaderC reader;
