@@ -200,7 +200,7 @@ TEST_F(Realize, MatchingInstalledFaceBuildsNothing) {
     dsqtest::PfrBlockDef def = dsqtest::ttfFixtureDef(face_);
     def.physical[0].aux = dsqtest::nameItem("DejaVu Sans");
     std::vector<uint8_t> info = dsqtest::fontItem({});
-    info[4 + 6 + 16 + 2] = pitch;
+    info[4 + 10 + 16 + 2] = pitch;
     def.physical[0].aux.insert(def.physical[0].aux.end(), info.begin(), info.end());
     HGLOBAL r = add(dsqtest::assemblePfr(def));
     ASSERT_TRUE(r);
@@ -211,8 +211,8 @@ TEST_F(Realize, MatchingInstalledFaceBuildsNothing) {
     EXPECT_EQ(FontPlayerReleaseFont(inst_, f), 0u);
 
     // Another weight does not match: built.
-    info[4 + 6 + 14] = 0x01;
-    info[4 + 6 + 15] = 0xF4;  // 500: DejaVu has 400 and 700
+    info[4 + 10 + 14] = 0x01;
+    info[4 + 10 + 15] = 0xF4;  // 500: DejaVu has 400 and 700
     def.physical[0].aux = dsqtest::nameItem("DejaVu Sans");
     def.physical[0].aux.insert(def.physical[0].aux.end(), info.begin(), info.end());
     HGLOBAL r2 = add(dsqtest::assemblePfr(def));

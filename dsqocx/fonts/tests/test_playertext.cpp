@@ -32,8 +32,8 @@ constexpr const char* kFace = "Test Sans PFR";
 std::vector<uint8_t> fixturePfr(const dsqtest::DejaVuFace& face, uint16_t internalLeading) {
     dsqtest::PfrBlockDef def = dsqtest::ttfFixtureDef(face);
     std::vector<uint8_t> info = dsqtest::fontItem({});
-    info[16] = static_cast<uint8_t>(internalLeading >> 8);
-    info[17] = static_cast<uint8_t>(internalLeading & 0xFF);
+    info[20] = static_cast<uint8_t>(internalLeading >> 8);
+    info[21] = static_cast<uint8_t>(internalLeading & 0xFF);
     def.physical[0].aux = dsqtest::nameItem(kFace);
     def.physical[0].aux.insert(def.physical[0].aux.end(), info.begin(), info.end());
     return dsqtest::assemblePfr(def);
