@@ -9,6 +9,7 @@
 #include <qt_input.h>
 #include <qvtest/temp_registry_root.h>
 #include <win/combase.h>
+#include <win/dialog.h>
 #include <win/memory.h>
 #include <win/message.h>
 #include <win/module.h>
@@ -479,6 +480,32 @@ TEST_F(Control, FormClassNameResolvesThroughTheTypeLibrary) {
     afx::ControlSite byForm;
     EXPECT_EQ(byForm.Create(m::kFormClassName, form_, RECT{0, 0, 28, 28}), S_OK);
     byForm.Destroy();
+}
+
+TEST_F(Control, AboutBoxNamesTheToolkitAndItsVersion) {
+    std::string caption, version, product, first = "unset";
+    usertest::Script script({[&] {
+        HWND box = GetActiveWindow();
+        char text[128] = {};
+        GetWindowTextA(box, text, sizeof text);
+        caption = text;
+        GetDlgItemTextA(box, 1000, text, sizeof text);
+        version = text;
+        GetDlgItemTextA(box, 1002, text, sizeof text);
+        product = text;
+        GetDlgItemTextA(box, 1008, text, sizeof text);
+        first = text;
+        SendMessageA(box, WM_COMMAND, IDOK, 0);
+    }});
+    ASSERT_EQ(site_.Call(DISPID_ABOUTBOX, {}, nullptr), S_OK);
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(caption, "About MKP Control");
+    EXPECT_EQ(version, "Version 1.0.93");
+    EXPECT_EQ(product, "Calvisto Markpen Toolkit/OCX 32");
+    EXPECT_EQ(first, "");
+    // Writing About = FALSE shows nothing; reading it answers FALSE.
+    EXPECT_EQ(put(m::About, boolean(false)), S_OK);
+    EXPECT_EQ(getLong(m::About), 0);
 }
 
 TEST(ControlStrings, EmptyAnsiGivesOneWideCharacter) {
