@@ -6,9 +6,12 @@
 #include <markup/mkp.h>
 #include <gtest/gtest.h>
 #include <markup/mkp_control.h>
+#include <gditest.h>
 #include <qt_input.h>
 #include <qvtest/temp_registry_root.h>
 #include <win/combase.h>
+#include <win/gdi.h>
+#include <win/recorddc.h>
 #include <win/dialog.h>
 #include <win/memory.h>
 #include <win/message.h>
@@ -18,6 +21,9 @@
 #include <win/user.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -60,6 +66,30 @@ VARIANT text(const char* v) {
     x.bstrVal = bstrFromAnsi(std::string_view(v));
     return x;
 }
+
+// A print system of the test's own: no server, the platform's PDF queue.
+class OwnPrinters : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        const std::string base = (std::filesystem::temp_directory_path() /
+                                  ("mkp-control-" + std::to_string(getpid())))
+                                     .string();
+        std::filesystem::create_directories(base + "/windows");
+        setenv("HOME", (base + "/home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+        setenv("QV_WINDOWS_DIR", (base + "/windows").c_str(), 1);
+        setenv("CUPS_SERVER", (base + "/no-server.sock").c_str(), 1);
+        unsetenv("PRINTER");
+        unsetenv("LPDEST");
+        base_ = base;
+    }
+    void TearDown() override { std::filesystem::remove_all(base_); }
+
+  private:
+    std::string base_;
+};
+[[maybe_unused]] ::testing::Environment* const kOwnPrinters =
+    ::testing::AddGlobalTestEnvironment(new OwnPrinters);
 
 class Control : public ::testing::Test {
   protected:
@@ -506,6 +536,52 @@ TEST_F(Control, AboutBoxNamesTheToolkitAndItsVersion) {
     // Writing About = FALSE shows nothing; reading it answers FALSE.
     EXPECT_EQ(put(m::About, boolean(false)), S_OK);
     EXPECT_EQ(getLong(m::About), 0);
+}
+
+TEST_F(Control, ManualPrintSizeWithoutSizesPrintsAnEighthAtTheTopLeft) {
+    attach();
+    ASSERT_GE(make(4, 0, 0, 1700, 2200), 0);
+    put(m::PrintSize, i2(5));
+    RecordingDevice device;
+    device.width = 800;
+    device.height = 1000;
+    HDC dc = CreateRecordingDC(device);
+    ASSERT_TRUE(dc);
+    put(m::PrintDC, i4(LONG(dc.value)));
+    EXPECT_EQ(err(), 0);
+    // Non-white pixels lie inside the eighth of the page width at 0, 0:
+    // 100 x 2200 * 100 / 1700.
+    const std::vector<COLORREF> pixels = gditest::readDc(dc, 800, 1000);
+    int right = -1, bottom = -1;
+    for (int y = 0; y < 1000; y += 1) {
+        for (int x = 0; x < 800; x += 1) {
+            if ((pixels[size_t(y) * 800 + size_t(x)] & 0xFFFFFF) != 0xFFFFFF) {
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    EXPECT_GE(right, 95);
+    EXPECT_LE(right, 101);
+    EXPECT_GE(bottom, 124);
+    EXPECT_LE(bottom, 130);
+    DeleteDC(dc);
+}
+
+TEST_F(Control, DefaultPrinterDocumentOnThePlatformsQueue) {
+    attach();
+    ASSERT_GE(make(4, 10, 10, 200, 200), 0);
+    put(m::DefaultPrinterEndDoc, boolean(true));  // no document: nothing
+    EXPECT_EQ(getLong(m::DefaultPrintDC), 0);
+    put(m::DefaultPrinterStartDoc, boolean(false));
+    EXPECT_EQ(getLong(m::DefaultPrintDC), 0);
+    put(m::DefaultPrinterStartDoc, boolean(true));
+    const LONG dc = getLong(m::DefaultPrintDC);
+    ASSERT_NE(dc, 0);
+    put(m::PrintDC, i4(dc));
+    EXPECT_EQ(err(), 0);
+    put(m::DefaultPrinterEndDoc, boolean(true));
+    EXPECT_EQ(getLong(m::DefaultPrintDC), 0);
 }
 
 TEST(ControlStrings, EmptyAnsiGivesOneWideCharacter) {
