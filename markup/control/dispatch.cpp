@@ -578,7 +578,7 @@ std::string CMKPCtrl::GetObjectType() {
         err_ = MKP_object_type_get(annotation_, uint32_t(objectId_), &code);
         if (err_ < 0) code = 0;
     }
-    return moduleString(code > 4096 ? 116 : code > 15 ? 100 : 100 + code);
+    return moduleString(code > 4096 ? 116u : 100u + code);
 }
 
 BOOL CMKPCtrl::GetUndoBufferEmpty() {

@@ -584,6 +584,24 @@ TEST_F(Control, DefaultPrinterDocumentOnThePlatformsQueue) {
     EXPECT_EQ(getLong(m::DefaultPrintDC), 0);
 }
 
+TEST_F(Control, DesignTimeReadsActionsAndHidesTheHost) {
+    site_.SetUserMode(FALSE);
+    EXPECT_EQ(getLong(m::Cut), 0);
+    EXPECT_EQ(getLong(m::PrintDC), 0);
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(site_.GetProperty(m::hWndRedline, &v), DISP_E_EXCEPTION);
+    EXCEPINFO e{};
+    EXPECT_EQ(put(m::hWndParent, i4(0), &e), DISP_E_EXCEPTION);
+    EXPECT_EQ(e.scode, CTL_E_SETNOTSUPPORTED);
+    SysFreeString(e.bstrDescription);
+    SysFreeString(e.bstrSource);
+    SysFreeString(e.bstrHelpFile);
+    // Writing a run-time result at design time is ignored.
+    EXPECT_EQ(put(m::ErrCode, i4(5)), S_OK);
+    EXPECT_EQ(err(), 0);
+}
+
 TEST(ControlStrings, EmptyAnsiGivesOneWideCharacter) {
     LPOLESTR wide = nullptr;
     EXPECT_EQ(AnsiToUnicode("", &wide), S_OK);
