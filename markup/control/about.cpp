@@ -1,5 +1,7 @@
 // The About box of the control: dialog 14004 with the toolkit's name and
 // version.
+#include "control/about.h"
+
 #include <afx/dialog.h>
 #include <markup/mkp.h>
 #include <win/controls.h>
@@ -14,7 +16,6 @@
 
 #include <cstdio>
 
-#include "control/about.h"
 #include "control/mkpctrl.h"
 
 using namespace win;
@@ -34,8 +35,8 @@ const DialogTemplate kAbout(
         {"Static", kAboutVersion, "", kChild | SS_LEFT, 32, 19, 142, 8},
         {"Static", -1, "Quorvane Imaging", kChild | SS_LEFT, 32, 30, 142, 8},
         {"Static", -1, "", kChild | SS_BLACKRECT, 32, 44, 142, 1},
-        {"Static", -1, "Annotation toolkit of the Quorvane Imaging desktop.", kChild | SS_LEFT,
-         32, 50, 193, 20},
+        {"Static", -1, "Annotation toolkit of the Quorvane Imaging desktop.", kChild | SS_LEFT, 32,
+         50, 193, 20},
         {"Static", kAboutFirst, "", kChild | SS_LEFT, 32, 107, 193, 8},
     });
 

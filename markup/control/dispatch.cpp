@@ -87,13 +87,13 @@ bool CMKPCtrl::needObject() {
 
 // ---- Font members ------------------------------------------------------------
 
-#define MKP_FONT_READ(member)                                                  \
-    if (!AmbientUserMode()) GetNotSupported();                                 \
-    LOGFONTA lf{};                                                             \
-    if (objectId_ != -1 && annotation_ != 0) {                                 \
-        err_ = MKP_object_font_get(annotation_, uint32_t(objectId_), &lf);     \
-        if (err_ >= 0) return member;                                          \
-    }                                                                          \
+#define MKP_FONT_READ(member)                                              \
+    if (!AmbientUserMode()) GetNotSupported();                             \
+    LOGFONTA lf{};                                                         \
+    if (objectId_ != -1 && annotation_ != 0) {                             \
+        err_ = MKP_object_font_get(annotation_, uint32_t(objectId_), &lf); \
+        if (err_ >= 0) return member;                                      \
+    }                                                                      \
     IFont* font = InternalGetFont().font();
 
 void CMKPCtrl::applyFont() {
@@ -207,9 +207,9 @@ const Family<uint16_t> kMode = {MKP_object_mode_get, MKP_object_mode_set,
 const Family<uint16_t> kLineStyle = {MKP_object_line_style_get, MKP_object_line_style_set,
                                      MKP_object_line_style_set_selected,
                                      MKP_object_line_style_set_next};
-const Family<uint16_t> kThickness = {
-    MKP_object_line_thickness_get, MKP_object_line_thickness_set,
-    MKP_object_line_thickness_set_selected, MKP_object_line_thickness_set_next};
+const Family<uint16_t> kThickness = {MKP_object_line_thickness_get, MKP_object_line_thickness_set,
+                                     MKP_object_line_thickness_set_selected,
+                                     MKP_object_line_thickness_set_next};
 const Family<uint16_t> kPattern = {MKP_object_pattern_get, MKP_object_pattern_set,
                                    MKP_object_pattern_set_selected, MKP_object_pattern_set_next};
 
@@ -364,9 +364,13 @@ void CMKPCtrl::doAction(BOOL v, MKP_error_code (*call)(CMKPCtrl&)) {
 }
 
 struct Actions {
-    static MKP_error_code cut(CMKPCtrl& c) { return MKP_object_cut_selected(c.annotation_, c.host_); }
+    static MKP_error_code cut(CMKPCtrl& c) {
+        return MKP_object_cut_selected(c.annotation_, c.host_);
+    }
     static MKP_error_code copy(CMKPCtrl& c) { return MKP_object_copy_selected(c.annotation_); }
-    static MKP_error_code paste(CMKPCtrl& c) { return MKP_annotation_paste(c.annotation_, c.host_); }
+    static MKP_error_code paste(CMKPCtrl& c) {
+        return MKP_annotation_paste(c.annotation_, c.host_);
+    }
     static MKP_error_code erase(CMKPCtrl& c) {
         return c.objectId_ == -1 ? MKP_object_delete_selected(c.annotation_, c.host_)
                                  : MKP_object_delete(c.annotation_, c.host_, uint32_t(c.objectId_));
@@ -394,7 +398,9 @@ struct Actions {
     static MKP_error_code mirrorAll(CMKPCtrl& c) {
         return MKP_annotation_mirror(c.annotation_, c.host_);
     }
-    static MKP_error_code flipAll(CMKPCtrl& c) { return MKP_annotation_flip(c.annotation_, c.host_); }
+    static MKP_error_code flipAll(CMKPCtrl& c) {
+        return MKP_annotation_flip(c.annotation_, c.host_);
+    }
     static MKP_error_code rotateAll(CMKPCtrl& c) {
         return MKP_annotation_rotate(c.annotation_, c.host_, double(c.angle_));
     }
@@ -403,21 +409,51 @@ struct Actions {
     }
 };
 
-void CMKPCtrl::SetCut(BOOL v) { doAction(v, Actions::cut); }
-void CMKPCtrl::SetCopy(BOOL v) { doAction(v, Actions::copy); }
-void CMKPCtrl::SetPaste(BOOL v) { doAction(v, Actions::paste); }
-void CMKPCtrl::SetErase(BOOL v) { doAction(v, Actions::erase); }
-void CMKPCtrl::SetUndo(BOOL v) { doAction(v, Actions::undo); }
-void CMKPCtrl::SetSendToBack(BOOL v) { doAction(v, Actions::back); }
-void CMKPCtrl::SetBringToFront(BOOL v) { doAction(v, Actions::front); }
-void CMKPCtrl::SetCopyAsWMF(BOOL v) { doAction(v, Actions::copyWmf); }
-void CMKPCtrl::SetMirror(BOOL v) { doAction(v, Actions::mirror); }
-void CMKPCtrl::SetFlip(BOOL v) { doAction(v, Actions::flip); }
-void CMKPCtrl::SetEnumerate(BOOL v) { doAction(v, Actions::enumerate); }
-void CMKPCtrl::SetMirrorAll(BOOL v) { doAction(v, Actions::mirrorAll); }
-void CMKPCtrl::SetFlipAll(BOOL v) { doAction(v, Actions::flipAll); }
-void CMKPCtrl::SetRotateAll(BOOL v) { doAction(v, Actions::rotateAll); }
-void CMKPCtrl::SetScrollResync(BOOL v) { doAction(v, Actions::resync); }
+void CMKPCtrl::SetCut(BOOL v) {
+    doAction(v, Actions::cut);
+}
+void CMKPCtrl::SetCopy(BOOL v) {
+    doAction(v, Actions::copy);
+}
+void CMKPCtrl::SetPaste(BOOL v) {
+    doAction(v, Actions::paste);
+}
+void CMKPCtrl::SetErase(BOOL v) {
+    doAction(v, Actions::erase);
+}
+void CMKPCtrl::SetUndo(BOOL v) {
+    doAction(v, Actions::undo);
+}
+void CMKPCtrl::SetSendToBack(BOOL v) {
+    doAction(v, Actions::back);
+}
+void CMKPCtrl::SetBringToFront(BOOL v) {
+    doAction(v, Actions::front);
+}
+void CMKPCtrl::SetCopyAsWMF(BOOL v) {
+    doAction(v, Actions::copyWmf);
+}
+void CMKPCtrl::SetMirror(BOOL v) {
+    doAction(v, Actions::mirror);
+}
+void CMKPCtrl::SetFlip(BOOL v) {
+    doAction(v, Actions::flip);
+}
+void CMKPCtrl::SetEnumerate(BOOL v) {
+    doAction(v, Actions::enumerate);
+}
+void CMKPCtrl::SetMirrorAll(BOOL v) {
+    doAction(v, Actions::mirrorAll);
+}
+void CMKPCtrl::SetFlipAll(BOOL v) {
+    doAction(v, Actions::flipAll);
+}
+void CMKPCtrl::SetRotateAll(BOOL v) {
+    doAction(v, Actions::rotateAll);
+}
+void CMKPCtrl::SetScrollResync(BOOL v) {
+    doAction(v, Actions::resync);
+}
 
 void CMKPCtrl::SetRotate(BOOL v) {
     if (v == 0) return;
@@ -453,8 +489,8 @@ short CMKPCtrl::GetNext() {
 
 void CMKPCtrl::SetNext(short v) {
     Annotation* ann = MKP_annotation_block(annotation_);
-    const bool valid = ann != nullptr ? MKP_store_code_valid(ann, uint16_t(v)) == 0
-                                      : v >= 0 && v <= 15;
+    const bool valid =
+        ann != nullptr ? MKP_store_code_valid(ann, uint16_t(v)) == 0 : v >= 0 && v <= 15;
     if (!valid || v < 0) rangeError(3);
     next_ = v;
     if (!needAnnotation()) return;
@@ -746,19 +782,37 @@ void CMKPCtrl::setObjectPlace(int which, short v) {
     }
     SIZE s{};
     MKP_object_size_get(annotation_, host_, id, &s);
-    if (which == 2) s.cx = v;
-    else s.cy = v;
+    if (which == 2)
+        s.cx = v;
+    else
+        s.cy = v;
     err_ = MKP_object_resize(annotation_, host_, id, &s);
 }
 
-short CMKPCtrl::GetObjectPosX() { return objectPlace(0); }
-short CMKPCtrl::GetObjectPosY() { return objectPlace(1); }
-short CMKPCtrl::GetObjectWidth() { return objectPlace(2); }
-short CMKPCtrl::GetObjectHeight() { return objectPlace(3); }
-void CMKPCtrl::SetObjectPosX(short v) { setObjectPlace(0, v); }
-void CMKPCtrl::SetObjectPosY(short v) { setObjectPlace(1, v); }
-void CMKPCtrl::SetObjectWidth(short v) { setObjectPlace(2, v); }
-void CMKPCtrl::SetObjectHeight(short v) { setObjectPlace(3, v); }
+short CMKPCtrl::GetObjectPosX() {
+    return objectPlace(0);
+}
+short CMKPCtrl::GetObjectPosY() {
+    return objectPlace(1);
+}
+short CMKPCtrl::GetObjectWidth() {
+    return objectPlace(2);
+}
+short CMKPCtrl::GetObjectHeight() {
+    return objectPlace(3);
+}
+void CMKPCtrl::SetObjectPosX(short v) {
+    setObjectPlace(0, v);
+}
+void CMKPCtrl::SetObjectPosY(short v) {
+    setObjectPlace(1, v);
+}
+void CMKPCtrl::SetObjectWidth(short v) {
+    setObjectPlace(2, v);
+}
+void CMKPCtrl::SetObjectHeight(short v) {
+    setObjectPlace(3, v);
+}
 
 void CMKPCtrl::SetSelect(BOOL v) {
     if (!needAnnotation() || !needObject()) return;
@@ -851,10 +905,18 @@ void CMKPCtrl::setPoint(short index, int axis, short v) {
     points_[2 * index + axis] = int32_t(v);
 }
 
-short CMKPCtrl::GetPointX(short index) { return point(index, 0); }
-short CMKPCtrl::GetPointY(short index) { return point(index, 1); }
-void CMKPCtrl::SetPointX(short index, short v) { setPoint(index, 0, v); }
-void CMKPCtrl::SetPointY(short index, short v) { setPoint(index, 1, v); }
+short CMKPCtrl::GetPointX(short index) {
+    return point(index, 0);
+}
+short CMKPCtrl::GetPointY(short index) {
+    return point(index, 1);
+}
+void CMKPCtrl::SetPointX(short index, short v) {
+    setPoint(index, 0, v);
+}
+void CMKPCtrl::SetPointY(short index, short v) {
+    setPoint(index, 1, v);
+}
 
 short CMKPCtrl::GetPointCount() {
     if (objectId_ == -1) return pointCount_;
@@ -1017,8 +1079,8 @@ const afx::DispatchEntry CMKPCtrl::kDispatch[] = {
     PROP(Handle, "Handle", GetHandle, SetRunTimeResult, VT_I4),
     afx::dispStockFont(),
     PROP(HDIB, "HDIB", GetHDIB, SetHDIB, VT_I4),
-    PROP(ToolbarButtonEnable, "ToolbarButtonEnable", GetToolbarButtonEnable,
-         SetToolbarButtonEnable, VT_I2),
+    PROP(ToolbarButtonEnable, "ToolbarButtonEnable", GetToolbarButtonEnable, SetToolbarButtonEnable,
+         VT_I2),
     PROP(ToolbarButtonDisable, "ToolbarButtonDisable", GetToolbarButtonDisable,
          SetToolbarButtonDisable, VT_I2),
     afx::dispStockHwnd(),
@@ -1034,10 +1096,10 @@ const afx::DispatchEntry CMKPCtrl::kDispatch[] = {
     PROP(DefaultPrintDC, "DefaultPrintDC", GetDefaultPrintDC, SetRunTimeResult, VT_I4),
     ACTION(DefaultPrinterStartDoc, "DefaultPrinterStartDoc", SetDefaultPrinterStartDoc),
     ACTION(DefaultPrinterEndDoc, "DefaultPrinterEndDoc", SetDefaultPrinterEndDoc),
-    afx::dispPropertyParam<&CMKPCtrl::GetPointX, &CMKPCtrl::SetPointX, VT_I2, VT_I2>(
-        mkpctl::PointX, "PointX"),
-    afx::dispPropertyParam<&CMKPCtrl::GetPointY, &CMKPCtrl::SetPointY, VT_I2, VT_I2>(
-        mkpctl::PointY, "PointY"),
+    afx::dispPropertyParam<&CMKPCtrl::GetPointX, &CMKPCtrl::SetPointX, VT_I2, VT_I2>(mkpctl::PointX,
+                                                                                     "PointX"),
+    afx::dispPropertyParam<&CMKPCtrl::GetPointY, &CMKPCtrl::SetPointY, VT_I2, VT_I2>(mkpctl::PointY,
+                                                                                     "PointY"),
     PROP(PointCount, "PointCount", GetPointCount, SetPointCount, VT_I2),
     afx::dispStockAboutBox<&CMKPCtrl::AboutBox>(),
 };

@@ -53,8 +53,7 @@ void CMKPCtrl::notify(WPARAM event, uint16_t code, uint32_t id) {
     OnMkpNotify(event, reinterpret_cast<LPARAM>(&record));
 }
 
-int32_t CMKPCtrl::enumerateHook(MKP_annotation_handle, uint32_t id, uint16_t code,
-                                uintptr_t user) {
+int32_t CMKPCtrl::enumerateHook(MKP_annotation_handle, uint32_t id, uint16_t code, uintptr_t user) {
     auto* self = reinterpret_cast<CMKPCtrl*>(user);
     SHORT c = SHORT(code);
     LONG i = LONG(id);

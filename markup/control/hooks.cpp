@@ -69,7 +69,8 @@ void MKP_hook_menu_activate(Annotation* ann, uint16_t type, uint32_t command) no
     if (MKP_control_sink* c = owner(ann)) c->menuActivate(type, command);
 }
 
-void MKP_hook_pre_create(Annotation* ann, win::HWND host, uint16_t code, win::POINT point) noexcept {
+void MKP_hook_pre_create(Annotation* ann, win::HWND host, uint16_t code,
+                         win::POINT point) noexcept {
     if (MKP_control_sink* c = owner(ann)) c->preCreate(host, code, point);
 }
 

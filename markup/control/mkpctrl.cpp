@@ -3,9 +3,9 @@
 // extent and the property exchange.
 #include "control/mkpctrl.h"
 
+#include <win/bitblt.h>
 #include <win/dc.h>
 #include <win/draw.h>
-#include <win/bitblt.h>
 #include <win/gdiobj.h>
 #include <win/geometry.h>
 #include <win/paint.h>

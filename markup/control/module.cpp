@@ -27,15 +27,21 @@ const TypeLibValue kToolbarBehavior[] = {{"Reset", 0}, {"DoNotReset", 1}};
 const TypeLibValue kPaintMode[] = {{"Transparent", 0}, {"Opaque", 1}, {"Tinted", 2}};
 const TypeLibValue kLineStyle[] = {
     {"Solid", 0}, {"Dash", 1}, {"Dot", 2}, {"DashDot", 3}, {"DashDotDot", 4}};
-const TypeLibValue kPattern[] = {{"Horizontal", 0}, {"Vertial", 1},      {"ForwardDiagonal", 2},
-                                 {"BackwardDiagonal", 3}, {"Cross", 4}, {"DiagonalCross", 5},
+const TypeLibValue kPattern[] = {{"Horizontal", 0},
+                                 {"Vertial", 1},
+                                 {"ForwardDiagonal", 2},
+                                 {"BackwardDiagonal", 3},
+                                 {"Cross", 4},
+                                 {"DiagonalCross", 5},
                                  {"None", 6}};
 const TypeLibValue kMode[] = {
     {"None", 0}, {"Edit", 1}, {"Run", 2}, {"PaintOnly", 3}, {"PaintOnlyNoHotSpots", 4}};
-#define MKP_OBJECT_NAMES                                                                       \
-    {"Line", 1}, {"Text", 2}, {"Arrow", 3}, {"Rectangle", 4}, {"Ellipse", 5}, {"StickyNote", 6}, \
-        {"Polygon", 7}, {"Polyline", 8}, {"Freehand", 9}, {"Highlighter", 10},                 \
-        {"Redaction", 11}, {"Stamp", 12}, {"HotSpot", 13}, {"Button", 14}, {"Sound", 15}
+#define MKP_OBJECT_NAMES                                                                          \
+    {"Line", 1}, {"Text", 2}, {"Arrow", 3}, {"Rectangle", 4}, {"Ellipse", 5}, {"StickyNote", 6},  \
+        {"Polygon", 7}, {"Polyline", 8}, {"Freehand", 9}, {"Highlighter", 10}, {"Redaction", 11}, \
+        {"Stamp", 12}, {"HotSpot", 13}, {"Button", 14}, {                                         \
+        "Sound", 15                                                                               \
+    }
 const TypeLibValue kObjects[] = {{"Select", 0}, MKP_OBJECT_NAMES};
 const TypeLibValue kIndirect[] = {{"Reserved", 0}, MKP_OBJECT_NAMES};
 #undef MKP_OBJECT_NAMES
@@ -50,9 +56,12 @@ const TypeLibValue kPrintSize[] = {{"EighthOfPage", 0}, {"QuarterOfPage", 1},
 
 constexpr auto P = TypeLibMemberKind::Property;
 constexpr auto U = VT_USERDEFINED;
-#define M(id, name, vt) {id, name, P, vt}
-#define T(id, name, type) {id, name, P, U, type}
-#define HIDDEN(id, name, vt, type) {id, name, P, vt, type, {}, VARFLAG_FHIDDEN}
+#define M(id, name, vt) \
+    { id, name, P, vt }
+#define T(id, name, type) \
+    { id, name, P, U, type }
+#define HIDDEN(id, name, vt, type) \
+    { id, name, P, vt, type, {}, VARFLAG_FHIDDEN }
 
 const TypeLibParam kPointGet[] = {{"Index", VT_I2}};
 const TypeLibParam kPointPut[] = {{"Index", VT_I2}, {"Value", VT_I2}};
@@ -179,16 +188,13 @@ const TypeLibParam kUserCreate[] = {{"ObjectCode", B}, {"ObjXPos", D},   {"ObjYP
                                     {"ObjWidth", D},   {"ObjHeight", D}, {"CreateFlag", B}};
 const TypeLibParam kUserMove[] = {{"ObjectCode", B}, {"ObjectID", C}, {"OldXPos", D},
                                   {"OldYPos", D},    {"NewXPos", D},  {"NewYPos", D}};
-const TypeLibParam kUserResize[] = {{"ObjectCode", B}, {"ObjectID", C},  {"OldWidth", D},
+const TypeLibParam kUserResize[] = {{"ObjectCode", B}, {"ObjectID", C}, {"OldWidth", D},
                                     {"OldHeight", D},  {"NewWidth", D}, {"NewHeight", D}};
 const TypeLibParam kUserPaint[] = {{"ObjectCode", B}, {"ObjectID", C}, {"ObjXPos", D},
                                    {"ObjYPos", D},    {"ObjWidth", D}, {"ObjHeight", D}};
 const TypeLibParam kUserRotate[] = {{"ObjectCode", B}, {"ObjectID", C}, {"Angle", D}};
-const TypeLibParam kUserAttribute[] = {{"ObjectCode", B},
-                                       {"ObjectID", C},
-                                       {"AttribCode", B},
-                                       {"Value", C},
-                                       {"SuccessFlag", B}};
+const TypeLibParam kUserAttribute[] = {
+    {"ObjectCode", B}, {"ObjectID", C}, {"AttribCode", B}, {"Value", C}, {"SuccessFlag", B}};
 const TypeLibParam kDialogTitle[] = {{"DialogType", B}, {"Title", VT_BYREF | VT_BSTR}};
 const TypeLibParam kModify[] = {{"ObjectCode", B}, {"ObjectID", C}, {"ModificationType", B}};
 const TypeLibParam kInquire[] = {
@@ -228,7 +234,8 @@ const TypeLibMember kEventMembers[] = {
     {EvPreCreate, "PreCreate", E, VT_VOID, nullptr, kPreCreate},
 };
 
-#define ENUM(name, values) {TKIND_ENUM, name, GUID_NULL, nullptr, {}, values, nullptr, nullptr, 0}
+#define ENUM(name, values) \
+    { TKIND_ENUM, name, GUID_NULL, nullptr, {}, values, nullptr, nullptr, 0 }
 const TypeLibType kTypes[] = {
     ENUM("enumToolbarBehavior", kToolbarBehavior),
     ENUM("enumPaintMode", kPaintMode),
@@ -242,18 +249,47 @@ const TypeLibType kTypes[] = {
     ENUM("enumIndirectObjects", kIndirect),
     ENUM("enumButtonShape", kButtonShape),
     ENUM("enumPrintSize", kPrintSize),
-    {TKIND_DISPATCH, "_DMKP", kDispatchIid, "Dispatch interface for MKP Control",
-     kDispatchMembers, {}, nullptr, nullptr, 0},
-    {TKIND_DISPATCH, "_DMKPEvents", kEventIid, "Event interface for MKP Control", kEventMembers,
-     {}, nullptr, nullptr, 0},
-    {TKIND_COCLASS, "MKP", kClsid, "MKP Control", {}, {}, "_DMKP", "_DMKPEvents",
+    {TKIND_DISPATCH,
+     "_DMKP",
+     kDispatchIid,
+     "Dispatch interface for MKP Control",
+     kDispatchMembers,
+     {},
+     nullptr,
+     nullptr,
+     0},
+    {TKIND_DISPATCH,
+     "_DMKPEvents",
+     kEventIid,
+     "Event interface for MKP Control",
+     kEventMembers,
+     {},
+     nullptr,
+     nullptr,
+     0},
+    {TKIND_COCLASS,
+     "MKP",
+     kClsid,
+     "MKP Control",
+     {},
+     {},
+     "_DMKP",
+     "_DMKPEvents",
      TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL},
 };
 #undef ENUM
 
-const TypeLibDescription kTypeLib = {kTypeLibMagic, "MkpLib",       kLibId, 1, 0, 0x0409,
-                                     "MKP OLE Custom Control module", "mkpvbh10.hlp", 1,
-                                     kTypes,        LIBFLAG_FCONTROL};
+const TypeLibDescription kTypeLib = {kTypeLibMagic,
+                                     "MkpLib",
+                                     kLibId,
+                                     1,
+                                     0,
+                                     0x0409,
+                                     "MKP OLE Custom Control module",
+                                     "mkpvbh10.hlp",
+                                     1,
+                                     kTypes,
+                                     LIBFLAG_FCONTROL};
 
 const ResourceEntry kResources[] = {{"TYPELIB", 1, &kTypeLib, sizeof kTypeLib}};
 const ResourceTable kResourceTable(kResources);

@@ -1,29 +1,29 @@
 // The annotation control driven as the main program drives it: the module
 // MKP32 registered into a temporary registry, the control created by its
 // ProgID on a site, every member reached by its dispatch id.
-#include <win/ocidl.h>
+#include <afx/controlbase.h>  // the interfaces controlsite.h names
 #include <afx/controlsite.h>
-#include <markup/mkp.h>
-#include <gtest/gtest.h>
-#include <markup/mkp_control.h>
 #include <gditest.h>
+#include <gtest/gtest.h>
+#include <markup/mkp.h>
+#include <markup/mkp_control.h>
 #include <qt_input.h>
 #include <qvtest/temp_registry_root.h>
+#include <unistd.h>
 #include <win/combase.h>
-#include <win/gdi.h>
-#include <win/recorddc.h>
 #include <win/dialog.h>
+#include <win/gdi.h>
 #include <win/memory.h>
 #include <win/message.h>
 #include <win/module.h>
 #include <win/objidl.h>
 #include <win/oleauto.h>
+#include <win/recorddc.h>
 #include <win/user.h>
 
 #include <QApplication>
 #include <algorithm>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,9 +71,9 @@ VARIANT text(const char* v) {
 class OwnPrinters : public ::testing::Environment {
   public:
     void SetUp() override {
-        const std::string base = (std::filesystem::temp_directory_path() /
-                                  ("mkp-control-" + std::to_string(getpid())))
-                                     .string();
+        const std::string base =
+            (std::filesystem::temp_directory_path() / ("mkp-control-" + std::to_string(getpid())))
+                .string();
         std::filesystem::create_directories(base + "/windows");
         setenv("HOME", (base + "/home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
@@ -108,8 +108,8 @@ class Control : public ::testing::Test {
             return RegisterClassA(&wc) != 0;
         }();
         ASSERT_TRUE(registered);
-        host_ = CreateWindowExA(0, "MkpTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400,
-                                300, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
+        host_ = CreateWindowExA(0, "MkpTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                400, 300, HWND{}, HMENU{}, HINSTANCE{}, nullptr);
         ASSERT_TRUE(host_);
         form_ = CreateWindowExA(0, "Static", "form", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, HWND{},
                                 HMENU{}, HINSTANCE{}, nullptr);
@@ -471,9 +471,9 @@ TEST_F(Control, PropertiesComeBackFromTheStream) {
     afx::ControlSite other;
     ASSERT_EQ(other.Create(m::kProgId, form_, RECT{0, 0, 28, 28}), S_OK);
     IPersistStreamInit* load = nullptr;
-    ASSERT_EQ(other.dispatch()->QueryInterface(IID_IPersistStreamInit,
-                                               reinterpret_cast<void**>(&load)),
-              S_OK);
+    ASSERT_EQ(
+        other.dispatch()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&load)),
+        S_OK);
     LARGE_INTEGER zero{};
     stream->Seek(zero, STREAM_SEEK_SET, nullptr);
     ASSERT_EQ(load->Load(stream), S_OK);

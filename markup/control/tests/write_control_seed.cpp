@@ -1,7 +1,7 @@
 // Writes the property stream of a new annotation control (its 46 persisted
 // properties after the framework's own) as a seed of the property-stream
 // fuzz target: write_control_seed <corpus folder>.
-#include <win/ocidl.h>
+#include <afx/controlbase.h>  // the interfaces controlsite.h names
 #include <afx/controlsite.h>
 #include <markup/mkp_control.h>
 #include <qvtest/temp_registry_root.h>
