@@ -85,9 +85,10 @@ struct FontItemDef {
     uint8_t italic = 0, charset = 0;
 };
 
-// The font-information item: 32 bytes, its fields from offset 10.
+// The font-information item: 36 bytes, ten reserved after the head, then
+// the fields from offset 14.
 inline std::vector<uint8_t> fontItem(const FontItemDef& d) {
-    std::vector<uint8_t> body(6, 0);
+    std::vector<uint8_t> body(10, 0);
     for (uint16_t w : {d.ascent, d.descent, uint16_t(d.ascent + d.descent), uint16_t(0),
                        d.externalLeading, d.averageWidth, uint16_t(2000), d.weight})
         putBe16(body, w);
