@@ -8,6 +8,7 @@
 #define AFX_CONTROLSITE_H
 
 #include <afx/hosting.h>
+#include <win/ocidl.h>
 #include <win/oleauto.h>
 
 #include <functional>
