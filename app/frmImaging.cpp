@@ -9,6 +9,7 @@
 #include "ctlcalls.h"
 #include "frmImaging_context.h"
 #include "workspace/opendialog.h"
+#include "workspace/view.h"
 
 namespace qvimage {
 
@@ -315,6 +316,7 @@ void FrmImaging::Design() {
     picCoverCorner = &Add<PictureBox>("picCoverCorner", EditContainer);
     picCoverCorner->SetBorderStyle(0);
     picCoverCorner->SetVisible(false);
+    SetUpPageViews();
 
     ImgAdmin = &Add<HostedControl>("ImgAdmin");
     CreateOutsideControl(*ImgAdmin, kImgAdminClass);

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "workspace/view.h"
+
 namespace qvimage {
 
 // Each call below is told to the recorder as its name and arguments, for
@@ -20,20 +22,20 @@ void SetLaterCallRecorder(LaterCallRecorder recorder);
 extern int16_t AnnotationToolsVisible;
 
 // clang-format off
-void ArrangeDsqView(int16_t slot);
 int16_t CloseDocument(int16_t& TabIndex, int16_t& UnloadControls, int16_t& AskSave, int16_t& CloseExternal);
 void GoToPage(int16_t& page);
 void HideAnnotationTools();
-void LayoutDocumentView(int16_t slot);
 void mnuScanNewFile_Click();
 void mnuZoomPer_Click(int16_t index);
 void RotatePageLeft();
 void RotatePageRight();
 void SendDocument();
-void SetViewTool(int16_t& tool);
+void ShowAnnotationPalette();
 int16_t ShowScanDialog(std::string& Path, int16_t PageMode, int16_t ShowBrowse, int16_t CurrentPage);
 void ShowZoomStatus();
 void UnloadSplash();
+void ZoomToImgEditSelection();
+void ZoomToPageSelection();
 // clang-format on
 
 }  // namespace qvimage
