@@ -430,6 +430,107 @@ TEST_F(ViewTest, SetViewToolOnATiffAndADsq) {
     }
 }
 
+// A page of 400 x 300 pixels at 200 dpi: the background segment 1, a
+// band at the top (segment 2) and two pictures at 100 dpi below it
+// (segments 3 and 4).
+void segmentPage(int32_t& page) {
+    DeletePage(&page);
+    ASSERT_EQ(CreateEmptyPage(&page, 400, 300, 200, 200), 0);
+    struct {
+        int32_t count;
+        win::RECT r[3];
+    } rects{3, {{0, 0, 400, 100}, {0, 150, 200, 300}, {220, 150, 400, 300}}};
+    ASSERT_EQ(Segment(page, reinterpret_cast<TyRectArray*>(&rects), 200, 200, 100, 100, 1, nullptr),
+              0);
+}
+
+TEST_F(ViewTest, ADoubleClickFramesTheSegmentUnderIt) {
+    openPage(400, 300);
+    view(500, 400);
+    segmentPage(doc().PageHandle);
+    GetPageInfo(doc().PageHandle, &doc().PageInfo);
+    doc().FitMode = 5;
+    render(100);
+    const auto doubleClick = [&](int x, int y) {
+        press(x, y);
+        release(x, y);
+        usertest::mousePress(box().hWnd(), QPoint(x, y));
+        usertest::mouseRelease(box().hWnd(), QPoint(x, y));
+        pump();
+    };
+    // The background: segment 1, no frame.
+    doubleClick(300, 125);
+    EXPECT_EQ(doc().SegmentNumber, 1);
+    EXPECT_FALSE(doc().HasSelection);
+    // Segment 3, 100 x 75 pixels at 100 dpi on a 200-dpi page: a frame of
+    // 200 x 150 at 100 percent.
+    const QImage before = grab();
+    doubleClick(100, 200);
+    EXPECT_EQ(doc().SegmentNumber, 3);
+    EXPECT_TRUE(doc().HasSelection);
+    const Rect32 r = doc().SelectionRect;
+    EXPECT_EQ(r.Left, 0);
+    EXPECT_EQ(r.Top, 150);
+    EXPECT_EQ(r.Right, 200);
+    EXPECT_EQ(r.Bottom, 300);
+    EXPECT_NE(grab(), before);
+    EraseSelection();
+    pump();
+    EXPECT_EQ(grab(), before);
+    EXPECT_EQ(doc().SegmentNumber, 1);
+}
+
+TEST_F(ViewTest, TheOutlineStaysOverTheSamePixelsWhileScrolling) {
+    const int screen = screenWidthPixels();
+    openPage(screen + 40, 300);
+    view(500, 250);
+    doc().FitMode = 5;
+    render(100);
+    ASSERT_EQ(doc().PageFitsView, 0);
+    int16_t tool = kToolSelect;
+    SetViewTool(tool);
+    press(40, 40);
+    moveTo(120, 100);
+    release(120, 100);
+    ASSERT_TRUE(doc().HasSelection);
+    pump();
+    QWidget* area = frmImaging.EditContainer->Widget();
+    const QImage before = area->grab().toImage();
+    hbar().SetValue(5);  // 20 pixels
+    pump();
+    EXPECT_TRUE(doc().HasSelection);
+    const QImage after = area->grab().toImage();
+    // The box moved 20 pixels left: the view shows the same page pixels,
+    // outline included, 20 pixels further left.
+    const int shift = 20;
+    const QRect shown(0, 0, 500 - shift - int(vbar().Width() / 15), 200);
+    EXPECT_EQ(after.copy(shown), before.copy(shown.translated(shift, 0)));
+    // The outline is part of what was compared.
+    EraseSelection();
+    pump();
+    EXPECT_NE(area->grab().toImage().copy(shown), after.copy(shown));
+}
+
+TEST_F(ViewTest, TheImageEditSelectionEvent) {
+    const std::string tif = writeDocument("two.tif", 1, 2);
+    open(tif);
+    const int s = CurrentDocument;
+    frmImaging.Menu("mnuRegion").SetChecked(false);
+    frmImaging.Menu("mnuSelection").SetChecked(true);
+    frmImaging.Menu("mnuCopy").SetEnabled(false);
+    ImgEdit_SelectionRectDrawn(s, 3, 4, 50, 60);
+    EXPECT_TRUE(CurrentRecord().HasSelection);
+    EXPECT_TRUE(frmImaging.Menu("mnuCopy").Enabled());
+    EXPECT_TRUE(frmImaging.Menu("mnuCut").Enabled());
+    ImgEdit_SelectionRectDrawn(s, 0, 0, 0, 0);
+    EXPECT_FALSE(CurrentRecord().HasSelection);
+    EXPECT_FALSE(frmImaging.Menu("mnuCopy").Enabled());
+    frmImaging.Menu("mnuRegion").SetChecked(true);
+    later_.clear();
+    ImgEdit_SelectionRectDrawn(s, 3, 4, 50, 60);
+    EXPECT_EQ(callsOf({"ZoomToImgEditSelection"}).size(), 1u);
+}
+
 // ---- The layout
 
 TEST_F(ViewTest, ArrangeDsqViewGivesTheThumbnailZoom) {
