@@ -14,31 +14,21 @@
 #include <cstdio>
 #include <string>
 
+#include "korvanta_page.h"
 #include "pages.h"
 #include "ratio.h"
-#include "tiffpage.h"
 
 namespace {
 
 constexpr int32_t kViewW = 1024, kViewH = 768, kStep = 4, kZoom = 400;
 constexpr int32_t kRepaint = 35, kVisible = 39;
 
-// The standard bilevel page as a page of the page API (0 on failure).
-int32_t standardPage(const std::string& path) {
-    if (!bench::writeBilevelPageG4(path)) return 0;
-    int32_t file = 0, page = 0;
-    if (OpenZPFile(path.c_str(), &file, 1, -1, 0) == 0) FileReadPage(file, 1, &page);
-    if (file) CloseZPFile(file);
-    std::remove(path.c_str());
-    return page;
-}
-
 void scrollStep(benchmark::State& state) {
     if (InitInstance() != 0) {
         state.SkipWithError("no page manager");
         return;
     }
-    const int32_t page = standardPage(bench::tempPath("pageview.tif"));
+    const int32_t page = bench::korvantaStandardPage(bench::tempPath("pageview.tif"));
     TyPageInfo info{};
     info.size = sizeof info;
     bool ok = page != 0 && GetPageInfo(page, &info) == 0;

@@ -31,12 +31,6 @@ std::function<void(const RenderCall&)>& spy() {
     return s;
 }
 
-bool isWrapperType(const std::string& type) {
-    for (const char* t : {"BMP", "JPG", "GIF", "PCX", "DCX", "ZWF"})
-        if (type == t) return true;
-    return false;
-}
-
 void render(int16_t slot, int32_t flags, const Rect32& r) {
     DocumentRecord& d = DocumentTable[size_t(slot)];
     PictureBox& box = (*frmImaging.picEdit)(slot);
@@ -210,7 +204,7 @@ void DrawSelectionOutline(int16_t slot) {
 void EraseSelection() {
     DocumentRecord& d = CurrentRecord();
     if (!d.HasSelection || CurrentDocument == 0) return;
-    if (isWrapperType(d.FileType)) {
+    if (IsWrapperPageType(d.FileType)) {
         DrawSelectionOutline(CurrentDocument);
         d.HasSelection = 0;
         d.SegmentNumber = 1;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace qvimage {
 
@@ -45,6 +46,13 @@ inline constexpr win::DISPID kDsqCurrentTool = 7;
 inline constexpr int16_t kToolSelect = 100;
 inline constexpr int16_t kToolZoomRegion = 101;
 inline constexpr int16_t kToolDrag = 102;
+
+// The types whose pages the view draws itself.
+inline bool IsWrapperPageType(const std::string& type) {
+    for (const char* t : {"BMP", "JPG", "GIF", "PCX", "DCX", "ZWF"})
+        if (type == t) return true;
+    return false;
+}
 
 // render.cpp
 // Computes the zoom of the slot's wrapper page (zoom 0: by FitMode, -1: the

@@ -36,18 +36,19 @@ void SetDisplayFormat(int16_t format) {
         frmImaging.EditContainer->SetFocus();
 }
 
+// A slot whose view controls are not there has nothing to lay out.
 void LayoutDocumentView(int16_t slot) {
     FrmImaging& f = frmImaging;
     DocumentRecord& d = DocumentTable[size_t(slot)];
     const std::string& type = d.FileType;
-    if (type == "TIF" || type == "AWD") {
+    if ((type == "TIF" || type == "AWD") && f.ImgEdit->Exists(slot)) {
         HostedControl& edit = (*f.ImgEdit)(slot);
         fill(edit, *f.EditContainer);
         if (d.FitMode >= 0 && d.FitMode <= 3)
             call(edit, kImgEditFitTo, vbMethod, {d.FitMode, true});
         else if (d.FitMode == 4)
             call(edit, kImgEditZoom, vbLet, {float(Settings.ZoomLevels[0])});
-    } else if (type == "DSQ") {
+    } else if (type == "DSQ" && f.DsqEdit->Exists(slot)) {
         HostedControl& edit = (*f.DsqEdit)(slot);
         edit.SetVisible(false);
         fill(edit, *f.EditContainer);
@@ -80,6 +81,7 @@ void ArrangeDsqView(int16_t slot) {
     FrmImaging& f = frmImaging;
     const PictureBox& area = *f.ThumbContainer;
     if (DocumentTable[size_t(slot)].FileType != "DSQ") {
+        if (!f.ImgThumb->Exists(slot)) return;
         HostedControl& thumb = (*f.ImgThumb)(slot);
         call(thumb, kThumbLayout, vbLet, {int16_t(Settings.ThumbLocation == 4 ? 1 : 0)});
         call(thumb, kThumbWidth, vbLet, {long(Settings.ThumbWidth)});
@@ -89,6 +91,7 @@ void ArrangeDsqView(int16_t slot) {
         fill(thumb, area);
         return;
     }
+    if (!f.DsqThumb->Exists(slot) || !f.DsqEdit->Exists(slot)) return;
     HostedControl& thumb = (*f.DsqThumb)(slot);
     HostedControl& edit = (*f.DsqEdit)(slot);
     thumb.SetVisible(false);

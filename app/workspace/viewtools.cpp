@@ -55,6 +55,22 @@ struct CursorArt {
 constexpr CursorArt kCursorArt[] = {{kZoomRegionCursor, "ZoomRegion", 6, 6},
                                     {kHandFullCursor, "HandFull", 8, 8}};
 
+// Calls pixel(x, y, c) for each character of a grid's first 32 rows and
+// columns.
+template <typename Pixel>
+void eachPixel(std::string_view grid, Pixel pixel) {
+    int x = 0, y = 0;
+    for (char c : grid) {
+        if (c == '\n') {
+            ++y;
+            x = 0;
+            continue;
+        }
+        if (x < kCursorSide && y < kCursorSide) pixel(x, y, c);
+        ++x;
+    }
+}
+
 // The cursor resource of a grid: hot spot, then a 1-bit DIB of twice the
 // height, colour rows and mask rows, both bottom-up.
 std::vector<unsigned char> cursorBytes(std::string_view grid, int hotX, int hotY) {
@@ -69,38 +85,21 @@ std::vector<unsigned char> cursorBytes(std::string_view grid, int hotX, int hotY
     std::memset(table + 4, 255, 3);
     unsigned char* colour = table + 8;
     unsigned char* mask = colour + row * kCursorSide;
-    int x = 0, y = 0;
-    for (char c : grid) {
-        if (c == '\n') {
-            ++y;
-            x = 0;
-            continue;
-        }
-        if (x < kCursorSide && y < kCursorSide) {
-            const size_t r = size_t(kCursorSide - 1 - y) * row + size_t(x / 8);
-            const unsigned char bit = static_cast<unsigned char>(0x80 >> (x % 8));
-            if (c == '.') mask[r] |= bit;
-            if (c == 'w') colour[r] |= bit;
-        }
-        ++x;
-    }
+    eachPixel(grid, [&](int x, int y, char c) {
+        const size_t r = size_t(kCursorSide - 1 - y) * row + size_t(x / 8);
+        const unsigned char bit = static_cast<unsigned char>(0x80 >> (x % 8));
+        if (c == '.') mask[r] |= bit;
+        if (c == 'w') colour[r] |= bit;
+    });
     return bytes;
 }
 
 QImage cursorImage(std::string_view grid) {
     QImage image(kCursorSide, kCursorSide, QImage::Format_RGB32);
     image.fill(qRgb(192, 192, 192));
-    int x = 0, y = 0;
-    for (char c : grid) {
-        if (c == '\n') {
-            ++y;
-            x = 0;
-            continue;
-        }
-        if (x < kCursorSide && y < kCursorSide && c != '.')
-            image.setPixel(x, y, c == 'w' ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-        ++x;
-    }
+    eachPixel(grid, [&](int x, int y, char c) {
+        if (c != '.') image.setPixel(x, y, c == 'w' ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    });
     return image;
 }
 
@@ -119,12 +118,6 @@ const win::ResourceTable kCursorTable(kCursorResources);
 
 FrmImaging& W() {
     return frmImaging;
-}
-
-bool isWrapperType(const std::string& type) {
-    for (const char* t : {"BMP", "JPG", "GIF", "PCX", "DCX", "ZWF"})
-        if (type == t) return true;
-    return false;
 }
 
 Variant edit(int slot, win::DISPID id, int kind, std::initializer_list<Variant> args = {}) {
@@ -255,12 +248,13 @@ void SetViewTool(int16_t& tool) {
         EraseSelection();
         ShowAnnotationPalette();
     }
+    // The view of the document's type, when its controls are there.
     const int slot = CurrentDocument;
-    if (d.FileType == "TIF" || d.FileType == "AWD")
+    if ((d.FileType == "TIF" || d.FileType == "AWD") && W().ImgEdit->Exists(slot))
         imgEditTool(slot, tool);
-    else if (d.FileType == "DSQ")
+    else if (d.FileType == "DSQ" && W().DsqEdit->Exists(slot))
         dsqTool(slot, tool);
-    else if (isWrapperType(d.FileType))
+    else if (IsWrapperPageType(d.FileType) && W().picEdit->Exists(slot))
         pageTool(slot, tool);
     Screen.SetMousePointer(vbDefault);
 }
