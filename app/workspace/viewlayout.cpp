@@ -69,8 +69,7 @@ void LayoutDocumentView(int16_t slot) {
                 break;
         }
         edit.SetVisible(true);
-    } else if (type == "BMP" || type == "JPG" || type == "GIF" || type == "PCX" || type == "DCX" ||
-               type == "ZWF") {
+    } else if (IsWrapperPageType(type) && f.picEdit->Exists(slot)) {
         float zoom = 0;
         int16_t toSelection = 0;
         RenderPage(slot, zoom, toSelection);
