@@ -386,7 +386,7 @@ TEST_F(ViewTest, ZoomToRegionAskedAtTheRelease) {
     EXPECT_EQ(callsOf({"ZoomToPageSelection"}).size(), 1u);
 }
 
-TEST_F(ViewTest, AnAnnotationToolOnAGifSelectsTool100) {
+TEST_F(ViewTest, AnAnnotationToolOnAGifOrADsqSelectsTool100) {
     const std::string gif = writeDocument("one.gif", 9);
     open(gif);
     int16_t tool = 5;
@@ -394,6 +394,38 @@ TEST_F(ViewTest, AnAnnotationToolOnAGifSelectsTool100) {
     EXPECT_EQ(tool, kToolSelect);
     EXPECT_EQ(CurrentRecord().ToolState, kToolSelect);
     EXPECT_TRUE(frmImaging.Menu("mnuSelection").Checked());
+
+    writeBytes("doc.dsq", "DSQTEST 3 600 800");
+    open(path("doc.dsq"));
+    tool = 7;
+    SetViewTool(tool);
+    EXPECT_EQ(tool, kToolSelect);
+}
+
+TEST_F(ViewTest, DraggingInTheImageEditControlScrollsIt) {
+    const std::string tif = writeDocument("two.tif", 1, 2);
+    open(tif);
+    std::vector<std::string> calls;
+    SetControlCallHook([&](const win::forms::HostedControl& c, win::DISPID id, int,
+                           std::span<const Variant> args) {
+        if (c.Name() == "ImgEdit") {
+            std::string s = std::to_string(id);
+            for (const Variant& a : args) s += "," + a.ToString();
+            calls.push_back(s);
+        }
+        return Variant();
+    });
+    MouseTracking = -1;
+    LastMouseX = 300;
+    LastMouseY = 300;
+    // 150 twips right and 45 up: 10 pixels to the right, 3 up.
+    ImgEdit_MouseMove(CurrentDocument, win::forms::vbLeftButton, 0, 450, 255);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"38,False", "323,3,10", "323,0,3", "319", "38,True"}));
+    EXPECT_EQ(LastMouseX, 450);
+    EXPECT_EQ(LastMouseY, 255);
+    ImgEdit_MouseUp(CurrentDocument, win::forms::vbLeftButton, 0, 450, 255);
+    EXPECT_FALSE(MouseTracking);
 }
 
 TEST_F(ViewTest, SetViewToolOnATiffAndADsq) {
