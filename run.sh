@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds what the job needs with the release preset
-# and runs the main job: the viewer qvimage (its arguments are the viewer's).
+# and runs the main job: the viewer qvimage on the files given (its arguments
+# are the viewer's), or, with none, on a sample document that the build's
+# own tool makes once, build/release/sample/sample.tif (three pages: two of
+# text and a colour page).
 # "./run.sh bench ..." runs the benchmark suite instead: every program listed in
 # build/release/bench/programs.txt, each writing its own output to
 # build/release/bench-results/<program>.txt, then one summary table of the
@@ -17,7 +20,13 @@ scripts/install-deps.sh
 cmake --preset release >/dev/null
 # Only what the job needs: the viewer, or the benchmark programs.
 if [ "${1:-}" != bench ]; then
-    cmake --build --preset release -j"${QV_JOBS:-$(nproc)}" --target qvimage
+    cmake --build --preset release -j"${QV_JOBS:-$(nproc)}" --target qvimage qvimage_make_sample
+    sample=build/release/sample/sample.tif
+    if [ ! -f "$sample" ]; then
+        mkdir -p build/release/sample
+        build/release/app/qvimage_make_sample "$sample"
+    fi
+    [ $# -gt 0 ] || set -- "$sample"
     exec build/release/app/qvimage "$@"
 fi
 cmake --build --preset release -j"${QV_JOBS:-$(nproc)}" --target benchmarks

@@ -7,5 +7,9 @@ FrmProgressCalls frmProgress;
 
 void UpdateScanMenu() {}
 void FrmProgressCalls::HideForm() {}
+void FrmProgressCalls::Load() {
+    Loaded = true;
+}
+void FrmProgressCalls::ZOrder() {}
 
 }  // namespace qvimage

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ctlcalls.h"
+#include "frmGenPrefs.h"
 #include "frmImaging_context.h"
 #include "workspace/opendialog.h"
 #include "workspace/view.h"
@@ -276,6 +277,7 @@ void FrmImaging::Design() {
     TabStrip = &Add<win::forms::TabStrip>("TabStrip");
     TabStrip->Move(45, 75, 9480, 6300);
     TabStrip->Tabs().Add({}, {}, "(Empty)");
+    TabStrip->Tabs(1).SetTag("0");
 
     MenuLine = &Add<Frame>("MenuLine");
     MenuLine->Move(0, 0, 9600, 15);
@@ -326,6 +328,13 @@ void FrmImaging::Design() {
     CommonDialog1 = &Add<CommonDialog>("CommonDialog1");
     designStatusPopup();
     designWhatsThis();
+
+    SubClass = &AddArray<win::forms::SubClass>("SubClass");
+    SubClass->Add(0);
+    Timer1 = &Add<win::forms::Timer>("Timer1");
+    Timer1->SetInterval(250);
+    Timer1->SetEnabled(false);
+    Menu("mnuPreferences").Click = [](int) { mnuPreferences_Click(); };
 }
 
 void FrmImaging::designMenus() {

@@ -8,14 +8,26 @@
 #include <forms/comctl.h>
 #include <forms/commondialog.h>
 #include <forms/controls.h>
+#include <forms/ddelink.h>
 #include <forms/form.h>
 #include <forms/hosted.h>
 #include <forms/menu.h>
 #include <forms/picturebox.h>
+#include <forms/subclass.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace qvimage {
+
+// Files waiting to be opened by the deferred event of SubClass(0): a drop's
+// or a LOADIMAGEFILE request's names, elements 0 to Count - 1.
+struct PendingOpenRecord {
+    int16_t FromDde = 0;
+    int32_t Count = 0;
+    std::array<std::string, 16> Names;
+};
 
 class FrmImaging final : public win::forms::Form {
   public:
@@ -46,6 +58,18 @@ class FrmImaging final : public win::forms::Form {
     win::forms::CommonDialog* CommonDialog1 = nullptr;
     win::forms::PictureBox* picStatusBar = nullptr;
     win::forms::ListBox* lstStatusBar = nullptr;
+    win::forms::ControlArray<win::forms::SubClass>* SubClass = nullptr;
+    win::forms::Timer* Timer1 = nullptr;
+
+    // The window as the source of its link topic.
+    win::forms::FormLink Link{*this};
+    // The start's requests, set between load and show.
+    int16_t ShowScanNew = 0;
+    int16_t ShowPrint = 0;
+    int16_t ShowSend = 0;
+    int16_t AutoClose = 0;
+    std::string DocID;
+    PendingOpenRecord PendingOpen;
 
   protected:
     void Design() override;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "workspace/view.h"
@@ -17,23 +18,40 @@ namespace qvimage {
 // example "GoToPage(3)" (null: nobody listens).
 using LaterCallRecorder = std::function<void(const std::string& call)>;
 void SetLaterCallRecorder(LaterCallRecorder recorder);
+// What the calls below that answer something answer, by name (tests): a
+// number as text for the 16-bit answers. Without one they answer their
+// default; the answer "error N" makes a call fail with error N. An empty
+// map clears them.
+void SetLaterCallAnswers(std::map<std::string, std::string> answers);
 
 // The annotation tools are shown.
 extern int16_t AnnotationToolsVisible;
+// A scan waits for the user's choice in its own message loop.
+extern int16_t ScanRunning;
 
 // clang-format off
 int16_t CloseDocument(int16_t& TabIndex, int16_t& UnloadControls, int16_t& AskSave, int16_t& CloseExternal);
+void frmImgScan_StartScan();
+void GetScanDefaults();
 void GoToPage(int16_t& page);
+int16_t HasMapiProfile();
 void HideAnnotationTools();
+void mnuClose_Click();
+void LoadAnnotationDefaults();
 void mnuScanNewFile_Click();
 void mnuZoomPer_Click(int16_t index);
+void PrintDocument();
+std::string ReadScannerName();
+void RegisterScanButtonApp();
 void RotatePageLeft();
 void RotatePageRight();
+void SaveAnnotationDefaults();
 void SendDocument();
+void SetFaxDefaults();
+void SetScannerDefaults();
 void ShowAnnotationPalette();
 int16_t ShowScanDialog(std::string& Path, int16_t PageMode, int16_t ShowBrowse, int16_t CurrentPage);
 void ShowZoomStatus();
-void UnloadSplash();
 void ZoomToImgEditSelection();
 void ZoomToPageSelection();
 // clang-format on

@@ -4,7 +4,10 @@
 // is closed (committing its changes) and opened again every 1,024 inputs so
 // that its pending changes do not pile up in memory. Every limited
 // field must come out within its limits and the window must be placed by
-// the rules.
+// the rules. Then arbitrary value names and data for the remembered
+// file-type choices, through ReassertAssociations, in desktop folders of
+// the run's own where another program is the default of every type: only
+// the types of extensions stored exactly "True" may come to the program.
 #include <forms/form.h>
 #include <forms/loop.h>
 #include <forms/runtime.h>
@@ -14,17 +17,27 @@
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
+#include "fileassoc.h"
 #include "frmImaging.h"
+#include "helpers.h"
 #include "settings.h"
 #include "settings_input.h"
+
+// After the program's headers: GLib's TRUE and FALSE are macros, and Qt's
+// "signals" is one GIO uses as a name.
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
 
 using namespace qvimage;
 
 namespace {
 
 win::HKEY settingsKey{};
+GAppInfo* otherViewer = nullptr;
 
 [[noreturn]] void fail(const char* what) {
     fprintf(stderr, "settings fuzz: %s\n", what);
@@ -70,6 +83,23 @@ void initialise() {
             .string();
     std::filesystem::create_directories(store);
     setenv("QV_REGISTRY_DIR", store.c_str(), 1);
+    static const std::filesystem::path desktop = std::filesystem::path(store) / "desktop";
+    std::filesystem::create_directories(desktop / "data" / "applications");
+    std::filesystem::create_directories(desktop / "config");
+    std::filesystem::create_directories(desktop / "system");
+    setenv("XDG_DATA_HOME", (desktop / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (desktop / "config").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (desktop / "system").c_str(), 1);
+    std::string types;
+    for (const FileType& t : kFileTypes) types += std::string(t.mimeType) + ";";
+    if (FILE* f = fopen((desktop / "data" / "applications" / "other.desktop").c_str(), "w")) {
+        fprintf(
+            f, "[Desktop Entry]\nType=Application\nName=Other Viewer\nExec=true %%f\nMimeType=%s\n",
+            types.c_str());
+        fclose(f);
+    }
+    otherViewer = G_APP_INFO(g_desktop_app_info_new("other.desktop"));
+    if (!otherViewer) fail("no other viewer");
     static int argc = 1;
     static char name[] = "fuzz_settings";
     static char* argv[] = {name, nullptr};
@@ -82,11 +112,84 @@ void initialise() {
         ~EndAtExit() {
             win::forms::Unload(frmImaging);
             delete app;
+            std::error_code e;
+            std::filesystem::remove_all(desktop, e);
         }
     };
     static thread_local EndAtExit endAtExit;
     (void)endAtExit;
     openSettingsKey();
+}
+
+win::HKEY associationsKey{};
+
+void openAssociationsKey() {
+    if (win::RegCreateKeyExA(win::HKEY_CURRENT_USER, kFileAssociationsKey, 0, nullptr, 0,
+                             win::KEY_ALL_ACCESS, nullptr, &associationsKey,
+                             nullptr) != win::ERROR_SUCCESS)
+        fail("no associations key");
+}
+
+// The remembered choices as the key holds them now: which types may go to
+// the program.
+std::set<std::string> typesStoredTrue() {
+    std::set<std::string> types;
+    win::HKEY key{};
+    if (win::RegOpenKeyExA(win::HKEY_CURRENT_USER, kFileAssociationsKey, 0, win::KEY_READ, &key) !=
+        win::ERROR_SUCCESS)
+        return types;
+    for (win::DWORD i = 0;; ++i) {
+        char name[512];
+        win::BYTE data[512];
+        win::DWORD nameSize = sizeof name, dataSize = sizeof data;
+        const win::LONG r =
+            win::RegEnumValueA(key, i, name, &nameSize, nullptr, nullptr, data, &dataSize);
+        if (r == win::ERROR_MORE_DATA) continue;
+        if (r != win::ERROR_SUCCESS) break;
+        const char* type = MimeTypeOfExtension(std::string(name, nameSize));
+        if (type && TrimAtNul(std::string(reinterpret_cast<char*>(data), dataSize)) == "True")
+            types.insert(type);
+    }
+    win::RegCloseKey(key);
+    return types;
+}
+
+// The remembered choices, set through one open handle as the settings are;
+// at the start of each input another program is the default of every type.
+void fuzzAssociations(const std::vector<std::string>& texts) {
+    static const bool ready = [] {
+        openAssociationsKey();
+        for (const FileType& t : kFileTypes)
+            g_app_info_set_as_default_for_type(otherViewer, t.mimeType, nullptr);
+        return true;
+    }();
+    (void)ready;
+    const win::HKEY key = associationsKey;
+    for (;;) {
+        char name[512];
+        win::DWORD nameSize = sizeof name;
+        if (win::RegEnumValueA(key, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr) !=
+                win::ERROR_SUCCESS ||
+            win::RegDeleteValueA(key, name) != win::ERROR_SUCCESS)
+            break;
+    }
+    const size_t first = settingsfuzz::kValueNames.size() + 1;
+    for (size_t i = first; i + 1 < texts.size() && i < first + 40; i += 2)
+        win::RegSetValueExA(key, texts[i].c_str(), 0, win::REG_SZ,
+                            reinterpret_cast<const win::BYTE*>(texts[i + 1].data()),
+                            static_cast<win::DWORD>(texts[i + 1].size()));
+    const std::set<std::string> allowed = typesStoredTrue();
+    ReassertAssociations();
+    std::set<std::string> types;
+    for (const FileType& t : kFileTypes) types.insert(t.mimeType);
+    for (const std::string& type : types) {
+        GAppInfo* app = g_app_info_get_default_for_type(type.c_str(), FALSE);
+        const bool ours = app && std::string(g_app_info_get_id(app)) == kProgramClass;
+        if (app) g_object_unref(app);
+        if (!ours) continue;
+        if (!allowed.count(type)) fail(("taken without a stored True: " + type).c_str());
+        g_app_info_set_as_default_for_type(otherViewer, type.c_str(), nullptr);
+    }
 }
 
 }  // namespace
@@ -98,8 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (++inputs % 1024 == 0) {
         win::RegCloseKey(settingsKey);
         openSettingsKey();
+        if (associationsKey) {
+            win::RegCloseKey(associationsKey);
+            openAssociationsKey();
+        }
     }
-    const std::vector<std::string> texts = settingsfuzz::split(data, size);
+    const std::vector<std::string> texts = settingsfuzz::split(data, size, true);
     for (size_t i = 0; i < settingsfuzz::kValueNames.size(); ++i) {
         const char* name = settingsfuzz::kValueNames[i];
         if (i < texts.size())
@@ -111,8 +218,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (LoadSettings(-1) != -1) fail("LoadSettings refused a key that exists");
     checkLimits();
-    const std::string position =
-        texts.size() > settingsfuzz::kValueNames.size() ? texts.back() : Settings.WindowPosition;
+    const std::string position = texts.size() > settingsfuzz::kValueNames.size()
+                                     ? texts[settingsfuzz::kValueNames.size()]
+                                     : Settings.WindowPosition;
     frmImaging.SetWindowState(win::forms::vbNormal);
     frmImaging.Move(0, 0, 6000, 4500);
     RestoreWindowPosition(frmImaging, position);
@@ -120,5 +228,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frmImaging.SetWindowState(win::forms::vbNormal);
     frmImaging.Move(0, 0, 6000, 4500);
     win::forms::DoEvents();  // as the program's loop would
+    fuzzAssociations(texts);
     return 0;
 }

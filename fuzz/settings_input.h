@@ -1,6 +1,8 @@
 // The input of the settings fuzz target: for each value of the settings key
 // in order, then for the window position text, one length byte and that
 // many bytes (the input may end early: the values after it are missing).
+// After them come pairs of such texts, name and data, for the values of the
+// "File Associations" key.
 #ifndef FUZZ_SETTINGS_INPUT_H
 #define FUZZ_SETTINGS_INPUT_H
 
@@ -25,11 +27,12 @@ inline constexpr std::array<const char*, 24> kValueNames = {"WindowPosition", "O
                                                             "Zoom6",          "Zoom7",
                                                             "Zoom8",          "Zoom9"};
 
-// The texts of an input: one per value name present, then the position.
-inline std::vector<std::string> split(const uint8_t* data, size_t size) {
+// The texts of an input: one per value name present, then the position
+// (and, with `all`, every text after them).
+inline std::vector<std::string> split(const uint8_t* data, size_t size, bool all = false) {
     std::vector<std::string> out;
     size_t at = 0;
-    while (at < size && out.size() <= kValueNames.size()) {
+    while (at < size && (all || out.size() <= kValueNames.size())) {
         const size_t n = data[at++];
         const size_t take = n < size - at ? n : size - at;
         out.emplace_back(reinterpret_cast<const char*>(data + at), take);

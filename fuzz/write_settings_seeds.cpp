@@ -28,6 +28,20 @@ int main(int argc, char** argv) {
     with({{1, "C:\\Docs\\"}, {6, "1e3"}, {7, "&H40"}, {16, "12.5"}}, "0,11600,450,300,6000");
     with({{9, " 1 "}, {11, std::string("Fax\0x", 5)}}, "0,600,450,9000");
     seeds.push_back({"1,2"});
+    // Remembered file-type choices after the position: names and data.
+    std::vector<std::string> withChoices = defaults;
+    withChoices.push_back("0,0,0,0,0");
+    for (const char* t : {"JPG", "True", "GIF", "true", "XYZ", "True", "TIFF", "True", "BMP",
+                          "False", "dcx", "True"})
+        withChoices.push_back(t);
+    seeds.push_back(withChoices);
+    std::vector<std::string> oddChoices = defaults;
+    oddChoices.push_back("0,0,0,0,0");
+    for (const std::string& t :
+         {std::string("ZWF"), std::string("True\0x", 6), std::string(70, 'A'), std::string("True"),
+          std::string("PCX"), std::string(70, 'T'), std::string(""), std::string("True")})
+        oddChoices.push_back(t);
+    seeds.push_back(oddChoices);
     int n = 0;
     for (const auto& s : seeds)
         std::ofstream(folder + "/seed" + std::to_string(++n), std::ios::binary)

@@ -39,6 +39,8 @@ PACKAGES=(
   pkgconf
   poppler-utils
   libwmf-bin
+  libglib2.0-dev
+  shared-mime-info
   xdg-utils
 )
 

@@ -5,10 +5,13 @@
 #include <forms/form.h>
 #include <forms/loop.h>
 #include <forms/runtime.h>
+#include <unistd.h>
 #include <win/combase.h>
 
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "ctlcalls.h"
 #include "frmImaging.h"
@@ -85,9 +88,19 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QV_TWIPS_PER_PIXEL", "15", 0);
+    // The desktop's folders (associations, applications, MIME database) of
+    // the run's own, so that nothing reaches the user's.
+    const std::filesystem::path desktop =
+        std::filesystem::temp_directory_path() / ("qv-app-desktop-" + std::to_string(getpid()));
+    for (const char* folder : {"data", "config", "system"})
+        std::filesystem::create_directories(desktop / folder);
+    setenv("XDG_DATA_HOME", (desktop / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (desktop / "config").c_str(), 1);
+    setenv("XDG_DATA_DIRS", (desktop / "system").c_str(), 1);
     QApplication app(argc, argv);
     win::CoInitialize(nullptr);
     const int rc = RUN_ALL_TESTS();
     win::CoUninitialize();
+    std::filesystem::remove_all(desktop);
     return rc;
 }

@@ -259,7 +259,7 @@ TEST_F(OpenDocumentTest, CreatingMissingFilesByScanning) {
     const std::string empty = writeBytes("empty.zwf", "");
     open(empty);
     EXPECT_TRUE(ui_.boxes().empty());
-    EXPECT_EQ(later_.at(1), "ShowScanDialog(" + empty + ",1,-1,1)");
+    EXPECT_EQ(later_.back(), "ShowScanDialog(" + empty + ",1,-1,1)");
     std::string missing = path("new.pcx");
     OpenDocument(missing, 1, 0, 0, 0, -1);
     EXPECT_TRUE(ui_.boxes().empty());
@@ -276,8 +276,8 @@ TEST_F(OpenDocumentTest, CreatingMissingFilesByScanning) {
     std::string gone = path("gone.tif");
     ui_.pressButton(vbNo);
     OpenDocument(gone, 1, 1, -1, 0, 0);
-    EXPECT_EQ(callsOf({"UnloadSplash", "CloseDocument", "ShowScanDialog"}),
-              (std::vector<std::string>{"UnloadSplash()", "CloseDocument(1,-1,0,-1)"}));
+    EXPECT_EQ(callsOf({"CloseDocument", "ShowScanDialog"}),
+              (std::vector<std::string>{"CloseDocument(1,-1,0,-1)"}));
 }
 
 TEST_F(OpenDocumentTest, ReopeningInPlace) {

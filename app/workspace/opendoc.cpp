@@ -14,6 +14,7 @@
 #include "frmImaging.h"
 #include "frmImaging_tabs.h"
 #include "frmMKP.h"
+#include "frmSplash.h"
 #include "helpers.h"
 #include "langtext.h"
 #include "later_calls.h"

@@ -30,7 +30,7 @@ extern "C" {
 [[gnu::weak]] uint32_t FontRecorderRecordFont(win::HGLOBAL recorder, win::HDC dc,
                                               const void* strikes, uint32_t options,
                                               uint32_t outputMode, uintptr_t output,
-                                              uint32_t outputValue, const char* characters,
+                                              uintptr_t outputValue, const char* characters,
                                               uint32_t count, uint32_t kind, const void* map);
 }
 

@@ -5,6 +5,7 @@
 #include <win/region.h>
 
 #include "api/checks.h"
+#include "automation/toolbox.h"
 #include "engine/memory.h"
 #include "engine/next.h"
 #include "engine/selection.h"
@@ -104,7 +105,9 @@ MKP_error_code MKP_annotation_user_object_add(MKP_annotation_handle annotation,
         !given(type->attribute_set) || !given(type->attribute_get)) {
         return MKP_ERR_FUNCTION_INVALID;
     }
-    return MKP_store_user_type_add(ann, type);
+    const MKP_error_code added = MKP_store_user_type_add(ann, type);
+    if (added == MKP_SUCCESS) MKP_toolbox_add_button(ann, type);
+    return added;
 }
 
 MKP_error_code MKP_annotation_DIB_handle_set(MKP_annotation_handle annotation, win::HGLOBAL dib) {

@@ -21,6 +21,9 @@ inline Annotation* checkHandle(MKP_annotation_handle handle) {
 bool checkWindow(win::HWND hwnd);
 bool checkRead(const void* p, size_t size);
 bool checkWrite(void* p, size_t size);
+// The longest file name the exports take: the system's path limit (Linux
+// paths may be longer than 260 characters).
+inline constexpr size_t kPathLimit = 4096;
 // A readable text of at most `max` characters before its terminator.
 bool checkString(const char* p, size_t max);
 // Code that can be called.

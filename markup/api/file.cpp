@@ -31,7 +31,7 @@ MKP_error_code MKP_annotation_save(MKP_annotation_handle annotation, const char*
                                    MKP_file_fn callback, uint32_t user) {
     Annotation* ann = checkHandle(annotation);
     if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
-    if (!checkString(name, 260)) return MKP_ERR_POINTER_INVALID;
+    if (!checkString(name, kPathLimit)) return MKP_ERR_POINTER_INVALID;
     if (!callbackValid(callback)) return MKP_ERR_FUNCTION_INVALID;
     return MKP_file_save(ann, name, callback, user);
 }
@@ -42,7 +42,7 @@ MKP_error_code MKP_annotation_open_fd(int32_t file, MKP_file_fn callback, uint32
 }
 
 MKP_error_code MKP_annotation_open(const char* name, MKP_file_fn callback, uint32_t user) {
-    if (!checkString(name, 260)) return MKP_ERR_POINTER_INVALID;
+    if (!checkString(name, kPathLimit)) return MKP_ERR_POINTER_INVALID;
     if (!callbackValid(callback)) return MKP_ERR_FUNCTION_INVALID;
     return MKP_file_open(name, callback, user);
 }

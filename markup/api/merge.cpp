@@ -13,7 +13,7 @@ extern "C" {
 MKP_error_code MKP_annotation_save_WMF(MKP_annotation_handle annotation, const char* name) {
     Annotation* ann = checkHandle(annotation);
     if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
-    if (!checkString(name, 260)) return MKP_ERR_POINTER_INVALID;
+    if (!checkString(name, kPathLimit)) return MKP_ERR_POINTER_INVALID;
     return MKP_wmf_save(ann, name);
 }
 

@@ -21,8 +21,19 @@ MKP_error_code createFromBlock(MKP_annotation_handle annotation, uint32_t id, co
     Annotation* ann = checkHandle(annotation);
     if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
     if (!checkRead(block, kBlockProbe)) return MKP_ERR_POINTER_INVALID;
-    // A longer block (points, a user-defined record) is read whole.
+    // A longer block (points, a user-defined record) is read whole, as far
+    // as its own size field says: a point list whose count is negative or
+    // whose points run past the size field, and a user-defined record
+    // shorter than the record header, are refused.
     const auto* bytes = static_cast<const uint8_t*>(block);
+    const uint32_t sizeField = MKP_rec_get<uint32_t>(bytes, 0);
+    const uint16_t code = MKP_rec_get<uint16_t>(bytes, 4);
+    if (code == MKP_OBJECT_POLYGON || code == MKP_OBJECT_POLYLINE || code == MKP_OBJECT_FREEHAND) {
+        const int32_t count = MKP_rec_get<int32_t>(bytes, 6);
+        if (count < 0 || sizeField < 10 + 8 * uint64_t(count)) return MKP_ERR_BLOCK_TOO_SMALL;
+    } else if (code > kLastReservedCode && sizeField < kHeaderSize) {
+        return MKP_ERR_BLOCK_TOO_SMALL;
+    }
     const uint32_t size = MKP_block_size(ann, bytes, kBlockProbe);
     if (size > kBlockProbe && !checkRead(block, size)) return MKP_ERR_POINTER_INVALID;
     return MKP_store_create_indirect(ann, id, bytes);

@@ -5,6 +5,7 @@
 #include <markup/mkp.h>
 
 #include "api/checks.h"
+#include "engine/record.h"
 #include "engine/store.h"
 #include "engine/view.h"
 
@@ -112,6 +113,64 @@ MKP_error_code MKP_object_rotate_selected(MKP_annotation_handle annotation, win:
                                           double degrees) {
     return onWindow(annotation, host,
                     [&](Annotation* ann) { return MKP_xf_rotate_selected(ann, host, degrees); });
+}
+
+namespace {
+
+// The object's bounds with its line thickness counted as 0.
+MKP_error_code thinBounds(Annotation* ann, uint32_t id, win::RECT* bounds) {
+    uint8_t* rec = MKP_store_record(ann, id);
+    size_t at = 0;
+    switch (rec != nullptr ? MKP_store_code_get(ann, id) : 0) {
+        case MKP_OBJECT_LINE:
+        case MKP_OBJECT_ARROW:
+        case MKP_OBJECT_RECTANGLE:
+        case MKP_OBJECT_ELLIPSE:
+            at = 30;
+            break;
+        case MKP_OBJECT_POLYGON:
+        case MKP_OBJECT_POLYLINE:
+        case MKP_OBJECT_FREEHAND:
+            at = 14;
+            break;
+        default:
+            break;
+    }
+    if (at == 0) return MKP_store_bounds_get(ann, id, bounds);
+    const uint16_t thickness = MKP_rec_get<uint16_t>(rec, at);
+    MKP_rec_put<uint16_t>(rec, at, 0);
+    const MKP_error_code result = MKP_store_bounds_get(ann, id, bounds);
+    MKP_rec_put<uint16_t>(rec, at, thickness);
+    return result;
+}
+
+}  // namespace
+
+MKP_error_code MKP_object_position_get(MKP_annotation_handle annotation, win::HWND host,
+                                       uint32_t id, win::POINT* position) {
+    return onWindow(annotation, host, [&](Annotation* ann) {
+        if (!checkWrite(position, sizeof *position)) return MKP_ERR_POINTER_INVALID;
+        if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
+        win::RECT b{};
+        const MKP_error_code result = thinBounds(ann, id, &b);
+        if (result == MKP_SUCCESS) *position = MKP_view_to_device(ann, {b.left, b.top});
+        return result;
+    });
+}
+
+MKP_error_code MKP_object_size_get(MKP_annotation_handle annotation, win::HWND host, uint32_t id,
+                                   win::SIZE* size) {
+    return onWindow(annotation, host, [&](Annotation* ann) {
+        if (!checkWrite(size, sizeof *size)) return MKP_ERR_POINTER_INVALID;
+        if (!MKP_store_exists(ann, id)) return MKP_ERR_OBJECT_ID_INVALID;
+        win::RECT b{};
+        const MKP_error_code result = thinBounds(ann, id, &b);
+        if (result == MKP_SUCCESS) {
+            const win::POINT d = MKP_view_to_device(ann, {b.right - b.left, b.bottom - b.top});
+            *size = {d.x, d.y};
+        }
+        return result;
+    });
 }
 
 }  // extern "C"

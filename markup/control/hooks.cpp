@@ -17,4 +17,8 @@ void MKP_hook_menu_customise(Annotation*, win::HMENU, uint16_t) noexcept {}
 
 void MKP_hook_menu_activate(Annotation*, uint16_t, uint32_t) noexcept {}
 
+void MKP_hook_pre_create(Annotation*, win::HWND, uint16_t, win::POINT) noexcept {}
+
+void MKP_hook_toolbar_close(Annotation*) noexcept {}
+
 }  // namespace mkp

@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "automation/automated.h"
+#include "automation/toolbox.h"
 #include "engine/list.h"
 #include "engine/memory.h"
 #include "engine/next.h"
@@ -31,6 +33,7 @@ win::HandleTableCore& handles() {
 
 // Takes apart whatever contexts the block has, in destruction order.
 void destroyContexts(Annotation* ann) {
+    MKP_toolbox_destroy(ann);
     MKP_undo_destroy(ann);
     MKP_sel_destroy(ann->selection);
     MKP_store_destroy(ann->object_store);
@@ -71,12 +74,15 @@ MKP_error_code MKP_annotation_create() noexcept {
         made = (ann->hidden_locks = MKP_list_create()) != nullptr;
     }
     if (made) {
+        ann->self = handles().insert(ann);
+        made = ann->self != 0 && (ann->toolbox = MKP_toolbox_create(ann)) != nullptr;
+    }
+    if (made) {
         ann->dpi = screenDpi();
         ann->menu_enabled = 1;
-        ann->self = handles().insert(ann);
-        made = ann->self != 0;
     }
     if (!made) {
+        if (ann->self != 0) handles().remove(ann->self);
         ann->marker = 0;
         destroyContexts(ann);
         MKP_mem_free(ann);
@@ -89,6 +95,7 @@ MKP_error_code MKP_annotation_destroy(MKP_annotation_handle handle) noexcept {
     auto* ann = static_cast<Annotation*>(handles().remove(handle));
     if (ann == nullptr) return MKP_ERR_INVALID_HANDLE;
     MKP_sound_annotation_destroyed(ann);
+    MKP_auto_annotation_destroyed(ann);
     ann->marker = 0;
     destroyContexts(ann);
     std::memset(ann, 0, sizeof *ann);

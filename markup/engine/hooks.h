@@ -27,6 +27,10 @@ void MKP_hook_dialog_title(Annotation* ann, uint16_t type, char* title, size_t r
 // command chosen from it.
 void MKP_hook_menu_customise(Annotation* ann, win::HMENU menu, uint16_t type) noexcept;
 void MKP_hook_menu_activate(Annotation* ann, uint16_t type, uint32_t command) noexcept;
+// Before an interactive creation of the automated mode (window point).
+void MKP_hook_pre_create(Annotation* ann, win::HWND host, uint16_t code, win::POINT point) noexcept;
+// The toolbox was closed by its user.
+void MKP_hook_toolbar_close(Annotation* ann) noexcept;
 
 }  // namespace mkp
 

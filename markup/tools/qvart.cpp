@@ -4,17 +4,20 @@
 //
 //   qvart OUTPUT GRID...
 //
-// A grid file holds one picture: a header line "cursor ID hotspot X Y" or
-// "bitmap ID", then its rows, one character a pixel, all rows as long as
-// the first and as many rows as columns (at most 256). A cursor's pixels
-// are '.' clear, '#' black, 'o' white, '~' inverted; a bitmap's '#' black
-// (a 0 bit) and 'o' white (a 1 bit). Lines beginning with "#" before the
-// header are comments; a carriage return ending a line is dropped.
+// A grid file holds one picture: a header line "cursor ID hotspot X Y",
+// "bitmap ID" or "bitmap16 ID", then its rows, one character a pixel, all
+// rows as long as the first and as many rows as columns (at most 256). A
+// cursor's pixels are '.' clear, '#' black, 'o' white, '~' inverted; a
+// bitmap's '#' black (a 0 bit) and 'o' white (a 1 bit); a bitmap16's a hex
+// digit, the index into the 16 standard colours (0 black, 7 light grey,
+// 8 dark grey, f white...). Lines beginning with "#" before the header are
+// comments; a carriage return ending a line is dropped.
 //
 // A cursor becomes a 1-bit DIB with the colours black and white, twice as
 // high as the picture: the colour rows, then the mask rows, both bottom-up,
 // after the hot spot (two little-endian WORDs). A bitmap becomes a 1-bit
-// DIB with the colours black and white, rows bottom-up.
+// DIB with the colours black and white, rows bottom-up; a bitmap16 a 4-bit
+// DIB with the 16 standard colours.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -28,6 +31,7 @@ struct Picture {
     std::string file;
     unsigned id = 0;
     bool bitmap = false;
+    bool colour = false;  // bitmap16
     unsigned hotX = 0, hotY = 0;
     std::vector<std::string> rows;
 };
@@ -51,11 +55,13 @@ bool parse(const std::string& file, Picture* p) {
             std::istringstream words(line);
             std::string kind, hotspot;
             words >> kind >> p->id;
-            p->bitmap = kind == "bitmap";
+            p->colour = kind == "bitmap16";
+            p->bitmap = kind == "bitmap" || p->colour;
             if (!p->bitmap && !(words >> hotspot >> p->hotX >> p->hotY)) hotspot.clear();
             if (!words || (!p->bitmap && (kind != "cursor" || hotspot != "hotspot")) ||
                 p->id == 0 || p->id > 0xFFFF) {
-                return fail(where, "expected \"cursor ID hotspot X Y\" or \"bitmap ID\"");
+                return fail(where,
+                            "expected \"cursor ID hotspot X Y\", \"bitmap ID\" or \"bitmap16 ID\"");
             }
             header = true;
             continue;
@@ -64,8 +70,9 @@ bool parse(const std::string& file, Picture* p) {
         if (!p->rows.empty() && line.size() != p->rows.front().size()) {
             return fail(where, "a row of another length");
         }
-        if (line.find_first_not_of(p->bitmap ? "#o" : ".#o~") != std::string::npos) {
-            return fail(where, p->bitmap ? "a pixel other than # o" : "a pixel other than . # o ~");
+        const char* pixels = p->colour ? "0123456789abcdef" : p->bitmap ? "#o" : ".#o~";
+        if (line.find_first_not_of(pixels) != std::string::npos) {
+            return fail(where, std::string("a pixel other than ") + pixels);
         }
         p->rows.push_back(line);
     }
@@ -116,6 +123,37 @@ std::vector<uint8_t> bitmapBytes(const Picture& p) {
     return out;
 }
 
+// The 16 standard colours, as RGBQUADs.
+constexpr uint32_t kStandardColours[16] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+    0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
+std::vector<uint8_t> colourBitmapBytes(const Picture& p) {
+    const uint32_t side = uint32_t(p.rows.size());
+    const uint32_t stride = (side * 4 + 31) / 32 * 4;
+    std::vector<uint8_t> out;
+    putU32(&out, 40);
+    putU32(&out, side);
+    putU32(&out, side);
+    putU16(&out, 1);
+    putU16(&out, 4);
+    for (int i = 0; i < 4; ++i) putU32(&out, 0);
+    putU32(&out, 16);
+    putU32(&out, 0);
+    // RGBQUADs are blue, green, red: the colours above are 0xRRGGBB.
+    for (uint32_t c : kStandardColours) putU32(&out, c);
+    for (uint32_t r = side; r-- > 0;) {
+        std::vector<uint8_t> row(stride, 0);
+        for (uint32_t x = 0; x < side; ++x) {
+            const char c = p.rows[r][x];
+            const unsigned v = c <= '9' ? unsigned(c - '0') : unsigned(c - 'a' + 10);
+            row[x / 2] |= uint8_t(x % 2 == 0 ? v << 4 : v);
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
 std::vector<uint8_t> cursorBytes(const Picture& p) {
     const uint32_t side = uint32_t(p.rows.size());
     const uint32_t stride = (side + 31) / 32 * 4;
@@ -144,8 +182,9 @@ std::string source(const std::vector<Picture>& pictures) {
     for (size_t i = 0; i < pictures.size(); ++i) {
         const std::string name = pictures[i].file.substr(pictures[i].file.find_last_of('/') + 1);
         out += "// " + name + "\nconst unsigned char kArt" + std::to_string(i) + "[] = {";
-        const std::vector<uint8_t> bytes =
-            pictures[i].bitmap ? bitmapBytes(pictures[i]) : cursorBytes(pictures[i]);
+        const std::vector<uint8_t> bytes = pictures[i].colour   ? colourBitmapBytes(pictures[i])
+                                           : pictures[i].bitmap ? bitmapBytes(pictures[i])
+                                                                : cursorBytes(pictures[i]);
         for (size_t b = 0; b < bytes.size(); ++b) {
             out += (b % 16 == 0 ? "\n    " : " ") + std::to_string(bytes[b]) + ",";
         }

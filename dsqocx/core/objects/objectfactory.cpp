@@ -56,7 +56,7 @@ constexpr FactoryRow kRows[] = {
     {kTagTransformResource, make<TransformResourceC>, no},
     {kTagDrawMode, make<DrawModeResourceC>, no},
     {kTagClipRect, make<ClipRectResourceC>, no},
-    {kTagFontState, nullptr, no},  // FontStateC
+    {kTagFontState, NewFontState, no},
     {kTagFill, make<FillResourceC>, no},
     {kTagPen, make<PenResourceC>, no},
     {kTagBackColor, make<BackColorResourceC>, no},

@@ -22,6 +22,9 @@ class DocPageListC;
 GraphicObjectI* CreateObjectByTag(DocPageListC* list, ObjectTag tag, InputStreamI& stream,
                                   DocPageC* page);
 
+// A new FontStateC, the class of tag 0xFF4C (made by the fonts area).
+GraphicObjectI* NewFontState();
+
 }  // namespace dsq
 
 #endif

@@ -231,9 +231,9 @@ TEST(ObjectFactory, PathsAndPolylinesBelongToThePageBeforeTheyRead) {
 
 TEST(ObjectFactory, TagsWithoutAClassAreInvalidFiles) {
     // Tags outside the table, and the table's tags whose classes come with
-    // the font states, text, images, groups and items.
+    // the text, images, groups and items.
     const uint16_t tags[] = {0xE000, 0xE123, 0xFF00, 0xFF02, 0xFF42, 0xFF51, 0xFFF9,
-                             0xFF01, 0xFF4C, 0xFFB0, 0xFFCE, 0xFFD0, 0xFFDC, 0xFFE0};
+                             0xFF01, 0xFFB0, 0xFFCE, 0xFFD0, 0xFFDC, 0xFFE0};
     const Bytes bytes(64, 0);
     for (uint16_t tag : tags) {
         EXPECT_TRUE(FailsAsInvalidFile([&] { ReadTagged(tag, bytes); })) << std::hex << tag;

@@ -32,6 +32,14 @@ void advance(const PfrCore* core, int32_t escX, int32_t escY, int32_t* penX, int
     *penY = addWrap(*penY, escY);
 }
 
+// Moves the pen by a cached glyph's escapement.
+void advanceCached(const PfrCore* core, uint32_t o, int32_t* penX, int32_t* penY) {
+    const GlyphCache* cache = core->glyphCache;
+    advance(core, static_cast<int32_t>(GlyphCacheField(cache, o, offsetof(GlyphCacheEntry, escX))),
+            static_cast<int32_t>(GlyphCacheField(cache, o, offsetof(GlyphCacheEntry, escY))), penX,
+            penY);
+}
+
 bool bitmapMode(const PfrCore* core) {
     return core->output.mode == kPfrOutputBitmap || core->output.mode == kPfrOutputGrey;
 }
@@ -371,32 +379,42 @@ int32_t FontCoreDrawChar(PfrCore* core, uint32_t code, int32_t* penX, int32_t* p
         const uint16_t key = static_cast<uint16_t>(code);
         if (outside) {
             if (const uint32_t o = GlyphCacheFind(cache, core->currentHandle, key)) {
-                const GlyphCacheEntry e = GlyphCacheEntryAt(cache, o);
-                advance(core, e.escX, e.escY, penX, penY);
+                advanceCached(core, o, penX, penY);
                 return 0;
             }
         } else if (inside) {
-            int32_t rc = 0;
-            core->directFallback = false;
-            const uint32_t o = GlyphCacheGet(core, core->currentHandle, key, &rc);
-            if (rc != 0) return rc;
-            if (o == 0) {
-                // Drawn directly: the glyph outgrows the cache.
-                advance(core, core->escX, core->escY, penX, penY);
-                return 0;
+            uint32_t o = GlyphCacheFind(cache, core->currentHandle, key);
+            if (o != 0) {
+                GlyphCacheTouch(cache, o);
+            } else {
+                int32_t rc = 0;
+                core->directFallback = false;
+                o = GlyphCacheGet(core, core->currentHandle, key, &rc);
+                if (rc != 0) return rc;
+                if (o == 0) {
+                    // Drawn directly: the glyph outgrows the cache.
+                    advance(core, core->escX, core->escY, penX, penY);
+                    return 0;
+                }
             }
-            const GlyphCacheEntry e = GlyphCacheEntryAt(cache, o);
-            if (e.width > 0 && e.height > 0 && core->output.bitmap.drawCached) {
-                const int32_t x = static_cast<int32_t>((int64_t{e.left} + px + 0x8000) >> 16);
-                const int32_t y = static_cast<int32_t>((int64_t{e.bottom} + py + 0x8000) >> 16);
+            // The fields a draw needs, read one by one (the whole header
+            // would be copied as a block).
+            const auto field = [&](size_t f) { return GlyphCacheField(cache, o, f); };
+            static_assert(offsetof(GlyphCacheEntry, height) ==
+                          offsetof(GlyphCacheEntry, width) + 2);
+            const uint32_t size = field(offsetof(GlyphCacheEntry, width));  // width | height << 16
+            if ((size & 0xFFFF) != 0 && (size >> 16) != 0 && core->output.bitmap.drawCached) {
+                const auto left = static_cast<int32_t>(field(offsetof(GlyphCacheEntry, left)));
+                const auto bottom = static_cast<int32_t>(field(offsetof(GlyphCacheEntry, bottom)));
+                const int32_t x = static_cast<int32_t>((int64_t{left} + px + 0x8000) >> 16);
+                const int32_t y = static_cast<int32_t>((int64_t{bottom} + py + 0x8000) >> 16);
                 const uint32_t position = static_cast<uint16_t>(x) |
                                           (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
-                const uint32_t size = uint32_t{e.width} | (uint32_t{e.height} << 16);
                 core->output.bitmap.drawCached(
                     position, size, reinterpret_cast<const uint8_t*>(cache) + o + kGlyphEntryHeader,
                     core->user);
             }
-            advance(core, e.escX, e.escY, penX, penY);
+            advanceCached(core, o, penX, penY);
             return 0;
         }
     }
@@ -415,8 +433,7 @@ int32_t FontCoreGetCharAdvance(PfrCore* core, uint32_t code, int32_t* penX, int3
         const GlyphCache* cache = core->glyphCache;
         if (const uint32_t o =
                 GlyphCacheFind(cache, core->currentHandle, static_cast<uint16_t>(code))) {
-            const GlyphCacheEntry e = GlyphCacheEntryAt(cache, o);
-            advance(core, e.escX, e.escY, penX, penY);
+            advanceCached(core, o, penX, penY);
             return 0;
         }
     }

@@ -21,7 +21,6 @@ using namespace win;
 
 namespace {
 
-constexpr uint32_t kCreatedFontLimit = 32;
 constexpr uint32_t kFotAttempts = 64;
 
 void Broadcast() {
@@ -106,13 +105,6 @@ HGLOBAL FindBuiltFace(FontPlayerInstance* inst, const char* face) {
     return found;
 }
 
-// Makes room for the builder's created font.
-void DropCreatedFont(PfrCore* core) {
-    if (FontCoreGetCreatedCount(core) < kCreatedFontLimit) return;
-    for (uint32_t h = 0; h < 0x10000; ++h)
-        if (FontCoreDeleteFont(core, static_cast<uint16_t>(h)) == 0) return;
-}
-
 uint32_t Realize(HGLOBAL handle, FontPlayerInstance* inst, HGLOBAL resource,
                  const FontPlayerRealizeOptions* options, HGLOBAL* result) {
     const char* family = options ? options->family : nullptr;
@@ -133,7 +125,8 @@ uint32_t Realize(HGLOBAL handle, FontPlayerInstance* inst, HGLOBAL resource,
     if (rc == 0) {
         inst->mapProc = res->mapProc;
         inst->mapUser = res->mapUser;
-        DropCreatedFont(inst->core);
+        // Room for the builder's created font.
+        FontPlayerDropCreatedFont(inst->core, nullptr);
         rc = static_cast<uint32_t>(FontCoreSelectSource(inst->core, res->index));
         if (rc == 0) rc = static_cast<uint32_t>(FontCoreSelectFont(inst->core, 0));
     }
@@ -166,6 +159,12 @@ uint32_t Realize(HGLOBAL handle, FontPlayerInstance* inst, HGLOBAL resource,
             }
         }
         TtfBuildRelease();
+    }
+    if (inst->coreBuilt) {
+        // Back to bitmap output, with the font the text calls chose.
+        FontPlayerSetupGlyphOutput(handle, inst);
+        if (inst->hasCreated && FontCoreSelectFont(inst->core, inst->createdFont) != 0)
+            inst->hasCreated = 0;
     }
     if (rc != 0) {
         GlobalUnlock(fh);

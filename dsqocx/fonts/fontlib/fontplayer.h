@@ -5,6 +5,7 @@
 #ifndef DSQ_FONTS_FONTLIB_FONTPLAYER_H
 #define DSQ_FONTS_FONTLIB_FONTPLAYER_H
 
+#include <win/gdi.h>
 #include <win/handlefile.h>
 #include <win/memory.h>
 #include <win/types.h>
@@ -71,6 +72,34 @@ struct FontPlayerInstance {
     FontPlayerCharMapProc mapProc;
     uint32_t mapUser;
     uint32_t lastError;
+
+    // Text output: the bound target and its size in pixels, the memory DCs
+    // that compose a string off screen, the device-size work bitmaps (and
+    // the bitmaps they replaced), the bound clip rectangle (left, top,
+    // right, bottom; all 0 for none) and the area the current string drew.
+    win::HDC target;
+    int16_t horzRes, vertRes;
+    win::HDC imageDc, maskDc, glyphDc;
+    win::HBITMAP imageBitmap, maskBitmap, oldImageBitmap, oldMaskBitmap;
+    int32_t workWidth, workHeight;
+    int32_t clip[4];
+    int16_t drawnLeft, drawnRight, drawnTop, drawnBottom;
+    uint32_t glyphDrawn, tablesValid, workReady;
+    // Colour tables of the grey glyphs: a BITMAPINFOHEADER and 2, 16 or
+    // 256 entries each, with the colours and count they were built for.
+    win::HGLOBAL imageTable, maskTable;
+    win::COLORREF tableText, tableBack;
+    uint32_t tableEntries;
+    uint32_t options;  // ETO_OPAQUE, ETO_CLIPPED of the current string
+    win::HPEN textPen;
+    // The selected font: pixel size and outline resolution (the metric
+    // scale), the created font chosen last (valid when hasCreated is set).
+    int16_t pixelSize, unitsPerEm;
+    uint16_t createdFont;
+    uint16_t hasCreated;
+    // The selected font's information, metrics in pixels (realising a font
+    // changes fontInfo, not this).
+    PlayerFontInfo selectedInfo;
 };
 
 // One realised face: kind 0 built and installed by the player, kind 1 an
@@ -139,6 +168,33 @@ void* FontPlayerGrantCoreMemory(uint32_t minimum, uint32_t medium, uint32_t maxi
 
 uint32_t FontPlayerGetFontInfo(win::HGLOBAL instance, PlayerFontInfo* info);
 
+// Text output without installation. The clip rectangle of the binding is
+// left, top, right, bottom (null: none); strings are bytes turned into the
+// font's codes by the instance's mapping procedure.
+uint32_t FontPlayerBindDC(win::HGLOBAL instance, win::HDC dc, const win::RECT* clip);
+uint32_t FontPlayerSelectFont(win::HGLOBAL instance, win::LOGFONTA* font);
+int32_t FontPlayerSetBitDepth(win::HGLOBAL instance, int16_t depth);
+uint32_t FontPlayerGetTextExtent(win::HGLOBAL instance, const char* text, int32_t count,
+                                 win::SIZE* size);
+uint32_t FontPlayerGetTextMetrics(win::HGLOBAL instance, PlayerFontInfo* info);
+uint32_t FontPlayerGetCharWidths(win::HGLOBAL instance, uint32_t first, uint32_t last,
+                                 int32_t* widths);
+uint32_t FontPlayerExtTextOut(win::HGLOBAL instance, int32_t x, int32_t y, uint32_t options,
+                              const win::RECT* rect, const char* text, int32_t count,
+                              const int32_t* spacing);
+uint32_t FontPlayerTextOut(win::HGLOBAL instance, int32_t x, int32_t y, const char* text,
+                           int32_t count);
+
+// The procedures given to the core for bitmap output (user: the instance
+// handle). Position and size pack x or width in the low, y or height in
+// the high 16 bits.
+int32_t FontPlayerMonoGlyphProc(uint32_t position, uint32_t size, const uint8_t* bits, void* user);
+int32_t FontPlayerGreyGlyphProc(uint32_t position, uint32_t size, const uint8_t* bits, void* user);
+int32_t FontPlayerGlyphAreaProc(uint32_t position, uint32_t size, void* user);
+int32_t FontPlayerSpanProc(int32_t y, int32_t firstX, int32_t endX, void* user);
+int32_t FontPlayerGreyRowProc(int32_t y, int32_t x, int32_t count, const uint8_t* values,
+                              void* user);
+
 // Maps between bytes (width 1) and 16-bit codes (width 0) by the table of
 // the character-set code in user: 0 Windows Latin, 2 Macintosh Roman, any
 // other the symbol range U+F000 + byte.
@@ -172,6 +228,22 @@ void FontPlayerUnlockData(FontPlayerInstance* instance);
 uint32_t FontPlayerBuildCore(win::HGLOBAL handle, FontPlayerInstance* instance);
 // Fills info from the auxiliary data of the core's current font.
 void FontPlayerReadFontInfo(FontPlayerInstance* instance, PlayerFontInfo* info);
+
+// Sets the core's glyph cache and bitmap output up for the bit depth and
+// the bound clip rectangle; the core's answer becomes the last error.
+uint32_t FontPlayerSetupGlyphOutput(win::HGLOBAL handle, FontPlayerInstance* instance);
+// When the core holds 32 created fonts, deletes `preferred` (when it is
+// one of them) or else the lowest-numbered one that can still be selected.
+void FontPlayerDropCreatedFont(PfrCore* core, const uint16_t* preferred);
+// Draws 16-bit codes at (x, y) through the work bitmaps (see playertext.cpp).
+uint32_t FontPlayerDrawCodes(FontPlayerInstance* instance, int32_t x, int32_t y, uint32_t options,
+                             const win::RECT* rect, const uint16_t* codes, int32_t count,
+                             const int32_t* spacing);
+// Work bitmaps and colour tables of the current string.
+void FontPlayerPrepareWorkBitmaps(FontPlayerInstance* instance);
+void FontPlayerBuildColorTables(FontPlayerInstance* instance);
+// Frees the drawing objects of an instance (at close).
+void FontPlayerFreeDrawing(FontPlayerInstance* instance);
 
 }  // namespace dsq
 

@@ -37,65 +37,13 @@ void setFreePrevious(GlyphCache* cache, uint32_t o, uint32_t previous) {
     std::memcpy(base(cache) + o + 4, &previous, 4);
 }
 
-uint32_t bucketOf(uint16_t font, uint16_t code) {
-    return (uint32_t{font} * 16 + code) & (kGlyphCacheBuckets - 1);
-}
-
 uint32_t entryBytes(const GlyphCache* cache, const GlyphCacheEntry& e) {
     return (GlyphCacheRowBytes(cache, e.width) * e.height + kGlyphEntryHeader + 1) & ~1u;
-}
-
-// One 32-bit field of the entry at `o`, read or written in place, so that
-// a link change touches four bytes rather than the whole entry.
-uint32_t fieldAt(const GlyphCache* cache, uint32_t o, size_t field) {
-    uint32_t v;
-    std::memcpy(&v, base(cache) + o + field, 4);
-    return v;
-}
-void setField(GlyphCache* cache, uint32_t o, size_t field, uint32_t v) {
-    std::memcpy(base(cache) + o + field, &v, 4);
-}
-constexpr size_t kNewer = offsetof(GlyphCacheEntry, newer);
-constexpr size_t kOlder = offsetof(GlyphCacheEntry, older);
-
-void unlinkAge(GlyphCache* cache, uint32_t o, const GlyphCacheEntry& e) {
-    if (e.newer) {
-        setField(cache, e.newer, kOlder, e.older);
-    } else {
-        cache->newest = e.older;
-    }
-    if (e.older) {
-        setField(cache, e.older, kNewer, e.newer);
-    } else {
-        cache->oldest = e.newer;
-    }
-    (void)o;
-}
-
-void linkNewest(GlyphCache* cache, uint32_t o, GlyphCacheEntry& e) {
-    e.newer = 0;
-    e.older = cache->newest;
-    if (cache->newest) {
-        setField(cache, cache->newest, kNewer, o);
-    } else {
-        cache->oldest = o;
-    }
-    cache->newest = o;
 }
 
 }  // namespace
 
 extern "C" {
-
-GlyphCacheEntry GlyphCacheEntryAt(const GlyphCache* cache, uint32_t offset) {
-    GlyphCacheEntry e;
-    std::memcpy(&e, base(cache) + offset, sizeof e);
-    return e;
-}
-
-void GlyphCacheStoreEntry(GlyphCache* cache, uint32_t offset, const GlyphCacheEntry& e) {
-    std::memcpy(base(cache) + offset, &e, sizeof e);
-}
 
 uint32_t GlyphCacheRowBytes(const GlyphCache* cache, uint32_t width) {
     const uint32_t unit = 8u * cache->alignment;
@@ -146,18 +94,6 @@ void GlyphCacheFlush(PfrCore* core) {
     if (core->bitDepth >= 1 && core->bitDepth <= 8)
         cache->depth = static_cast<uint8_t>(core->bitDepth);
     core->cacheFilled = false;
-}
-
-uint32_t GlyphCacheFind(const GlyphCache* cache, uint16_t font, uint16_t code) {
-    const uint32_t key = uint32_t{font} | uint32_t{code} << 16;
-    static_assert(offsetof(GlyphCacheEntry, code) == offsetof(GlyphCacheEntry, font) + 2);
-    for (uint32_t o = cache->bucket[bucketOf(font, code)]; o != 0;) {
-        uint16_t k[2];
-        std::memcpy(k, base(cache) + o + offsetof(GlyphCacheEntry, font), 4);
-        if ((uint32_t{k[0]} | uint32_t{k[1]} << 16) == key) return o;
-        o = fieldAt(cache, o, offsetof(GlyphCacheEntry, next));
-    }
-    return 0;
 }
 
 // The last `bytes` (rounded up to even) of the first free block that keeps
@@ -218,27 +154,16 @@ bool GlyphCacheEvictOldest(GlyphCache* cache) {
         p.next = e.next;
         GlyphCacheStoreEntry(cache, e.previous, p);
     } else {
-        cache->bucket[bucketOf(e.font, e.code)] = e.next;
+        cache->bucket[GlyphCacheBucketOf(e.font, e.code)] = e.next;
     }
     if (e.next) {
         GlyphCacheEntry n = GlyphCacheEntryAt(cache, e.next);
         n.previous = e.previous;
         GlyphCacheStoreEntry(cache, e.next, n);
     }
-    unlinkAge(cache, o, e);
+    GlyphCacheUnlinkAge(cache, e);
     GlyphCacheFree(cache, o, entryBytes(cache, e));
     return true;
-}
-
-void GlyphCacheTouch(GlyphCache* cache, uint32_t offset) {
-    if (cache->newest == offset) return;
-    GlyphCacheEntry e;
-    e.newer = fieldAt(cache, offset, kNewer);
-    e.older = fieldAt(cache, offset, kOlder);
-    unlinkAge(cache, offset, e);
-    linkNewest(cache, offset, e);
-    setField(cache, offset, kNewer, e.newer);
-    setField(cache, offset, kOlder, e.older);
 }
 
 uint32_t GlyphCacheGet(PfrCore* core, uint16_t font, uint16_t code, int32_t* rc) {
@@ -267,7 +192,7 @@ uint32_t GlyphCacheGet(PfrCore* core, uint16_t font, uint16_t code, int32_t* rc)
     GlyphCacheEntry e = GlyphCacheEntryAt(cache, o);
     e.font = font;
     e.code = code;
-    const uint32_t b = bucketOf(font, code);
+    const uint32_t b = GlyphCacheBucketOf(font, code);
     e.previous = 0;
     e.next = cache->bucket[b];
     if (e.next) {
@@ -276,7 +201,7 @@ uint32_t GlyphCacheGet(PfrCore* core, uint16_t font, uint16_t code, int32_t* rc)
         GlyphCacheStoreEntry(cache, e.next, n);
     }
     cache->bucket[b] = o;
-    linkNewest(cache, o, e);
+    GlyphCacheLinkNewest(cache, o, e);
     GlyphCacheStoreEntry(cache, o, e);
     core->cacheFilled = true;
     return o;

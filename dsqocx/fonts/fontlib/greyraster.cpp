@@ -171,71 +171,29 @@ void encode(PfrCore* core, int32_t col, int32_t row, int32_t c, int32_t d) {
     addCode(core, col, row, code);
 }
 
-// Emits the open cell, left through side `exit` (0 bottom, 1 right, 2 top,
-// 3 left) at x `xx` (relative to the cell) with entry code `sides`.
+// The area a cell's visit adds to the part swept by its path, by entry
+// code + exit side (0 bottom, 1 right, 2 top, 3 left): 2p times
+// (pixels p + entry x ex + exit x xx), and the winding change to its right.
+struct CellTerm {
+    int8_t pixels, entry, exit, winding;
+};
+constexpr CellTerm kCellTerms[16] = {{0, 0, 0, 0},   {0, 0, 0, 1},  {1, 0, -1, 1}, {1, 0, 0, 1},
+                                     {0, 0, 0, -1},  {0, 0, 0, 0},  {1, 0, -1, 0}, {1, 0, 0, 0},
+                                     {-1, 1, 0, -1}, {-1, 1, 0, 0}, {0, 1, -1, 0}, {0, 1, 0, 0},
+                                     {-1, 0, 0, -1}, {-1, 0, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 0}};
+
+// Emits the open cell, left through side `exit` at x `xx` (relative to the
+// cell) with entry code `sides`.
 void emitCell(PfrCore* core, int32_t sides, int32_t exit, int32_t xx, int32_t ex, int64_t a) {
     const int32_t P = core->xf.P;
     const int64_t p = int64_t{1} << P;
-    const int64_t full = 2 * p * p;
-    int64_t v = 0;
-    int32_t d = 0;
-    switch (sides + exit) {
-        case 0:
-        case 5:
-        case 15:
-            v = a;
-            break;
-        case 1:
-            v = a;
-            d = 1;
-            break;
-        case 2:
-            v = a + 2 * (p - xx) * p;
-            d = 1;
-            break;
-        case 3:
-            v = a + full;
-            d = 1;
-            break;
-        case 4:
-            v = a;
-            d = -1;
-            break;
-        case 6:
-            v = a + 2 * (p - xx) * p;
-            break;
-        case 7:
-            v = a + full;
-            break;
-        case 8:
-            v = a + 2 * ex * p - full;
-            d = -1;
-            break;
-        case 9:
-            v = a + 2 * ex * p - full;
-            break;
-        case 10:
-            v = a + 2 * (int64_t{ex} - xx) * p;
-            break;
-        case 11:
-            v = a + 2 * ex * p;
-            break;
-        case 12:
-            v = a - full;
-            d = -1;
-            break;
-        case 13:
-            v = a - full;
-            break;
-        default:  // 14
-            v = a + 2 * (p - xx) * p - full;
-            break;
-    }
+    const CellTerm t = kCellTerms[sides + exit];
+    const int64_t v = a + 2 * p * (t.pixels * p + t.entry * int64_t{ex} + t.exit * int64_t{xx});
     const int32_t s = 2 * P - 5;
     const int64_t units = s > 0 ? (v + (int64_t{1} << (s - 1))) >> s : v << -s;
     const PfrRasterState& r = core->raster;
     encode(core, r.cellX >> P, r.cellY >> P,
-           static_cast<int32_t>(std::clamp<int64_t>(units, -64, 64)), d);
+           static_cast<int32_t>(std::clamp<int64_t>(units, -64, 64)), t.winding);
 }
 
 // Leaves the open cell through side `exit` at (x, y) into its neighbour.
@@ -257,24 +215,12 @@ void crossSide(PfrCore* core, int32_t exit, int32_t x, int32_t y) {
         emitCell(core, s.sides, exit, xx, s.entryX, s.area);
     }
     s.area = 0;
-    switch (exit) {
-        case 0:
-            s.cellY -= p;
-            s.sides = 8;
-            break;
-        case 1:
-            s.cellX += p;
-            s.sides = 12;
-            break;
-        case 2:
-            s.cellY += p;
-            s.sides = 0;
-            break;
-        default:
-            s.cellX -= p;
-            s.sides = 4;
-            break;
-    }
+    // Into the neighbour beyond the side, entered through the opposite one.
+    static constexpr int8_t kStepX[4] = {0, 1, 0, -1}, kStepY[4] = {-1, 0, 1, 0};
+    static constexpr uint8_t kEntry[4] = {8, 12, 0, 4};
+    s.cellX += kStepX[exit] * p;
+    s.cellY += kStepY[exit] * p;
+    s.sides = kEntry[exit];
     s.entryX = x - s.cellX;
     s.entryY = y - s.cellY;
 }
@@ -394,6 +340,45 @@ void walkPart(PfrCore* core, int32_t xs, int32_t ys, int64_t dx, int64_t dy, int
     s.curY = y1;
 }
 
+// The walk of a line from the current point (its start) to (x1, y1) in
+// the neighbour beyond one side of the cell, when both cells lie in the
+// band's rows and left of the margin column; false (nothing done)
+// otherwise.
+bool crossOnce(PfrCore* core, int32_t x1, int32_t y1) {
+    PfrRasterState& s = core->raster;
+    if (s.overflow) return false;
+    const int32_t P = core->xf.P, p = core->xf.pixel;
+    const int32_t x0 = s.curX, y0 = s.curY;
+    const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
+    // Beyond a side as the walk sees it: along the line's direction.
+    const bool x = (dx > 0 && x1 > s.cellX + p) || (dx < 0 && x1 < s.cellX);
+    const bool y = (dy > 0 && y1 > s.cellY + p) || (dy < 0 && y1 < s.cellY);
+    if (x == y) return false;
+    const int32_t low = s.low << P, high = (s.low + s.rows - 1) << P,
+                  right = (s.rightLimit + 1) << P;
+    if (s.cellY < low || s.cellY > high || s.cellX > right) return false;
+    if (x) {
+        const int32_t bx = dx > 0 ? s.cellX + p : s.cellX;
+        if (dx > 0 ? (x1 > bx + p || bx > right) : x1 < bx - p) return false;
+        int64_t yc = dy == 0 ? y0 : y0 + floorDiv((int64_t{bx} - x0) * dy, dx);
+        yc = std::clamp<int64_t>(yc, s.cellY, s.cellY + p);
+        s.area += (yc + y0 - 2 * int64_t{s.cellY}) * (int64_t{bx} - x0);
+        crossSide(core, dx > 0 ? 1 : 3, bx, static_cast<int32_t>(yc));
+        s.area += (int64_t{y1} + yc - 2 * int64_t{s.cellY}) * (int64_t{x1} - bx);
+    } else {
+        const int32_t by = dy > 0 ? s.cellY + p : s.cellY;
+        if (dy > 0 ? (y1 > by + p || by > high) : (y1 < by - p || by - p < low)) return false;
+        int64_t xc = dx == 0 ? x0 : x0 + floorDiv((int64_t{by} - y0) * dx, dy);
+        xc = std::clamp<int64_t>(xc, s.cellX, s.cellX + p);
+        s.area += (int64_t{by} + y0 - 2 * int64_t{s.cellY}) * (xc - x0);
+        crossSide(core, dy > 0 ? 2 : 0, static_cast<int32_t>(xc), by);
+        s.area += (int64_t{y1} + by - 2 * int64_t{s.cellY}) * (int64_t{x1} - xc);
+    }
+    s.curX = s.lineX = x1;
+    s.curY = y1;
+    return true;
+}
+
 // Left of the left edge only the winding of a row counts, and that depends
 // on the rows an edge spans, not on where in them it runs: the part of a
 // line left of the edge is walked as a vertical line on it, one cell a row.
@@ -470,14 +455,18 @@ void greyLine(PfrCore* core, uint32_t point) {
     const int32_t x = PfrPointX(point), y = PfrPointY(point);
     PfrRasterState& s = core->raster;
     pfrTrackBounds(s, x, y);
-    // Most pieces of a flattened curve stay in their cell.
+    // Most pieces of a flattened curve stay in their cell, and most others
+    // cross one side into a neighbour well inside the band: those take the
+    // steps of the walk without its margins.
     const int32_t p = core->xf.pixel;
-    if (x >= s.cellX && x <= s.cellX + p && y >= s.cellY && y <= s.cellY + p && x >= s.leftEdge &&
-        s.lineX == s.curX) {
-        s.area += (int64_t{y} + s.curY - 2 * int64_t{s.cellY}) * (int64_t{x} - s.curX);
-        s.curX = s.lineX = x;
-        s.curY = y;
-        return;
+    if (x >= s.leftEdge && s.lineX == s.curX) {
+        if (x >= s.cellX && x <= s.cellX + p && y >= s.cellY && y <= s.cellY + p) {
+            s.area += (int64_t{y} + s.curY - 2 * int64_t{s.cellY}) * (int64_t{x} - s.curX);
+            s.curX = s.lineX = x;
+            s.curY = y;
+            return;
+        }
+        if (crossOnce(core, x, y)) return;
     }
     walkLine(core, x, y);
 }
@@ -499,7 +488,7 @@ void greyCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t dep
             (xLow >> P) > s.rightLimit + 1)
             return greyLine(core, p3);
     }
-    PfrSubdivideCurve(core, PfrPackPoint(s.lineX, s.curY), p1, p2, p3, depth, greyLine);
+    pfrSubdivide<greyLine>(core, PfrPackPoint(s.lineX, s.curY), p1, p2, p3, depth);
 }
 
 void greyEndContour(PfrCore* core) {

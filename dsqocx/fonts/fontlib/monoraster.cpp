@@ -132,7 +132,7 @@ void monoBeginContour(PfrCore* core, uint32_t point, int32_t outer) {
 
 void monoCurve(PfrCore* core, uint32_t p1, uint32_t p2, uint32_t p3, int32_t depth) {
     const PfrRasterState& s = core->raster;
-    PfrSubdivideCurve(core, PfrPackPoint(s.curX, s.curY), p1, p2, p3, depth, monoLine);
+    pfrSubdivide<monoLine>(core, PfrPackPoint(s.curX, s.curY), p1, p2, p3, depth);
 }
 
 void monoEndContour(PfrCore* core) {
@@ -180,37 +180,40 @@ void raise(PfrCore* core, int32_t e) {
     if ((f & 3) != 3) ++f;
 }
 
-// Outputs band row i with its spans; the row below (i - 1, when given) has
-// its facing span ends joined to this row's and its zero-width spans'
-// counters raised.
-void outputRow(PfrCore* core, int32_t i, bool below) {
-    PfrRasterState& s = core->raster;
+// Joins the facing span ends of band row i (spans a) and the row below
+// (spans b) and raises the counters of their zero-width spans; true when
+// a position of the row below moved, so that its spans must be found again.
+bool join(PfrCore* core, const Spans& a, const Spans& b) {
     int16_t* x = core->crossX;
-    Spans a, b;
-    spansOf(core, i, a);
-    if (below) {
-        spansOf(core, i - 1, b);
-        if (a.count == b.count) {
-            for (int32_t k = 0; k < a.count; ++k) {
-                const int32_t as = a.start[k], ae = a.end[k], bs = b.start[k], be = b.end[k];
-                if (x[as] == x[ae]) {
-                    if (x[bs] < x[as]) raise(core, as);
-                    if (x[be] > x[ae]) raise(core, ae);
-                }
-                if (x[bs] == x[be]) {
-                    if (x[as] < x[bs]) raise(core, bs);
-                    if (x[ae] > x[be]) raise(core, be);
-                }
-                if (x[ae] < x[bs]) {
-                    const int16_t m = static_cast<int16_t>((x[ae] + x[bs] + 1) >> 1);
-                    x[ae] = x[bs] = m;
-                } else if (x[be] < x[as]) {
-                    const int16_t m = static_cast<int16_t>((x[be] + x[as] + 1) >> 1);
-                    x[be] = x[as] = m;
-                }
-            }
+    bool moved = false;
+    if (a.count != b.count) return false;
+    for (int32_t k = 0; k < a.count; ++k) {
+        const int32_t as = a.start[k], ae = a.end[k], bs = b.start[k], be = b.end[k];
+        if (x[as] == x[ae]) {
+            if (x[bs] < x[as]) raise(core, as);
+            if (x[be] > x[ae]) raise(core, ae);
+        }
+        if (x[bs] == x[be]) {
+            if (x[as] < x[bs]) raise(core, bs);
+            if (x[ae] > x[be]) raise(core, be);
+        }
+        if (x[ae] < x[bs]) {
+            const int16_t m = static_cast<int16_t>((x[ae] + x[bs] + 1) >> 1);
+            moved |= x[bs] != m;
+            x[ae] = x[bs] = m;
+        } else if (x[be] < x[as]) {
+            const int16_t m = static_cast<int16_t>((x[be] + x[as] + 1) >> 1);
+            moved |= x[be] != m;
+            x[be] = x[as] = m;
         }
     }
+    return moved;
+}
+
+// Outputs band row i with its spans a.
+void outputRow(PfrCore* core, int32_t i, const Spans& a) {
+    PfrRasterState& s = core->raster;
+    const int16_t* x = core->crossX;
     const int32_t k = s.low + i;
     if (k < s.bottom || k >= s.top) return;
     const int32_t row = s.top - 1 - k;
@@ -242,15 +245,30 @@ void outputRow(PfrCore* core, int32_t i, bool below) {
     }
 }
 
-// Band rows from the highest down to the second; the lowest is output by
-// the next band or by the finish.
+// Band rows from the highest down to the second, each joined to the row
+// below first; the lowest is output by the next band or by the finish. The
+// spans of the row below serve as the next row's unless the join moved
+// one of its positions.
 void fill(PfrCore* core) {
     const PfrRasterState& s = core->raster;
-    for (int32_t i = s.rows - 1; i >= 1; --i) outputRow(core, i, true);
+    Spans spans[2];
+    int32_t current = 0;
+    bool known = false;
+    for (int32_t i = s.rows - 1; i >= 1; --i) {
+        Spans& a = spans[current];
+        Spans& b = spans[current ^ 1];
+        if (!known) spansOf(core, i, a);
+        spansOf(core, i - 1, b);
+        known = !join(core, a, b);
+        outputRow(core, i, a);
+        current ^= 1;
+    }
 }
 
 int32_t finish(PfrCore* core) {
-    outputRow(core, 0, false);
+    Spans a;
+    spansOf(core, 0, a);
+    outputRow(core, 0, a);
     if (core->sink->endBitmap) core->sink->endBitmap(core);
     return 1;
 }

@@ -375,9 +375,16 @@ void PfrContourDirection(PfrCore* core, int32_t outer) {
 // piece is two lines, to its midpoint and to its end.
 void PfrSubdivideCurve(PfrCore* core, uint32_t start, uint32_t c1, uint32_t c2, uint32_t end,
                        int32_t depth, void (*line)(PfrCore* core, uint32_t point)) {
+    if (depth >= 0) {
+        pfrSplitCurve(PfrPointX(start), PfrPointY(start), PfrPointX(c1), PfrPointY(c1),
+                      PfrPointX(c2), PfrPointY(c2), PfrPointX(end), PfrPointY(end),
+                      pfrHalvings(depth),
+                      [&](int32_t x, int32_t y) { line(core, PfrPackPoint(x, y)); });
+        return;
+    }
     Split s{{PfrPointX(start), PfrPointX(c1), PfrPointX(c2), PfrPointX(end)},
             {PfrPointY(start), PfrPointY(c1), PfrPointY(c2), PfrPointY(end)}};
-    subdivide(core, s, std::min(depth, 16), 0, line);
+    subdivide(core, s, depth, 0, line);
 }
 
 }  // extern "C"

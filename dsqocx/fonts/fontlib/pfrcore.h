@@ -6,7 +6,10 @@
 #ifndef DSQ_FONTS_FONTLIB_PFRCORE_H
 #define DSQ_FONTS_FONTLIB_PFRCORE_H
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace dsq {
 
@@ -654,18 +657,82 @@ GlyphCache* GlyphCacheCreate(void* block, uint32_t size);
 void GlyphCacheSetParams(GlyphCache* cache, int32_t enabled, uint16_t minimum, uint8_t polarity,
                          uint16_t alignment, uint8_t rowOrder, uint8_t depth);
 void GlyphCacheFlush(PfrCore* core);
-uint32_t GlyphCacheFind(const GlyphCache* cache, uint16_t font, uint16_t code);
 uint32_t GlyphCacheAlloc(GlyphCache* cache, uint32_t bytes);
 bool GlyphCacheEvictOldest(GlyphCache* cache);
 void GlyphCacheFree(GlyphCache* cache, uint32_t offset, uint32_t bytes);
 uint32_t GlyphCacheRowBytes(const GlyphCache* cache, uint32_t width);
-GlyphCacheEntry GlyphCacheEntryAt(const GlyphCache* cache, uint32_t offset);
-void GlyphCacheStoreEntry(GlyphCache* cache, uint32_t offset, const GlyphCacheEntry& e);
 // The entry of (font, code), made newest, or rendered into the cache; 0
 // with *rc set when it could not be rendered (7 also when the entry does
 // not fit).
 uint32_t GlyphCacheGet(PfrCore* core, uint16_t font, uint16_t code, int32_t* rc);
-void GlyphCacheTouch(GlyphCache* cache, uint32_t offset);
+
+// The lookup and ageing of a cached draw, inline: a hit costs a few loads
+// and stores.
+inline uint32_t GlyphCacheBucketOf(uint16_t font, uint16_t code) {
+    return (uint32_t{font} * 16 + code) & (kGlyphCacheBuckets - 1);
+}
+inline const uint8_t* GlyphCacheBytes(const GlyphCache* cache) {
+    return reinterpret_cast<const uint8_t*>(cache);
+}
+inline uint32_t GlyphCacheField(const GlyphCache* cache, uint32_t offset, size_t field) {
+    uint32_t v;
+    std::memcpy(&v, GlyphCacheBytes(cache) + offset + field, 4);
+    return v;
+}
+inline void GlyphCacheSetField(GlyphCache* cache, uint32_t offset, size_t field, uint32_t v) {
+    std::memcpy(reinterpret_cast<uint8_t*>(cache) + offset + field, &v, 4);
+}
+inline GlyphCacheEntry GlyphCacheEntryAt(const GlyphCache* cache, uint32_t offset) {
+    GlyphCacheEntry e;
+    std::memcpy(&e, GlyphCacheBytes(cache) + offset, sizeof e);
+    return e;
+}
+inline void GlyphCacheStoreEntry(GlyphCache* cache, uint32_t offset, const GlyphCacheEntry& e) {
+    std::memcpy(reinterpret_cast<uint8_t*>(cache) + offset, &e, sizeof e);
+}
+inline uint32_t GlyphCacheFind(const GlyphCache* cache, uint16_t font, uint16_t code) {
+    const uint32_t key = uint32_t{font} | uint32_t{code} << 16;
+    static_assert(offsetof(GlyphCacheEntry, code) == offsetof(GlyphCacheEntry, font) + 2);
+    for (uint32_t o = cache->bucket[GlyphCacheBucketOf(font, code)]; o != 0;) {
+        if (GlyphCacheField(cache, o, offsetof(GlyphCacheEntry, font)) == key) return o;
+        o = GlyphCacheField(cache, o, offsetof(GlyphCacheEntry, next));
+    }
+    return 0;
+}
+// Takes the entry at `offset` out of the age list (its links in `e`).
+inline void GlyphCacheUnlinkAge(GlyphCache* cache, const GlyphCacheEntry& e) {
+    if (e.newer) {
+        GlyphCacheSetField(cache, e.newer, offsetof(GlyphCacheEntry, older), e.older);
+    } else {
+        cache->newest = e.older;
+    }
+    if (e.older) {
+        GlyphCacheSetField(cache, e.older, offsetof(GlyphCacheEntry, newer), e.newer);
+    } else {
+        cache->oldest = e.newer;
+    }
+}
+// Makes the entry at `o` the newest, its links set in `e`.
+inline void GlyphCacheLinkNewest(GlyphCache* cache, uint32_t o, GlyphCacheEntry& e) {
+    e.newer = 0;
+    e.older = cache->newest;
+    if (cache->newest) {
+        GlyphCacheSetField(cache, cache->newest, offsetof(GlyphCacheEntry, newer), o);
+    } else {
+        cache->oldest = o;
+    }
+    cache->newest = o;
+}
+inline void GlyphCacheTouch(GlyphCache* cache, uint32_t offset) {
+    if (cache->newest == offset) return;
+    GlyphCacheEntry e;
+    e.newer = GlyphCacheField(cache, offset, offsetof(GlyphCacheEntry, newer));
+    e.older = GlyphCacheField(cache, offset, offsetof(GlyphCacheEntry, older));
+    GlyphCacheUnlinkAge(cache, e);
+    GlyphCacheLinkNewest(cache, offset, e);
+    GlyphCacheSetField(cache, offset, offsetof(GlyphCacheEntry, newer), e.newer);
+    GlyphCacheSetField(cache, offset, offsetof(GlyphCacheEntry, older), e.older);
+}
 
 // One-bit, grey and style stages (monoraster.cpp, greyraster.cpp,
 // strokebold.cpp).
@@ -717,6 +784,66 @@ inline int32_t pfrInterpolate(const PfrAxisHints& h, int32_t R, int32_t v) {
     const int32_t last = h.segments - 1;
     while (k < last && h.breakpoint[k] < v) ++k;
     return static_cast<int32_t>((int64_t{h.slope[k]} * v + h.offset[k]) >> R);
+}
+
+// The halvings of a curve of depth `depth` (0 and 1 give one piece).
+inline int32_t pfrHalvings(int32_t depth) {
+    return std::max(std::min(depth, 16) - 1, 0);
+}
+
+// A cubic curve split in halves `halvings` times, x and y side by side:
+// `line` takes the midpoint and the end of every piece in order. The same
+// rounding as a split of each axis on its own.
+template <class Line>
+inline void pfrSplitCurve(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                          int32_t x3, int32_t y3, int32_t halvings, Line&& line) {
+    typedef int32_t Pair __attribute__((vector_size(8)));
+    struct Piece {
+        Pair v[4];
+        int32_t level;
+    };
+    Piece stack[17];
+    int32_t top = 0;
+    Pair v0 = {x0, y0}, v1 = {x1, y1}, v2 = {x2, y2}, v3 = {x3, y3};
+    int32_t level = 0;
+    const Pair two = {2, 2}, four = {4, 4};
+    for (;;) {
+        while (level < halvings) {
+            const Pair s01 = v0 + v1, s12 = v1 + v2, s23 = v2 + v3;
+            const Pair t = s01 + s12, u = s12 + s23;
+            const Pair m = (t + u + four) >> 3;
+            Piece& r = stack[top++];
+            r.v[0] = m;
+            r.v[1] = (u + two) >> 2;
+            r.v[2] = s23 >> 1;
+            r.v[3] = v3;
+            r.level = ++level;
+            v1 = s01 >> 1;
+            v2 = (t + two) >> 2;
+            v3 = m;
+        }
+        const Pair mid = (v0 + 3 * (v1 + v2) + v3 + four) >> 3;
+        line(mid[0], mid[1]);
+        line(v3[0], v3[1]);
+        if (top == 0) return;
+        const Piece& r = stack[--top];
+        v0 = r.v[0];
+        v1 = r.v[1];
+        v2 = r.v[2];
+        v3 = r.v[3];
+        level = r.level;
+    }
+}
+
+// PfrSubdivideCurve with the line procedure known here, so that a fixed
+// depth's pieces go to it inline.
+template <void (*Line)(PfrCore*, uint32_t)>
+inline void pfrSubdivide(PfrCore* core, uint32_t start, uint32_t c1, uint32_t c2, uint32_t end,
+                         int32_t depth) {
+    if (depth < 0) return PfrSubdivideCurve(core, start, c1, c2, end, depth, Line);
+    pfrSplitCurve(PfrPointX(start), PfrPointY(start), PfrPointX(c1), PfrPointY(c1), PfrPointX(c2),
+                  PfrPointY(c2), PfrPointX(end), PfrPointY(end), pfrHalvings(depth),
+                  [core](int32_t x, int32_t y) { Line(core, PfrPackPoint(x, y)); });
 }
 
 }  // namespace dsq

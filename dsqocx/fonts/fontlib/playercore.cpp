@@ -111,6 +111,11 @@ uint32_t FontPlayerBuildCore(HGLOBAL handle, FontPlayerInstance* inst) {
     }
     inst->core = core;
     inst->coreBuilt = 1;
+    // A new core has no created fonts; it renders bitmaps from the start.
+    inst->hasCreated = 0;
+    const uint32_t lastError = inst->lastError;
+    FontPlayerSetupGlyphOutput(handle, inst);
+    inst->lastError = lastError;
     return 0;
 }
 

@@ -309,6 +309,7 @@ uint32_t FontPlayerClose(HGLOBAL instance) {
     GlobalFree(inst->fontTable);
     FontPlayerDiscardCore(inst);
     GlobalFree(inst->cacheBlock);
+    FontPlayerFreeDrawing(inst);
     GlobalUnlock(instance);
     GlobalFree(instance);
     return 0;

@@ -234,20 +234,21 @@ void TtfReadAuxItems(const uint8_t* aux, uint32_t size, TtfAuxItems* out) {
             std::memcpy(out->faceName, item + 4, n);
             out->faceName[n] = 0;
         } else if (type == 2) {
-            // The fields lie at their offsets of the item; those beyond its
+            // After the head, ten reserved bytes, then the fields (36 bytes
+            // in all, as the recorder writes them); those beyond the item's
             // end stay 0.
-            uint8_t b[32] = {};
-            std::memcpy(b, item, std::min<uint32_t>(length, 32));
+            uint8_t b[36] = {};
+            std::memcpy(b, item, std::min<uint32_t>(length, 36));
             TtfFontItem& f = out->info;
             uint16_t* words[8] = {&f.ascent,          &f.descent,         &f.height,
                                   &f.internalLeading, &f.externalLeading, &f.averageWidth,
                                   &f.maximumWidth,    &f.weight};
-            for (int i = 0; i < 8; ++i) *words[i] = readU16(b + 10 + 2 * i);
-            f.italic = b[26];
-            f.charset = b[27];
-            f.pitchFamily = b[28];
-            f.breakChar = b[29];
-            f.overhang = readU16(b + 30);
+            for (int i = 0; i < 8; ++i) *words[i] = readU16(b + 14 + 2 * i);
+            f.italic = b[30];
+            f.charset = b[31];
+            f.pitchFamily = b[32];
+            f.breakChar = b[33];
+            f.overhang = readU16(b + 34);
             out->hasInfo = true;
         }
         pos += length;

@@ -123,37 +123,44 @@ void putMetrics(uint32_t glyph, int32_t advance, int16_t bearing) {
     TtfPutU16(gTtf.hmtx + 4 * glyph + 2, static_cast<uint16_t>(bearing));
 }
 
-// The flag bits of one axis's steps (difference to the previous point):
-// `same` for no step, `shortStep` for one byte (with `same` for a positive
-// one); two bytes otherwise. Answers the bytes of the steps.
-uint32_t stepFlags(const int16_t* c, uint32_t n, uint8_t* flags, uint8_t same, uint8_t shortStep) {
-    uint32_t bytes = 0;
-    int32_t previous = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const int32_t d = c[i] - previous;
-        if (d == 0) {
-            flags[i] |= same;
-        } else if (d > -256 && d < 256) {
-            flags[i] |= d > 0 ? same | shortStep : shortStep;
-            bytes += 1;
-        } else {
-            bytes += 2;
-        }
-        previous = c[i];
-    }
-    return bytes;
+// A step (difference to the previous point) of one axis: `same` for no
+// step, `shortStep` for one byte (with `same` for a positive one); two
+// bytes otherwise. Gives the flag bits and adds the step's bytes.
+inline uint8_t stepFlag(int32_t d, uint8_t same, uint8_t shortStep, uint32_t& bytes) {
+    const bool zero = d == 0;
+    const bool small = !zero && static_cast<uint32_t>(d + 255) < 511;
+    bytes += small ? 1 : (zero ? 0 : 2);
+    return static_cast<uint8_t>((zero ? same : 0) | (small ? shortStep | (d > 0 ? same : 0) : 0));
 }
 
+// The flags of the points (the on-curve bit and the step bits of both
+// axes); the bytes of the x and of the y steps.
+void pointFlags(uint32_t n, uint8_t* flags, uint32_t* xBytes, uint32_t* yBytes) {
+    const int16_t *x = gTtf.px, *y = gTtf.py;
+    const uint8_t* on = gTtf.pflags;
+    uint32_t xb = 0, yb = 0;
+    int32_t px = 0, py = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        flags[i] = static_cast<uint8_t>((on[i] & 1) | stepFlag(x[i] - px, 0x10, 0x02, xb) |
+                                        stepFlag(y[i] - py, 0x20, 0x04, yb));
+        px = x[i];
+        py = y[i];
+    }
+    *xBytes = xb;
+    *yBytes = yb;
+}
+
+// The steps of one axis. Every step writes two bytes and moves on by its
+// own size: what lies beyond is written again by what follows, or is in
+// the record's spare room.
 void putSteps(const int16_t* c, uint32_t n, uint8_t* out) {
     int32_t previous = 0;
     for (uint32_t i = 0; i < n; ++i) {
         const int32_t d = c[i] - previous;
-        if (d > -256 && d < 256) {
-            if (d != 0) *out++ = static_cast<uint8_t>(d > 0 ? d : -d);
-        } else {
-            TtfPutU16(out, static_cast<uint16_t>(d));
-            out += 2;
-        }
+        const bool small = static_cast<uint32_t>(d + 255) < 511;
+        out[0] = static_cast<uint8_t>(small ? (d > 0 ? d : -d) : d >> 8);
+        out[1] = static_cast<uint8_t>(d);
+        out += small ? (d != 0) : 2;
         previous = c[i];
     }
 }
@@ -192,9 +199,8 @@ int32_t writeRecord() {
     std::reverse(gTtf.pflags, gTtf.pflags + n);
     // Flags, then x bytes, then y bytes: sized first, then filled.
     uint8_t* flags = r + o;
-    for (uint32_t i = 0; i < n; ++i) flags[i] = gTtf.pflags[i] & 1;
-    const uint32_t xBytes = stepFlags(gTtf.px, n, flags, 0x10, 0x02);
-    const uint32_t yBytes = stepFlags(gTtf.py, n, flags, 0x20, 0x04);
+    uint32_t xBytes, yBytes;
+    pointFlags(n, flags, &xBytes, &yBytes);
     putSteps(gTtf.px, n, flags + n);
     putSteps(gTtf.py, n, flags + n + xBytes);
     uint32_t length = 12 + 2 * c + prog + n + xBytes + yBytes;

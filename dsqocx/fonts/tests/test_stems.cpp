@@ -11,7 +11,7 @@ namespace {
 using namespace dsq;
 using namespace dsqtest;
 
-constexpr uint16_t kVertical = 0x8000 | 0x4000;    // arriving and leaving nearly vertical
+constexpr uint16_t kVertical = 0x8000 | 0x4000;  // arriving and leaving nearly vertical
 constexpr uint16_t kCorner = 0x100;
 
 class Stems : public ::testing::Test {

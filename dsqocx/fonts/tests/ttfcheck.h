@@ -5,6 +5,8 @@
 #ifndef DSQ_FONTS_TESTS_TTFCHECK_H
 #define DSQ_FONTS_TESTS_TTFCHECK_H
 
+#include <win/memory.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -83,9 +85,10 @@ struct FontItemDef {
     uint8_t italic = 0, charset = 0;
 };
 
-// The font-information item: 32 bytes, its fields from offset 10.
+// The font-information item: 36 bytes, ten reserved after the head, then
+// the fields from offset 14.
 inline std::vector<uint8_t> fontItem(const FontItemDef& d) {
-    std::vector<uint8_t> body(6, 0);
+    std::vector<uint8_t> body(10, 0);
     for (uint16_t w : {d.ascent, d.descent, uint16_t(d.ascent + d.descent), uint16_t(0),
                        d.externalLeading, d.averageWidth, uint16_t(2000), d.weight})
         putBe16(body, w);
@@ -185,6 +188,16 @@ inline const TableEntry* findTable(const std::vector<TableEntry>& t, const char*
     for (const auto& e : t)
         if (e.tag == tag) return &e;
     return nullptr;
+}
+
+// A copy of bytes in a movable global block (the caller frees it).
+inline win::HGLOBAL movableCopy(const std::vector<uint8_t>& bytes) {
+    win::HGLOBAL mem = win::GlobalAlloc(win::GMEM_MOVEABLE, bytes.size());
+    if (mem) {
+        std::memcpy(win::GlobalLock(mem), bytes.data(), bytes.size());
+        win::GlobalUnlock(mem);
+    }
+    return mem;
 }
 
 }  // namespace dsqtest

@@ -3,9 +3,11 @@
 // the TrueType builder's fixture font) and player_resource, and byte strings that
 // describe contours and hint records for pfr_encode:
 // <folder>/<target>/seed-<n>.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,30 @@ int main(int argc, char** argv) {
         std::ofstream out(dir / ("seed-" + std::to_string(i)), std::ios::binary);
         out.write(reinterpret_cast<const char*>(encodeSeeds[i].data()),
                   static_cast<std::streamsize>(encodeSeeds[i].size()));
+        if (!out) return 1;
+    }
+    // recorder_outlines reads its input as an area size, a resolution,
+    // strikes and bitmaps, then glyph steps: pseudo-random strings of a few
+    // lengths, one of them a glyph of DejaVu-sized boxes.
+    const std::filesystem::path rec = std::filesystem::path(argv[1]) / "recorder_outlines";
+    std::filesystem::create_directories(rec);
+    for (uint32_t n = 0; n < 6; ++n) {
+        std::vector<uint8_t> bytes;
+        uint32_t v = 0x85EBCA6Bu * (n + 3);
+        for (uint32_t i = 0; i < 96 + 160 * n; ++i) {
+            v = v * 1664525u + 1013904223u;
+            bytes.push_back(static_cast<uint8_t>(v >> 24));
+        }
+        if (n == 0) {
+            // 40000 bytes, 1000 units, no strikes, two glyphs of five steps.
+            const uint8_t head[] = {34, 0,    0,    2,    65, 5, 0,    0,    0,    0,    0,
+                                    1,  0x03, 0xE8, 0,    0,  1, 0x03, 0xE8, 0x02, 0xBC, 1,
+                                    0,  0,    0x02, 0xBC, 1,  0, 0,    0,    0};
+            std::copy(std::begin(head), std::end(head), bytes.begin());
+        }
+        std::ofstream out(rec / ("seed-" + std::to_string(n)), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         if (!out) return 1;
     }
     return 0;

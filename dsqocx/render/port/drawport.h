@@ -92,6 +92,13 @@ class FontStateReaderI {
     // default makes none (null) and selects nothing.
     virtual win::HFONT RealizeFont(const FontStateC& state, afx::Dc& dc,
                                    const PortPlacement& placement) const;
+    // The state's angle (16.16 degrees) and flags; the defaults answer 0.
+    virtual Fixed GetAngle(const FontStateC& state) const;
+    virtual int32_t GetFlags(const FontStateC& state) const;
+    // A temporary state with the same descriptor, sizes and horizontal
+    // scale at angle 0, given back to DeleteState; the default makes none.
+    virtual FontStateC* NewUprightState(const FontStateC& state) const;
+    virtual void DeleteState(FontStateC* state) const;
 
   protected:
     ~FontStateReaderI() = default;
@@ -314,6 +321,8 @@ class DrawPortI : public DrawStateC {
     // The same for the line state and slot 62.
     PenResourceC* SetLineState(PenResourceC* line, bool defer);
     void SetGreekSize(Fixed size) { greekSize = size; }
+    // The current fill resource; null while a stock or colour brush is in use.
+    FillResourceC* GetFillState() const { return fillState; }
     // The metrics of the current font, made on the first call and filled
     // again at every call; owned by the port until the font state changes.
     FontMetricsC& GetFontMetrics();

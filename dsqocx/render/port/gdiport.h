@@ -55,6 +55,19 @@ const RgbColor* SystemColour(int32_t index);
 void CaptureButtonColours();
 void CaptureButtonTextColour();
 
+// Gives a block of the scratch buffer back when the scope ends.
+class ScratchHold {
+  public:
+    ScratchHold(ScratchBufferC& buffer, void* block) : buffer_(buffer), block_(block) {}
+    ~ScratchHold() { buffer_.Release(block_); }
+    ScratchHold(const ScratchHold&) = delete;
+    ScratchHold& operator=(const ScratchHold&) = delete;
+
+  private:
+    ScratchBufferC& buffer_;
+    void* block_;
+};
+
 class GdiDrawPortC : public DrawPortI {
   public:
     // A port on the DC object (not owned) with a placement; align asks for
@@ -85,6 +98,62 @@ class GdiDrawPortC : public DrawPortI {
     void ApplyClip() override;
 
     void DrawLine(const Point& from, const Point& to) override;
+
+    // Shapes and colour fills (gdishapes.cpp).
+    void DrawRect(const Box& rect) override;
+    void DrawDeviceRect(const Extent& rect) override;
+    void FillRectWithColour(const Box& rect, RgbColor colour, bool exact) override;
+    void FillDeviceArea(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void DrawArc(const Box& box, const Point& start, const Point& end) override;
+    void DrawRoundRect(const Box& rect, const Point& corner) override;
+    void DrawEllipse(const Box& rect) override;
+    void DrawPie(const Box& box, const Point& start, const Point& end) override;
+    void DrawChord(const Box& box, const Point& start, const Point& end) override;
+    void FillAreaWithColour(const Box& rect, RgbColor colour, bool exact) override;
+
+    // Point shapes, paths and regions (gdipolys.cpp).
+    void DrawPolyline(const Point* points, int32_t count, const Box* bounds) override;
+    void DrawPathOutline(SegmentObjectI& object, const Box* bounds) override;
+    void DrawPolygon(const Point* points, int32_t count, const Box* bounds) override;
+    void DrawPolygonWithBreaks(const Point* points, int32_t count, const uint16_t* breaks,
+                               int32_t breakCount, const Box* bounds) override;
+    void DrawPath(PathObjectC& path, const Box* bounds) override;
+    void PaintRegion(RegionObjectC& region, const Box* bounds) override;
+    // Strokes the sub-paths as open polylines; an empty list is filled
+    // from the path first.
+    void StrokePolygons(PathObjectC& path, const Box* bounds, DevicePolygonList& list);
+
+    // Text (gditext.cpp).
+    Fixed MeasureText(const char* text, int32_t length, Fixed targetWidth, Fixed wordSpacing,
+                      Fixed charSpacing, Fixed* positions) override;
+    void DrawTextPositioned(const Point& origin, const char* text, int32_t length,
+                            const Fixed* positions, Fixed endPosition, const Box* clip,
+                            int32_t options) override;
+    void DrawText(const Point& origin, const char* text, int32_t length, Fixed targetWidth,
+                  Fixed wordSpacing, Fixed charSpacing, const Box* clip, int32_t options) override;
+    void GetTextExtent(const char* text, int32_t length, FixedSize& size) override;
+    // The run's width in device pixels, measured upright.
+    int32_t MeasureRun(const char* text, int32_t length);
+    void EnsureCharWidths();
+    // Advances of the run's bytes with extra pixels, word and character
+    // spacing spread as justification wants.
+    void ComputeAdvances(const char* text, int32_t length, int32_t spaces, int32_t extra,
+                         int32_t wordSpacing, int32_t charSpacing, win::INT* advances);
+
+    // Images, copies and highlights (gdiimage.cpp).
+    int32_t PrepareImageTransfer(int32_t mode) override;
+    void DrawImage(BitmapC& bitmap, const Extent* visible, const Extent& source,
+                   const Box& destination, int32_t mode) override;
+    BitmapC* ConvertImage(BitmapBufferI& buffer) override;
+    bool NeedsImageConversion() override;
+    void BlitBitmap(win::HBITMAP bitmap, const Extent& destination, const Point& source) override;
+    void InvertRect(const Box& rect) override;
+    void InvertRegion(RegionObjectC& region) override;
+    void AndRectWithColour(const Box& rect, const RgbColor* colour) override;
+    bool CanAndWithColour() override;
+    void OrRectWithColour(const Box& rect, const RgbColor* colour) override;
+    bool CanOrWithColour() override;
+    void CopyFromPort(DrawPortI& source, const Box& sourceRect, const Point& destination) override;
 
     void SelectFont() override;
     void SelectFill() override;
@@ -159,6 +228,10 @@ class GdiDrawPortC : public DrawPortI {
     win::HGDIOBJ stockBrushObject;
     // How many clip regions were built and selected (tests).
     int32_t clipBuilds = 0;
+    // How many fonts, pens and brushes the port made (tests).
+    int32_t fontsMade = 0;
+    int32_t pensMade = 0;
+    int32_t brushesMade = 0;
 
   protected:
     void Init(afx::Dc* dc, const PortPlacement& placement, bool align, int32_t offsetX,
@@ -178,6 +251,23 @@ class GdiDrawPortC : public DrawPortI {
     void selectPen(win::HPEN made);
     void deselectObjects();
     void sendLineEscape(int escape, int32_t value);
+    // The pattern and hatch brackets around a fill.
+    RgbColor openBrackets(bool& pattern, bool& hatch);
+    void closeBrackets(bool pattern, bool hatch, RgbColor kept);
+    template <typename Call>
+    void drawShape(Call call);
+    // Arc, Pie or Chord of the box from the start radial to the end radial.
+    void radialShape(win::BOOL (afx::Dc::*call)(int, int, int, int, int, int, int, int),
+                     const Box& box, const Point& start, const Point& end);
+    // Slot 10 and 37 after the area is known.
+    void fillWithColour(const Box& rect, RgbColor colour, bool exact, bool bySize);
+    // Draws one pixel when the bounds are no larger than one; answers
+    // whether it did.
+    bool onePixel(const Box* bounds, const RgbColor* colour);
+    // Device points of the page points in the scratch buffer, repeated
+    // ones dropped unless all are kept.
+    win::POINT* convertPoints(const Point* points, int32_t count, bool keepAll, int32_t& kept);
+    void colourHighlight(const Box& rect, const RgbColor& colour, win::DWORD rop);
 };
 
 }  // namespace dsq

@@ -52,6 +52,7 @@ void GdiDrawPortC::alignBrush(win::HBRUSH made) {
 
 void GdiDrawPortC::selectBrush(win::HBRUSH made) {
     stockBrush = 0;
+    if (made) ++brushesMade;
     if (made) {
         alignBrush(made);
         dc->SelectObject(win::HGDIOBJ(made));
@@ -62,6 +63,7 @@ void GdiDrawPortC::selectBrush(win::HBRUSH made) {
 }
 
 void GdiDrawPortC::selectPen(win::HPEN made) {
+    if (made) ++pensMade;
     if (made) dc->SelectObject(win::HGDIOBJ(made));
     if (pen) win::DeleteObject(pen);
     pen = made;
@@ -77,6 +79,7 @@ void GdiDrawPortC::SelectFont() {
         reader != nullptr ? reader->RealizeFont(*fontState, *dc, placement) : win::HFONT();
     // The old font may still be selected when no new one was made.
     if (!made) dc->SelectStockObject(win::DEVICE_DEFAULT_FONT);
+    if (made) ++fontsMade;
     if (font) win::DeleteObject(font);
     font = made;
     fontSelected = 1;

@@ -5,6 +5,7 @@
 
 #include <afx/dc.h>
 #include <win/gdi.h>
+#include <win/recorddc.h>
 
 #include <cstdint>
 #include <vector>
@@ -106,6 +107,48 @@ class TestPort : public GdiDrawPortC {
     int32_t DriverAccepts(int32_t) override { return 0; }
     int32_t QueryDriverEscape() override { return 0; }
     int16_t CallDriverEscape(DriverRecord&) override { return 0; }
+};
+
+// A port whose drawing slots are all the GDI port's own.
+class DrawingPort : public GdiDrawPortC {
+  public:
+    explicit DrawingPort(afx::Dc& d, DrawPortKind k = DrawPortKind::Screen)
+        : GdiDrawPortC(&d, kUnitPlacement, k, 0, true, 0, 0) {
+        SetPlacement(kUnitPlacement);
+    }
+    void Hook() override {}
+    int32_t DriverAccepts(int32_t) override { return 0; }
+    int32_t QueryDriverEscape() override { return 0; }
+    int16_t CallDriverEscape(DriverRecord&) override { return 0; }
+};
+
+// A recording printer DC of size x size pixels held by a framework DC
+// object; technology as GETTECHNOLOGY answers it (null: not asked).
+class RecordingPrinter {
+  public:
+    explicit RecordingPrinter(int size, const char* technology = nullptr) {
+        win::RecordingDevice d;
+        d.width = d.height = size;
+        d.technology = technology;
+        hdc = win::CreateRecordingDC(d);
+        dc.Attach(hdc);
+    }
+    ~RecordingPrinter() {
+        dc.Detach();
+        win::DeleteDC(hdc);
+    }
+    RecordingPrinter(const RecordingPrinter&) = delete;
+    RecordingPrinter& operator=(const RecordingPrinter&) = delete;
+
+    std::vector<win::RecordedStretch> Stretches() const {
+        std::vector<win::RecordedStretch> out(
+            static_cast<size_t>(std::max(win::GetRecordedStretches(hdc, nullptr, 0), 0)));
+        win::GetRecordedStretches(hdc, out.data(), static_cast<int>(out.size()));
+        return out;
+    }
+
+    win::HDC hdc;
+    afx::Dc dc;
 };
 
 }  // namespace dsq::testing

@@ -357,6 +357,42 @@ MKP_error_code MKP_annotation_deselect(MKP_annotation_handle annotation, WIN_TYP
 MKP_error_code MKP_annotation_cursor_get(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
                                          WIN_TYPE(POINT)* point, uint16_t* kind);
 
+/* Prints every object into a DC (a printer's, or any other): the source
+   rectangle of the view's display size (default: all of it) lands in the
+   rectangle of the size (default: the device's page) at the position
+   (default: 0, 0), device units of the DC. -21 for a DC of 0 or -1. */
+MKP_error_code MKP_annotation_print(MKP_annotation_handle annotation, WIN_TYPE(HDC) dc,
+                                    WIN_TYPE(POINT)* position, WIN_TYPE(SIZE)* size,
+                                    WIN_TYPE(RECT)* source);
+
+/* ---- The automated mode ----
+   Mode 0 none, 1 edit (the toolbox's tool, selection, moves, resizes, the
+   context menu), 2 run (buttons and sounds activate; Enter, Leave and button
+   notifications), 3 paint only, 4 paint only without hot spots; -26 for a
+   mode above 4. The host window is subclassed while an annotation is
+   automated on it. */
+MKP_error_code MKP_annotation_automate(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                       uint16_t mode);
+/* The edit mode's context menu: 0, or -22 (*menu 0) when there is none. */
+MKP_error_code MKP_annotation_automated_menu_get(MKP_annotation_handle annotation,
+                                                 WIN_TYPE(HWND) host, WIN_TYPE(HMENU)* menu);
+/* The code the edit mode creates next: 0, or -22 (*code 0) while the select
+   tool is current; setting code 0 chooses the select tool. */
+MKP_error_code MKP_annotation_automated_object_get(MKP_annotation_handle annotation,
+                                                   WIN_TYPE(HWND) host, uint16_t* code);
+MKP_error_code MKP_annotation_automated_object_set(MKP_annotation_handle annotation,
+                                                   WIN_TYPE(HWND) host, uint16_t code);
+/* Shows (in edit mode) or hides the toolbox, at a screen point when given. */
+MKP_error_code MKP_annotation_automated_toolbox(MKP_annotation_handle annotation,
+                                                WIN_TYPE(HWND) host, int32_t show,
+                                                WIN_TYPE(POINT)* screen);
+/* The toolbox window: 0, or -22 (*window 0) before it was first shown. */
+MKP_error_code MKP_annotation_automated_toolbox_get(MKP_annotation_handle annotation,
+                                                    WIN_TYPE(HWND)* window);
+/* Shows or hides the toolbox button of a code: 0, or -22 without a toolbox. */
+MKP_error_code MKP_annotation_automated_toolbox_object_enable(MKP_annotation_handle annotation,
+                                                              uint16_t code, int32_t enable);
+
 /* ---- Objects ---- */
 
 /* Creates an object from a creation block (a new id, or the id given,
@@ -431,6 +467,12 @@ MKP_error_code MKP_object_mirror(MKP_annotation_handle annotation, WIN_TYPE(HWND
 MKP_error_code MKP_object_mirror_selected(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
 MKP_error_code MKP_object_flip(MKP_annotation_handle annotation, WIN_TYPE(HWND) host, uint32_t id);
 MKP_error_code MKP_object_flip_selected(MKP_annotation_handle annotation, WIN_TYPE(HWND) host);
+/* The top-left corner and the size of an object's bounds without its line
+   thickness, device units without the scroll origin; -5 when it has none. */
+MKP_error_code MKP_object_position_get(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                       uint32_t id, WIN_TYPE(POINT)* position);
+MKP_error_code MKP_object_size_get(MKP_annotation_handle annotation, WIN_TYPE(HWND) host,
+                                   uint32_t id, WIN_TYPE(SIZE)* size);
 
 /* ---- Attributes ----
    _set_next: the value objects created next take. _set_selected: every

@@ -8,6 +8,8 @@
 #include <win/window.h>
 #include <win/winstate.h>
 
+#include <QWidget>
+#include <algorithm>
 #include <vector>
 
 #include "forms_internal.h"
@@ -97,6 +99,42 @@ bool PressDefaultButton(Form& form, int keyCode, Control* from) {
         }
     }
     return false;
+}
+
+namespace {
+
+bool takesTabFocus(const Control* c) {
+    if (dynamic_cast<const Label*>(c) || dynamic_cast<const Frame*>(c) ||
+        dynamic_cast<const Image*>(c) || dynamic_cast<const Timer*>(c))
+        return false;
+    const QWidget* w = c->Widget();
+    return c->TabStop() && w && w->isVisible() && w->isEnabled();
+}
+
+}  // namespace
+
+bool PressTabKey(Form& form, int keyCode, int shift, Control* from) {
+    if (keyCode != int(VK_TAB) || (shift & (vbCtrlMask | vbAltMask))) return false;
+    std::vector<Control*> order;
+    for (Control* c : form.Controls())
+        if (c == from || takesTabFocus(c)) order.push_back(c);
+    std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+        return a->TabIndex() < b->TabIndex();
+    });
+    if (order.empty() || (order.size() == 1 && order[0] == from)) return true;
+    const auto at = std::find(order.begin(), order.end(), from);
+    const std::ptrdiff_t n = std::ptrdiff_t(order.size());
+    std::ptrdiff_t i = at == order.end() ? -1 : at - order.begin();
+    const std::ptrdiff_t step = (shift & vbShiftMask) ? -1 : 1;
+    if (i < 0 && step < 0) i = 0;
+    for (std::ptrdiff_t k = 0; k < n; ++k) {
+        i = ((i + step) % n + n) % n;
+        if (order[size_t(i)] != from) {
+            order[size_t(i)]->SetFocus();
+            return true;
+        }
+    }
+    return true;
 }
 
 Frame::Frame(Form& form, std::string name, int index, Control* container)

@@ -489,7 +489,8 @@ bool Control::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
                 KeyUp(index_, code, shift);
             if (code == 0) return swallowKey(message);
             if (down &&
-                (PressMenuShortcut(*form_, code, shift) || PressDefaultButton(*form_, code, this)))
+                (PressMenuShortcut(*form_, code, shift) || PressDefaultButton(*form_, code, this) ||
+                 PressTabKey(*form_, code, shift, this)))
                 return swallowKey(message);
             result = DefSubclassProc(hwnd_, message, static_cast<WPARAM>(code), lParam);
             return true;

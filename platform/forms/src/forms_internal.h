@@ -31,6 +31,12 @@ int MouseButtons(WPARAM keys) noexcept;
 // (not for Enter on a button or a multi-line text box). True when pressed.
 bool PressDefaultButton(Form& form, int keyCode, Control* from);
 
+// Tab (Shift+Tab backwards) on a form: the focus moves to the next control
+// that takes it (a tab stop, shown and enabled with its containers; not a
+// label, frame, image or timer), by TabIndex and then in the order made.
+// True when the key was taken.
+bool PressTabKey(Form& form, int keyCode, int shift, Control* from);
+
 // A key that is the Shortcut of an enabled, visible menu of the form
 // raises its Click. True when one did.
 bool PressMenuShortcut(Form& form, int keyCode, int shift);

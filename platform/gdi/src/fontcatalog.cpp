@@ -3,12 +3,15 @@
 #include "fontcatalog.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 #include <win/codepage.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 #include "fontface.h"
 
@@ -87,16 +90,32 @@ FaceKind kindOf(FcPattern* p) {
     return FaceKind::Raster;
 }
 
+// The name-table family of a face, kept across rebuilds of the catalogue
+// while its file keeps its size and time (every installation change
+// rebuilds it, and opening the faces again would cost most of that).
+std::string sfntFamilyOf(const std::string& file, int index) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) return {};
+    using Key = std::tuple<std::string, int, int64_t, int64_t, int64_t>;
+    static auto* known = new std::map<Key, std::string>;
+    const Key key{file, index, int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+                  int64_t(st.st_mtim.tv_nsec)};
+    if (auto it = known->find(key); it != known->end()) return it->second;
+    std::string name;
+    if (std::shared_ptr<FaceData> face = FaceData::open(file, index))
+        name = sfntFamilyName(face->ft());
+    if (known->size() > 4096) known->clear();
+    known->emplace(key, name);
+    return name;
+}
+
 // GDI's family of a face: its only fontconfig family, else (an SFNT face
 // that also has a typographic family) the family name of its name table.
 std::string familyOf(FcPattern* p, const std::string& file, int index) {
     FcChar8* second = nullptr;
     if (FcPatternGetString(p, FC_FAMILY, 1, &second) == FcResultMatch) {
-        std::shared_ptr<FaceData> face = FaceData::open(file, index);
-        if (face != nullptr) {
-            std::string name = sfntFamilyName(face->ft());
-            if (!name.empty()) return name;
-        }
+        std::string name = sfntFamilyOf(file, index);
+        if (!name.empty()) return name;
     }
     return utf8ToAnsi(stringOf(p, FC_FAMILY).c_str());
 }

@@ -6,6 +6,7 @@
 #include <win/font.h>
 
 #include <QPainterPath>
+#include <QTransform>
 #include <array>
 #include <memory>
 #include <string>
@@ -95,6 +96,19 @@ class RealFont {
     // The glyph's outline as a path in device pixels (y down, origin at
     // the glyph's origin), synthesised style included; kept for reuse.
     const QPainterPath& glyphPath(FT_UInt glyph);
+    // The linear part of the transform this font's glyph runs are drawn
+    // with (y down): the width's stretch, the synthesised italic's shear and
+    // the escapement, in that order.
+    QTransform runTransform() const;
+    // Whether Qt can draw the glyph from its glyph cache at this font's
+    // size and run transform. FreeType's antialiasing rasteriser gives up on
+    // glyphs whose box leaves 16-bit pixel coordinates and on those with a
+    // pixel row that more outline cells cross than its fixed pool holds (a
+    // glyph squeezed to a few rows, a large width over a small height); Qt
+    // then copies from the bitmap FreeType never made. Such glyphs, and
+    // every glyph of an em larger than Qt should keep in its cache, are
+    // drawn as paths. Kept per glyph.
+    bool runGlyph(FT_UInt glyph);
 
   private:
     RealFont() = default;
@@ -118,6 +132,7 @@ class RealFont {
     std::array<bool, 256> byteKnown_{};
     std::unordered_map<UINT, Glyph> codes_;  // two-byte characters
     std::unordered_map<FT_UInt, QPainterPath> paths_;
+    std::unordered_map<FT_UInt, bool> runGlyphs_;
     std::unique_ptr<QRawFont> raw_;
     bool rawTried_ = false;
 };

@@ -5,6 +5,7 @@
 #include FT_BITMAP_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace win::gdi {
@@ -285,6 +286,64 @@ const QPainterPath& RealFont::glyphPath(FT_UInt glyph) {
     QPainterPath path;
     if (outline.load(*this, glyph, nullptr) && !outline.empty()) path = pathOf(outline.outline());
     return paths_.emplace(glyph, std::move(path)).first->second;
+}
+
+QTransform RealFont::runTransform() const {
+    QTransform t;
+    if (escapement() % 3600 != 0) t.rotate(-(escapement() / 10.0));
+    if (italicSim()) t = QTransform(1, 0, -kShear, 1, 0, 0) * t;
+    const double stretch = double(ppemX_) / ppemY_;
+    if (stretch != 1) t = QTransform::fromScale(stretch, 1) * t;
+    return t;
+}
+
+namespace {
+
+// The largest em, device pixels across or down, whose glyphs go to Qt's
+// glyph cache; larger ones are paths (no different to see at that size).
+constexpr double kMaxRunEm = 1024;
+// Pixel coordinates FreeType renders a glyph bitmap within (16 bits), with
+// room to spare.
+constexpr FT_Pos kMaxRunBox = 30000;
+
+void noSpans(int, int, const FT_Span*, void*) {}
+
+}  // namespace
+
+bool RealFont::runGlyph(FT_UInt glyph) {
+    const QRectF em = runTransform().mapRect(QRectF(0, 0, ppemY_, ppemY_));
+    if (em.width() > kMaxRunEm || em.height() > kMaxRunEm) return false;
+    auto it = runGlyphs_.find(glyph);
+    if (it != runGlyphs_.end()) return it->second;
+    if (runGlyphs_.size() >= 4096) runGlyphs_.clear();
+    // The glyph as Qt loads it (stretched and sheared at this size, turned
+    // by the escapement, y up), rendered by the same FreeType rasteriser
+    // with a tenth more width so that Qt's subpixel placement and clip
+    // cannot tip it over.
+    const double radians = escapement() / 10.0 * M_PI / 180.0;
+    const double c = escapement() % 3600 != 0 ? std::cos(radians) : 1;
+    const double s = escapement() % 3600 != 0 ? std::sin(radians) : 0;
+    const double margin = 1.1;
+    const FT_Matrix turn{FT_Fixed(std::lround(c * margin * 65536)),
+                         FT_Fixed(std::lround(-s * margin * 65536)),
+                         FT_Fixed(std::lround(s * 65536)), FT_Fixed(std::lround(c * 65536))};
+    GlyphOutline outline;
+    bool ok = outline.load(*this, glyph, &turn);
+    if (ok && !outline.empty()) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&outline.outline(), &box);
+        const FT_Pos limit = kMaxRunBox * 64;
+        ok = box.xMin > -limit && box.yMin > -limit && box.xMax < limit && box.yMax < limit;
+        if (ok) {
+            FT_Raster_Params params{};
+            params.source = &outline.outline();
+            params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT;
+            params.gray_spans = noSpans;
+            ok = FT_Outline_Render(ftLibrary(), const_cast<FT_Outline*>(&outline.outline()),
+                                   &params) == 0;
+        }
+    }
+    return runGlyphs_.emplace(glyph, ok).first->second;
 }
 
 }  // namespace win::gdi

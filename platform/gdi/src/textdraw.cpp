@@ -87,8 +87,8 @@ QImage imageOf(Surface& s) {
 
 }  // namespace
 
-QTransform baselineFrame(const RealFont& font, QPointF origin, UINT align,
-                         const TextLayout& layout, QPointF* along) {
+QTransform baselineFrame(const RealFont& font, QPointF origin, UINT align, const TextLayout& layout,
+                         QPointF* along) {
     const TEXTMETRICA& tm = font.metrics();
     const double degrees = font.escapement() / 10.0;
     const double radians = degrees * M_PI / 180.0;
@@ -144,40 +144,48 @@ QPointF drawLayout(Dc& dc, RealFont& font, QPointF origin, UINT align, UINT opti
                    colourOf(devicePixel(dc, dc.bkColour)));
     }
 
-    // Qt's glyph runs are antialiased; one-bit surfaces take the outlines.
+    // Qt's glyph runs are antialiased; one-bit surfaces take the outlines,
+    // and so do the glyphs Qt cannot draw from its cache.
     QRawFont* raw = font.boldSim() || !antialias ? nullptr : font.rawFont();
+    std::vector<const TextLayout::Item*> outlines;
     if (raw != nullptr && !layout.glyphs.empty()) {
         const double stretch = double(font.ppemX()) / font.ppemY();
-        QTransform t = frame;
-        if (font.italicSim()) t = QTransform(1, 0, -RealFont::kShear, 1, 0, 0) * t;
-        if (stretch != 1) t = QTransform::fromScale(stretch, 1) * t;
+        const QTransform t =
+            font.runTransform() * QTransform::fromTranslate(frame.dx(), frame.dy());
         QList<quint32> indexes;
         QList<QPointF> positions;
         indexes.reserve(qsizetype(layout.glyphs.size()));
         positions.reserve(qsizetype(layout.glyphs.size()));
         for (const TextLayout::Item& g : layout.glyphs) {
+            if (!font.runGlyph(g.glyph)) {
+                outlines.push_back(&g);
+                continue;
+            }
             indexes.push_back(g.glyph);
             positions.push_back(QPointF(g.x / stretch, 0));
         }
-        QGlyphRun run;
-        run.setRawFont(*raw);
-        run.setGlyphIndexes(indexes);
-        run.setPositions(positions);
-        p.setPen(ink);
-        if (t.isTranslating() && !t.isScaling() && !t.isRotating()) {
-            p.resetTransform();
-            p.drawGlyphRun(QPointF(t.dx(), t.dy()), run);
-        } else {
-            p.setTransform(t);
-            p.drawGlyphRun(QPointF(0, 0), run);
+        if (!indexes.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(*raw);
+            run.setGlyphIndexes(indexes);
+            run.setPositions(positions);
+            p.setPen(ink);
+            if (t.isTranslating() && !t.isScaling() && !t.isRotating()) {
+                p.resetTransform();
+                p.drawGlyphRun(QPointF(t.dx(), t.dy()), run);
+            } else {
+                p.setTransform(t);
+                p.drawGlyphRun(QPointF(0, 0), run);
+            }
         }
     } else {
-        p.setTransform(frame);
-        for (const TextLayout::Item& g : layout.glyphs) {
-            const QPainterPath& path = font.glyphPath(g.glyph);
-            if (path.isEmpty()) continue;
-            p.fillPath(path.translated(g.x, 0), ink);
-        }
+        for (const TextLayout::Item& g : layout.glyphs) outlines.push_back(&g);
+    }
+    p.setTransform(frame);
+    for (const TextLayout::Item* g : outlines) {
+        const QPainterPath& path = font.glyphPath(g->glyph);
+        if (path.isEmpty()) continue;
+        p.fillPath(path.translated(g->x, 0), ink);
     }
 
     p.setTransform(frame);

@@ -239,6 +239,38 @@ TEST_F(Text, EscapementTurnsTheTextAboutItsOrigin) {
     EXPECT_LE(box.right, 150 + 6);
 }
 
+// Sizes at which FreeType cannot render glyphs for Qt's glyph cache: a row
+// crossed lengthwise by a width far larger than the height, and ems beyond
+// 16-bit pixel boxes. The text is drawn, where its font puts it.
+TEST_F(Text, GlyphsQtCannotCacheAreDrawnAsOutlines) {
+    struct Case {
+        LONG height, width, escapement;
+        int y;                   // the baseline's origin, at x = 10
+        LONG inkTop, inkBottom;  // rows the ink keeps within
+    };
+    const Case cases[] = {
+        {1, 1280, 0, 60, 58, 62},       // one pixel high, thousands wide
+        {1, 1280, 300, 60, 0, 62},      // the same, turned
+        {-3, 4000, 0, 60, 55, 63},      // a few rows high
+        {-60000, 0, 0, 60, 0, 61},      // an em beyond 16-bit boxes
+        {-60000, 0, 450, 110, 0, 112},  // and turned
+        {-2000, 100000, 0, 60, 0, 61},  // wide and large
+    };
+    for (const Case& c : cases) {
+        LOGFONTA lf = logFont("Liberation Sans", c.height);
+        lf.lfWidth = c.width;
+        lf.lfEscapement = c.escapement;
+        Canvas canvas(lf);
+        SetTextAlign(canvas.dc, TA_BASELINE);
+        const char text[] = "AW\x97\x89";
+        EXPECT_TRUE(TextOutA(canvas.dc, 10, c.y, text, 4)) << c.height << " x " << c.width;
+        const RECT box = canvas.ink();
+        EXPECT_LT(box.left, box.right) << c.height << " x " << c.width;
+        EXPECT_GE(box.top, c.inkTop) << c.height << " x " << c.width;
+        EXPECT_LE(box.bottom, c.inkBottom) << c.height << " x " << c.width;
+    }
+}
+
 TEST_F(Text, UnderlineAndStrikeOutRunTheWholeAdvance) {
     LOGFONTA lf = logFont("Liberation Sans", -30);
     Canvas plain(lf);

@@ -186,58 +186,10 @@ extern "C" int32_t RecorderOpen(RecorderContext** out, void* area, uint32_t size
     return kRecOk;
 }
 
-// The font and glyph intake land with the next recorder stage; until then
-// the entry points keep their state checks and refuse.
-extern "C" int32_t RecorderBeginFont(RecorderContext* rc, const char*, const void*, RecFontDescProc,
-                                     RecCharLookupProc, RecGlyphProc, uint16_t*) {
-    if (!idle(rc)) return kRecBadState;
-    return kRecBadState;
-}
-
-extern "C" int32_t RecorderAddCharacter(RecorderContext* rc, uint32_t, void*, uint32_t) {
-    if (!idle(rc) || !(rc->state & kRecFontBegun)) return kRecBadState;
-    return kRecBadState;
-}
-
 extern "C" int32_t RecorderSetHintOptions(RecorderContext* rc, const uint16_t* options) {
     if (!isOpen(rc) || !(rc->state & kRecOutlineGlyph)) return kRecBadState;
     if (rc->state & kRecGlyphSound) rc->hintOptions = options ? *options : 0;
     return kRecOk;
-}
-
-namespace {
-
-// The outline entry points: refused outside an outline glyph, ignored once
-// the glyph is no longer sound.
-int32_t outlineGate(RecorderContext* rc, bool needsMove) {
-    if (!isOpen(rc) || !(rc->state & kRecOutlineGlyph)) return kRecBadState;
-    if (!(rc->state & kRecGlyphSound)) return -100;
-    if (needsMove && rc->beforeFirstContour) return kRecNoMove;
-    return kRecBadState;
-}
-int32_t outlineAnswer(int32_t gate) {
-    return gate == -100 ? kRecOk : gate;
-}
-
-}  // namespace
-
-extern "C" int32_t RecorderMoveTo(RecorderContext* rc, int16_t, int16_t) {
-    return outlineAnswer(outlineGate(rc, false));
-}
-extern "C" int32_t RecorderLineTo(RecorderContext* rc, int16_t, int16_t) {
-    return outlineAnswer(outlineGate(rc, true));
-}
-extern "C" int32_t RecorderQuadTo(RecorderContext* rc, int16_t, int16_t, int16_t, int16_t) {
-    return outlineAnswer(outlineGate(rc, true));
-}
-extern "C" int32_t RecorderCubicTo(RecorderContext* rc, int16_t, int16_t, int16_t, int16_t, int16_t,
-                                   int16_t) {
-    return outlineAnswer(outlineGate(rc, true));
-}
-
-extern "C" int32_t RecorderBitmapGlyph(RecorderContext* rc, const void*, const void*) {
-    if (!isOpen(rc) || !(rc->state & kRecBitmapGlyph)) return kRecBadState;
-    return kRecBadState;
 }
 
 extern "C" int32_t RecorderEndFontData(RecorderContext* rc) {
@@ -452,8 +404,57 @@ int32_t spillGlyphStrings(RecorderContext* rc) {
     return kRecOk;
 }
 
+// A chain member of the sharing list in the spill store: its `lower` field.
+PfrGlyphRecord* const kChainMember = reinterpret_cast<PfrGlyphRecord*>(uintptr_t{1});
+
+// Writes the sharing tree as one list in ascending signature order, each
+// node followed by the records of its chain; the number of records.
+int32_t writeShared(RecorderContext* rc, uint32_t* count) {
+    *count = 0;
+    PfrGlyphRecord* list =
+        treeToList(static_cast<PfrGlyphRecord*>(rc->shared), static_cast<PfrGlyphRecord*>(nullptr));
+    rc->shared = list;
+    for (PfrGlyphRecord* node = list; node; node = node->higher) {
+        for (PfrGlyphRecord* r = node; r; r = r->same) {
+            PfrGlyphRecord copy = *r;
+            copy.lower = r == node ? nullptr : kChainMember;
+            if (int32_t code =
+                    SpillWriteSection(rc, kSectionShared, &copy, sizeof copy, *count * sizeof copy))
+                return code;
+            ++*count;
+        }
+    }
+    return kRecOk;
+}
+
+// Reads the sharing list back into the top region, as far as there is room.
+int32_t readShared(RecorderContext* rc, uint32_t count, void** out) {
+    PfrGlyphRecord* head = nullptr;
+    PfrGlyphRecord** tail = &head;
+    PfrGlyphRecord* chain = nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto* r = static_cast<PfrGlyphRecord*>(RecHighAlloc(rc, sizeof(PfrGlyphRecord)));
+        if (!r) break;
+        if (int32_t code = readSection(rc, kSectionShared, r, sizeof *r, i * sizeof *r))
+            return code;
+        const bool member = r->lower == kChainMember;
+        r->lower = r->higher = r->same = nullptr;
+        if (member && chain) {
+            chain->same = r;
+        } else {
+            *tail = r;
+            tail = &r->higher;
+        }
+        chain = r;
+    }
+    *out = head;
+    return kRecOk;
+}
+
 int32_t spillEverything(RecorderContext* rc) {
     const uint16_t currentRef = rc->current ? rc->current->reference : 0xFFFF;
+    uint32_t sharedCount = 0;
+    if (int32_t code = writeShared(rc, &sharedCount)) return code;
     // Logical fonts, grouped by physical font.
     uint32_t logicalOff = 0, idOff = 0, bitmapOff = 0, physOff = 0;
     int16_t physCount = 0;
@@ -491,7 +492,6 @@ int32_t spillEverything(RecorderContext* rc) {
     rc->highLowWater = rc->high;
     rc->physical = nullptr;
     rc->current = nullptr;
-    void* shared = rc->shared;
     rc->shared = nullptr;
     PhysicalFont** plink = &rc->physical;
     PhysicalFont* current = nullptr;
@@ -516,7 +516,10 @@ int32_t spillEverything(RecorderContext* rc) {
     for (PhysicalFont* f = rc->physical; f; f = f->next) {
         if (int32_t code = readChars(rc, f)) return code;
         if (int32_t code = readBitmaps(rc, f)) return code;
-        f->savedShared = f == current ? shared : nullptr;
+        f->savedShared = nullptr;
+        if (f == current) {
+            if (int32_t code = readShared(rc, sharedCount, &f->savedShared)) return code;
+        }
         if (int32_t code = saveRegion(rc, f)) return code;
     }
     const uint32_t logicalCount = logicalOff / sizeof(LogicalFont);

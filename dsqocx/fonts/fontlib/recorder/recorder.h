@@ -17,10 +17,28 @@ inline constexpr int32_t kRecBadState = 1;
 inline constexpr int32_t kRecNoRoom = 2;
 inline constexpr int32_t kRecSpillWrite = 3;
 inline constexpr int32_t kRecSpillRead = 4;
+inline constexpr int32_t kRecBadLineJoin = 5;
+inline constexpr int32_t kRecBadOutlineRes = 6;
+inline constexpr int32_t kRecBadMetricsRes = 7;
+inline constexpr int32_t kRecAuxWithoutData = 8;
 inline constexpr int32_t kRecNoMove = 9;
+inline constexpr int32_t kRecGlyphFailed = 10;
+inline constexpr int32_t kRecBothEscapements = 11;
+inline constexpr int32_t kRecAsciiDiffers = 12;
 inline constexpr int32_t kRecWriteFailed = 13;
+inline constexpr int32_t kRecBadStyle = 14;
 inline constexpr int32_t kRecNoPages = 15;
+inline constexpr int32_t kRecBadStrikes = 16;
+inline constexpr int32_t kRecBadBitmap = 17;
+inline constexpr int32_t kRecBitmapFailed = 18;
+inline constexpr int32_t kRecBadBlueCount = 19;
+inline constexpr int32_t kRecZoneInverted = 20;
+inline constexpr int32_t kRecZoneTooTall = 21;
+inline constexpr int32_t kRecZoneOverlaps = 22;
+inline constexpr int32_t kRecBadAccuracy = 23;
 inline constexpr int32_t kRecNotWritten = -1;
+inline constexpr int32_t kRecBitmapBookkeeping = -2;
+inline constexpr int32_t kRecBluesFull = -3;
 
 // State word.
 inline constexpr uint16_t kRecSignature = 0xA5B;
@@ -78,9 +96,10 @@ using PfrWriteProc = int32_t (*)(const void* bytes, uint32_t count, uint32_t pos
 using RecFontDescProc = int32_t (*)(const char* identifier, void* description, uint32_t user);
 using RecCharLookupProc = void* (*)(uint32_t code, uint32_t user);
 using RecGlyphProc = int32_t (*)(RecorderContext* rc, void* glyph, uint32_t user);
-using RecStrikeWantedProc = int32_t (*)(uint32_t key, uint32_t user);
-using RecBitmapGlyphProc = int32_t (*)(RecorderContext* rc, void* glyph, uint32_t key,
-                                       uint32_t user);
+using RecStrikeWantedProc = int32_t (*)(const char* identifier, const void* description,
+                                        uint32_t user);
+using RecBitmapGlyphProc = int32_t (*)(RecorderContext* rc, void* glyph, uint32_t xppm,
+                                       uint32_t yppm, uint32_t user);
 
 }  // extern "C"
 
@@ -185,13 +204,15 @@ struct RecContour {
     RecContour* inner;  // the inner contours of an outer contour
     ContourPoint* points;
     int16_t pointCount;
-    uint16_t flags;  // bit 0 orientation, bit 1 outer
-    int16_t outerStart, innerStart;
+    uint16_t flags;                  // bit 0 orientation, bit 1 outer
+    int16_t outerStart, innerStart;  // the bottom point and the top point
     int16_t bbox[4];
     struct StemEdge* xEdges;
     int16_t xEdgeCount;
     struct StemEdge* yEdges;
     int16_t yEdgeCount;
+    // Corners turning with the contour's orientation, then against it.
+    uint16_t corners[2];
 };
 
 // A point of the intake's buffer; the fitter uses the last three fields.
@@ -242,6 +263,78 @@ struct CompoundElement {
     uint16_t size;
     uint8_t match;
 };
+
+// What the caller's description procedure fills for a new physical font.
+struct PhysicalFontDescription {
+    int16_t outlineResolution;
+    int16_t metricsResolution;
+    const void* aux;
+    int32_t auxSize;
+    const int16_t* blues;
+    int16_t blueCount;
+    int16_t blueFuzz;
+    int16_t blueScale;
+    int16_t stdVStem;
+    int16_t stdHStem;
+    RecStrikeWantedProc strikeWanted;
+    RecBitmapGlyphProc bitmapGlyph;
+    int16_t keyCount;
+    const uint32_t* keys;  // 16.16 pixels per em
+    int16_t accuracy;
+};
+
+// A transform and style applied to a physical font.
+struct LogicalFontDescription {
+    int32_t matrix[4];  // a, b, c, d in 16.16
+    uint16_t style;     // 0 plain, 1 stroked, 2 bold
+    int16_t thickness;
+    int16_t lineJoin;    // stroked: 0 miter, 1 round, 2 bevel
+    int32_t miterLimit;  // stroked, 16.16
+};
+
+// The running state of the outline intake for one contour.
+struct IntakeRecord {
+    uint16_t capacity;
+    uint16_t replay;  // points at the contour's start fed again when it closes
+    uint16_t skip;
+    int32_t pending;   // the control point before a smooth curve-to-line joint
+    int32_t previous;  // buffer indices, -1 for none
+    int32_t last;
+    uint32_t reserved;
+    // The first break and the point after it, kept for the closing replay.
+    IntakePoint firstBreak[2];
+    int32_t firstBreakIndex;  // -1 before the first break
+    uint16_t firstBreakKind;
+    bool closing;
+};
+
+// A bitmap glyph handed to RecorderBitmapGlyph.
+struct BitmapGlyphRecord {
+    int32_t xOrigin, yOrigin;  // 16.16 pixels, the image's lower left corner
+    int16_t width, height;
+    int32_t xEscapement, yEscapement;  // 16.16 pixels
+    int16_t colourSense;               // 1 set bits are ink, 0 clear bits
+    int16_t rowAlignment;              // 0 none, 1 to 8 bits, 2 to 16, 4 to 32
+    int16_t rowOrder;                  // 0 first row in memory first, 1 last first
+};
+
+// A glyph program string kept for sharing, filed by signature.
+struct PfrGlyphRecord {
+    PfrGlyphRecord* lower;
+    PfrGlyphRecord* same;
+    PfrGlyphRecord* higher;
+    uint16_t kind;  // 1 compound, 0 simple
+    int16_t bbox[4];
+    uint8_t signature[8];
+    uint16_t size;
+    uint32_t offset;
+};
+inline constexpr uint32_t kRecGlyphItems = 6;
+
+inline constexpr uint8_t kMatchNone = 0;
+inline constexpr uint8_t kMatchSame = 4;
+inline constexpr uint8_t kMatchSameCompound = 17;
+inline constexpr uint8_t kMatchScaled = 10;
 
 // The intake's add-point operation, fed by curve splitting (x, y, flags);
 // 0 or the intake's code.
@@ -303,10 +396,24 @@ struct RecorderContext {
     int32_t runTangentX, runTangentY;
     int16_t runStart;  // buffer index of the run's first point, -1 before the first break
     IntakeAddPointProc addPoint;
+    // Glyph building: the string just encoded.
+    uint8_t* buildString;
 };
 
 // Entry points.
 extern "C" {
+int32_t RecorderFindPhysicalFont(RecorderContext* rc, const char* identifier);
+int32_t RecorderFindLogicalFont(RecorderContext* rc, const char* identifier,
+                                const LogicalFontDescription* description, uint16_t* number);
+int32_t RecorderMeasureCharacter(RecorderContext* rc, uint32_t code, HintRecord* hints);
+int32_t RecorderAddBlueZone(RecorderContext* rc, int32_t bottom, int32_t top, int32_t maxHeight,
+                            int32_t fuzz);
+int32_t RecorderLogicalFontEquals(const LogicalFont* font,
+                                  const LogicalFontDescription* description);
+int32_t RecorderUseStrikes(RecorderContext* rc, LogicalFont* font);
+int32_t RecorderAddOutlineCharacter(RecorderContext* rc, uint32_t code, void* glyph,
+                                    uint32_t ascii);
+int32_t RecorderAddBitmapGlyphs(RecorderContext* rc, uint32_t code, void* glyph);
 int32_t RecorderOpen(RecorderContext** out, void* area, uint32_t size, SpillWriteProc spillWrite,
                      SpillReadProc spillRead, PfrWriteProc write, uint32_t user);
 int32_t RecorderBeginFont(RecorderContext* rc, const char* identifier, const void* description,
@@ -365,6 +472,30 @@ uint8_t* PfrPutU16(uint32_t value, uint8_t* cursor);
 uint8_t* PfrPutU24(uint32_t value, uint8_t* cursor);
 uint32_t PfrLogicalRecordSize(const LogicalFont* font);
 uint32_t PfrPhysicalRecordSize(const PhysicalFont* font);
+
+// Outline intake.
+int32_t IntakeAddPoint(RecorderContext* rc, int32_t x, int32_t y, uint32_t flags);
+int32_t IntakeBeginContour(RecorderContext* rc);
+int32_t IntakeEndContour(RecorderContext* rc);
+// Points a glyph's intake at `record` and clears the glyph's contours.
+void IntakeStartGlyph(RecorderContext* rc, IntakeRecord* record);
+// The points not yet fitted: 1 after a glyph's final move.
+int32_t IntakePendingPoints(const RecorderContext* rc);
+int32_t ContourRelation(const RecContour* c, const RecContour* x);
+void ContourInsert(RecorderContext* rc, RecContour* c);
+int32_t ContourMarkOuter(RecorderContext* rc);
+
+// Glyph building and sharing.
+int32_t PfrBuildGlyph(RecorderContext* rc, uint16_t* size, uint32_t* offset);
+PfrGlyphRecord* PfrShareGlyph(RecorderContext* rc, const PfrGlyphRecord* glyph,
+                              CompoundElement* answer, uint32_t request);
+bool PfrMatchGlyph(RecorderContext* rc, const PfrGlyphRecord* stored, const PfrGlyphRecord* glyph,
+                   CompoundElement* answer, uint32_t request);
+bool PfrCompareSimpleGlyphs(const uint8_t* s, uint32_t sSize, const uint8_t* g, uint32_t gSize,
+                            int64_t sx, int64_t tx, int64_t sy, int64_t ty, int64_t tolerance);
+bool PfrCompareCompoundGlyphs(const uint8_t* s, uint32_t sSize, const uint8_t* g, uint32_t gSize);
+int32_t PfrKeepGlyph(RecorderContext* rc, GlyphRecord* glyph);
+void PfrDropGlyph(RecorderContext* rc);
 
 // Curve splitting.
 int32_t CurveQuadTo(RecorderContext* rc, int32_t cx, int32_t cy, int32_t x, int32_t y);
