@@ -10,6 +10,7 @@
 #include "frmGenPrefs.h"
 #include "frmImaging_context.h"
 #include "workspace/opendialog.h"
+#include "workspace/view.h"
 
 namespace qvimage {
 
@@ -317,6 +318,7 @@ void FrmImaging::Design() {
     picCoverCorner = &Add<PictureBox>("picCoverCorner", EditContainer);
     picCoverCorner->SetBorderStyle(0);
     picCoverCorner->SetVisible(false);
+    SetUpPageViews();
 
     ImgAdmin = &Add<HostedControl>("ImgAdmin");
     CreateOutsideControl(*ImgAdmin, kImgAdminClass);

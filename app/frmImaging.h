@@ -41,6 +41,7 @@ class FrmImaging final : public win::forms::Form {
     win::forms::PictureBox* ToolContainer = nullptr;
     win::forms::Toolbar* Toolbar = nullptr;
     win::forms::ImageList* ImageList = nullptr;
+    win::forms::ImageList* CursorList = nullptr;
     win::forms::PictureBox* ThumbContainer = nullptr;
     win::forms::PictureBox* EditContainer = nullptr;
     win::forms::Frame* MenuLine = nullptr;

@@ -49,14 +49,12 @@ int16_t AnnotationToolsVisible = 0;
 int16_t ScanRunning = 0;
 
 // clang-format off
-void ArrangeDsqView(int16_t slot) { told("ArrangeDsqView(" + n(slot) + ")"); }
 int16_t CloseDocument(int16_t& TabIndex, int16_t& UnloadControls, int16_t& AskSave, int16_t& CloseExternal) { told("CloseDocument(" + n(TabIndex) + "," + n(UnloadControls) + "," + n(AskSave) + "," + n(CloseExternal) + ")"); return answer("CloseDocument", int16_t{0}); }
 void frmImgScan_StartScan() { told("frmImgScan.StartScan()"); }
 void GetScanDefaults() { told("GetScanDefaults()"); }
 void GoToPage(int16_t& page) { told("GoToPage(" + n(page) + ")"); }
 int16_t HasMapiProfile() { told("HasMapiProfile()"); return answer("HasMapiProfile", int16_t{0}); }
 void HideAnnotationTools() { told("HideAnnotationTools()"); }
-void LayoutDocumentView(int16_t slot) { told("LayoutDocumentView(" + n(slot) + ")"); }
 void mnuClose_Click() { told("mnuClose_Click()"); }
 void LoadAnnotationDefaults() { told("LoadAnnotationDefaults()"); }
 void mnuScanNewFile_Click() { told("mnuScanNewFile_Click()"); }
@@ -70,9 +68,11 @@ void SaveAnnotationDefaults() { told("SaveAnnotationDefaults()"); }
 void SendDocument() { told("SendDocument()"); }
 void SetFaxDefaults() { told("SetFaxDefaults()"); }
 void SetScannerDefaults() { told("SetScannerDefaults()"); }
-void SetViewTool(int16_t& tool) { told("SetViewTool(" + n(tool) + ")"); }
+void ShowAnnotationPalette() { told("ShowAnnotationPalette()"); }
 int16_t ShowScanDialog(std::string& Path, int16_t PageMode, int16_t ShowBrowse, int16_t CurrentPage) { told("ShowScanDialog(" + Path + "," + n(PageMode) + "," + n(ShowBrowse) + "," + n(CurrentPage) + ")"); return 0; }
 void ShowZoomStatus() { told("ShowZoomStatus()"); }
+void ZoomToImgEditSelection() { told("ZoomToImgEditSelection()"); }
+void ZoomToPageSelection() { told("ZoomToPageSelection()"); }
 // clang-format on
 
 }  // namespace qvimage

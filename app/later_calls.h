@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+#include "workspace/view.h"
+
 namespace qvimage {
 
 // Each call below is told to the recorder as its name and arguments, for
@@ -28,14 +30,12 @@ extern int16_t AnnotationToolsVisible;
 extern int16_t ScanRunning;
 
 // clang-format off
-void ArrangeDsqView(int16_t slot);
 int16_t CloseDocument(int16_t& TabIndex, int16_t& UnloadControls, int16_t& AskSave, int16_t& CloseExternal);
 void frmImgScan_StartScan();
 void GetScanDefaults();
 void GoToPage(int16_t& page);
 int16_t HasMapiProfile();
 void HideAnnotationTools();
-void LayoutDocumentView(int16_t slot);
 void mnuClose_Click();
 void LoadAnnotationDefaults();
 void mnuScanNewFile_Click();
@@ -49,9 +49,11 @@ void SaveAnnotationDefaults();
 void SendDocument();
 void SetFaxDefaults();
 void SetScannerDefaults();
-void SetViewTool(int16_t& tool);
+void ShowAnnotationPalette();
 int16_t ShowScanDialog(std::string& Path, int16_t PageMode, int16_t ShowBrowse, int16_t CurrentPage);
 void ShowZoomStatus();
+void ZoomToImgEditSelection();
+void ZoomToPageSelection();
 // clang-format on
 
 }  // namespace qvimage

@@ -13,22 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "korvanta_page.h"
 #include "pages.h"
 #include "progress_window.h"
 #include "ratio.h"
-#include "tiffpage.h"
 
 namespace {
-
-// The standard bilevel page as a page of the page API (0 on failure).
-int32_t standardPage(const std::string& path) {
-    if (!bench::writeBilevelPageG4(path)) return 0;
-    int32_t file = 0, page = 0;
-    if (OpenZPFile(path.c_str(), &file, 1, -1, 0) == 0) FileReadPage(file, 1, &page);
-    if (file) CloseZPFile(file);
-    std::remove(path.c_str());
-    return page;
-}
 
 void removePepperThroughTheWrapper(benchmark::State& state) {
     korvantatest::ensureQtApplication();
@@ -37,7 +27,7 @@ void removePepperThroughTheWrapper(benchmark::State& state) {
         return;
     }
     VBSetProgressForm(0);
-    int32_t original = standardPage(bench::tempPath("korvanta.tif"));
+    int32_t original = bench::korvantaStandardPage(bench::tempPath("korvanta.tif"));
     VBSetProgressForm(-1);
     korvantatest::ProgressWindow window;
     window.registerWith(-1);

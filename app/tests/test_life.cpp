@@ -157,8 +157,9 @@ TEST_F(LifeTest, FirstActivationOpensTheFileAndLoadsTheWindowsOnce) {
     EXPECT_FALSE(frmProgress.Visible());
     EXPECT_FALSE(frmSplash.IsLoaded());
     // A missing file is made by scanning, without a question.
-    EXPECT_EQ(after("LayoutDocumentView(0)"),
-              (std::vector<std::string>{"LayoutDocumentView(0)", "ArrangeDsqView(0)",
+    // After the layout (its last step shows the zoom) and the empty views.
+    EXPECT_EQ(after("ShowZoomStatus()"),
+              (std::vector<std::string>{"ShowZoomStatus()",
                                         "ShowScanDialog(/home/u/a b.tif,1,-1,1)"}));
     EXPECT_TRUE(ui_.boxes().empty());
     EXPECT_TRUE(frmMKP.IsLoaded());
@@ -175,18 +176,18 @@ TEST_F(LifeTest, RequestsOfTheStart) {
         std::vector<std::string> calls;
         bool stays;
     } const cases[] = {
-        {-1, 0, 0, 0, {"ArrangeDsqView(0)", "mnuScanNewFile_Click()"}, true},
-        {0, -1, -1, 0, {"ArrangeDsqView(0)", "PrintDocument()", "SendDocument()"}, true},
-        {0, -1, 0, -1, {"ArrangeDsqView(0)", "PrintDocument()"}, false},
-        {-1, 0, 0, -1, {"ArrangeDsqView(0)", "mnuScanNewFile_Click()"}, true},
-        {0, 0, 0, -1, {"ArrangeDsqView(0)"}, true},
+        {-1, 0, 0, 0, {"ShowZoomStatus()", "mnuScanNewFile_Click()"}, true},
+        {0, -1, -1, 0, {"ShowZoomStatus()", "PrintDocument()", "SendDocument()"}, true},
+        {0, -1, 0, -1, {"ShowZoomStatus()", "PrintDocument()"}, false},
+        {-1, 0, 0, -1, {"ShowZoomStatus()", "mnuScanNewFile_Click()"}, true},
+        {0, 0, 0, -1, {"ShowZoomStatus()"}, true},
     };
     storeSettings();
     for (const Case& c : cases) {
         record_.clear();
         FirstActivationDone = 0;
         start("", c.scanNew, c.print, c.send, c.autoClose);
-        EXPECT_EQ(after("ArrangeDsqView(0)"), c.calls);
+        EXPECT_EQ(after("ShowZoomStatus()"), c.calls);
         EXPECT_TRUE(ui_.boxes().empty()) << "no name, no open";
         EXPECT_EQ(frmImaging.IsLoaded(), c.stays);
         UnloadAllForms();

@@ -123,10 +123,12 @@ TEST_F(OpenDocumentTest, ReadOnlyDocuments) {
     EXPECT_EQ(doc(3).PageCount, 4);
     EXPECT_EQ(doc(3).CurrentPage, 4);
     EXPECT_EQ(CallByDispId((*frmImaging.DsqEdit)(3), kDsqCurrentPage, vbGet).ToLong(), 3);
-    const std::vector<std::string> placed = callsOf({"LayoutDocumentView", "ArrangeDsqView"});
-    ASSERT_GE(placed.size(), 4u);
-    EXPECT_EQ(placed[2], "LayoutDocumentView(3)") << "the DSQ views are placed as they are made";
-    EXPECT_EQ(placed[3], "ArrangeDsqView(3)");
+    // The DSQ views are placed as they are made: the page viewer fills the
+    // edit area, the other shows thumbnails.
+    const PictureBox& area = *frmImaging.EditContainer;
+    EXPECT_EQ((*frmImaging.DsqEdit)(3).Width(), area.ScaleWidth());
+    EXPECT_EQ((*frmImaging.DsqEdit)(3).Height(), area.ScaleHeight());
+    EXPECT_EQ(CallByDispId((*frmImaging.DsqThumb)(3), kDsqViewStyle, vbGet).ToLong(), 1);
 
     const std::string bmp = writeDocument("plain.bmp", kBmp);
     open(bmp);
@@ -198,7 +200,7 @@ TEST_F(OpenDocumentTest, TheRecordOfANewDcx) {
     EXPECT_EQ(d.SegmentNumber, 1);
     EXPECT_EQ(d.UndoPageHandle, 0);
     EXPECT_EQ(d.RedoPageHandle, 0);
-    EXPECT_EQ(d.Zoom, 0.0f);
+    EXPECT_GT(d.Zoom, 0.0f) << "the tab's first layout fits the page";
     EXPECT_EQ(d.PageCount, 3);
     EXPECT_EQ(d.DisplayMode, 3);
     EXPECT_EQ(d.CurrentPage, 2);
@@ -289,13 +291,14 @@ TEST_F(OpenDocumentTest, ReopeningInPlace) {
     DeletePage(&d.PageHandle);
     d.Modified = -1;
     later_.clear();
+    (*frmImaging.picEdit)(2).SetMousePointer(vbDefault);
     std::string again = bmp;
     OpenDocument(again, 1, 0, -1, 0, 0);
     EXPECT_EQ(tabs().Count(), 2);
     EXPECT_EQ(d.Modified, -1) << "the record is not set up again";
     EXPECT_NE(d.PageHandle, 0);
     EXPECT_TRUE(callsOf({"GoToPage"}).empty()) << "a BMP is shown again through the tab";
-    EXPECT_EQ(callsOf({"SetViewTool"}), std::vector<std::string>{"SetViewTool(100)"});
+    EXPECT_EQ((*frmImaging.picEdit)(2).MousePointer(), vbCrosshair) << "its tool is set again";
 
     frmImaging.TabStrip->Tabs(1).SetSelected(true);
     ActivateTab();

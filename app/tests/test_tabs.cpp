@@ -92,9 +92,10 @@ TEST_F(TabsTest, ClickingTheSelectedTabRunsNothingAnotherActivatesIt) {
     taken();
     clickTab(tabs(3));
     EXPECT_TRUE(taken().empty());
+    M("mnuSelection").SetChecked(false);
     clickTab(tabs(1));
     EXPECT_EQ(CurrentDocument, 1);
-    EXPECT_EQ(taken().back(), "SetViewTool(100)");
+    EXPECT_TRUE(M("mnuSelection").Checked()) << "the document's tool is set";
     EXPECT_EQ(frmImaging.StatusBar->Panels("Help").Text(), "/docs/Doc1.TIF");
 }
 
@@ -147,7 +148,8 @@ TEST_F(TabsTest, LeavingATabClosesItsAnnotationToolsAndKeepsItsTool) {
     const std::vector<std::string> calls = taken();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "HideAnnotationTools()");
-    EXPECT_EQ(calls.back(), "SetViewTool(102)");
+    EXPECT_TRUE(M("mnuDrag").Checked()) << "the tool of the tab is set";
+    EXPECT_EQ(B("Drag").Value(), win::forms::tbrPressed);
     EXPECT_EQ(DocumentTable[1].ToolState, 105);
     AnnotationToolsVisible = 0;
 }
