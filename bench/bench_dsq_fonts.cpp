@@ -58,7 +58,7 @@ void metricsOfANewFace(benchmark::State& state) {
             FontMetricsC m;
             size += 0x100;
             manager.GetMetrics(nullptr, d, size, kFixedOne, m, false);
-            sink += m.widths['W'];
+            sink += m.widths[int{'W'}];
         },
         [&] {
             FT_Set_Pixel_Sizes(face, 0, 4096);

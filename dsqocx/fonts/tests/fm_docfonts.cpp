@@ -492,7 +492,7 @@ TEST_F(DocFonts, TheDocumentsFontIsPlayedTheInstalledFaceUsedAndAMissingOneRepla
     played->Draw(port);
     EXPECT_EQ(port.fontSize, played->size);
     EXPECT_EQ(port.GetFontMetrics().height, m.height);
-    EXPECT_EQ(port.GetFontMetrics().widths['W'], m.widths['W']);
+    EXPECT_EQ(port.GetFontMetrics().widths[int{'W'}], m.widths[int{'W'}]);
 
     auto* installed = dynamic_cast<FontStateC*>(doc.list.GetFont(4));
     ASSERT_NE(installed, nullptr);

@@ -78,7 +78,7 @@ TEST_F(Manager, MetricsAtTwelvePointsAreFreeTypesLinearValues) {
     FontMetricsC odd;
     manager.GetMetrics(nullptr, descriptor("DejaVu Sans"), 12 * kFixedOne + 1, kFixedOne, odd,
                        false);
-    EXPECT_NEAR(odd.widths['W'], m.widths['W'], 2);
+    EXPECT_NEAR(odd.widths[int{'W'}], m.widths[int{'W'}], 2);
 }
 
 TEST_F(Manager, MetricsComeFromTheCacheAndIdleEntriesBeyondFortyGo) {
@@ -113,7 +113,7 @@ TEST_F(Manager, HorizontalScaleWidensTheMeasuredFont) {
     EXPECT_GT(counter.fonts[1].lfWidth, 0);
     // The text metrics stay those of the unscaled font; the widths double.
     EXPECT_EQ(wide.averageWidth, plain.averageWidth);
-    EXPECT_NEAR(wide.widths['M'], 2.0 * plain.widths['M'], plain.widths['M'] * 0.02);
+    EXPECT_NEAR(wide.widths[int{'M'}], 2.0 * plain.widths[int{'M'}], plain.widths[int{'M'}] * 0.02);
 }
 
 TEST_F(Manager, FacesAreAvailableOnlyWhenReallyInstalled) {
@@ -205,7 +205,7 @@ TEST_F(Manager, TextWidths) {
         manager.GetTextWidth(nullptr, d, 12 * kFixedOne, kFixedOne, longText.c_str(), 5000, false);
     ASSERT_EQ(counter.fonts.size(), 1u);
     EXPECT_EQ(counter.fonts[0].lfHeight, -16);
-    EXPECT_NEAR(wide, 5000.0 * m.widths['i'], 5000.0 * m.widths['i'] * 0.2);
+    EXPECT_NEAR(wide, 5000.0 * m.widths[int{'i'}], 5000.0 * m.widths[int{'i'}] * 0.2);
 }
 
 // Fitting on a DC at a placement of 72 / dpi points per pixel.
