@@ -157,7 +157,7 @@ uint32_t FontEngineC::PlayerRead(uint32_t, void* buffer, uint32_t n) {
     }
 }
 
-uint32_t FontEngineC::RecorderWrite(uint32_t, const void* bytes, uint32_t n) {
+uint32_t FontEngineC::RecorderWrite(uintptr_t, const void* bytes, uint32_t n) {
     FontEngineC* engine = GetFontEngine();
     if (!engine || !engine->writeStream_) return 0;
     OutputStreamI& s = *engine->writeStream_;

@@ -86,7 +86,7 @@ class FontEngineC : public TextEngineBaseC {
 
     // The font library's callbacks; the user value is unused (loads and
     // recordings are not nested: the engine keeps the stream).
-    static uint32_t RecorderWrite(uint32_t user, const void* bytes, uint32_t n);
+    static uint32_t RecorderWrite(uintptr_t user, const void* bytes, uint32_t n);
     static uint32_t PlayerRead(uint32_t user, void* buffer, uint32_t n);
 
     DataCacheC* GetFontDataCache() const { return fontDataCache_; }
@@ -98,7 +98,7 @@ class FontEngineC : public TextEngineBaseC {
 
     win::HGLOBAL recorder_{};
     win::HGLOBAL player_{};
-    uint32_t (*writeCallback_)(uint32_t, const void*, uint32_t) = nullptr;
+    uint32_t (*writeCallback_)(uintptr_t, const void*, uint32_t) = nullptr;
     uint32_t (*readCallback_)(uint32_t, void*, uint32_t) = nullptr;
     DataCacheC* fontDataCache_ = nullptr;
     PlayerFontC* loading_ = nullptr;
