@@ -87,6 +87,10 @@ void DriverRequestWriter(const DriverRecord& record, OutputStreamI& stream) {
         case 6:
             WriteU16Item(stream, static_cast<uint16_t>(record.value));
             break;
+        case 4:
+        case 7:
+            WritePageItemRecord(stream, record.pageItem, record.recordType == 7);
+            break;
         default:
             break;
     }
@@ -237,6 +241,10 @@ void DriverReplyReader(DriverRecord& record, InputStreamI& stream) {
         case 6:
             reader.I16(record.value);
             break;
+        case 4:
+        case 7:
+            ReadPageItemRecord(reader, record.pageItem, record.recordType == 7);
+            break;
         default:
             break;
     }
@@ -250,6 +258,7 @@ void FreeDriverReply(DriverRecord& record) {
         delete[] s;
         s = nullptr;
     }
+    FreePageItemReply(record.pageItem);
 }
 
 }  // namespace dsq

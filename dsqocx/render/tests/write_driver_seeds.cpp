@@ -5,6 +5,7 @@
 
 #include "core/streams.h"
 #include "render/print/driverrecord.h"
+#include "render/print/pageitemrecords.h"
 
 using namespace dsq;
 
@@ -60,6 +61,29 @@ int main(int argc, char** argv) {
     number.recordType = 6;
     number.value = -1;
     ok &= save(folder, "number", 6, number);
+    char face[] = "Sans", pageLabel[] = "iv";
+    DriverPlacement placement{2, 9, {1, 2, 3, 4}};
+    DriverFileBlock file;
+    file.name[0] = 'n';
+    file.part5[0] = 'f';
+    const char* names[] = {"note", "mark", "link", "bookmark"};
+    for (uint32_t kind = 0; kind < 4; ++kind) {
+        DriverRecord item;
+        item.recordType = 7;
+        item.pageItem.itemKind = kind;
+        item.pageItem.placement = &placement;
+        item.pageItem.note.faceName = face;
+        item.pageItem.mark.form = 1;
+        item.pageItem.link.area.form = 3;
+        item.pageItem.link.action.kind = 1;
+        item.pageItem.link.action.pageLabel = pageLabel;
+        item.pageItem.link.action.file = &file;
+        item.pageItem.bookmark.form = 1;
+        item.pageItem.bookmark.title = pageLabel;
+        ok &= save(folder, names[kind], 7, item);
+        item.recordType = 4;
+        ok &= save(folder, (std::string(names[kind]) + "_without_placement").c_str(), 4, item);
+    }
     DriverRecord other;
     other.recordType = 9;
     ok &= save(folder, "other", 9, other);
