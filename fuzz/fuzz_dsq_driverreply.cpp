@@ -9,6 +9,7 @@
 
 #include "core/streams.h"
 #include "render/print/driverrecord.h"
+#include "render/print/testsupport/fakedriver.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ using namespace dsq;
 using Bytes = std::vector<uint8_t>;
 
 Bytes write(const DriverRecord& record) {
-    MemoryOutputStreamC out;
-    DriverRequestWriter(record, out);
-    out.Flush();
-    return Bytes(out.Data(), out.Data() + out.Size());
+    return testsupport::EncodeDriverRecord(record);
 }
 
 void read(const uint8_t* data, size_t n, DriverRecord& record) {

@@ -8,6 +8,7 @@
 
 #include "core/streams.h"
 #include "render/print/driverrecord.h"
+#include "render/print/testsupport/fakedriver.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ using namespace dsq;
 using Bytes = std::vector<uint8_t>;
 
 Bytes Write(const DriverRecord& record) {
-    MemoryOutputStreamC out;
-    DriverRequestWriter(record, out);
-    out.Flush();
-    return Bytes(out.Data(), out.Data() + out.Size());
+    return testsupport::EncodeDriverRecord(record);
 }
 
 // Reads the bytes into a copy of start; answers the bytes left unread.

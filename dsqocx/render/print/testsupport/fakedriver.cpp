@@ -7,6 +7,13 @@
 
 namespace dsq::testsupport {
 
+std::vector<uint8_t> EncodeDriverRecord(const DriverRecord& record) {
+    MemoryOutputStreamC out;
+    DriverRequestWriter(record, out);
+    out.Flush();
+    return std::vector<uint8_t>(out.Data(), out.Data() + out.Size());
+}
+
 FakeDriverC::FakeDriverC(const char* printer) : printer_(printer) {
     win::SetPrinterEscapeHandler(printer_.c_str(), 8423, &FakeDriverC::handle, this);
 }
@@ -40,10 +47,7 @@ int FakeDriverC::handle(void* context, win::HDC, int escape, int inSize, const v
             answer.answer =
                 request.queryValue < self.accepts.size() ? self.accepts[request.queryValue] : 0;
         }
-        MemoryOutputStreamC stream;
-        DriverRequestWriter(answer, stream);
-        stream.Flush();
-        reply.assign(stream.Data(), stream.Data() + stream.Size());
+        reply = EncodeDriverRecord(answer);
     }
     std::memcpy(out, reply.data(), std::min<size_t>(reply.size(), static_cast<size_t>(outSize)));
     return self.result;

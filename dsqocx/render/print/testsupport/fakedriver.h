@@ -14,6 +14,9 @@
 
 namespace dsq::testsupport {
 
+// The bytes DriverRequestWriter gives for the record.
+std::vector<uint8_t> EncodeDriverRecord(const DriverRecord& record);
+
 class FakeDriverC {
   public:
     // Registers as the handler of escape 8423 on the printer; the
