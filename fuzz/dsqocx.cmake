@@ -17,3 +17,7 @@ qv_fuzz_target(dsq_jpeg SOURCES fuzz_dsq_jpeg.cpp LIBS dsqocx_all)
 # Seeds of dsq_docinfo come from dsq_write_docinfo_seeds
 # (dsqocx/core/tests/write_docinfo_seeds.cpp).
 qv_fuzz_target(dsq_docinfo SOURCES fuzz_dsq_docinfo.cpp LIBS dsqocx_all dsqocx_testsupport)
+# Seeds of dsq_driverreply come from dsq_write_driver_seeds
+# (dsqocx/render/tests/write_driver_seeds.cpp).
+qv_fuzz_target(dsq_driverreply SOURCES fuzz_dsq_driverreply.cpp
+  LIBS dsqocx_all dsqocx_render_testsupport)

@@ -108,6 +108,12 @@ class GdiDrawPortC : public DrawPortI {
     void DrawRoundRect(const Box& rect, const Point& corner) override;
     void DrawEllipse(const Box& rect) override;
     void DrawPie(const Box& box, const Point& start, const Point& end) override;
+
+    // The private escape to the format's own printer driver (driverescape.cpp
+    // in print/).
+    int32_t DriverAccepts(int32_t recordType) override;
+    int32_t QueryDriverEscape() override;
+    int16_t CallDriverEscape(DriverRecord& record) override;
     void DrawChord(const Box& box, const Point& start, const Point& end) override;
     void FillAreaWithColour(const Box& rect, RgbColor colour, bool exact) override;
 

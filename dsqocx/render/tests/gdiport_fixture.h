@@ -117,9 +117,6 @@ class DrawingPort : public GdiDrawPortC {
         SetPlacement(kUnitPlacement);
     }
     void Hook() override {}
-    int32_t DriverAccepts(int32_t) override { return 0; }
-    int32_t QueryDriverEscape() override { return 0; }
-    int16_t CallDriverEscape(DriverRecord&) override { return 0; }
 };
 
 // A recording printer DC of size x size pixels held by a framework DC
