@@ -17,3 +17,6 @@ qv_fuzz_target(dsq_jpeg SOURCES fuzz_dsq_jpeg.cpp LIBS dsqocx_all)
 # Seeds of dsq_docinfo come from dsq_write_docinfo_seeds
 # (dsqocx/core/tests/write_docinfo_seeds.cpp).
 qv_fuzz_target(dsq_docinfo SOURCES fuzz_dsq_docinfo.cpp LIBS dsqocx_all dsqocx_testsupport)
+# Seeds of dsq_document come from dsq_write_document_seeds
+# (dsqocx/core/tests/write_document_seeds.cpp).
+qv_fuzz_target(dsq_document SOURCES fuzz_dsq_document.cpp LIBS dsqocx_all dsqocx_testsupport)
