@@ -87,6 +87,21 @@ bool DocumentC::Open(const std::string& filePath, const char* requested, bool re
     return true;
 }
 
+void DocumentC::InsertPage(DocPageC* page, int32_t index) {
+    DocPageListC::InsertPage(page, index);
+    extentsValid_ = false;
+}
+
+DocPageC* DocumentC::RemovePage(int32_t index) {
+    extentsValid_ = false;
+    return DocPageListC::RemovePage(index);
+}
+
+void DocumentC::DeletePage(int32_t index) {
+    extentsValid_ = false;
+    DocPageListC::DeletePage(index);
+}
+
 void DocumentC::GetPageExtents(int32_t smallest[2], int32_t largest[2]) {
     if (!extentsValid_) {
         smallest_[0] = smallest_[1] = 0x7FFFFFFF;

@@ -29,6 +29,11 @@ class DocumentC : public DocPageListC {
     // then holds neither file nor container.
     bool Open(const std::string& path, const char* name, bool readOnly, bool newDocument);
 
+    // The page list's operations, the page extents recomputed after them.
+    void InsertPage(DocPageC* page, int32_t index) override;
+    DocPageC* RemovePage(int32_t index) override;
+    void DeletePage(int32_t index) override;
+
     // "Untitled " and a process-wide counter raised before each use.
     static void MakeUntitledName(std::string& out);
     // The file name of the path in capitals.

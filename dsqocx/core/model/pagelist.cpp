@@ -33,10 +33,7 @@ DocPageListC::~DocPageListC() {
 }
 
 void DocPageListC::DeletePages() {
-    while (!pages.empty()) {
-        delete pages.back();
-        pages.pop_back();
-    }
+    while (!pages.empty()) DeletePage(PageCount() - 1);
 }
 
 void DocPageListC::CloseTables() {
@@ -111,6 +108,57 @@ void DocPageListC::Release(uint32_t) {
     if (container == nullptr) return;
     CloseTables();
     container = nullptr;
+}
+
+void DocPageListC::InsertPage(DocPageC* page, int32_t index) {
+    if (index < 0 || index > PageCount()) index = PageCount();
+    pages.insert(pages.begin() + index, page);
+    page->document = this;
+    if (page->wideText) info.wideText = true;
+    Renumber(index);
+}
+
+DocPageC* DocPageListC::RemovePage(int32_t index) {
+    DocPageC* page = GetPage(index);
+    if (page == nullptr) return nullptr;
+    if (page->wideText) info.wideTextValid = false;
+    page->document = nullptr;
+    pages.erase(pages.begin() + index);
+    Renumber(index);
+    return page;
+}
+
+void DocPageListC::DeletePage(int32_t index) {
+    DocPageC* page = GetPage(index);
+    if (page == nullptr) return;
+    if (page->wideText) info.wideTextValid = false;
+    pages.erase(pages.begin() + index);
+    Renumber(index);
+    delete page;
+}
+
+void DocPageListC::Renumber(int32_t index) {
+    for (int32_t i = index; i < PageCount(); ++i) {
+        pages[static_cast<size_t>(i)]->pageIndex = i;
+        pages[static_cast<size_t>(i)]->text.startKnown = false;
+    }
+    if (textHint1 >= index) textHint1 = -1;
+    if (textHint2 >= index) textHint2 = textHint2Value = -1;
+}
+
+DocPageC* DocPageListC::FindPageByLabel(const std::string& text) const {
+    for (DocPageC* page : pages)
+        if (page->label == text) return page;
+    return nullptr;
+}
+
+bool DocPageListC::AnyPageWideText() {
+    if (!info.wideTextValid) {
+        info.wideText = false;
+        for (const DocPageC* page : pages) info.wideText = info.wideText || page->wideText;
+        info.wideTextValid = true;
+    }
+    return info.wideText;
 }
 
 DocPageC* DocPageListC::NewPage(int32_t index) {

@@ -43,8 +43,22 @@ class DocPageListC : public ObjectC {
     void Write(OutputStreamI& stream) override;
     // Closes and frees the tables and forgets the container.
     virtual void Release(uint32_t argument);
+    // Takes the page over at the index (after the last for a negative one
+    // or one past the end), moves it into this document and renumbers.
+    virtual void InsertPage(DocPageC* page, int32_t index);
+    // Takes the page of the index out of the document and hands it to the
+    // caller; null outside the list.
+    virtual DocPageC* RemovePage(int32_t index);
+    // Removes and destroys the page of the index; nothing outside the list.
+    virtual void DeletePage(int32_t index);
     // A new page for the index.
     virtual DocPageC* NewPage(int32_t index);
+
+    // The first page whose label is the text, or null.
+    DocPageC* FindPageByLabel(const std::string& text) const;
+    // Some page holds wide text; recomputed only when the information
+    // record's summary is not valid.
+    bool AnyPageWideText();
 
     // The page of the index, null outside 0 .. count - 1.
     DocPageC* GetPage(int32_t index) const;
@@ -68,6 +82,9 @@ class DocPageListC : public ObjectC {
     DocumentInfoC info;
 
   protected:
+    // Page indexes from index on, their text starts forgotten, the text
+    // hints that do not lie before it cleared.
+    void Renumber(int32_t index);
     void DeletePages();
     void CloseTables();
 };

@@ -75,6 +75,14 @@ TEST_F(DocumentTest, OpensTheWrittenDocument) {
     EXPECT_EQ(smallest[1], 612 << 16);
     EXPECT_EQ(largest[0], 792 << 16);
     EXPECT_EQ(largest[1], 792 << 16);
+
+    // Recomputed after an insert.
+    auto* big = new DocPageC;
+    big->width = big->height = 2000 << 16;
+    document.InsertPage(big, -1);
+    document.GetPageExtents(smallest, largest);
+    EXPECT_EQ(largest[0], 2000 << 16);
+    EXPECT_EQ(largest[1], 2000 << 16);
 }
 
 TEST_F(DocumentTest, BadFilesDoNotOpen) {

@@ -286,5 +286,56 @@ TEST(PageList, WrittenRecordReadsBackTheSame) {
     EXPECT_EQ(testsupport::Written(again), written);
 }
 
+// A list of pages with the labels, built by insertion.
+void fill(DocPageListC& list, const std::vector<std::string>& labels) {
+    for (const std::string& l : labels) {
+        auto* p = new DocPageC;
+        p->label = l;
+        list.InsertPage(p, -1);
+    }
+}
+
+TEST(PageList, InsertRemoveAndDeleteRenumber) {
+    DocPageListC list;
+    fill(list, {"a", "b", "c"});
+    EXPECT_EQ(list.GetPage(-1), nullptr);
+    EXPECT_EQ(list.GetPage(3), nullptr);
+    auto* added = new DocPageC;
+    list.InsertPage(added, -1);
+    EXPECT_EQ(added->pageIndex, 3);
+    EXPECT_EQ(added->document, &list);
+    auto* front = new DocPageC;
+    list.InsertPage(front, 0);
+    for (int32_t i = 0; i < list.PageCount(); ++i) EXPECT_EQ(list.GetPage(i)->pageIndex, i);
+
+    DocPageC* removed = list.RemovePage(0);
+    ASSERT_EQ(removed, front);
+    EXPECT_EQ(removed->document, nullptr);
+    delete removed;
+    EXPECT_EQ(list.RemovePage(4), nullptr);
+    list.DeletePage(0);
+    list.DeletePage(7);
+    ASSERT_EQ(list.PageCount(), 3);
+    EXPECT_EQ(list.GetPage(0)->label, "b");
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(list.GetPage(i)->pageIndex, i);
+}
+
+TEST(PageList, LabelsAndWideText) {
+    DocPageListC list;
+    fill(list, {"x", "dup", "dup"});
+    EXPECT_EQ(list.FindPageByLabel("dup"), list.GetPage(1));
+    EXPECT_EQ(list.FindPageByLabel("none"), nullptr);
+
+    EXPECT_FALSE(list.AnyPageWideText());
+    auto* wide = new DocPageC;
+    wide->wideText = true;
+    list.InsertPage(wide, 1);
+    EXPECT_TRUE(list.AnyPageWideText());
+    delete list.RemovePage(1);
+    EXPECT_FALSE(list.info.wideTextValid);
+    EXPECT_FALSE(list.AnyPageWideText());
+    EXPECT_TRUE(list.info.wideTextValid);
+}
+
 }  // namespace
 }  // namespace dsq
