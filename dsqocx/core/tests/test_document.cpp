@@ -17,25 +17,6 @@ using Bytes = std::vector<uint8_t>;
 using testsupport::TestDocument;
 using testsupport::TestPage;
 
-TestPage page(int32_t w, int32_t h, std::string label, int16_t content, int16_t text,
-              std::string chars) {
-    TestPage p;
-    p.width = w << 16;
-    p.height = h << 16;
-    p.label = std::move(label);
-    p.contentChunk = content;
-    p.textChunk = text;
-    p.text = std::move(chars);
-    return p;
-}
-
-TestDocument threePages() {
-    TestDocument d;
-    d.pages = {page(612, 792, "i", 5, 2, "first page"), page(612, 792, "ii", 5, 2, "second"),
-               page(792, 612, "", 6, 3, "third")};
-    return d;
-}
-
 class DocumentTest : public ::testing::Test {
   protected:
     // The bytes as a file of the given name in a folder of the test.
@@ -59,7 +40,8 @@ class DocumentTest : public ::testing::Test {
 };
 
 TEST_F(DocumentTest, OpensTheWrittenDocument) {
-    const std::string path = save(testsupport::DocumentBytes(threePages()), "three.dsq");
+    const std::string path =
+        save(testsupport::DocumentBytes(testsupport::ThreePageDocument()), "three.dsq");
     DocumentC document;
     ASSERT_TRUE(document.Open(path, nullptr, false, false));
     EXPECT_NE(document.file, nullptr);
@@ -86,7 +68,7 @@ TEST_F(DocumentTest, OpensTheWrittenDocument) {
 }
 
 TEST_F(DocumentTest, BadFilesDoNotOpen) {
-    Bytes bytes = testsupport::DocumentBytes(threePages());
+    Bytes bytes = testsupport::DocumentBytes(testsupport::ThreePageDocument());
     bytes[0] ^= 0x01;
     const std::string damaged = save(bytes, "damaged.dsq");
     const std::string missing = damaged + ".none";
@@ -115,7 +97,7 @@ TEST_F(DocumentTest, EmptyDocumentHasNoExtents) {
 }
 
 TEST_F(DocumentTest, SerialNumbersAndUntitledNames) {
-    const std::string path = save(testsupport::DocumentBytes(threePages()));
+    const std::string path = save(testsupport::DocumentBytes(testsupport::ThreePageDocument()));
     DocumentC first;
     DocumentC second;
     EXPECT_EQ(second.GetSerialNumber(), first.GetSerialNumber() + 1);

@@ -24,28 +24,6 @@ using testsupport::TestPage;
 
 constexpr uint32_t kSignatures[] = {kDocumentSignature, kDocumentSignature2};
 
-TestPage page(int32_t w, int32_t h, std::string label, int16_t content, int16_t text,
-              std::string chars) {
-    TestPage p;
-    p.width = w << 16;
-    p.height = h << 16;
-    p.label = std::move(label);
-    p.contentChunk = content;
-    p.textChunk = text;
-    p.text = std::move(chars);
-    return p;
-}
-
-// The three-page document: pages 0 and 1 share content chunk 5 and text
-// chunk 2, page 2 is in chunks 6 and 3.
-TestDocument threePages(int16_t coding = 2) {
-    TestDocument d;
-    d.coding = coding;
-    d.pages = {page(612, 792, "i", 5, 2, "first page"), page(612, 792, "ii", 5, 2, "second"),
-               page(792, 612, "", 6, 3, "third")};
-    return d;
-}
-
 // A container and page list opened on the bytes.
 struct Opened {
     explicit Opened(Bytes bytes) : file(std::move(bytes)) {}
@@ -72,7 +50,7 @@ bool opensInvalid(Bytes bytes) {
 TEST(PageList, ReadsTheWrittenDocumentInBothCodings) {
     for (int16_t coding : {0, 2}) {
         SCOPED_TRACE(coding);
-        Opened o(testsupport::DocumentBytes(threePages(coding)));
+        Opened o(testsupport::DocumentBytes(testsupport::ThreePageDocument(coding)));
         ASSERT_NO_THROW(o.open());
         ASSERT_EQ(o.list.PageCount(), 3);
         const int32_t sizes[3][2] = {{612, 792}, {612, 792}, {792, 612}};
@@ -114,7 +92,7 @@ TEST(PageList, ReadsTheWrittenDocumentInBothCodings) {
 
 TEST(PageList, DocumentRecordVariants) {
     {
-        TestDocument d = threePages();
+        TestDocument d = testsupport::ThreePageDocument();
         d.skipped = {1, 2, 3, 4, 5};
         d.endMark = 0x1234;
         Opened o(testsupport::DocumentBytes(d));
@@ -130,7 +108,7 @@ TEST(PageList, DocumentRecordVariants) {
         EXPECT_EQ(o.list.GetPage(0), nullptr);
     }
     {
-        TestDocument d = threePages();
+        TestDocument d = testsupport::ThreePageDocument();
         d.tableCount = 2;
         Opened o(testsupport::DocumentBytes(d));
         ASSERT_NO_THROW(o.open());
@@ -141,7 +119,7 @@ TEST(PageList, DocumentRecordVariants) {
 }
 
 TEST(PageList, BadDocumentsAreInvalidFiles) {
-    Bytes good = testsupport::DocumentBytes(threePages(0));
+    Bytes good = testsupport::DocumentBytes(testsupport::ThreePageDocument(0));
     Bytes signature = good;
     signature[0] ^= 0xFF;
     EXPECT_TRUE(opensInvalid(signature));
@@ -160,9 +138,10 @@ TEST(PageList, BadDocumentsAreInvalidFiles) {
     }
     // A chunk 0 that ends after any of its bytes (its length recorded in
     // the directory): a document record cut short.
-    const size_t recordSize = testsupport::DocumentRecordBytes(threePages(0)).size();
+    const size_t recordSize =
+        testsupport::DocumentRecordBytes(testsupport::ThreePageDocument(0)).size();
     for (size_t k = 0; k + 1 < recordSize; ++k) {
-        auto layout = testsupport::DocumentLayout(threePages(0));
+        auto layout = testsupport::DocumentLayout(testsupport::ThreePageDocument(0));
         layout.entrySize = 8;
         layout.chunks[0].bytes.resize(k);
         ASSERT_TRUE(opensInvalid(testsupport::ContainerBytes(layout))) << k;
@@ -185,7 +164,7 @@ TEST(PageList, PlacesCountEarlierPagesOfTheSameChunk) {
 
     TestDocument d;
     for (int16_t chunk : {0, 0, 2, 2, -1, 0})
-        d.pages.push_back(page(10, 10, "x", chunk, chunk, "ab"));
+        d.pages.push_back(testsupport::MakeTestPage(10, 10, "x", chunk, chunk, "ab"));
     Opened o(testsupport::DocumentBytes(d));
     ASSERT_NO_THROW(o.open());
     const int32_t expected[] = {0, 1, 0, 1, -1, 2};
@@ -269,7 +248,7 @@ TEST(PageEntry, MadeLabelsAreFivePrintableCharactersAndADot) {
 }
 
 TEST(PageList, WrittenRecordReadsBackTheSame) {
-    Opened o(testsupport::DocumentBytes(threePages()));
+    Opened o(testsupport::DocumentBytes(testsupport::ThreePageDocument()));
     ASSERT_NO_THROW(o.open());
     o.list.GetPage(2)->label = "iii";
     const Bytes written = testsupport::Written(o.list);

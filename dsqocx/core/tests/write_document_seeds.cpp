@@ -10,23 +10,6 @@
 
 using namespace dsq::testsupport;
 
-namespace {
-
-TestPage page(int32_t w, int32_t h, std::string label, int16_t content, int16_t text,
-              std::string chars, bool wide = false) {
-    TestPage p;
-    p.width = w << 16;
-    p.height = h << 16;
-    p.label = std::move(label);
-    p.contentChunk = content;
-    p.textChunk = text;
-    p.text = std::move(chars);
-    p.wide = wide;
-    return p;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -36,15 +19,12 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (int16_t coding : {0, 2}) {
         const std::string c = std::to_string(coding);
-        TestDocument three;
-        three.coding = coding;
-        three.pages = {page(612, 792, "i", 5, 2, "first page"),
-                       page(612, 792, "ii", 5, 2, "second"), page(792, 612, "", 6, 3, "third")};
+        const TestDocument three = ThreePageDocument(coding);
         ok = SaveSeed(folder, "three-" + c, DocumentBytes(three)) && ok;
 
         TestDocument mixed = three;
-        mixed.pages.push_back(page(100, 100, "w", -1, 3, "wide", true));
-        mixed.pages.push_back(page(10, 10, "", 0, -1, ""));
+        mixed.pages.push_back(MakeTestPage(100, 100, "w", -1, 3, "wide", true));
+        mixed.pages.push_back(MakeTestPage(10, 10, "", 0, -1, ""));
         mixed.skipped = {1, 2, 3, 4, 5};
         mixed.endMark = 0x1234;
         ok = SaveSeed(folder, "mixed-" + c, DocumentBytes(mixed)) && ok;

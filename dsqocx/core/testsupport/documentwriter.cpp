@@ -35,6 +35,28 @@ std::vector<ChunkLayout> chunksOf(
 
 }  // namespace
 
+TestPage MakeTestPage(int32_t width, int32_t height, std::string label, int16_t contentChunk,
+                      int16_t textChunk, std::string text, bool wide) {
+    TestPage p;
+    p.width = width << 16;
+    p.height = height << 16;
+    p.label = std::move(label);
+    p.contentChunk = contentChunk;
+    p.textChunk = textChunk;
+    p.text = std::move(text);
+    p.wide = wide;
+    return p;
+}
+
+TestDocument ThreePageDocument(int16_t coding) {
+    TestDocument d;
+    d.coding = coding;
+    d.pages = {MakeTestPage(612, 792, "i", 5, 2, "first page"),
+               MakeTestPage(612, 792, "ii", 5, 2, "second"),
+               MakeTestPage(792, 612, "", 6, 3, "third")};
+    return d;
+}
+
 std::vector<uint8_t> TextRecord(const std::string& text, bool wide) {
     ByteBuilder b;
     b.u16(static_cast<uint16_t>(text.size()));

@@ -47,6 +47,13 @@ struct TestDocument {
 
 inline constexpr uint32_t kResourcesPerBlock = 512;
 
+// A page of the size in points, with its label, chunks and text.
+TestPage MakeTestPage(int32_t width, int32_t height, std::string label, int16_t contentChunk,
+                      int16_t textChunk, std::string text, bool wide = false);
+// Three pages: 612 x 792 "i" and "ii" sharing content chunk 5 and text
+// chunk 2, then 792 x 612 without label in chunks 6 and 3.
+TestDocument ThreePageDocument(int16_t coding = 2);
+
 // Chunk 0's bytes.
 std::vector<uint8_t> DocumentRecordBytes(const TestDocument& document);
 // The container layout and its bytes.
