@@ -21,3 +21,6 @@ qv_fuzz_target(dsq_docinfo SOURCES fuzz_dsq_docinfo.cpp LIBS dsqocx_all dsqocx_t
 # (dsqocx/render/tests/write_driver_seeds.cpp).
 qv_fuzz_target(dsq_driverreply SOURCES fuzz_dsq_driverreply.cpp
   LIBS dsqocx_all dsqocx_render_testsupport)
+# Seeds of dsq_document come from dsq_write_document_seeds
+# (dsqocx/core/tests/write_document_seeds.cpp).
+qv_fuzz_target(dsq_document SOURCES fuzz_dsq_document.cpp LIBS dsqocx_all dsqocx_testsupport)
