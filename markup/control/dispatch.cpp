@@ -640,10 +640,6 @@ short CMKPCtrl::GetUserObjectCode() {
     return 0;
 }
 
-void CMKPCtrl::SetUserObjectCode(short v) {
-    // User-defined object types come with their own work; the code is kept.
-    userObjectCode_ = v;
-}
 
 // ---- Objects -----------------------------------------------------------------
 

@@ -303,6 +303,8 @@ class CMKPCtrl final : public afx::ControlBase, public MKP_control_sink {
     win::BOOL favorSpeed_;
     short pointCount_;
 
+    friend struct MKP_user_callbacks;
+
     // Run-time state.
     win::LONG err_ = 0;
     MKP_annotation_handle annotation_ = 0;

@@ -602,6 +602,102 @@ TEST_F(Control, DesignTimeReadsActionsAndHidesTheHost) {
     EXPECT_EQ(err(), 0);
 }
 
+// A container's own object type: registration, then an object made by
+// pressing on the host with the type's tool chosen.
+class UserType : public Control {
+  protected:
+    // Presses and releases at a client point of the host.
+    void press(QPoint at) {
+        usertest::mousePress(host_, at);
+        usertest::Script script({[&] { usertest::mouseRelease(host_, at); }});
+        pump();
+        while (!script.done()) pump();
+        pump();
+    }
+    void editMode() { put(m::Mode, i2(1)); }
+    void answerCreate(short flag) {
+        react_ = [flag](DISPID event, afx::EventArgs args) {
+            if (event != m::EvUserCreate) return;
+            *args[3].pfltVal = 1440.0f;
+            *args[4].pfltVal = 1440.0f;
+            *args[5].piVal = flag;
+        };
+    }
+};
+
+TEST_F(UserType, RegistrationNeedsAnAnnotationAndAFreshCode) {
+    put(m::UserObjectCode, i2(4097));
+    EXPECT_EQ(err(), -22);
+    attach();
+    put(m::UserObjectCode, i2(4097));
+    EXPECT_EQ(err(), 0);
+    put(m::UserObjectCode, i2(4097));
+    EXPECT_EQ(err(), -38);
+    put(m::UserObjectCode, i2(4000));
+    EXPECT_EQ(err(), -37);
+}
+
+TEST_F(UserType, PressingCreatesFromTheContainersTwips) {
+    attach();
+    put(m::UserObjectCode, i2(4097));
+    ASSERT_EQ(err(), 0);
+    editMode();
+    put(m::Next, i2(4097));
+    ASSERT_EQ(err(), 0);
+    answerCreate(1);
+    events_.clear();
+    press(QPoint(50, 40));
+    ASSERT_FALSE(only(m::EvPreCreate).empty());
+    const auto created = only(m::EvUserCreate);
+    ASSERT_EQ(created.size(), 1u);
+    const auto pre = std::find_if(events_.begin(), events_.end(),
+                                  [](const Fired& f) { return f.id == m::EvPreCreate; });
+    const auto user = std::find_if(events_.begin(), events_.end(),
+                                   [](const Fired& f) { return f.id == m::EvUserCreate; });
+    EXPECT_LT(pre, user);
+    // 15 twips a pixel on a 96-dpi screen.
+    EXPECT_EQ(created[0].args[0], 4097);
+    EXPECT_EQ(created[0].args[1], 50 * 15);
+    EXPECT_EQ(created[0].args[2], 40 * 15);
+    const auto made = only(m::EvCreate);
+    ASSERT_EQ(made.size(), 1u);
+    put(m::ObjectID, i4(made[0].args[1]));
+
+    // A move tells the old and new places.
+    react_ = nullptr;
+    events_.clear();
+    put(m::ObjectPosX, i2(short(getLong(m::ObjectPosX) + 10)));
+    const auto moved = only(m::EvUserMove);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].args[2] + 150, moved[0].args[4]);
+    EXPECT_EQ(moved[0].args[3], moved[0].args[5]);
+
+    // Painting on the screen tells UserPaint.
+    events_.clear();
+    InvalidateRect(host_, nullptr, TRUE);
+    UpdateWindow(host_);
+    pump();
+    // The record is 96 x 96 pixels: 1440 twips each way.
+    const auto painted = only(m::EvUserPaint);
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.back().args[4], 1440);
+    EXPECT_EQ(painted.back().args[5], 1440);
+    EXPECT_TRUE(only(m::EvUserPrint).empty());
+}
+
+TEST_F(UserType, CreateFlagLeftAtZeroMakesNoObject) {
+    attach();
+    put(m::UserObjectCode, i2(4097));
+    editMode();
+    put(m::Next, i2(4097));
+    ASSERT_EQ(err(), 0);
+    answerCreate(0);
+    events_.clear();
+    press(QPoint(60, 60));
+    EXPECT_EQ(only(m::EvUserCreate).size(), 1u);
+    EXPECT_TRUE(only(m::EvCreate).empty());
+}
+
 TEST(ControlStrings, EmptyAnsiGivesOneWideCharacter) {
     LPOLESTR wide = nullptr;
     EXPECT_EQ(AnsiToUnicode("", &wide), S_OK);
