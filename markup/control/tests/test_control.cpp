@@ -685,6 +685,62 @@ TEST_F(UserType, PressingCreatesFromTheContainersTwips) {
     EXPECT_TRUE(only(m::EvUserPrint).empty());
 }
 
+TEST_F(UserType, ResizeMirrorAndAttributesGoThroughTheRecord) {
+    attach();
+    put(m::UserObjectCode, i2(4097));
+    editMode();
+    put(m::Next, i2(4097));
+    react_ = [](DISPID event, afx::EventArgs args) {
+        if (event != m::EvUserCreate) return;
+        *args[3].pfltVal = 15.0f * 11;  // 11 pixels: an odd width
+        *args[4].pfltVal = 15.0f * 20;
+        *args[5].piVal = 1;
+    };
+    press(QPoint(80, 60));
+    const auto made = only(m::EvCreate);
+    ASSERT_EQ(made.size(), 1u);
+    const LONG id = made[0].args[1];
+    put(m::ObjectID, i4(id));
+    react_ = nullptr;
+
+    // Pattern is not an attribute of the type.
+    put(m::Pattern, i2(2));
+    EXPECT_EQ(err(), -35);
+    events_.clear();
+    put(m::LineThickness, i2(4));
+    const auto set = only(m::EvUserAttributeSet);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].args[0], 4097);
+    EXPECT_EQ(set[0].args[1], id);
+    EXPECT_EQ(set[0].args[2], 3);
+    EXPECT_EQ(getLong(m::LineThickness), 4);
+
+    // A handler leaving SuccessFlag 0 stores nothing.
+    react_ = [](DISPID event, afx::EventArgs args) {
+        if (event == m::EvUserAttributeSet) *args[4].piVal = 0;
+    };
+    put(m::LineThickness, i2(9));
+    EXPECT_EQ(getLong(m::LineThickness), 4);
+    react_ = nullptr;
+
+    // Mirroring about its own centre: the halved width is cut, so the
+    // record moves by an even step of at most two pixels.
+    const LONG x = getLong(m::ObjectPosX);
+    events_.clear();
+    put(m::Mirror, i2(-1));
+    EXPECT_EQ(only(m::EvUserMirror).size(), 1u);
+    const LONG step = std::abs(getLong(m::ObjectPosX) - x);
+    EXPECT_LE(step, 2);
+    EXPECT_EQ(step % 2, 0);
+
+    // A width of zero becomes one pixel.
+    events_.clear();
+    put(m::ObjectWidth, i2(0));
+    const auto resized = only(m::EvUserResize);
+    ASSERT_EQ(resized.size(), 1u);
+    EXPECT_EQ(resized[0].args[4], 15);
+}
+
 TEST_F(UserType, CreateFlagLeftAtZeroMakesNoObject) {
     attach();
     put(m::UserObjectCode, i2(4097));
