@@ -311,9 +311,10 @@ struct MKP_user_callbacks {
                 *value = MKP_res_bitmap_get(ann, r->bitmap_id).value;
                 return 1;
             case 8: {
+                // The stored font's address; the engine copies it out.
                 const LOGFONTA* font = MKP_res_font_get(ann, r->font_id);
                 if (font == nullptr) return 0;
-                std::memcpy(reinterpret_cast<void*>(*value), font, sizeof *font);
+                *value = reinterpret_cast<uintptr_t>(font);
                 return 1;
             }
             case 9:

@@ -741,6 +741,36 @@ TEST_F(UserType, ResizeMirrorAndAttributesGoThroughTheRecord) {
     EXPECT_EQ(resized[0].args[4], 15);
 }
 
+TEST_F(UserType, FontAndTextBelongToTheObject) {
+    attach();
+    put(m::UserObjectCode, i2(4097));
+    editMode();
+    put(m::Next, i2(4097));
+    answerCreate(1);
+    press(QPoint(20, 20));
+    put(m::Next, i2(4097));
+    press(QPoint(200, 150));
+    const auto made = only(m::EvCreate);
+    ASSERT_EQ(made.size(), 2u);
+    react_ = nullptr;
+
+    put(m::ObjectID, i4(made[0].args[1]));
+    put(m::FontName, text("DejaVu Serif"));
+    EXPECT_EQ(getText(m::FontName), "DejaVu Serif");
+    put(m::Text, text("first"));
+    EXPECT_EQ(getText(m::Text), "first");
+    put(m::Text, text("second"));
+    EXPECT_EQ(getText(m::Text), "second");
+
+    // Each object keeps a font entry of its own.
+    put(m::ObjectID, i4(made[1].args[1]));
+    put(m::FontName, text("DejaVu Sans"));
+    EXPECT_EQ(getText(m::FontName), "DejaVu Sans");
+    put(m::ObjectID, i4(made[0].args[1]));
+    EXPECT_EQ(getText(m::FontName), "DejaVu Serif");
+    EXPECT_EQ(err(), 0);
+}
+
 TEST_F(UserType, CreateFlagLeftAtZeroMakesNoObject) {
     attach();
     put(m::UserObjectCode, i2(4097));
