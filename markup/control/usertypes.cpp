@@ -59,8 +59,12 @@ Twips screenTwips() {
     return t;
 }
 
+// The record, or null for one shorter than ours (a pasted block names its
+// own length).
 MKP_user_record* rec(void* record) {
-    return static_cast<MKP_user_record*>(record);
+    uint32_t length = 0;
+    if (record != nullptr) std::memcpy(&length, record, sizeof length);
+    return length >= sizeof(MKP_user_record) ? static_cast<MKP_user_record*>(record) : nullptr;
 }
 
 // A copy of a bitmap through its bits, or 0.
@@ -115,6 +119,7 @@ struct MKP_user_callbacks {
         CMKPCtrl* c = control(annotation);
         if (c == nullptr) return;
         const MKP_user_record* r = rec(record);
+        if (r == nullptr) return;
         const float fx = factor(dc, LOGPIXELSX), fy = factor(dc, LOGPIXELSY);
         SHORT code = SHORT(r->code);
         LONG i = LONG(id);
@@ -128,6 +133,7 @@ struct MKP_user_callbacks {
 
     static int32_t hitTest(MKP_annotation_handle, uint32_t, void* record, POINT p) {
         const MKP_user_record* r = rec(record);
+        if (r == nullptr) return 0;
         return int64_t(r->x) <= p.x && p.x <= int64_t(r->x) + r->width && int64_t(r->y) <= p.y &&
                        p.y <= int64_t(r->y) + r->height
                    ? 1
@@ -136,11 +142,13 @@ struct MKP_user_callbacks {
 
     static void boundsGet(MKP_annotation_handle, uint32_t, void* record, RECT* out) {
         const MKP_user_record* r = rec(record);
+        if (r == nullptr) return;
         *out = RECT{r->x, r->y, r->x + r->width, r->y + r->height};
     }
 
     static void move(MKP_annotation_handle annotation, uint32_t id, void* record, POINT d) {
         MKP_user_record* r = rec(record);
+        if (r == nullptr) return;
         const Twips t = screenTwips();
         float ox = float(r->x) * t.x, oy = float(r->y) * t.y;
         r->x += d.x;
@@ -154,6 +162,7 @@ struct MKP_user_callbacks {
 
     static void resize(MKP_annotation_handle annotation, uint32_t id, void* record, const RECT* d) {
         MKP_user_record* r = rec(record);
+        if (r == nullptr) return;
         const Twips t = screenTwips();
         float ow = float(r->width) * t.x, oh = float(r->height) * t.y;
         r->x = d->left;
@@ -170,6 +179,7 @@ struct MKP_user_callbacks {
     static void rotate(MKP_annotation_handle annotation, uint32_t id, void* record, double degrees,
                        POINT pivot) {
         MKP_user_record* r = rec(record);
+        if (r == nullptr) return;
         Annotation* ann = MKP_annotation_block(annotation);
         CMKPCtrl* c = control(annotation);
         if (ann != nullptr) {
@@ -202,6 +212,7 @@ struct MKP_user_callbacks {
 
     static void mirror(MKP_annotation_handle annotation, uint32_t id, void* record, int32_t axis) {
         MKP_user_record* r = rec(record);
+        if (r == nullptr) return;
         r->x = 2 * (axis - r->width / 2) - r->x;
         SHORT code = SHORT(r->code);
         LONG i = LONG(id);
@@ -210,6 +221,7 @@ struct MKP_user_callbacks {
 
     static void flip(MKP_annotation_handle annotation, uint32_t id, void* record, int32_t axis) {
         MKP_user_record* r = rec(record);
+        if (r == nullptr) return;
         r->y = 2 * (axis - r->height / 2) - r->y;
         SHORT code = SHORT(r->code);
         LONG i = LONG(id);
@@ -221,7 +233,7 @@ struct MKP_user_callbacks {
         MKP_user_record* r = rec(record);
         CMKPCtrl* c = control(annotation);
         Annotation* ann = MKP_annotation_block(annotation);
-        if (ann == nullptr) return 0;
+        if (r == nullptr || ann == nullptr) return 0;
         SHORT code = SHORT(r->code), attr = SHORT(attribute), success = 1;
         LONG i = LONG(id);
         // The text of attribute 9 is the engine's own; the container sees 0.
@@ -290,7 +302,7 @@ struct MKP_user_callbacks {
                                 uint16_t attribute, uintptr_t* value) {
         const MKP_user_record* r = rec(record);
         Annotation* ann = MKP_annotation_block(annotation);
-        if (ann == nullptr || value == nullptr) return 0;
+        if (r == nullptr || ann == nullptr || value == nullptr) return 0;
         switch (attribute) {
             case 1:
                 *value = r->foreground;
