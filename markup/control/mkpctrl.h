@@ -24,6 +24,9 @@ struct MKP_menu_item_entry {
     uint16_t action;
 };
 
+// A type whose callbacks are the control's own, for the code given.
+void MKP_user_type_fill(MKP_user_object_type* type, uint16_t code) noexcept;
+
 // The module's instance handle (the engine's resources).
 win::HINSTANCE MKP_control_instance() noexcept;
 

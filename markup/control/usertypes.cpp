@@ -339,27 +339,32 @@ struct MKP_user_callbacks {
     }
 };
 
+void MKP_user_type_fill(MKP_user_object_type* type, uint16_t code) noexcept {
+    *type = MKP_user_object_type{};
+    type->code = code;
+    type->create = &MKP_user_callbacks::create;
+    type->paint = &MKP_user_callbacks::paint;
+    type->hit_test = &MKP_user_callbacks::hitTest;
+    type->bounds_get = &MKP_user_callbacks::boundsGet;
+    type->move = &MKP_user_callbacks::move;
+    type->resize = &MKP_user_callbacks::resize;
+    type->rotate = &MKP_user_callbacks::rotate;
+    type->mirror = &MKP_user_callbacks::mirror;
+    type->flip = &MKP_user_callbacks::flip;
+    type->attribute_set = &MKP_user_callbacks::attributeSet;
+    type->attribute_get = &MKP_user_callbacks::attributeGet;
+}
+
 void CMKPCtrl::SetUserObjectCode(short v) {
     userObjectCode_ = v;
-    MKP_user_object_type type{};
-    type.code = uint16_t(v);
+    MKP_user_object_type type;
+    MKP_user_type_fill(&type, uint16_t(v));
     for (auto [holder, out] :
          {std::pair{&userUp_, &type.raised_bitmap}, std::pair{&userDown_, &type.pressed_bitmap}}) {
         if (holder->GetType() != PICTYPE_BITMAP) continue;
         *out = copyBitmap(HBITMAP(uint32_t(holder->GetHandle())));
         if (!*out) err_ = -1;
     }
-    type.create = &MKP_user_callbacks::create;
-    type.paint = &MKP_user_callbacks::paint;
-    type.hit_test = &MKP_user_callbacks::hitTest;
-    type.bounds_get = &MKP_user_callbacks::boundsGet;
-    type.move = &MKP_user_callbacks::move;
-    type.resize = &MKP_user_callbacks::resize;
-    type.rotate = &MKP_user_callbacks::rotate;
-    type.mirror = &MKP_user_callbacks::mirror;
-    type.flip = &MKP_user_callbacks::flip;
-    type.attribute_set = &MKP_user_callbacks::attributeSet;
-    type.attribute_get = &MKP_user_callbacks::attributeGet;
     if (annotation_ == 0) {
         err_ = -22;
         return;
