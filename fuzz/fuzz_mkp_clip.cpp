@@ -15,6 +15,7 @@
 #include "engine/handle.h"
 #include "engine/record.h"
 #include "engine/store.h"
+#include "mkp_paste.h"
 
 namespace {
 
@@ -22,50 +23,21 @@ void check(bool ok) {
     if (!ok) __builtin_trap();
 }
 
-void putBlock(uint32_t format, const uint8_t* data, size_t size) {
-    win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE, size != 0 ? size : 1);
-    if (!block) return;
-    if (size != 0) std::memcpy(win::GlobalLock(block), data, size);
-    win::GlobalUnlock(block);
-    if (!win::OpenClipboard(win::HWND())) {
-        win::GlobalFree(block);
-        return;
-    }
-    win::EmptyClipboard();
-    if (!win::SetClipboardData(format, block)) win::GlobalFree(block);
-    win::CloseClipboard();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "fuzz_mkp_clip";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
+    mkpfuzz::startQt("fuzz_mkp_clip");
     using namespace mkp;
     const MKP_error_code made = ::MKP_annotation_create();
     if (made <= 0) return 0;
     const auto handle = MKP_annotation_handle(made);
     Annotation* ann = MKP_annotation_block(handle);
-    putBlock(ann->clipboard_format, data, size);
+    mkpfuzz::putBlock(ann->clipboard_format, data, size);
     const MKP_error_code pasted = MKP_clip_paste(ann, win::HWND());
     const bool fits = MKP_clip_check(data, size) == MKP_SUCCESS;
     check(pasted != MKP_ERR_CLIPBOARD_CORRUPTED || !fits);
     if (pasted == MKP_SUCCESS) {
-        win::HDC screen = win::GetDC(win::HWND());
-        win::HDC dc = win::CreateCompatibleDC(screen);
-        win::HBITMAP canvas = win::CreateCompatibleBitmap(screen, 96, 96);
-        win::HGDIOBJ held = win::SelectObject(dc, canvas);
-        MKP_store_paint_all(ann, dc);
-        win::SelectObject(dc, held);
-        win::DeleteObject(canvas);
-        win::DeleteDC(dc);
-        win::ReleaseDC(win::HWND(), screen);
+        mkpfuzz::paintAll(ann);
         // What was pasted is the selection: its copy pastes again.
         check(MKP_clip_copy_selected(ann) == MKP_SUCCESS);
         const MKP_error_code again = ::MKP_annotation_create();

@@ -16,22 +16,9 @@
 #include "engine/clipboard.h"
 #include "engine/handle.h"
 #include "engine/store.h"
+#include "mkp_paste.h"
 
 namespace {
-
-void putBlock(uint32_t format, const uint8_t* data, size_t size) {
-    win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE, size != 0 ? size : 1);
-    if (!block) return;
-    if (size != 0) std::memcpy(win::GlobalLock(block), data, size);
-    win::GlobalUnlock(block);
-    if (!win::OpenClipboard(win::HWND())) {
-        win::GlobalFree(block);
-        return;
-    }
-    win::EmptyClipboard();
-    if (!win::SetClipboardData(format, block)) win::GlobalFree(block);
-    win::CloseClipboard();
-}
 
 int32_t collect(MKP_annotation_handle, uint32_t id, uint16_t, uintptr_t user) {
     reinterpret_cast<std::vector<uint32_t>*>(user)->push_back(id);
@@ -41,14 +28,7 @@ int32_t collect(MKP_annotation_handle, uint32_t id, uint16_t, uintptr_t user) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "fuzz_mkp_user";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
+    mkpfuzz::startQt("fuzz_mkp_user");
     using namespace mkp;
     const MKP_error_code made = ::MKP_annotation_create();
     if (made <= 0) return 0;
@@ -57,17 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MKP_user_object_type type;
     MKP_user_type_fill(&type, 4097);
     ::MKP_annotation_user_object_add(handle, &type);
-    putBlock(ann->clipboard_format, data, size);
+    mkpfuzz::putBlock(ann->clipboard_format, data, size);
     if (MKP_clip_paste(ann, win::HWND()) == MKP_SUCCESS) {
-        win::HDC screen = win::GetDC(win::HWND());
-        win::HDC dc = win::CreateCompatibleDC(screen);
-        win::HBITMAP canvas = win::CreateCompatibleBitmap(screen, 96, 96);
-        win::HGDIOBJ held = win::SelectObject(dc, canvas);
-        MKP_store_paint_all(ann, dc);
-        win::SelectObject(dc, held);
-        win::DeleteObject(canvas);
-        win::DeleteDC(dc);
-        win::ReleaseDC(win::HWND(), screen);
+        mkpfuzz::paintAll(ann);
         std::vector<uint32_t> ids;
         ::MKP_annotation_enumerate(handle, &collect, reinterpret_cast<uintptr_t>(&ids));
         for (uint32_t id : ids) {

@@ -14,5 +14,5 @@ qv_fuzz_target(mkp_file SOURCES fuzz_mkp_file.cpp LIBS mkp_objects Qt6::Gui qv_s
 qv_fuzz_target(mkp_clip SOURCES fuzz_mkp_clip.cpp LIBS mkp_objects Qt6::Gui qv_sanitizer_options)
 # Pasted blocks holding records of the annotation control's own type (seeds
 # from mkp_write_file_seeds, as for mkp_clip).
-qv_fuzz_target(mkp_user SOURCES fuzz_mkp_user.cpp LIBS mkp_control mkp_objects Qt6::Gui
+qv_fuzz_target(mkp_user SOURCES fuzz_mkp_user.cpp LIBS mkp_control mkp_objects platform_afx_module Qt6::Gui
   qv_sanitizer_options)
