@@ -702,6 +702,32 @@ TEST_F(ViewTest, ZoomAndFitOfATiff) {
 
 // ---- The layout
 
+// On a DSQ the zoom is the viewer's and the fits are its commands.
+TEST_F(ViewTest, ZoomAndFitOfADsq) {
+    writeBytes("doc.dsq", "DSQTEST 3 600 800");
+    open(path("doc.dsq"));
+    const int s = CurrentDocument;
+    std::vector<long> commands;
+    SetControlCallHook([&](const win::forms::HostedControl& c, win::DISPID id, int kind,
+                           std::span<const Variant> args) {
+        if (c.Name() == "DsqEdit" && id == kDsqCommandExecute) commands.push_back(args[0].ToLong());
+        return win::forms::CallByDispId(c.Object(), id, kind, args);
+    });
+    frmImaging.Menu("mnuZoomPer", 8).Click(8);
+    EXPECT_EQ(CallControl((*frmImaging.DsqEdit)(s), kDsqViewZoom, win::forms::vbGet).ToLong(), 400);
+    EXPECT_EQ(CurrentRecord().Zoom, 400);
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Zoom").Text(), "400 %");
+    EXPECT_EQ(CurrentRecord().FitMode, 5);
+    for (const char* item : {"mnuFitWindow", "mnuFitWidth", "mnuFitHeight"})
+        frmImaging.Menu(item).Click(-1);
+    EXPECT_EQ(commands, (std::vector<long>{10, 8, 9}));
+    EXPECT_EQ(CurrentRecord().FitMode, 2);
+    // Zoom to Selection on a DSQ chooses the zoom-to-region tool.
+    frmImaging.Menu("rcmnuZoomToRegion").Click(-1);
+    EXPECT_EQ(CurrentRecord().ToolState, kToolZoomRegion);
+    SetControlCallHook(nullptr);
+}
+
 TEST_F(ViewTest, ArrangeDsqViewGivesTheThumbnailZoom) {
     writeBytes("doc.dsq", "DSQTEST 3 600 800");
     open(path("doc.dsq"));

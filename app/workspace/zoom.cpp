@@ -206,6 +206,17 @@ void ConnectZoomHandlers() {
     w.Menu("mnuFitWindow").Click = [](int) { SetFitMode(0); };
     w.Menu("mnuFitWidth").Click = [](int) { SetFitMode(1); };
     w.Menu("mnuFitHeight").Click = [](int) { SetFitMode(2); };
+    w.Menu("rcmnuZoomToRegion").Click = [](int) {
+        const std::string& type = CurrentRecord().FileType;
+        if (IsWrapperPageType(type)) {
+            ZoomToPageSelection();
+        } else if (isImgEdit(type)) {
+            ZoomToImgEditSelection();
+        } else {
+            int16_t tool = kToolZoomRegion;
+            SetViewTool(tool);
+        }
+    };
 }
 
 }  // namespace qvimage
