@@ -12,6 +12,7 @@
 #include "langtext.h"
 #include "settings.h"
 #include "workspace/doctable.h"
+#include "workspace/zoom.h"
 
 namespace qvimage {
 
@@ -333,6 +334,7 @@ void ConnectMenuHandlers() {
     M("mnuView").Click = [](int) { viewDropDown(); };
     for (const char* name : {"mnuZoom", "mnuTools", "mnuHelp"})
         M(name).Click = [](int) { hidePopups(); };
+    ConnectZoomHandlers();
 }
 
 }  // namespace qvimage

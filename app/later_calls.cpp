@@ -58,7 +58,6 @@ void HideAnnotationTools() { told("HideAnnotationTools()"); }
 void mnuClose_Click() { told("mnuClose_Click()"); }
 void LoadAnnotationDefaults() { told("LoadAnnotationDefaults()"); }
 void mnuScanNewFile_Click() { told("mnuScanNewFile_Click()"); }
-void mnuZoomPer_Click(int16_t index) { told("mnuZoomPer_Click(" + n(index) + ")"); }
 void PrintDocument() { told("PrintDocument()"); }
 std::string ReadScannerName() { told("ReadScannerName()"); return answer("ReadScannerName", std::string("No Scanner")); }
 void RegisterScanButtonApp() { told("RegisterScanButtonApp()"); }
@@ -70,9 +69,6 @@ void SetFaxDefaults() { told("SetFaxDefaults()"); }
 void SetScannerDefaults() { told("SetScannerDefaults()"); }
 void ShowAnnotationPalette() { told("ShowAnnotationPalette()"); }
 int16_t ShowScanDialog(std::string& Path, int16_t PageMode, int16_t ShowBrowse, int16_t CurrentPage) { told("ShowScanDialog(" + Path + "," + n(PageMode) + "," + n(ShowBrowse) + "," + n(CurrentPage) + ")"); return 0; }
-void ShowZoomStatus() { told("ShowZoomStatus()"); }
-void ZoomToImgEditSelection() { told("ZoomToImgEditSelection()"); }
-void ZoomToPageSelection() { told("ZoomToPageSelection()"); }
 // clang-format on
 
 }  // namespace qvimage

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "workspace/view.h"
+#include "workspace/zoom.h"
 
 namespace qvimage {
 
@@ -39,7 +40,6 @@ void HideAnnotationTools();
 void mnuClose_Click();
 void LoadAnnotationDefaults();
 void mnuScanNewFile_Click();
-void mnuZoomPer_Click(int16_t index);
 void PrintDocument();
 std::string ReadScannerName();
 void RegisterScanButtonApp();
@@ -51,9 +51,6 @@ void SetFaxDefaults();
 void SetScannerDefaults();
 void ShowAnnotationPalette();
 int16_t ShowScanDialog(std::string& Path, int16_t PageMode, int16_t ShowBrowse, int16_t CurrentPage);
-void ShowZoomStatus();
-void ZoomToImgEditSelection();
-void ZoomToPageSelection();
 // clang-format on
 
 }  // namespace qvimage

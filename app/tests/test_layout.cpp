@@ -2,6 +2,7 @@
 // 640 x 480 pixels: the tab strip, the tool-bar band and its second row,
 // the thumbnail and edit areas by display mode and thumbnail location, the
 // "Help" panel, the minimum size, and full-screen view in and out.
+#include <forms/controlarray.h>
 #include <forms/runtime.h>
 #include <forms/twips.h>
 #include <win/user.h>
@@ -69,23 +70,30 @@ TEST_F(LayoutTest, TheEmptyWindowGivesTheEditAreaEverythingBelowTheBand) {
     EXPECT_TRUE(frmImaging.ImgEdit->Element(0).Visible());
     EXPECT_EQ(frmImaging.MenuLine->Width(), 9600);
     taken();
+    frmImaging.StatusBar->Panels("Zoom").SetText("50 %");
     frmImaging_Resize();
-    EXPECT_EQ(taken(), (std::vector<std::string>{"ShowZoomStatus()"}));
+    EXPECT_TRUE(taken().empty());
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Zoom").Text(), "") << "the zoom is shown last";
 }
 
 TEST_F(LayoutTest, PageAndThumbnailsInAColumnOrInRows) {
+    answer([](const qvimagetest::ControlCall& c) {
+        return c.id == 5 && c.kind == win::forms::vbGet ? Variant(75.0) : Variant();
+    });
+    win::forms::Load(*frmImaging.ImgEdit, 1);
     both(4);
     EXPECT_EQ(thumbs(), (Box{cl(), ct() + 480, 1725, ch() - 480}));
     EXPECT_EQ(edit(), (Box{cl() + 1800, ct() + 480, cw() - 1800, ch() - 480}));
     EXPECT_TRUE(frmImaging.ThumbContainer->Visible() && frmImaging.EditContainer->Visible());
-    EXPECT_EQ(taken().back(), "ShowZoomStatus()");
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Zoom").Text(), "75 %");
+    frmImaging.StatusBar->Panels("Zoom").SetText("");
     Settings.ThumbLocation = 5;
     frmImaging_Resize();
     EXPECT_EQ(thumbs(), (Box{cl(), ct() + 480, cw(), 1725}));
     EXPECT_EQ(edit().top, ct() + 480 + 1800);
     EXPECT_EQ(edit().top + edit().height, ct() + ch());
     EXPECT_EQ(edit().width, cw());
-    EXPECT_EQ(taken().back(), "ShowZoomStatus()");
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Zoom").Text(), "75 %");
 }
 
 TEST_F(LayoutTest, ThumbnailsOnlyDisableTheViewCommands) {

@@ -66,10 +66,15 @@ class LifeTest : public qvimagetest::QvimageTest {
         frmImaging.Show();
         DoEvents();
     }
-    // The record from the last call `first` on.
-    std::vector<std::string> after(const std::string& first) const {
-        auto it = std::find(record_.rbegin(), record_.rend(), first);
-        return {it == record_.rend() ? record_.end() : std::prev(it.base()), record_.end()};
+    // The start's requests among the recorded calls: scanning, printing,
+    // sending.
+    std::vector<std::string> requests() const {
+        std::vector<std::string> r;
+        for (const std::string& c : record_)
+            for (const char* name :
+                 {"ShowScanDialog(", "mnuScanNewFile_Click(", "PrintDocument(", "SendDocument("})
+                if (c.starts_with(name)) r.push_back(c);
+        return r;
     }
     // The one message box shown: critical, with that text and title.
     void expectOnlyCriticalBox(const std::string& text, const std::string& title) const {
@@ -158,9 +163,7 @@ TEST_F(LifeTest, FirstActivationOpensTheFileAndLoadsTheWindowsOnce) {
     EXPECT_FALSE(frmSplash.IsLoaded());
     // A missing file is made by scanning, without a question.
     // After the layout (its last step shows the zoom) and the empty views.
-    EXPECT_EQ(after("ShowZoomStatus()"),
-              (std::vector<std::string>{"ShowZoomStatus()",
-                                        "ShowScanDialog(/home/u/a b.tif,1,-1,1)"}));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"ShowScanDialog(/home/u/a b.tif,1,-1,1)"}));
     EXPECT_TRUE(ui_.boxes().empty());
     EXPECT_TRUE(frmMKP.IsLoaded());
     record_.clear();
@@ -176,18 +179,18 @@ TEST_F(LifeTest, RequestsOfTheStart) {
         std::vector<std::string> calls;
         bool stays;
     } const cases[] = {
-        {-1, 0, 0, 0, {"ShowZoomStatus()", "mnuScanNewFile_Click()"}, true},
-        {0, -1, -1, 0, {"ShowZoomStatus()", "PrintDocument()", "SendDocument()"}, true},
-        {0, -1, 0, -1, {"ShowZoomStatus()", "PrintDocument()"}, false},
-        {-1, 0, 0, -1, {"ShowZoomStatus()", "mnuScanNewFile_Click()"}, true},
-        {0, 0, 0, -1, {"ShowZoomStatus()"}, true},
+        {-1, 0, 0, 0, {"mnuScanNewFile_Click()"}, true},
+        {0, -1, -1, 0, {"PrintDocument()", "SendDocument()"}, true},
+        {0, -1, 0, -1, {"PrintDocument()"}, false},
+        {-1, 0, 0, -1, {"mnuScanNewFile_Click()"}, true},
+        {0, 0, 0, -1, {}, true},
     };
     storeSettings();
     for (const Case& c : cases) {
         record_.clear();
         FirstActivationDone = 0;
         start("", c.scanNew, c.print, c.send, c.autoClose);
-        EXPECT_EQ(after("ShowZoomStatus()"), c.calls);
+        EXPECT_EQ(requests(), c.calls);
         EXPECT_TRUE(ui_.boxes().empty()) << "no name, no open";
         EXPECT_EQ(frmImaging.IsLoaded(), c.stays);
         UnloadAllForms();

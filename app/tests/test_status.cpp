@@ -1,6 +1,7 @@
 // The status bar: the page panel's text and state, the popup list of pages
 // and of zoom levels (rows, height, place, selected entry), choosing from
 // it, the right click and losing the activation.
+#include <forms/controlarray.h>
 #include <forms/form.h>
 #include <forms/twips.h>
 
@@ -104,6 +105,7 @@ TEST_F(StatusTest, TheListOfPagesOpensOnTheCurrentPage) {
 
 TEST_F(StatusTest, TheZoomListOpensOnTheLastLevelNotAboveTheZoom) {
     open(1, "TIF", 9);
+    win::forms::Load(*frmImaging.ImgEdit, 1);
     struct Case {
         const char* zoom;
         const char* selected;
@@ -112,9 +114,13 @@ TEST_F(StatusTest, TheZoomListOpensOnTheLastLevelNotAboveTheZoom) {
         {"60 %", "50 %"}, {"5 %", "10 %"}, {"600 %", "600 %"}, {"100 %", "100 %"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
-        // As the zoom panel is written, and the panels laid out again.
-        panel("Zoom").SetText(c.zoom);
+        // The layout shows the image-edit control's zoom in the panel.
+        const double zoom = std::stod(c.zoom);
+        answer([zoom](const qvimagetest::ControlCall& call) {
+            return call.id == 5 && call.kind == win::forms::vbGet ? Variant(zoom) : Variant();
+        });
         ArrangeMainWindow();
+        EXPECT_EQ(panel("Zoom").Text(), c.zoom);
         clickPanel("Zoom");
         EXPECT_EQ(entries(), (std::vector<std::string>{"10 %", "25 %", "50 %", "75 %", "100 %",
                                                        "150 %", "200 %", "400 %", "600 %"}));
@@ -132,8 +138,15 @@ TEST_F(StatusTest, TheZoomListOpensOnTheLastLevelNotAboveTheZoom) {
     expectOver(panel("PageNum"), 8 * 17);
     clickPanel("Zoom");
     taken();
+    calls_.clear();
     choose(6);
-    EXPECT_EQ(taken(), std::vector<std::string>{"mnuZoomPer_Click(7)"});
+    EXPECT_TRUE(taken().empty());
+    bool zoomSet = false;
+    for (const qvimagetest::ControlCall& c : calls_)
+        zoomSet |= c.control == "ImgEdit(1)" && c.id == 5 && c.kind == win::forms::vbLet &&
+                   c.args == std::vector<std::string>{"200"};
+    EXPECT_TRUE(zoomSet) << "the seventh level, 200, is set on the control";
+    EXPECT_EQ(DocumentTable[1].FitMode, 5);
     EXPECT_FALSE(popup().Visible());
     // An empty zoom panel opens nothing.
     panel("Zoom").SetText("");

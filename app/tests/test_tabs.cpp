@@ -83,8 +83,7 @@ TEST_F(TabsTest, RemovingATabSelectsItsNeighbour) {
     EXPECT_TRUE(frmImaging.ImgEdit->Element(0).Visible());
     EXPECT_EQ(frmImaging.StatusBar->Panels("Help").Text(), "");
     EXPECT_EQ(frmImaging.StatusBar->Panels("PageNum").Text(), "");
-    const std::vector<std::string> calls = taken();
-    EXPECT_EQ(calls.back(), "ShowZoomStatus()");
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Zoom").Text(), "");
 }
 
 TEST_F(TabsTest, ClickingTheSelectedTabRunsNothingAnotherActivatesIt) {

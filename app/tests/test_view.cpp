@@ -22,6 +22,7 @@
 #include "settings.h"
 #include "workspace/doctable.h"
 #include "workspace/view.h"
+#include "workspace/zoom.h"
 #include "workspace_test.h"
 
 namespace qvimagetest {
@@ -99,8 +100,27 @@ class ViewTest : public WorkspaceTest {
         pump();
     }
 
+    // From here on the methods called on ImgEdit(s) are kept as
+    // "id(arg,arg)" in `methods`, and every call reaches the control.
+    void spyImgEdit(int s) {
+        SetControlCallHook([this, s](const win::forms::HostedControl& c, win::DISPID id, int kind,
+                                     std::span<const Variant> args) {
+            if (c.Name() == "ImgEdit" && c.Index() == s && kind == win::forms::vbMethod) {
+                std::string text;
+                for (const Variant& a : args) text += (text.empty() ? "" : ",") + a.ToString();
+                methods.push_back(std::to_string(id) + "(" + text + ")");
+            }
+            if (!c.Object()) return Variant();
+            return win::forms::CallByDispId(c.Object(), id, kind, args);
+        });
+    }
+    Variant imgEdit(int s, win::DISPID id, int kind, std::initializer_list<Variant> args = {}) {
+        return CallControl((*frmImaging.ImgEdit)(s), id, kind, args);
+    }
+
     int slot = 0;
     std::vector<RenderCall> renders;
+    std::vector<std::string> methods;
 };
 
 // ---- RenderPage: the zoom
@@ -381,9 +401,10 @@ TEST_F(ViewTest, ZoomToRegionAskedAtTheRelease) {
     EXPECT_TRUE(box().MouseIcon());
     press(20, 20);
     moveTo(80, 80);
-    later_.clear();
     release(80, 80);
-    EXPECT_EQ(callsOf({"ZoomToPageSelection"}).size(), 1u);
+    EXPECT_EQ(doc().Zoom, 200) << "the zoom doubles";
+    EXPECT_EQ(doc().FitMode, 5);
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Zoom").Text(), "200 %");
 }
 
 TEST_F(ViewTest, AnAnnotationToolOnAGifOrADsqSelectsTool100) {
@@ -558,12 +579,154 @@ TEST_F(ViewTest, TheImageEditSelectionEvent) {
     EXPECT_FALSE(CurrentRecord().HasSelection);
     EXPECT_FALSE(frmImaging.Menu("mnuCopy").Enabled());
     frmImaging.Menu("mnuRegion").SetChecked(true);
-    later_.clear();
-    ImgEdit_SelectionRectDrawn(s, 3, 4, 50, 60);
-    EXPECT_EQ(callsOf({"ZoomToImgEditSelection"}).size(), 1u);
+    // A rectangle drawn in the control raises its selection event.
+    const double before = imgEdit(s, kImgEditZoom, win::forms::vbGet).ToDouble();
+    spyImgEdit(s);
+    imgEdit(s, kImgEditSelectionRect, win::forms::vbMethod, {3L, 4L, 50L, 60L});
+    EXPECT_EQ(methods,
+              (std::vector<std::string>{"346(3,4,50,60)", "330()", "346(0,0,0,0)", "319()"}))
+        << "zoomed to the rectangle, which is removed";
+    EXPECT_GT(imgEdit(s, kImgEditZoom, win::forms::vbGet).ToDouble(), before);
+    EXPECT_EQ(CurrentRecord().FitMode, 5);
+}
+
+// ---- Zoom and fit
+
+// The zoom after each press of a key, and the zoom items and buttons.
+TEST_F(ViewTest, ZoomOutAndInStepByHalvesAndDoublesWithinTheLimits) {
+    openPage(1700, 2200);
+    view(500, 700);
+    doc().FitMode = 5;
+    render(100);
+    const auto key = [this](Qt::Key k) {
+        usertest::keyPress(frmImaging.hWnd(), k);
+        usertest::keyRelease(frmImaging.hWnd(), k);
+        pump();
+        return doc().Zoom;
+    };
+    std::vector<float> zooms;
+    for (int i = 0; i < 5; ++i) zooms.push_back(key(Qt::Key_F9));
+    EXPECT_EQ(zooms, (std::vector<float>{50, 25, 12.5f, 10, 10}));
+    auto& buttons = frmImaging.Toolbar->Buttons();
+    EXPECT_FALSE(frmImaging.Menu("mnuZoomOut").Enabled());
+    EXPECT_FALSE(buttons("ZoomOut").Enabled());
+    EXPECT_TRUE(frmImaging.Menu("mnuZoomIn").Enabled());
+    EXPECT_TRUE(buttons("ZoomIn").Enabled());
+    EXPECT_TRUE(frmImaging.Menu("mnuZoomPer", 1).Checked()) << "level 1 is 10";
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Zoom").Text(), "10 %");
+    zooms.clear();
+    for (int i = 0; i < 7; ++i) zooms.push_back(key(Qt::Key_F8));
+    EXPECT_EQ(zooms, (std::vector<float>{20, 40, 80, 160, 320, 600, 600}));
+    EXPECT_TRUE(frmImaging.Menu("mnuZoomOut").Enabled());
+    EXPECT_TRUE(buttons("ZoomOut").Enabled());
+    EXPECT_FALSE(frmImaging.Menu("mnuZoomIn").Enabled());
+    EXPECT_FALSE(buttons("ZoomIn").Enabled());
+    EXPECT_EQ(doc().FitMode, 5);
+}
+
+TEST_F(ViewTest, ALevelEqualToTheZoomLaysOutWithoutDrawingAndIsChecked) {
+    openPage(400, 300);
+    view(500, 700);
+    doc().FitMode = 0;
+    render(100);
+    renders.clear();
+    frmImaging.Menu("mnuZoomPer", 5).Click(5);
+    EXPECT_TRUE(renders.empty());
+    EXPECT_TRUE(frmImaging.Menu("mnuZoomPer", 5).Checked());
+    EXPECT_FALSE(frmImaging.Menu("mnuZoomPer", 4).Checked());
+    EXPECT_EQ(doc().FitMode, 5);
+}
+
+TEST_F(ViewTest, AFittedZoomChecksNoLevel) {
+    openPage(400, 300);
+    frmImaging.Menu("mnuZoomPer", 5).SetChecked(true);
+    doc().Zoom = 33.3f;
+    ShowZoomStatus();
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Zoom").Text(), "33.3 %");
+    for (int i = 1; i <= 9; ++i) EXPECT_FALSE(frmImaging.Menu("mnuZoomPer", i).Checked()) << i;
+}
+
+TEST_F(ViewTest, ZoomToTheSelectionDoublesUpTo600ThenOnlyRemovesIt) {
+    openPage(400, 300);
+    view(500, 700);
+    doc().FitMode = 0;
+    render(400);
+    doc().SelectionRect = {10, 10, 60, 60};
+    doc().HasSelection = -1;
+    ZoomToPageSelection();
+    EXPECT_EQ(doc().Zoom, 600);
+    EXPECT_EQ(doc().FitMode, 5);
+    doc().FitMode = 1;
+    renders.clear();
+    ZoomToPageSelection();
+    EXPECT_EQ(doc().Zoom, 600);
+    EXPECT_FALSE(doc().HasSelection);
+    EXPECT_EQ(doc().FitMode, 1) << "nothing but the rectangle changes";
+}
+
+TEST_F(ViewTest, ThumbnailsOnlyShowNoZoom) {
+    openPage(400, 300);
+    doc().Zoom = 100;
+    doc().DisplayMode = 2;
+    ShowZoomStatus();
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Zoom").Text(), "");
+    EXPECT_FALSE(frmImaging.Toolbar->Buttons()("ZoomIn").Enabled());
+    EXPECT_FALSE(frmImaging.Toolbar->Buttons()("ZoomOut").Enabled());
+}
+
+// The same commands on a TIF reach the image-edit control.
+TEST_F(ViewTest, ZoomAndFitOfATiff) {
+    open(writeDocument("two.tif", 1, 2));
+    const int s = CurrentDocument;
+    spyImgEdit(s);
+    frmImaging.Menu("mnuZoomPer", 5).Click(5);
+    EXPECT_EQ(methods, std::vector<std::string>{"319()"});
+    EXPECT_EQ(imgEdit(s, kImgEditZoom, win::forms::vbGet).ToDouble(), 100);
+    frmImaging.Menu("mnuZoomIn").Click(-1);
+    EXPECT_EQ(imgEdit(s, kImgEditZoom, win::forms::vbGet).ToDouble(), 200);
+    EXPECT_EQ(CurrentRecord().Zoom, 200) << "copied from the control";
+    EXPECT_EQ(CurrentRecord().FitMode, 5);
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Zoom").Text(), "200 %");
+    EXPECT_TRUE(frmImaging.Menu("mnuZoomPer", 7).Checked());
+    methods.clear();
+    frmImaging.Menu("mnuFitWidth").Click(-1);
+    EXPECT_EQ(methods, std::vector<std::string>{"352(1,True)"});
+    EXPECT_EQ(CurrentRecord().FitMode, 1);
+    // The control's event 19 fits its page again.
+    methods.clear();
+    CurrentRecord().AnnotationsShown = -1;
+    ImgEdit_ViewEvent(s, 19, afx::EventArgs(nullptr));
+    EXPECT_EQ(methods, std::vector<std::string>{"352(1,True)"});
+    EXPECT_FALSE(CurrentRecord().AnnotationsShown);
 }
 
 // ---- The layout
+
+// On a DSQ the zoom is the viewer's and the fits are its commands.
+TEST_F(ViewTest, ZoomAndFitOfADsq) {
+    writeBytes("doc.dsq", "DSQTEST 3 600 800");
+    open(path("doc.dsq"));
+    const int s = CurrentDocument;
+    std::vector<long> commands;
+    SetControlCallHook([&](const win::forms::HostedControl& c, win::DISPID id, int kind,
+                           std::span<const Variant> args) {
+        if (c.Name() == "DsqEdit" && id == kDsqCommandExecute) commands.push_back(args[0].ToLong());
+        return win::forms::CallByDispId(c.Object(), id, kind, args);
+    });
+    frmImaging.Menu("mnuZoomPer", 8).Click(8);
+    EXPECT_EQ(CallControl((*frmImaging.DsqEdit)(s), kDsqViewZoom, win::forms::vbGet).ToLong(), 400);
+    EXPECT_EQ(CurrentRecord().Zoom, 400);
+    EXPECT_EQ(frmImaging.StatusBar->Panels("Zoom").Text(), "400 %");
+    EXPECT_EQ(CurrentRecord().FitMode, 5);
+    for (const char* item : {"mnuFitWindow", "mnuFitWidth", "mnuFitHeight"})
+        frmImaging.Menu(item).Click(-1);
+    EXPECT_EQ(commands, (std::vector<long>{10, 8, 9}));
+    EXPECT_EQ(CurrentRecord().FitMode, 2);
+    // Zoom to Selection on a DSQ chooses the zoom-to-region tool.
+    frmImaging.Menu("rcmnuZoomToRegion").Click(-1);
+    EXPECT_EQ(CurrentRecord().ToolState, kToolZoomRegion);
+    SetControlCallHook(nullptr);
+}
 
 TEST_F(ViewTest, ArrangeDsqViewGivesTheThumbnailZoom) {
     writeBytes("doc.dsq", "DSQTEST 3 600 800");

@@ -409,6 +409,8 @@ void ImgEdit_ViewEvent(int slot, win::DISPID event, afx::EventArgs args) {
     } else if (event == 13 && args.size() >= 4) {
         ImgEdit_SelectionRectDrawn(slot, long(number(0)), long(number(1)), long(number(2)),
                                    long(number(3)));
+    } else if (event == 19) {
+        ImgEdit_Refit(slot);
     }
 }
 
