@@ -19,7 +19,7 @@ class DocPageListC;
 class DocPageC : public ObjectC {
   public:
     // A page at that index of its document, in no document yet.
-    explicit DocPageC(int32_t index = 0) : pageIndex(index) {}
+    explicit DocPageC(int32_t index = 0) : pageIndex(index) { text.page = this; }
 
     // The page entry: u16 length L (at least 12, counting itself), i32
     // width, i32 height, i16 content chunk; when L > 12 the u8 flags (bit 0

@@ -98,6 +98,7 @@ std::vector<uint8_t> DocumentRecordBytes(const TestDocument& document) {
         page.pageRecord.deviceUnitY = page.pageRecord.value4 = 1 << 16;
         page.text.chunkIndex = spec.textChunk;
         page.text.start = start;
+        page.text.startKnown = true;
         page.text.length = static_cast<uint16_t>(spec.text.size());
         start += page.text.length;
         MemoryOutputStreamC entry;
