@@ -20,31 +20,10 @@ namespace {
 
 using testsupport::ByteBuilder;
 using testsupport::Bytes;
-using testsupport::MakeTestPage;
 using testsupport::MemoryFileC;
 using testsupport::TestDocument;
 
 constexpr uint32_t kSignatures[] = {kDocumentSignature, kDocumentSignature2};
-
-Bytes line() {
-    return testsupport::Tagged(kTagLine, testsupport::LineRecord({}, {1 << 16, 1 << 16}));
-}
-
-// Pages 0 and 1 in content chunk 5 (places 0 and 1), page 2 in chunk 6,
-// page 3 in chunk 7; resources 0 to 5 are drawing modes.
-TestDocument contentDocument() {
-    TestDocument d = testsupport::ThreePageDocument();
-    d.pages.push_back(MakeTestPage(612, 792, "iv", 7, 4, "four"));
-    d.pages[0].elements = ByteBuilder().u16(0x0004).bytes(line()).data();
-    d.pages[0].elementCount = 2;
-    d.pages[1].elements = ByteBuilder().bytes(line()).u16(0x0002).data();
-    d.pages[1].elementCount = 2;
-    d.pages[2].elements = testsupport::Tagged(kTagDrawMode, {7});
-    d.pages[2].elementCount = 1;
-    d.pages[3].elementCount = 0;
-    for (uint8_t k = 0; k < 6; ++k) d.resources.push_back(testsupport::Tagged(kTagDrawMode, {k}));
-    return d;
-}
 
 struct Opened {
     explicit Opened(const TestDocument& d) : file(testsupport::DocumentBytes(d)) {
@@ -69,7 +48,7 @@ Bytes recordOf(DocPageC& page) {
 TEST(PageContent, TheWaitingPagesOfAChunkLoadInOnePass) {
     for (int16_t coding : {0, 2}) {
         SCOPED_TRACE(coding);
-        Opened o(contentDocument());
+        Opened o(testsupport::ContentDocument(coding));
         const int32_t uses = o.resource(4)->useCount;
         ASSERT_EQ(o.list.GetPage(1)->GetObjectCount(), 2);
         EXPECT_EQ(o.contentOpens(), 1);
@@ -89,7 +68,7 @@ TEST(PageContent, TheWaitingPagesOfAChunkLoadInOnePass) {
 }
 
 TEST(PageContent, RecordsWriteBackAsRead) {
-    const TestDocument d = contentDocument();
+    const TestDocument d = testsupport::ContentDocument();
     Opened o(d);
     for (int32_t i : {0, 1}) {
         SCOPED_TRACE(i);
@@ -100,7 +79,7 @@ TEST(PageContent, RecordsWriteBackAsRead) {
 }
 
 TEST(PageContent, AResourceGivenInlineJoinsTheResourceList) {
-    Opened o(contentDocument());
+    Opened o(testsupport::ContentDocument());
     auto* state = dynamic_cast<GraphicStateI*>(o.list.GetPage(2)->GetObject(0));
     ASSERT_NE(state, nullptr);
     EXPECT_NE(state->resourceIndex, kNoResourceIndex);
@@ -109,7 +88,7 @@ TEST(PageContent, AResourceGivenInlineJoinsTheResourceList) {
 }
 
 TEST(PageContent, ABadRecordDamagesOnlyItsPage) {
-    TestDocument d = contentDocument();
+    TestDocument d = testsupport::ContentDocument();
     // An index past the resource list.
     d.pages[2].elements = ByteBuilder().u16(0x0100).data();
     Opened o(d);
@@ -124,7 +103,7 @@ TEST(PageContent, ABadRecordDamagesOnlyItsPage) {
 
 TEST(PageContent, ReleaseLoadsEveryPageFirst) {
     AnsiTextConverterC converter;
-    Opened o(contentDocument());
+    Opened o(testsupport::ContentDocument());
     o.list.Release(0);
     for (DocPageC* page : o.list.pages) {
         EXPECT_TRUE(page->contentLoaded);

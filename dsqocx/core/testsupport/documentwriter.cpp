@@ -6,8 +6,10 @@
 #include "core/model/docinfo.h"
 #include "core/model/docpage.h"
 #include "core/model/object.h"
+#include "core/objects/objectframe.h"
 #include "core/streams.h"
 #include "core/testsupport/bytebuilder.h"
+#include "core/testsupport/dsqrecords.h"
 #include "fonts/docfontlist.h"
 
 namespace dsq::testsupport {
@@ -54,6 +56,20 @@ TestDocument ThreePageDocument(int16_t coding) {
     d.pages = {MakeTestPage(612, 792, "i", 5, 2, "first page"),
                MakeTestPage(612, 792, "ii", 5, 2, "second"),
                MakeTestPage(792, 612, "", 6, 3, "third")};
+    return d;
+}
+
+TestDocument ContentDocument(int16_t coding) {
+    TestDocument d = ThreePageDocument(coding);
+    d.pages.push_back(MakeTestPage(612, 792, "iv", 7, 4, "four"));
+    const Bytes line = Tagged(kTagLine, LineRecord({}, {1 << 16, 1 << 16}));
+    d.pages[0].elements = ByteBuilder().u16(0x0004).bytes(line).data();
+    d.pages[0].elementCount = 2;
+    d.pages[1].elements = ByteBuilder().bytes(line).u16(0x0002).data();
+    d.pages[1].elementCount = 2;
+    d.pages[2].elements = Tagged(kTagDrawMode, {7});
+    d.pages[2].elementCount = 1;
+    for (uint8_t k = 0; k < 6; ++k) d.resources.push_back(Tagged(kTagDrawMode, {k}));
     return d;
 }
 
