@@ -184,8 +184,10 @@ void DocPageC::LoadContent() {
         if (place >= waiting.size()) waiting.resize(place + 1, nullptr);
         waiting[place] = other;
     }
-    InputStreamI* stream = table->OpenChunkStream(contentChunk);
+    InputStreamI* stream = nullptr;
     try {
+        // The directory is read on first use and may fail too.
+        stream = table->OpenChunkStream(contentChunk);
         if (stream == nullptr) ThrowInvalidFile();
         for (DocPageC* page : waiting) {
             if (page == nullptr)

@@ -154,8 +154,10 @@ void PageTextBufferC::Load() {
     size_t last = 0;
     for (size_t p = 0; p < places.size(); ++p)
         if (places[p] != nullptr && !places[p]->loaded) last = p;
-    InputStreamI* stream = table->OpenChunkStream(chunkIndex);
+    InputStreamI* stream = nullptr;
     try {
+        // The directory is read on first use and may fail too.
+        stream = table->OpenChunkStream(chunkIndex);
         if (stream == nullptr) ThrowInvalidFile();
         for (size_t p = 0; p <= last; ++p) {
             PageTextBufferC* t = places[p];
