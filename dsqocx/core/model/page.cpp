@@ -122,6 +122,15 @@ void passOver(InputStreamI& stream, DocPageListC* document) {
     }
 }
 
+// The pages of a pass that a failure kept from their records.
+void markDamaged(const std::vector<DocPageC*>& waiting) {
+    for (DocPageC* page : waiting) {
+        if (page == nullptr || page->contentLoaded) continue;
+        page->damaged = true;
+        page->contentLoaded = true;
+    }
+}
+
 }  // namespace
 
 DocPageC::~DocPageC() {
@@ -196,17 +205,9 @@ void DocPageC::LoadContent() {
                 page->Read(*stream);
         }
     } catch (const CFileException&) {
-        for (DocPageC* page : waiting) {
-            if (page == nullptr || page->contentLoaded) continue;
-            page->damaged = true;
-            page->contentLoaded = true;
-        }
+        markDamaged(waiting);
     } catch (const CNotSupportedException&) {
-        for (DocPageC* page : waiting) {
-            if (page == nullptr || page->contentLoaded) continue;
-            page->damaged = true;
-            page->contentLoaded = true;
-        }
+        markDamaged(waiting);
     }
     if (stream != nullptr) stream->DiscardBuffer();
 }

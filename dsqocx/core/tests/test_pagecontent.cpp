@@ -14,30 +14,16 @@
 #include "core/testsupport/dsqrecords.h"
 #include "core/testsupport/memoryfile.h"
 #include "fonts/docfontlist.h"
+#include "openeddocument.h"
 
 namespace dsq {
 namespace {
 
 using testsupport::ByteBuilder;
 using testsupport::Bytes;
-using testsupport::MemoryFileC;
 using testsupport::TestDocument;
 
-constexpr uint32_t kSignatures[] = {kDocumentSignature, kDocumentSignature2};
-
-struct Opened {
-    explicit Opened(const TestDocument& d) : file(testsupport::DocumentBytes(d)) {
-        container.Open(&file, kSignatures, 2);
-        list.ReadFromContainer(container);
-    }
-    int32_t contentOpens() { return list.GetReadTable(1)->chunkOpens; }
-    GraphicStateI* resource(uint16_t i) {
-        return dynamic_cast<GraphicStateI*>(list.GetFonts().GetEntry(i));
-    }
-    MemoryFileC file;
-    ChunkContainerC container;
-    DocPageListC list;
-};
+using Opened = OpenedDocument;
 
 Bytes recordOf(DocPageC& page) {
     MemoryOutputStreamC out;

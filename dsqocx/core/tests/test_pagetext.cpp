@@ -11,6 +11,7 @@
 #include "core/testsupport/bytebuilder.h"
 #include "core/testsupport/documentwriter.h"
 #include "core/testsupport/memoryfile.h"
+#include "openeddocument.h"
 
 namespace dsq {
 namespace {
@@ -18,27 +19,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using testsupport::ByteBuilder;
 using testsupport::MakeTestPage;
-using testsupport::MemoryFileC;
 using testsupport::TestDocument;
 
-constexpr uint32_t kSignatures[] = {kDocumentSignature, kDocumentSignature2};
-
-struct Opened {
-    explicit Opened(const TestDocument& d) : file(testsupport::DocumentBytes(d)) {
-        container.Open(&file, kSignatures, 2);
-        list.ReadFromContainer(container);
-    }
-    std::string text(int32_t page) {
-        PageTextBufferC& t = list.GetPage(page)->text;
-        const char* p = t.GetText();
-        return t.length == 0 ? std::string() : std::string(p, t.length);
-    }
-    int32_t textOpens() { return list.GetReadTable(0)->chunkOpens; }
-    AnsiTextConverterC converter;
-    MemoryFileC file;
-    ChunkContainerC container;
-    DocPageListC list;
-};
+using Opened = OpenedDocument;
 
 // The buffer of a detached page read from the record bytes.
 struct Record {
