@@ -1,10 +1,12 @@
 // Page texts: records, loading a chunk in one pass, starts and appending.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/chunkcontainer.h"
+#include "core/model/document.h"
 #include "core/model/object.h"
 #include "core/model/pagelist.h"
 #include "core/streams.h"
@@ -146,6 +148,44 @@ TEST(PageText, ABadRecordDamagesThePagesOfItsPass) {
     EXPECT_TRUE(o.list.GetPage(1)->text.damaged);
     EXPECT_EQ(o.text(0), "fine");
     EXPECT_FALSE(o.list.GetPage(0)->text.damaged);
+}
+
+}  // namespace
+}  // namespace dsq
+
+namespace dsq {
+namespace {
+
+TEST(DocumentText, PositionsFallOnTheirPages) {
+    testsupport::TestDocument d;
+    d.pages = {testsupport::MakeTestPage(612, 792, "a", -1, 0, "0123456789"),
+               testsupport::MakeTestPage(612, 792, "b", -1, 0, "abcde")};
+    const std::string path = ::testing::TempDir() + "pagetext-positions.dsq";
+    {
+        const Bytes bytes = testsupport::DocumentBytes(d);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    AnsiTextConverterC converter;
+    DocumentC document;
+    ASSERT_TRUE(document.Open(path, "positions", true, false));
+    EXPECT_EQ(document.GetTextLength(), 15u);
+    EXPECT_EQ(document.GetPageTextStart(1), 10u);
+    EXPECT_EQ(document.GetPageTextCount(1), 5u);
+    EXPECT_EQ(document.GetPageTextStart(2), 0u);
+    EXPECT_EQ(document.GetPageTextCount(-1), 0u);
+    // Position 12 is local offset 2 of page 1.
+    EXPECT_EQ(12 - static_cast<int32_t>(document.GetPageTextStart(1)), 2);
+    // Forward, back past the remembered page, then beyond the end.
+    const int32_t cases[][2] = {{12, 1}, {3, 0}, {9, 0}, {10, 1}, {15, 1}, {1000, 1}, {-4, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        EXPECT_EQ(document.FindPageOfTextPosition(c[0]), c[1]);
+    }
+    document.Release(0);
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/chunkcontainer.h"
 #include "core/exceptions.h"
 #include "core/model/docpage.h"
+#include "core/model/document.h"
 #include "core/model/object.h"
 #include "core/model/pagelist.h"
 #include "core/streams.h"
@@ -227,6 +228,44 @@ void PageTextBufferC::InvalidateStart() {
         if (next == nullptr || !next->text.startKnown) break;
         next->text.startKnown = false;
     }
+}
+
+uint32_t DocumentC::GetPageTextStart(int32_t pageIndex) {
+    DocPageC* page = GetPage(pageIndex);
+    return page != nullptr ? page->text.GetTextStart() : 0;
+}
+
+uint32_t DocumentC::GetPageTextCount(int32_t pageIndex) {
+    DocPageC* page = GetPage(pageIndex);
+    return page != nullptr ? page->text.length : 0;
+}
+
+uint32_t DocumentC::GetTextLength() {
+    if (PageCount() == 0) return 0;
+    const int32_t last = PageCount() - 1;
+    return GetPageTextStart(last) + GetPageTextCount(last);
+}
+
+int32_t DocumentC::FindPageOfTextPosition(int32_t position) {
+    if (position < 0) return 0;
+    const auto wanted = static_cast<uint32_t>(position);
+    int32_t i = 0;
+    uint32_t sum = 0;
+    if (DocPageC* last = GetPage(lastTextPage_)) {
+        const uint32_t first = last->text.GetTextStart();
+        if (first <= wanted) {
+            i = lastTextPage_;
+            sum = first;
+        }
+    }
+    for (; i < PageCount(); ++i) {
+        sum += pages[static_cast<size_t>(i)]->text.length;
+        if (wanted < sum) {
+            lastTextPage_ = i;
+            return i;
+        }
+    }
+    return PageCount() - 1;
 }
 
 }  // namespace dsq
