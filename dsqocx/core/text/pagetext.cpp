@@ -29,6 +29,17 @@ void passOver(InputStreamI& stream, bool wide) {
     stream.Skip(n);
 }
 
+// The texts of a pass that a failure kept from their records.
+void markDamaged(const std::vector<PageTextBufferC*>& places, size_t last) {
+    for (size_t p = 0; p <= last; ++p) {
+        PageTextBufferC* t = places[p];
+        if (t == nullptr || t->loaded) continue;
+        t->damaged = true;
+        t->loaded = true;
+        t->length = 0;
+    }
+}
+
 }  // namespace
 
 bool PageTextBufferC::IsWide() const {
@@ -169,13 +180,9 @@ void PageTextBufferC::Load() {
             t->Read(*stream);
         }
     } catch (const CFileException&) {
-        for (size_t p = 0; p <= last; ++p) {
-            PageTextBufferC* t = places[p];
-            if (t == nullptr || t->loaded) continue;
-            t->damaged = true;
-            t->loaded = true;
-            t->length = 0;
-        }
+        markDamaged(places, last);
+    } catch (const CNotSupportedException&) {
+        markDamaged(places, last);
     }
     if (stream != nullptr) stream->DiscardBuffer();
 }
