@@ -1,6 +1,7 @@
 // A DSQ document opened from hostile bytes: the input is written as a file
-// and opened with DocumentC::Open; when it opens, every page is looked at
-// and the document is released. A bad file must make Open answer false.
+// and opened with DocumentC::Open; when it opens, every page is looked at,
+// its content and text loaded, and the document is released. A bad file must make Open answer
+// false.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,7 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/model/docpage.h"
 #include "core/model/document.h"
+#include "core/model/object.h"
 
 namespace {
 
@@ -30,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size != 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
 
+    static dsq::AnsiTextConverterC converter;
     dsq::DocumentC document;
     if (document.Open(path, nullptr, true, false)) {
         int32_t smallest[2];
@@ -39,6 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             dsq::DocPageC* page = document.GetPage(i);
             if (page == nullptr || page->pageIndex != i) std::abort();
             (void)page->GetLabel();
+            dsq::PageTextBufferC& text = page->text;
+            const char* chars = text.GetText();
+            if (text.length != 0 && (chars == nullptr || text.textBlock.size() < text.length))
+                std::abort();
+            (void)text.GetTextStart();
+            for (int32_t k = 0; k < page->GetObjectCount(); ++k) {
+                if (page->GetObject(k) == nullptr) std::abort();
+            }
+            page->LoadAll(0);
         }
         document.Release(0);
     } else if (document.file != nullptr || document.container != nullptr) {

@@ -157,6 +157,7 @@ uint32_t ChunkContainerC::GetChunkLength(int32_t index) {
 
 InputStreamI* ChunkContainerC::OpenChunkStream(int32_t index) {
     if (!HasChunk(index)) return nullptr;
+    ++chunkOpens;
     if (chunkStream == nullptr) CreateChunkStream();
     const auto at = static_cast<size_t>(index);
     SeekTo(chunkOffsets[at]);

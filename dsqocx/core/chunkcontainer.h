@@ -76,6 +76,8 @@ class ChunkContainerC : public ObjectC {
     uint32_t signature = 0;
     uint32_t directoryOffset = 0;
     int32_t chunkCount = 0;
+    // Chunk streams opened so far.
+    int32_t chunkOpens = 0;
     uint32_t bufferSize;
     int32_t coding = 0;
     // Empty until the directory is read; lengths only for entries of 8

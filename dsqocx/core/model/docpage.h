@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/model/objectroot.h"
 #include "core/pagerecord.h"
@@ -15,11 +16,40 @@
 namespace dsq {
 
 class DocPageListC;
+class GraphicObjectI;
 
 class DocPageC : public ObjectC {
   public:
     // A page at that index of its document, in no document yet.
-    explicit DocPageC(int32_t index = 0) : pageIndex(index) {}
+    explicit DocPageC(int32_t index = 0) : pageIndex(index) { text.page = this; }
+    // Releases the content.
+    ~DocPageC() override;
+    DocPageC(const DocPageC&) = delete;
+    DocPageC& operator=(const DocPageC&) = delete;
+
+    // The page record: u16 count, then per element a u16: 0xE000-0xFFFF a
+    // class tag and the object's record, else an index into the document's
+    // resource list (taken with one more use). Resources read by their tag
+    // join the resource list. Sets the content loaded.
+    void Read(InputStreamI& stream) override;
+    // Shared resources as their index, every other object as its tag and
+    // record.
+    void Write(OutputStreamI& stream) override;
+
+    // Loads, when the page waits for its record and its document's tables
+    // are open, the records of every waiting page of the content chunk in
+    // one pass. A failure of the file leaves the pages of the pass with
+    // what they read, marked damaged; they are not read again.
+    void LoadContent();
+    // Destroys the objects; shared resources lose one use.
+    void ReleaseContent();
+    // Loads the content and the text, then every object's chunk data.
+    void LoadAll(uint32_t value);
+    bool IsDamaged() const { return damaged; }
+
+    // The number of objects and object i, after loading; null outside.
+    int32_t GetObjectCount();
+    GraphicObjectI* GetObject(int32_t i);
 
     // The page entry: u16 length L (at least 12, counting itself), i32
     // width, i32 height, i16 content chunk; when L > 12 the u8 flags (bit 0
@@ -55,6 +85,11 @@ class DocPageC : public ObjectC {
     bool wideText = false;
     std::string label;
     bool labelFromFile = false;
+    // The page's objects in drawing order (owned, shared resources used).
+    std::vector<GraphicObjectI*> content;
+    // Objects of tag 0xFFB0 in the content.
+    int32_t groupCount = 0;
+    bool damaged = false;
 };
 
 }  // namespace dsq

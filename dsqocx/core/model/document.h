@@ -44,6 +44,17 @@ class DocumentC : public DocPageListC {
     void GetPageExtents(int32_t smallest[2], int32_t largest[2]);
     void InvalidateExtents() { extentsValid_ = false; }
 
+    // Document-wide text positions: the page texts laid end to end in page
+    // order. Start and length of a page (0 for a missing one), and the
+    // length of all text.
+    uint32_t GetPageTextStart(int32_t pageIndex);
+    uint32_t GetPageTextCount(int32_t pageIndex);
+    uint32_t GetTextLength();
+    // The page whose text holds the position: page 0 for a negative one,
+    // the last page past the end. The scan starts at the page last found
+    // when that lies at or before the position.
+    int32_t FindPageOfTextPosition(int32_t position);
+
     const std::string& GetName() const { return name; }
     const std::string& GetPath() const { return path; }
     uint32_t GetSerialNumber() const { return serialNumber; }
@@ -60,6 +71,7 @@ class DocumentC : public DocPageListC {
   private:
     void closeFile();
 
+    int32_t lastTextPage_ = -1;
     bool extentsValid_ = false;
     int32_t smallest_[2] = {};
     int32_t largest_[2] = {};

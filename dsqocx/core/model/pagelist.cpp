@@ -104,8 +104,10 @@ void DocPageListC::Write(OutputStreamI& stream) {
     WriteU16(stream, kDocumentEndMark);
 }
 
-void DocPageListC::Release(uint32_t) {
+void DocPageListC::Release(uint32_t argument) {
     if (container == nullptr) return;
+    // Everything is read before the tables close.
+    for (DocPageC* page : pages) page->LoadAll(argument);
     CloseTables();
     container = nullptr;
 }

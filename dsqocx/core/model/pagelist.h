@@ -41,7 +41,8 @@ class DocPageListC : public ObjectC {
     // The document record.
     void Read(InputStreamI& stream) override;
     void Write(OutputStreamI& stream) override;
-    // Closes and frees the tables and forgets the container.
+    // Loads every page, then closes and frees the tables and forgets the
+    // container.
     virtual void Release(uint32_t argument);
     // Takes the page over at the index (after the last for a negative one
     // or one past the end), moves it into this document and renumbers.

@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
         mixed.endMark = 0x1234;
         ok = SaveSeed(folder, "mixed-" + c, DocumentBytes(mixed)) && ok;
 
+        ok = SaveSeed(folder, "content-" + c, DocumentBytes(ContentDocument(coding))) && ok;
+
         TestDocument fewer = three;
         fewer.tableCount = 2;
         ok = SaveSeed(folder, "fewer-tables-" + c, DocumentBytes(fewer)) && ok;

@@ -6,8 +6,10 @@
 #include "core/model/docinfo.h"
 #include "core/model/docpage.h"
 #include "core/model/object.h"
+#include "core/objects/objectframe.h"
 #include "core/streams.h"
 #include "core/testsupport/bytebuilder.h"
+#include "core/testsupport/dsqrecords.h"
 #include "fonts/docfontlist.h"
 
 namespace dsq::testsupport {
@@ -57,6 +59,20 @@ TestDocument ThreePageDocument(int16_t coding) {
     return d;
 }
 
+TestDocument ContentDocument(int16_t coding) {
+    TestDocument d = ThreePageDocument(coding);
+    d.pages.push_back(MakeTestPage(612, 792, "iv", 7, 4, "four"));
+    const Bytes line = Tagged(kTagLine, LineRecord({}, {1 << 16, 1 << 16}));
+    d.pages[0].elements = ByteBuilder().u16(0x0004).bytes(line).data();
+    d.pages[0].elementCount = 2;
+    d.pages[1].elements = ByteBuilder().bytes(line).u16(0x0002).data();
+    d.pages[1].elementCount = 2;
+    d.pages[2].elements = Tagged(kTagDrawMode, {7});
+    d.pages[2].elementCount = 1;
+    for (uint8_t k = 0; k < 6; ++k) d.resources.push_back(Tagged(kTagDrawMode, {k}));
+    return d;
+}
+
 std::vector<uint8_t> TextRecord(const std::string& text, bool wide) {
     ByteBuilder b;
     b.u16(static_cast<uint16_t>(text.size()));
@@ -98,6 +114,7 @@ std::vector<uint8_t> DocumentRecordBytes(const TestDocument& document) {
         page.pageRecord.deviceUnitY = page.pageRecord.value4 = 1 << 16;
         page.text.chunkIndex = spec.textChunk;
         page.text.start = start;
+        page.text.startKnown = true;
         page.text.length = static_cast<uint16_t>(spec.text.size());
         start += page.text.length;
         MemoryOutputStreamC entry;

@@ -53,6 +53,11 @@ TestPage MakeTestPage(int32_t width, int32_t height, std::string label, int16_t 
 // Three pages: 612 x 792 "i" and "ii" sharing content chunk 5 and text
 // chunk 2, then 792 x 612 without label in chunks 6 and 3.
 TestDocument ThreePageDocument(int16_t coding = 2);
+// The three pages with content, and a fourth in chunks 7 and 4: page 0
+// holds resource 4 and a line, page 1 a line and resource 2, page 2 a
+// drawing mode given inline, page 3 nothing; resources 0 to 5 are drawing
+// modes 0 to 5.
+TestDocument ContentDocument(int16_t coding = 2);
 
 // Chunk 0's bytes.
 std::vector<uint8_t> DocumentRecordBytes(const TestDocument& document);
