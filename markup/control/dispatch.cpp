@@ -127,45 +127,43 @@ void CMKPCtrl::SetFontName(const char* name) {
     applyFont();
 }
 
-BOOL CMKPCtrl::GetFontBold() {
-    MKP_FONT_READ(lf.lfWeight > 400)
+BOOL CMKPCtrl::fontFlag(IFont* font, HRESULT (IFont::*get)(BOOL*)) {
     BOOL v = FALSE;
-    if (font != nullptr) font->get_Bold(&v);
+    if (font != nullptr) (font->*get)(&v);
     return v != 0;
 }
-void CMKPCtrl::SetFontBold(BOOL v) {
-    if (IFont* font = InternalGetFont().font()) font->put_Bold(v);
+void CMKPCtrl::setFontFlag(HRESULT (IFont::*put)(BOOL), BOOL v) {
+    if (IFont* font = InternalGetFont().font()) (font->*put)(v);
     applyFont();
+}
+
+BOOL CMKPCtrl::GetFontBold() {
+    MKP_FONT_READ(lf.lfWeight > 400)
+    return fontFlag(font, &IFont::get_Bold);
+}
+void CMKPCtrl::SetFontBold(BOOL v) {
+    setFontFlag(&IFont::put_Bold, v);
 }
 BOOL CMKPCtrl::GetFontItalic() {
     MKP_FONT_READ(lf.lfItalic != 0)
-    BOOL v = FALSE;
-    if (font != nullptr) font->get_Italic(&v);
-    return v != 0;
+    return fontFlag(font, &IFont::get_Italic);
 }
 void CMKPCtrl::SetFontItalic(BOOL v) {
-    if (IFont* font = InternalGetFont().font()) font->put_Italic(v);
-    applyFont();
+    setFontFlag(&IFont::put_Italic, v);
 }
 BOOL CMKPCtrl::GetFontStrikethru() {
     MKP_FONT_READ(lf.lfStrikeOut != 0)
-    BOOL v = FALSE;
-    if (font != nullptr) font->get_Strikethrough(&v);
-    return v != 0;
+    return fontFlag(font, &IFont::get_Strikethrough);
 }
 void CMKPCtrl::SetFontStrikethru(BOOL v) {
-    if (IFont* font = InternalGetFont().font()) font->put_Strikethrough(v);
-    applyFont();
+    setFontFlag(&IFont::put_Strikethrough, v);
 }
 BOOL CMKPCtrl::GetFontUnderline() {
     MKP_FONT_READ(lf.lfUnderline != 0)
-    BOOL v = FALSE;
-    if (font != nullptr) font->get_Underline(&v);
-    return v != 0;
+    return fontFlag(font, &IFont::get_Underline);
 }
 void CMKPCtrl::SetFontUnderline(BOOL v) {
-    if (IFont* font = InternalGetFont().font()) font->put_Underline(v);
-    applyFont();
+    setFontFlag(&IFont::put_Underline, v);
 }
 float CMKPCtrl::GetFontSize() {
     MKP_FONT_READ(float(lf.lfHeight))

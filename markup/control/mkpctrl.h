@@ -270,6 +270,9 @@ class CMKPCtrl final : public afx::ControlBase, public MKP_control_sink {
     float twipsY() const;
     win::HBITMAP bitmapCopy(const afx::PictureHolder& picture) const;
     void applyFont();
+    // A style flag of the control's font, and setting one (then applied).
+    static win::BOOL fontFlag(win::IFont* font, win::HRESULT (win::IFont::*get)(win::BOOL*));
+    void setFontFlag(win::HRESULT (win::IFont::*put)(win::BOOL), win::BOOL v);
     void patchArrow(size_t offset, short v);
     short objectPlace(int which);
     void setObjectPlace(int which, short v);
